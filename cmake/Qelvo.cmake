@@ -1,0 +1,77 @@
+# Build helpers shared by every deliverable.
+
+set(QELVO_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# Several results are stated to the last bit: no fused or reordered floating-point arithmetic.
+set(QELVO_FP_FLAGS -ffp-contract=off -fno-fast-math)
+
+# qel_add_library(<name> SOURCES ... [LINKS ...] [PRIVATE_LINKS ...])
+# A shared library that exports only what carries QEL_EXPORT.
+function(qel_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  qel_target_defaults(${name})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    C_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# qel_add_python_module(<name> SOURCES ... [LINKS ...])
+# An extension module for Debian's Python 3, named <name> (e.g. _settingsbag), built next to the libraries.
+function(qel_add_python_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  if(NOT TARGET Python3::Module)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter Development.Module)
+  endif()
+  Python3_add_library(${name} MODULE WITH_SOABI ${ARG_SOURCES})
+  qel_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    C_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/python)
+endfunction()
+
+function(qel_target_defaults name)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
+  target_compile_options(${name} PRIVATE ${QELVO_WARNINGS} ${QELVO_FP_FLAGS})
+endfunction()
+
+# qel_add_gtest(<name> SOURCES ... LINKS ... [ENV VAR=VALUE ...])
+# A GoogleTest program registered with CTest as one test per case.
+function(qel_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;ENV" ${ARGN})
+  foreach(lib IN LISTS ARG_LINKS)
+    if(NOT TARGET ${lib} AND NOT lib MATCHES "::|^-")
+      message(STATUS "Skipping ${name}: ${lib} is not configured")
+      return()
+    endif()
+  endforeach()
+  add_executable(${name} ${ARG_SOURCES})
+  qel_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} qeltestharness GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE QELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                             QELVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+endfunction()
+
+# qel_add_python_test(<name> SCRIPT <file.py> DEPENDS <module targets...>)
+# Runs a unittest script with Debian's interpreter against the built modules.
+function(qel_add_python_test name)
+  cmake_parse_arguments(ARG "" "SCRIPT" "DEPENDS" ${ARGN})
+  foreach(dep IN LISTS ARG_DEPENDS)
+    if(NOT TARGET ${dep})
+      message(STATUS "Skipping ${name}: ${dep} is not configured")
+      return()
+    endif()
+  endforeach()
+  add_test(NAME ${name} COMMAND /usr/bin/python3 -B ${ARG_SCRIPT} -v)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "PYTHONPATH=${CMAKE_BINARY_DIR}/python;LD_LIBRARY_PATH=${CMAKE_BINARY_DIR}/lib;QELVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()

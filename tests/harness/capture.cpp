@@ -1,0 +1,93 @@
+#include "tests/harness/capture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace qeltest {
+namespace {
+
+class Redirect {
+ public:
+  explicit Redirect(int fd) : fd_(fd) {
+    char name[] = "/tmp/qelcaptureXXXXXX";
+    tmp_ = mkstemp(name);
+    if (tmp_ < 0) throw std::runtime_error("mkstemp failed");
+    unlink(name);
+    saved_ = dup(fd_);
+    dup2(tmp_, fd_);
+  }
+  std::string Finish() {
+    dup2(saved_, fd_);
+    close(saved_);
+    std::string text;
+    lseek(tmp_, 0, SEEK_SET);
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(tmp_, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    close(tmp_);
+    return text;
+  }
+
+ private:
+  int fd_, tmp_ = -1, saved_ = -1;
+};
+
+void FlushAll() {
+  std::cout.flush();
+  std::cerr.flush();
+  std::clog.flush();
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+Captured Capture(const std::function<void()>& f) {
+  FlushAll();
+  Redirect out(1), err(2);
+  try {
+    f();
+  } catch (...) {
+    FlushAll();
+    out.Finish();
+    err.Finish();
+    throw;
+  }
+  FlushAll();
+  Captured c;
+  c.out = out.Finish();
+  c.err = err.Finish();
+  return c;
+}
+
+TempDir::TempDir() {
+  char name[] = "/tmp/qeltestXXXXXX";
+  if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
+  path_ = name;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace qeltest

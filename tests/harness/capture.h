@@ -1,0 +1,40 @@
+#ifndef QEL_TESTS_CAPTURE_H
+#define QEL_TESTS_CAPTURE_H
+
+#include <functional>
+#include <string>
+
+namespace qeltest {
+
+// What a call wrote to each standard stream, through both C stdio and iostreams.
+struct Captured {
+  std::string out;
+  std::string err;
+};
+
+// Runs f with file descriptors 1 and 2 redirected to temporary files and returns what was written.
+// std::cout, std::cerr, printf and direct writes all land in the capture.
+Captured Capture(const std::function<void()>& f);
+
+// Path of a fresh, empty temporary directory, removed by the destructor.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Whole contents of a file as bytes; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+// Writes bytes to a file, replacing it.
+void WriteFile(const std::string& path, const std::string& bytes);
+
+}  // namespace qeltest
+
+#endif
