@@ -1,0 +1,179 @@
+// Part 1.101: points and vectors.
+#include "geometry/cartesian.h"
+
+#include <cmath>
+#include <iostream>
+#include <locale>
+#include <sstream>
+#include <string>
+
+#include "geometry/streamnum.h"
+
+void WriteDoubleC(std::ostream& os, double v) {
+  std::ostringstream tmp;
+  tmp.imbue(std::locale::classic());
+  tmp.flags(os.flags());
+  tmp.precision(os.precision());
+  tmp.width(os.width());
+  tmp.fill(os.fill());
+  tmp << v;
+  os.width(0);
+  const std::string s = tmp.str();
+  os.write(s.data(), static_cast<std::streamsize>(s.size()));
+}
+
+Cartesian::Cartesian() : x(0.0), y(0.0), z(0.0), a(1.0) {}
+
+Cartesian::Cartesian(double x_, double y_, double z_, double a_) : x(x_), y(y_), z(z_), a(a_) {}
+
+Cartesian::Cartesian(double const* xyz) : x(xyz[0]), y(xyz[1]), z(xyz[2]), a(1.0) {}
+
+Cartesian::Cartesian(std::vector<double> const& v)
+    : x(v[0]), y(v[1]), z(v[2]), a(v.size() >= 4 ? v[3] : 1.0) {}
+
+double* Cartesian::to_dp() const {
+  double* r = new double[4];
+  r[0] = x;
+  r[1] = y;
+  r[2] = z;
+  r[3] = a;
+  return r;
+}
+
+double* Cartesian::getxyza() const { return to_dp(); }
+
+std::vector<double> Cartesian::getxyza_vec() const { return {x, y, z, a}; }
+
+void Cartesian::setxyza(double const* v) {
+  x = v[0];
+  y = v[1];
+  z = v[2];
+  a = v[3];
+}
+
+void Cartesian::setxyza_vec(std::vector<double> const& v) {
+  x = v[0];
+  y = v[1];
+  z = v[2];
+  a = v[3];
+}
+
+Cartesian Cartesian::operator+(Cartesian const& o) const {
+  return Cartesian(x + o.x, y + o.y, z + o.z, 1.0);
+}
+
+Cartesian Cartesian::operator-(Cartesian const& o) const {
+  return Cartesian(x - o.x, y - o.y, z - o.z, 1.0);
+}
+
+Cartesian Cartesian::operator-() const { return Cartesian(-x, -y, -z, 1.0); }
+
+Cartesian& Cartesian::operator+=(Cartesian const& o) {
+  x += o.x;
+  y += o.y;
+  z += o.z;
+  return *this;
+}
+
+Cartesian& Cartesian::operator-=(Cartesian const& o) {
+  x -= o.x;
+  y -= o.y;
+  z -= o.z;
+  return *this;
+}
+
+Cartesian& Cartesian::operator*=(double s) {
+  x *= s;
+  y *= s;
+  z *= s;
+  a = 1.0;
+  return *this;
+}
+
+Cartesian& Cartesian::operator/=(double s) {
+  x /= s;
+  y /= s;
+  z /= s;
+  a = 1.0;
+  return *this;
+}
+
+void Cartesian::Scale(double sx, double sy, double sz) {
+  x *= sx;
+  y *= sy;
+  z *= sz;
+}
+
+double Cartesian::DotProduct(Cartesian const& u, Cartesian const& v) {
+  return u.x * v.x + u.y * v.y + u.z * v.z;
+}
+
+Cartesian Cartesian::CrossProduct(Cartesian const& u, Cartesian const& v) {
+  return Cartesian(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x, 1.0);
+}
+
+double Cartesian::length() const { return std::sqrt(x * x + y * y + z * z); }
+
+void Cartesian::normalize(double len) {
+  const double l = std::sqrt(x * x + y * y + z * z);
+  if (std::fabs(l) < 1e-12) {
+    std::cout << "zero length vector in Cartesian::normalize" << *this << "\n";
+    return;
+  }
+  const double f = len / l;
+  x *= f;
+  y *= f;
+  z *= f;
+}
+
+Cartesian Cartesian::MidPoint(Cartesian const& p, Cartesian const& q) {
+  return Cartesian(p.x + (q.x - p.x) * 0.5, p.y + (q.y - p.y) * 0.5, p.z + (q.z - p.z) * 0.5, 1.0);
+}
+
+Cartesian Cartesian::MidPoint(std::vector<Cartesian> const& points) {
+  if (points.empty()) return Cartesian();
+  double sx = 0.0, sy = 0.0, sz = 0.0;
+  for (const Cartesian& p : points) {
+    sx += p.x;
+    sy += p.y;
+    sz += p.z;
+  }
+  const double n = static_cast<double>(points.size());
+  return Cartesian(sx / n, sy / n, sz / n, 1.0);
+}
+
+Cartesian operator*(double s, Cartesian const& p) { return Cartesian(s * p.x, s * p.y, s * p.z, 1.0); }
+
+Cartesian operator*(Cartesian const& p, double s) { return Cartesian(p.x * s, p.y * s, p.z * s, 1.0); }
+
+Cartesian operator/(Cartesian const& p, double s) { return Cartesian(p.x / s, p.y / s, p.z / s, 1.0); }
+
+double DotCart(Cartesian const& u, Cartesian const& v) { return Cartesian::DotProduct(u, v); }
+
+double Angle(Cartesian const& p, Cartesian const& q, Cartesian const& r) {
+  const double d1 = (q - p).length();
+  const double d2 = (r - q).length();
+  const double d3 = (r - p).length();
+  double c = (d1 * d1 + d2 * d2 - d3 * d3) / (2.0 * d1 * d2);
+  // Rounding can carry the cosine of a straight or zero angle just past +-1 (issue 9).
+  if (c > 1.0) c = 1.0;
+  if (c < -1.0) c = -1.0;
+  return std::acos(c);
+}
+
+std::ostream& operator<<(std::ostream& os, Cartesian const& p) {
+  os.flags(std::ios::fixed | std::ios::right);
+  os.precision(6);
+  const double v[4] = {p.x, p.y, p.z, p.a};
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) os << " ";
+    os.width(10);
+    WriteDoubleC(os, v[i]);
+  }
+  return os;
+}
+
+std::istream& operator>>(std::istream& is, Cartesian& p) {
+  is >> p.x >> p.y >> p.z;
+  return is;
+}

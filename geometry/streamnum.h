@@ -1,0 +1,15 @@
+#ifndef QEL_GEOMETRY_STREAMNUM_H
+#define QEL_GEOMETRY_STREAMNUM_H
+
+// Locale-independent number output for the geometry writers.
+
+#include <iosfwd>
+
+#include "qel_export.h"
+
+// Writes v to os exactly as `os << v` would with os's current flags, width, precision and fill,
+// but always in the C locale form (decimal point '.', no digit grouping), whatever locale the
+// stream is imbued with. Resets the width to 0 as formatted output does.
+QEL_EXPORT void WriteDoubleC(std::ostream& os, double v);
+
+#endif
