@@ -1,0 +1,148 @@
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/gl/glcontext.h"
+#include "platform/gl/glplatform.h"
+#include "tests/harness/capture.h"
+
+namespace {
+
+std::unique_ptr<qelgl::PbufferContext> MakeTarget(unsigned int w, unsigned int h) {
+  auto t = std::make_unique<qelgl::PbufferContext>();
+  EXPECT_TRUE(t->ChooseConfig(32));
+  EXPECT_TRUE(t->BindOpenGL());
+  EXPECT_TRUE(t->CreateSurface(w, h));
+  EXPECT_TRUE(t->CreateContext());
+  return t;
+}
+
+std::pair<int, int> ViewportSize() {
+  GLint vp[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  return {vp[2], vp[3]};
+}
+
+TEST(PbufferContext, GivesFixedFunctionGLWithRequestedBuffers) {
+  auto t = MakeTarget(16, 8);
+  ASSERT_TRUE(t->MakeCurrent());
+  std::string version = reinterpret_cast<char const*>(glGetString(GL_VERSION));
+  EXPECT_NE(version.find("Compatibility Profile"), std::string::npos) << version;
+  EXPECT_EQ(ViewportSize(), std::make_pair(16, 8));
+  GLint bits[5] = {0, 0, 0, 0, 0};
+  glGetIntegerv(GL_RED_BITS, &bits[0]);
+  glGetIntegerv(GL_GREEN_BITS, &bits[1]);
+  glGetIntegerv(GL_BLUE_BITS, &bits[2]);
+  glGetIntegerv(GL_ALPHA_BITS, &bits[3]);
+  glGetIntegerv(GL_DEPTH_BITS, &bits[4]);
+  EXPECT_EQ(bits[0], 8);
+  EXPECT_EQ(bits[1], 8);
+  EXPECT_EQ(bits[2], 8);
+  EXPECT_EQ(bits[3], 8);
+  EXPECT_EQ(bits[4], 32);
+
+  // Immediate mode draws and reads back: a cleared pixel and a fixed-function quad.
+  glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColor3f(0.0f, 0.0f, 1.0f);
+  glBegin(GL_QUADS);
+  glVertex2f(0.0f, -1.0f);
+  glVertex2f(1.0f, -1.0f);
+  glVertex2f(1.0f, 1.0f);
+  glVertex2f(0.0f, 1.0f);
+  glEnd();
+  unsigned char left[4] = {0, 0, 0, 0};
+  unsigned char right[4] = {0, 0, 0, 0};
+  glReadPixels(2, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, left);
+  glReadPixels(13, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, right);
+  EXPECT_EQ(left[0], 255);
+  EXPECT_EQ(left[2], 0);
+  EXPECT_EQ(right[0], 0);
+  EXPECT_EQ(right[2], 255);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST(PbufferContext, StepsNeedAConfigurationFirst) {
+  qelgl::PbufferContext t;
+  EXPECT_FALSE(t.CreateSurface(4, 4));
+  EXPECT_FALSE(t.CreateContext());
+  EXPECT_FALSE(t.MakeCurrent());
+  EXPECT_FALSE(t.has_surface());
+  EXPECT_FALSE(t.has_context());
+}
+
+TEST(PbufferContext, DisplayListsOutliveTheContextThatMadeThem) {
+  GLuint list = 0;
+  {
+    auto first = MakeTarget(4, 4);
+    ASSERT_TRUE(first->MakeCurrent());
+    list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glColor3f(0.0f, 1.0f, 0.0f);
+    glEnd();
+    glEndList();
+    ASSERT_TRUE(glIsList(list));
+  }
+  // The destroyed context was current: it must no longer be.
+  EXPECT_EQ(qelgl::CurrentContext::Record().kind(), qelgl::CurrentContext::kNone);
+
+  auto second = MakeTarget(4, 4);
+  ASSERT_TRUE(second->MakeCurrent());
+  EXPECT_TRUE(glIsList(list));
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  auto third = MakeTarget(4, 4);
+  ASSERT_TRUE(third->MakeCurrent());
+  EXPECT_TRUE(glIsTexture(texture));
+  EXPECT_TRUE(glIsList(list));
+}
+
+TEST(CurrentContext, RecordsAndRestoresTheThreadsContext) {
+  ASSERT_TRUE(qelgl::CurrentContext().MakeCurrent());  // nothing current to start from
+  EXPECT_EQ(qelgl::CurrentContext::Record().kind(), qelgl::CurrentContext::kNone);
+
+  auto wide = MakeTarget(20, 10);
+  auto small = MakeTarget(6, 3);
+  ASSERT_TRUE(wide->MakeCurrent());
+  qelgl::CurrentContext on_wide = qelgl::CurrentContext::Record();
+  EXPECT_EQ(on_wide.kind(), qelgl::CurrentContext::kEGL);
+  EXPECT_NE(on_wide.context(), nullptr);
+
+  ASSERT_TRUE(small->MakeCurrent());
+  EXPECT_EQ(ViewportSize(), std::make_pair(6, 3));
+  ASSERT_TRUE(on_wide.MakeCurrent());
+  EXPECT_EQ(ViewportSize(), std::make_pair(20, 10));
+
+  // A record of "nothing current" releases the context when made current.
+  qelgl::CurrentContext none;
+  EXPECT_TRUE(none.MakeCurrent());
+  EXPECT_EQ(qelgl::CurrentContext::Record().kind(), qelgl::CurrentContext::kNone);
+}
+
+TEST(StereoProbe, NoDisplayMeansNoStereo) {
+  ::unsetenv("DISPLAY");
+  auto captured = qeltest::Capture([] { EXPECT_EQ(qelgl::StereoVisualAvailable(), 0); });
+  EXPECT_EQ(captured.out, "");
+  EXPECT_EQ(captured.err, "");
+}
+
+TEST(PlatformMessages, ErrorMessageIsOneLineOnStandardError) {
+  auto captured = qeltest::Capture(
+      [] { qelgl::ShowErrorMessage("Failed to create OpenGL context.", "OpenGL application error"); });
+  EXPECT_EQ(captured.out, "");
+  EXPECT_EQ(captured.err, "OpenGL application error: Failed to create OpenGL context.\n");
+}
+
+TEST(PlatformMessages, LastSystemErrorAndItsText) {
+  errno = ENOENT;
+  EXPECT_EQ(qelgl::LastSystemError(), ENOENT);
+  EXPECT_EQ(qelgl::SystemErrorText(ENOENT), "No such file or directory");
+  EXPECT_EQ(qelgl::SystemErrorText(0), "Success");
+}
+
+}  // namespace
