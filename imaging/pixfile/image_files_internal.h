@@ -1,0 +1,122 @@
+#ifndef QEL_PIXFILE_IMAGE_FILES_INTERNAL_H
+#define QEL_PIXFILE_IMAGE_FILES_INTERNAL_H
+
+// Helpers shared by the image readers and writers; not part of the library's interface.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "imaging/pixfile/image_files.h"
+
+namespace pixfile_io {
+
+// No reader allocates more than this for one image, whatever a header claims.
+constexpr std::uint64_t kMaxImageBytes = std::uint64_t(1) << 29;
+
+// Bytes of a w x h image with bpp bytes per pixel, or 0 when a side is not positive or the
+// buffer would exceed kMaxImageBytes, or `limit` when limit is not 0.
+std::size_t image_bytes(std::int64_t w, std::int64_t h, int bpp, std::uint64_t limit = 0);
+
+// Size in bytes of a file by name or of an open stream; -1 when it cannot be told.
+std::int64_t file_size(char const* name);
+std::int64_t stream_size(FILE* fp);
+// Bytes left between the stream's position and its end; -1 when unknown.
+std::int64_t stream_remaining(FILE* fp);
+
+// Replaces the image's pixels by buf (which the image then owns), releasing the old buffer.
+void install_pixels(image_info& image, int w, int h, int bpp, int type, unsigned char* buf);
+
+// Pixel buffer owned until handed to install_pixels.
+using Pixels = std::unique_ptr<unsigned char[]>;
+
+// Closes a stdio stream on every way out of a writer's stream form. finish() closes it at
+// the end of a successful write and reports whether everything reached the file.
+class StreamGuard {
+ public:
+  explicit StreamGuard(FILE* fp) : fp_(fp) {}
+  ~StreamGuard() {
+    if (fp_) std::fclose(fp_);
+  }
+  StreamGuard(StreamGuard const&) = delete;
+  StreamGuard& operator=(StreamGuard const&) = delete;
+  // Hands the stream on to another writer, which then closes it.
+  FILE* release() {
+    FILE* fp = fp_;
+    fp_ = nullptr;
+    return fp;
+  }
+  bool finish() {
+    FILE* fp = fp_;
+    fp_ = nullptr;
+    return std::fclose(fp) == 0;
+  }
+
+ private:
+  FILE* fp_;
+};
+
+// my_read and my_write, with a short transfer thrown as the format's own class E.
+template <class E>
+void read_or_throw(void* buffer, std::size_t size, std::size_t count, FILE* fp) {
+  if (std::fread(buffer, size, count, fp) != count) {
+    std::printf("fread error\n");
+    throw E();
+  }
+}
+template <class E>
+void write_or_throw(void const* buffer, std::size_t size, std::size_t count, FILE* fp) {
+  if (std::fwrite(buffer, size, count, fp) != count) {
+    std::printf("fwrite error\n");
+    throw E();
+  }
+}
+
+// The stream of a descriptor form: prints the format's failure line (with the descriptor) and
+// throws E when the descriptor cannot be opened; the descriptor is closed then too.
+FILE* open_descriptor(int fd, char const* failure_format);
+template <class E>
+FILE* descriptor_stream(int fd, char const* failure_format) {
+  FILE* fp = open_descriptor(fd, failure_format);
+  if (!fp) throw E();
+  return fp;
+}
+// The stream of a name form: prints the format's open failure (with the name) and throws E.
+template <class E>
+FILE* name_stream(char const* name, char const* failure_format) {
+  FILE* fp = name ? std::fopen(name, "wb") : nullptr;
+  if (!fp) {
+    std::fprintf(stderr, failure_format, name ? name : "(null)");
+    throw E();
+  }
+  return fp;
+}
+// Ends a stream form: closes the stream and throws E when the data did not all reach the file.
+template <class E>
+void finish_stream(StreamGuard& guard) {
+  if (!guard.finish()) {
+    std::printf("fwrite error\n");
+    throw E();
+  }
+}
+
+// Little-endian fields of the binary headers.
+inline void put_le16(unsigned char* p, std::uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+inline void put_le32(unsigned char* p, std::uint32_t v) {
+  put_le16(p, v);
+  put_le16(p + 2, v >> 16);
+}
+inline std::uint32_t get_le16(unsigned char const* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+}
+inline std::uint32_t get_le32(unsigned char const* p) {
+  return get_le16(p) | get_le16(p + 2) << 16;
+}
+
+}  // namespace pixfile_io
+
+#endif
