@@ -1,0 +1,173 @@
+#include "support/pyobjref/pyobjref.h"
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace qelpy {
+
+namespace {
+
+constexpr size_t kAddressDigits = 2 * sizeof(void*);
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Types live until the process ends; modules keep pointers to them.
+std::map<std::string, std::unique_ptr<TypeInfo>>& Types() {
+  static auto* types = new std::map<std::string, std::unique_ptr<TypeInfo>>();
+  return *types;
+}
+
+// The reference text an argument stands for: itself when it is a string, else its "this".
+// Null, with no error left, when there is none.
+PyObject* ReferenceText(PyObject* object) {
+  if (PyUnicode_Check(object)) {
+    Py_INCREF(object);
+    return object;
+  }
+  PyObject* text = PyObject_GetAttrString(object, "this");
+  if (!text) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  if (!PyUnicode_Check(text)) {
+    Py_DECREF(text);
+    return nullptr;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string EncodeReference(void const* address, char const* type_name) {
+  char digits[1 + kAddressDigits + 1];
+  digits[0] = '_';
+  // Byte by byte in memory order, as the text has always been read.
+  unsigned char bytes[sizeof(void*)];
+  std::memcpy(bytes, &address, sizeof bytes);
+  for (size_t i = 0; i < sizeof bytes; ++i) {
+    digits[1 + 2 * i] = kHexDigits[bytes[i] >> 4];
+    digits[2 + 2 * i] = kHexDigits[bytes[i] & 0xf];
+  }
+  digits[1 + kAddressDigits] = '\0';
+  return std::string(digits) + type_name;
+}
+
+bool DecodeReference(std::string const& text, void** address, std::string* type_name) {
+  if (text.empty() || text[0] != '_') {
+    if (text != "NULL") return false;
+    *address = nullptr;
+    type_name->clear();
+    return true;
+  }
+  if (text.size() < 1 + kAddressDigits) return false;
+  unsigned char bytes[sizeof(void*)];
+  for (size_t i = 0; i < sizeof bytes; ++i) {
+    int const high = HexValue(text[1 + 2 * i]);
+    int const low = HexValue(text[2 + 2 * i]);
+    if (high < 0 || low < 0) return false;
+    bytes[i] = static_cast<unsigned char>(high << 4 | low);
+  }
+  std::memcpy(address, bytes, sizeof bytes);
+  type_name->assign(text, 1 + kAddressDigits, std::string::npos);
+  return true;
+}
+
+TypeInfo* RegisterType(char const* name, char const* pretty,
+                       std::vector<std::string> const& also_accepted) {
+  auto& slot = Types()[name];
+  if (!slot) slot.reset(new TypeInfo{name, pretty, {name}, nullptr});
+  for (auto const& other : also_accepted) {
+    bool known = false;
+    for (auto const& a : slot->accepted) known = known || a == other;
+    if (!known) slot->accepted.push_back(other);
+  }
+  return slot.get();
+}
+
+TypeInfo* FindType(char const* name) {
+  auto const it = Types().find(name);
+  return it == Types().end() ? nullptr : it->second.get();
+}
+
+PyObject* NewReference(void* address, TypeInfo* type, bool owned) {
+  if (!address) Py_RETURN_NONE;
+  PyObject* text = PyUnicode_FromString(EncodeReference(address, type->name.c_str()).c_str());
+  if (!text || !type->registered_class) return text;
+  PyObject* instance = PyObject_CallOneArg(type->registered_class, text);
+  Py_DECREF(text);
+  if (instance && owned) {
+    PyObject* one = PyLong_FromLong(1);
+    int const status = one ? PyObject_SetAttrString(instance, "thisown", one) : -1;
+    Py_XDECREF(one);
+    if (status < 0) Py_CLEAR(instance);
+  }
+  return instance;
+}
+
+int RaiseTypeError(TypeInfo const* type) {
+  PyErr_Format(PyExc_TypeError, "Type error. Expected %s", type->name.c_str());
+  return -1;
+}
+
+int ConvertReference(PyObject* object, TypeInfo* type, void** address, bool raise) {
+  if (object == Py_None) {
+    *address = nullptr;
+    return 0;
+  }
+  PyObject* text = ReferenceText(object);
+  bool converted = false;
+  if (text) {
+    Py_ssize_t size = 0;
+    char const* utf8 = PyUnicode_AsUTF8AndSize(text, &size);
+    void* decoded = nullptr;
+    std::string name;
+    if (!utf8) {
+      PyErr_Clear();
+    } else {
+      std::string const reference(utf8, static_cast<size_t>(size));
+      if (reference == "NULL") {
+        *address = nullptr;
+        converted = true;
+      } else if (DecodeReference(reference, &decoded, &name)) {
+        for (auto const& accepted : type->accepted) converted = converted || name == accepted;
+        if (converted) *address = decoded;
+      }
+    }
+    Py_DECREF(text);
+  }
+  if (converted) return 0;
+  if (raise) return RaiseTypeError(type);
+  return -1;
+}
+
+PyObject* RegisterClass(PyObject* args, TypeInfo* type) {
+  PyObject* cls = nullptr;
+  if (!PyArg_ParseTuple(args, "O", &cls)) return nullptr;
+  Py_INCREF(cls);
+  Py_XSETREF(type->registered_class, cls);
+  Py_RETURN_NONE;
+}
+
+int ConvertString(PyObject* object, std::string* out) {
+  char const* bytes = nullptr;
+  if (PyUnicode_Check(object)) {
+    bytes = PyUnicode_AsUTF8(object);
+    if (!bytes) return -1;
+  } else if (PyBytes_Check(object)) {
+    bytes = PyBytes_AsString(object);
+  } else {
+    PyErr_SetString(PyExc_TypeError, "string expected");
+    return -1;
+  }
+  out->assign(bytes);  // up to the first zero byte
+  return 0;
+}
+
+}  // namespace qelpy

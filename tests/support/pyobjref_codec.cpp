@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "support/pyobjref/pyobjref.h"
+
+namespace {
+
+void* Address(std::uintptr_t value) { return reinterpret_cast<void*>(value); }
+
+// Owns one new reference.
+struct Ref {
+  explicit Ref(PyObject* o) : object(o) {}
+  ~Ref() { Py_XDECREF(object); }
+  Ref(Ref const&) = delete;
+  Ref& operator=(Ref const&) = delete;
+  PyObject* object;
+};
+
+std::string ErrorText() {
+  PyObject *type = nullptr, *value = nullptr, *trace = nullptr;
+  PyErr_Fetch(&type, &value, &trace);
+  std::string text;
+  if (type == PyExc_TypeError && value) {
+    Ref str(PyObject_Str(value));
+    text = PyUnicode_AsUTF8(str.object);
+  } else if (type) {
+    text = "<other exception>";
+  }
+  Py_XDECREF(type);
+  Py_XDECREF(value);
+  Py_XDECREF(trace);
+  return text;
+}
+
+TEST(ReferenceText, EncodesAddressBytesInMemoryOrder) {
+  EXPECT_EQ(qelpy::EncodeReference(Address(0x12345678), "_p_Displayobject"),
+            "_7856341200000000_p_Displayobject");
+  EXPECT_EQ(qelpy::EncodeReference(Address(0x0123456789abcdefULL), "_p_X"),
+            "_efcdab8967452301_p_X");
+  EXPECT_EQ(qelpy::EncodeReference(Address(UINTPTR_MAX), ""), "_ffffffffffffffff");
+}
+
+TEST(ReferenceText, Decodes) {
+  struct Case {
+    std::string text;
+    bool ok;
+    std::uintptr_t address;
+    std::string type;
+  } const cases[] = {
+      {"_7856341200000000_p_Displayobject", true, 0x12345678, "_p_Displayobject"},
+      {"_ffffffffffffffff", true, UINTPTR_MAX, ""},
+      {"NULL", true, 0, ""},
+      {"", false, 0, ""},
+      {"null", false, 0, ""},
+      {"7856341200000000_p_X", false, 0, ""},
+      {"_78563412_p_X", false, 0, ""},            // eight digits are not an address here
+      {"_785634120000000G_p_X", false, 0, ""},
+      {"_785634120000000A_p_X", false, 0, ""},    // digits are lower case
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.text);
+    void* address = Address(1);
+    std::string type = "unchanged";
+    ASSERT_EQ(qelpy::DecodeReference(c.text, &address, &type), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(address, Address(c.address));
+    EXPECT_EQ(type, c.type);
+  }
+}
+
+TEST(TypeTable, RegisteringAgainAddsAcceptedNames) {
+  qelpy::TypeInfo* base = qelpy::RegisterType("_p_CodecBase", "CodecBase *", {"_p_CodecDerived"});
+  EXPECT_EQ(qelpy::RegisterType("_p_CodecBase", "CodecBase *", {"_p_CodecOther", "_p_CodecDerived"}),
+            base);
+  EXPECT_EQ(qelpy::FindType("_p_CodecBase"), base);
+  EXPECT_EQ(qelpy::FindType("_p_CodecNever"), nullptr);
+  EXPECT_EQ(base->accepted,
+            (std::vector<std::string>{"_p_CodecBase", "_p_CodecDerived", "_p_CodecOther"}));
+  EXPECT_EQ(base->pretty, "CodecBase *");
+}
+
+// Conversions of interpreter objects, in an embedded interpreter.
+class InterpreterTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!Py_IsInitialized()) Py_InitializeEx(0);
+  }
+
+  // Runs statements in a fresh namespace and returns the value bound to "result".
+  static PyObject* Evaluate(char const* code) {
+    Ref globals(PyDict_New());
+    PyDict_SetItemString(globals.object, "__builtins__", PyEval_GetBuiltins());
+    Ref done(PyRun_String(code, Py_file_input, globals.object, globals.object));
+    if (!done.object) {
+      PyErr_Print();
+      return nullptr;
+    }
+    PyObject* result = PyDict_GetItemString(globals.object, "result");
+    Py_XINCREF(result);
+    return result;
+  }
+};
+
+TEST_F(InterpreterTest, ConvertsArguments) {
+  qelpy::TypeInfo* base = qelpy::RegisterType("_p_ConvBase", "ConvBase *", {"_p_ConvDerived"});
+  qelpy::RegisterType("_p_ConvDerived", "ConvDerived *");
+  std::string const own = qelpy::EncodeReference(Address(0x1000), "_p_ConvBase");
+  std::string const derived = qelpy::EncodeReference(Address(0x2000), "_p_ConvDerived");
+  std::string const other = qelpy::EncodeReference(Address(0x3000), "_p_ConvOther");
+  std::string const script =
+      "class Proxy:\n"
+      "    def __init__(self, this): self.this = this\n"
+      "class NumberThis:\n"
+      "    this = 5\n"
+      "result = [None, 'NULL', '" + own + "', '" + derived + "', Proxy('" + derived + "'),\n"
+      "          '" + other + "', '', 'nothing', 17, NumberThis(), Proxy('" + other + "'),\n"
+      "          b'" + own + "']\n";
+  Ref objects(Evaluate(script.c_str()));
+  ASSERT_NE(objects.object, nullptr);
+  struct Expected {
+    bool ok;
+    std::uintptr_t address;
+  } const expected[] = {{true, 0},      {true, 0},  {true, 0x1000}, {true, 0x2000},
+                        {true, 0x2000}, {false, 0}, {false, 0},     {false, 0},
+                        {false, 0},     {false, 0}, {false, 0},     {false, 0}};
+  ASSERT_EQ(PyList_Size(objects.object), Py_ssize_t(std::size(expected)));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    PyObject* item = PyList_GetItem(objects.object, Py_ssize_t(i));
+    void* address = Address(1);
+    int const raised = qelpy::ConvertReference(item, base, &address);
+    if (expected[i].ok) {
+      EXPECT_EQ(raised, 0);
+      EXPECT_EQ(address, Address(expected[i].address));
+      EXPECT_EQ(ErrorText(), "");
+    } else {
+      EXPECT_EQ(raised, -1);
+      // Any error from looking for "this" is replaced by the type error.
+      EXPECT_EQ(ErrorText(), "Type error. Expected _p_ConvBase");
+      EXPECT_EQ(qelpy::ConvertReference(item, base, &address, false), -1);
+      EXPECT_EQ(PyErr_Occurred(), nullptr);
+    }
+  }
+}
+
+TEST_F(InterpreterTest, ResultsBecomeTextUntilAClassIsRegistered) {
+  qelpy::TypeInfo* type = qelpy::RegisterType("_p_ResultThing", "ResultThing *");
+  Ref none(qelpy::NewReference(nullptr, type, true));
+  EXPECT_EQ(none.object, Py_None);
+
+  Ref text(qelpy::NewReference(Address(0xabcdef), type, true));
+  ASSERT_TRUE(PyUnicode_Check(text.object));
+  EXPECT_STREQ(PyUnicode_AsUTF8(text.object), "_efcdab0000000000_p_ResultThing");
+
+  Ref cls(Evaluate("class Thing:\n"
+                   "    def __init__(self, this): self.this = this\n"
+                   "result = Thing\n"));
+  ASSERT_NE(cls.object, nullptr);
+  Ref bad_args(PyTuple_New(0));
+  EXPECT_EQ(qelpy::RegisterClass(bad_args.object, type), nullptr);
+  PyErr_Clear();
+  Ref args(Py_BuildValue("(O)", cls.object));
+  Ref registered(qelpy::RegisterClass(args.object, type));
+  EXPECT_EQ(registered.object, Py_None);
+
+  Ref owned(qelpy::NewReference(Address(0xabcdef), type, true));
+  ASSERT_NE(owned.object, nullptr);
+  EXPECT_TRUE(PyObject_IsInstance(owned.object, cls.object));
+  Ref this_text(PyObject_GetAttrString(owned.object, "this"));
+  EXPECT_STREQ(PyUnicode_AsUTF8(this_text.object), "_efcdab0000000000_p_ResultThing");
+  Ref thisown(PyObject_GetAttrString(owned.object, "thisown"));
+  ASSERT_NE(thisown.object, nullptr);
+  EXPECT_EQ(PyLong_AsLong(thisown.object), 1);
+
+  Ref borrowed(qelpy::NewReference(Address(0xabcdef), type, false));
+  EXPECT_FALSE(PyObject_HasAttrString(borrowed.object, "thisown"));
+  void* address = nullptr;
+  EXPECT_EQ(qelpy::ConvertReference(borrowed.object, type, &address), 0);
+  EXPECT_EQ(address, Address(0xabcdef));
+
+  // A class whose constructor fails gives no result and leaves its error.
+  Ref failing(Evaluate("class Broken:\n"
+                       "    def __init__(self, this): raise ValueError('no')\n"
+                       "result = Broken\n"));
+  Ref failing_args(Py_BuildValue("(O)", failing.object));
+  Ref again(qelpy::RegisterClass(failing_args.object, type));
+  EXPECT_EQ(qelpy::NewReference(Address(0x10), type, true), nullptr);
+  EXPECT_TRUE(PyErr_ExceptionMatches(PyExc_ValueError));
+  PyErr_Clear();
+}
+
+TEST_F(InterpreterTest, ConvertsNames) {
+  Ref names(Evaluate("class S(str): pass\n"
+                     "class B(bytes): pass\n"
+                     "result = ['bond_width', b'raw', S('sub'), B(b'subraw'), 'a\\0b',\n"
+                     "          '\\u00e9', 3, None, bytearray(b'x')]\n"));
+  ASSERT_NE(names.object, nullptr);
+  struct Expected {
+    bool ok;
+    std::string text;
+  } const expected[] = {{true, "bond_width"}, {true, "raw"}, {true, "sub"},
+                        {true, "subraw"},     {true, "a"},   {true, "\xc3\xa9"},
+                        {false, ""},          {false, ""},   {false, ""}};
+  ASSERT_EQ(PyList_Size(names.object), Py_ssize_t(std::size(expected)));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    std::string out = "unchanged";
+    int const status = qelpy::ConvertString(PyList_GetItem(names.object, Py_ssize_t(i)), &out);
+    if (expected[i].ok) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(out, expected[i].text);
+    } else {
+      EXPECT_EQ(status, -1);
+      EXPECT_EQ(ErrorText(), "string expected");
+    }
+  }
+}
+
+}  // namespace
