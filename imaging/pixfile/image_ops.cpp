@@ -186,11 +186,11 @@ void image_info::Kuwahara() {
   unsigned char* out = new unsigned char[W * H * size_t(bpp)];
   for (long y = 0; y < long(H); ++y) {
     for (long x = 0; x < long(W); ++x) {
-      // Only regions wholly inside the image compete; near a narrow image's edges, where none
-      // is, the partly covered regions compete on the pixels they do cover.
+      // Positions outside the image take no part: each region competes on the pixels it covers
+      // by its spread per pixel, a fuller region winning a tie, and a region that covers none
+      // does not compete. Inside the image all regions cover six pixels and the spreads decide.
       int best = -1;
       float best_spread = 0;
-      bool best_whole = false;
       int best_count = 0;
       for (int r = 0; r < 4; ++r) {
         float sum = 0;
@@ -199,20 +199,18 @@ void image_info::Kuwahara() {
         for (const Offset& o : kRegions[r]) {
           const long px = x + o.dx, py = y + o.dy;
           if (px < 0 || py < 0 || px >= long(W) || py >= long(H)) continue;
-          vals[count++] = value[size_t(py) * W + size_t(px)];
-          sum += vals[count - 1];
+          vals[count] = value[size_t(py) * W + size_t(px)];
+          sum += vals[count++];
         }
         if (count == 0) continue;
-        const bool whole = count == 6;
         const float mean = sum / count;
         float spread = 0;
         for (int k = 0; k < count; ++k) spread += (vals[k] - mean) * (vals[k] - mean);
-        const bool better = best < 0 || (whole && !best_whole) ||
-                            (whole == best_whole && spread < best_spread);
-        if (better) {
+        // spread / count against best_spread / best_count, multiplied out exactly in double.
+        const double mine = double(spread) * best_count, theirs = double(best_spread) * count;
+        if (best < 0 || mine < theirs || (mine == theirs && count > best_count)) {
           best = r;
           best_spread = spread;
-          best_whole = whole;
           best_count = count;
         }
       }
