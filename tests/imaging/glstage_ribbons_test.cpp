@@ -1,0 +1,516 @@
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "imaging/glstage/ribbons.h"
+#include "tests/imaging/glstage_support.h"
+
+namespace {
+
+using glstagetest::Feedback;
+using glstagetest::FeedbackPolygon;
+using glstagetest::FeedbackVertex;
+
+constexpr double kPi = 3.141592653589793;
+
+using Drawer = void (*)(std::vector<Cartesian> const&, std::vector<Cartesian> const&,
+                        std::vector<Cartesian> const&, int, int, int,
+                        std::vector<Cartesian> const&, bool);
+
+// A guide along z with constant width and thickness vectors (A along y, B along x). Bent guides
+// curve towards +x; `b_sign` turns B towards (+1) or away from (-1) that bend.
+struct Guide {
+  std::vector<Cartesian> P, A, B, colours;
+  double bend = 0.0;
+
+  Guide(int n, double half_width, double half_thickness, double bend_ = 0.0, double b_sign = 1.0)
+      : bend(bend_) {
+    for (int i = 0; i < n; ++i) {
+      double z = n > 1 ? -2.0 + 4.0 * i / (n - 1) : 0.0;
+      P.push_back(Cartesian(bend * z * z, 0.0, z, 1.0));
+      A.push_back(Cartesian(0.0, half_width, 0.0, 1.0));
+      B.push_back(Cartesian(b_sign * half_thickness, 0.0, 0.0, 1.0));
+      colours.push_back(Cartesian(1.0, 0.0, 0.0, 1.0));
+    }
+  }
+  void Draw(Drawer drawer, int accuracy, int texture, int use_colours, bool two_tone) const {
+    drawer(P, A, B, accuracy, texture, use_colours, colours, two_tone);
+  }
+  // Index of the guide point whose cross-section plane holds the vertex.
+  int PointOf(FeedbackVertex const& v) const {
+    for (std::size_t i = 0; i < P.size(); ++i)
+      if (std::fabs(P[i].z - v.z) < 1e-3) return static_cast<int>(i);
+    ADD_FAILURE() << "vertex off every cross-section, z = " << v.z;
+    return 0;
+  }
+  // Coordinates of the vertex along the unit B and unit A directions of its cross-section.
+  std::pair<double, double> Local(FeedbackVertex const& v) const {
+    int i = PointOf(v);
+    double bx = B[i].x / std::fabs(B[i].x);
+    return {(v.x - P[i].x) * bx, v.y - P[i].y};
+  }
+  // Angle round the ellipse of the elliptical styles, in degrees in [0, 360).
+  double Angle(FeedbackVertex const& v) const {
+    auto [b, a] = Local(v);
+    int i = PointOf(v);
+    double deg = std::atan2(a / A[i].length(), b / B[i].length()) * 180.0 / kPi;
+    return deg < -1e-6 ? deg + 360.0 : std::fabs(deg);
+  }
+};
+
+bool SameZ(FeedbackPolygon const& p) {
+  for (auto const& v : p)
+    if (std::fabs(v.z - p[0].z) > 1e-4) return false;
+  return true;
+}
+
+double Round(double deg) {
+  double r = std::round(deg * 100.0) / 100.0;
+  return r >= 360.0 ? r - 360.0 : r;
+}
+
+double Wrap(double deg) { return Round(std::fmod(std::fmod(deg, 360.0) + 360.0, 360.0)); }
+
+// The two angles a band triangle spans, as a sorted pair.
+std::pair<double, double> BandAngles(Guide const& g, FeedbackPolygon const& p) {
+  std::set<double> angles;
+  for (auto const& v : p) angles.insert(Round(g.Angle(v)));
+  EXPECT_EQ(angles.size(), 2u);
+  return {*angles.begin(), *angles.rbegin()};
+}
+
+std::pair<double, double> Sorted(double x, double y) {
+  return x < y ? std::make_pair(x, y) : std::make_pair(y, x);
+}
+
+bool ColourIs(FeedbackVertex const& v, float r, float g, float b) {
+  return std::fabs(v.rgba[0] - r) < 1e-3 && std::fabs(v.rgba[1] - g) < 1e-3 &&
+         std::fabs(v.rgba[2] - b) < 1e-3;
+}
+bool Grey(FeedbackVertex const& v) { return ColourIs(v, 0.6f, 0.6f, 0.6f); }
+bool Red(FeedbackVertex const& v) { return ColourIs(v, 1.0f, 0.0f, 0.0f); }
+bool Blue(FeedbackVertex const& v) { return ColourIs(v, 0.0f, 0.0f, 1.0f); }
+
+class RibbonTest : public glstagetest::GLTest {};
+
+TEST_F(RibbonTest, EllipticalBandsAndCapRingFollowTheAccuracy) {
+  struct Case {
+    int accuracy;
+    int bands;
+    int ring_points;
+  };
+  // Step 360 / accuracy in whole degrees; bands a = 0, s, ... up to 359, each spanning exactly
+  // 360 / accuracy below a; the cap ring runs from 0 to 360 or just past it.
+  Case const cases[] = {{8, 8, 9}, {7, 8, 9}, {5, 5, 6}, {12, 12, 13}, {100, 120, 121}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE("accuracy " + std::to_string(c.accuracy));
+    Guide g(2, 1.0, 0.5);
+    auto polygons = Feedback([&] { g.Draw(draw_elliptical_ribbon, c.accuracy, 0, 0, false); });
+    int step = 360 / c.accuracy;
+    std::set<std::pair<double, double>> expected;
+    for (int a = 0; a <= 359; a += step) expected.insert(Sorted(Wrap(a), Wrap(a - 360.0 / c.accuracy)));
+    std::set<std::pair<double, double>> bands;
+    std::set<double> ring;
+    int band_triangles = 0;
+    int cap_triangles = 0;
+    for (auto const& p : polygons) {
+      ASSERT_EQ(p.size(), 3u);
+      if (SameZ(p)) {
+        ++cap_triangles;
+        EXPECT_NEAR(p[0].z, -2.0, 1e-4);  // start cap only: two points
+        for (auto const& v : p)
+          if (std::hypot(v.x, v.y) > 1e-3) ring.insert(Round(g.Angle(v)));
+      } else {
+        ++band_triangles;
+        bands.insert(BandAngles(g, p));
+      }
+    }
+    EXPECT_EQ(band_triangles, 2 * c.bands);
+    EXPECT_EQ(bands, expected);
+    EXPECT_EQ(cap_triangles, c.ring_points - 1);
+    std::set<double> expected_ring;
+    for (int m = 0; m < 360 + step; m += step) expected_ring.insert(Wrap(m));
+    EXPECT_EQ(ring, expected_ring);
+  }
+}
+
+TEST_F(RibbonTest, EllipticalCapsDependOnGuideLength) {
+  struct Case {
+    int points;
+    bool start_cap;
+    bool end_cap;
+  };
+  Case const cases[] = {{0, false, false}, {1, false, false}, {2, true, false},
+                        {3, true, false},  {4, true, true},   {6, true, true}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::to_string(c.points) + " guide points");
+    Guide g(c.points, 1.0, 0.5);
+    auto polygons = Feedback([&] { g.Draw(draw_elliptical_ribbon, 8, 0, 0, false); });
+    int start = 0;
+    int end = 0;
+    int bands = 0;
+    std::vector<double> end_ring;
+    for (auto const& p : polygons) {
+      if (!SameZ(p)) {
+        ++bands;
+      } else if (std::fabs(p[0].z - g.P.front().z) < 1e-4) {
+        ++start;
+      } else {
+        ++end;
+        EXPECT_NEAR(p[0].z, g.P.back().z, 1e-4);
+      }
+    }
+    EXPECT_EQ(start, c.start_cap ? 8 : 0);
+    EXPECT_EQ(end, c.end_cap ? 8 : 0);
+    int segments = c.points > 0 ? c.points - 1 : 0;
+    EXPECT_EQ(bands, 8 * 2 * segments);
+  }
+  EXPECT_TRUE(GetFaceOne({}, {}));
+}
+
+TEST_F(RibbonTest, EndCapRingRunsTheOtherWayRound) {
+  Guide g(4, 1.0, 0.5);
+  auto polygons = Feedback([&] { g.Draw(draw_elliptical_ribbon, 7, 0, 0, false); });
+  // Fans list the centre then the ring in order: triangle k holds ring points k and k + 1.
+  std::vector<double> start_ring;
+  std::vector<double> end_ring;
+  for (auto const& p : polygons) {
+    if (!SameZ(p)) continue;
+    auto& ring = std::fabs(p[0].z - g.P.front().z) < 1e-4 ? start_ring : end_ring;
+    ASSERT_LT(std::hypot(p[0].x - g.P[g.PointOf(p[0])].x, p[0].y), 1e-4);  // centre first
+    if (ring.empty()) ring.push_back(Round(g.Angle(p[1])));
+    ring.push_back(Round(g.Angle(p[2])));
+  }
+  std::vector<double> expected_start;
+  std::vector<double> expected_end;
+  for (int m = 0; m < 360 + 51; m += 51) {
+    expected_start.push_back(Wrap(m));
+    expected_end.push_back(Wrap(-m));
+  }
+  EXPECT_EQ(start_ring, expected_start);
+  EXPECT_EQ(end_ring, expected_end);
+}
+
+struct TwoToneCase {
+  char const* name;
+  Drawer drawer;
+  double b_sign;  // +1: B points into the bend (GetFaceOne true)
+};
+
+class RibbonTwoToneTest : public RibbonTest, public ::testing::WithParamInterface<TwoToneCase> {};
+
+// Two-tone: the half of the cross-section on the outer side of the bend takes the per-point
+// colours (here red), the inner half is grey; sides, beads and caps keep the per-point colours.
+TEST_P(RibbonTwoToneTest, OuterHalfTakesThePointColours) {
+  TwoToneCase const& c = GetParam();
+  Guide g(5, 1.5, 0.5, 0.1, c.b_sign);
+  ASSERT_EQ(GetFaceOne(g.P, g.B), c.b_sign > 0);
+  bool face_one = c.b_sign > 0;
+  glColor3f(0.0f, 0.0f, 1.0f);
+  auto polygons = Feedback([&] { g.Draw(c.drawer, 4, 0, 1, true); });
+  ASSERT_FALSE(polygons.empty());
+  int grey = 0;
+  for (auto const& p : polygons) {
+    bool expect_grey = false;
+    if (c.drawer == draw_elliptical_ribbon && !SameZ(p)) {
+      // Bands of accuracy 4: a = 180 and 270 (lower edges 90 and 180) cover the -B half.
+      auto angles = BandAngles(g, p);
+      bool minus_b_half = angles == Sorted(90, 180) || angles == Sorted(180, 270);
+      expect_grey = face_one ? !minus_b_half : minus_b_half;
+    } else if (c.drawer != draw_elliptical_ribbon) {
+      // Broad faces: every vertex at the same offset along B.
+      std::set<double> offsets;
+      for (auto const& v : p) offsets.insert(std::round(g.Local(v).first * 1e4) / 1e4);
+      bool plus_face = offsets.size() == 1 && *offsets.begin() > 0.3;
+      bool minus_face = offsets.size() == 1 && *offsets.begin() < -0.2;
+      expect_grey = face_one ? plus_face : minus_face;
+    }
+    for (auto const& v : p) {
+      if (expect_grey) {
+        EXPECT_TRUE(Grey(v));
+      } else {
+        EXPECT_TRUE(Red(v)) << v.rgba[0] << " " << v.rgba[1] << " " << v.rgba[2];
+      }
+    }
+    grey += expect_grey;
+  }
+  EXPECT_GT(grey, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, RibbonTwoToneTest,
+    ::testing::Values(TwoToneCase{"EllipticalIntoBend", draw_elliptical_ribbon, 1.0},
+                      TwoToneCase{"EllipticalAwayFromBend", draw_elliptical_ribbon, -1.0},
+                      TwoToneCase{"FlatIntoBend", draw_flat_ribbon, 1.0},
+                      TwoToneCase{"FlatAwayFromBend", draw_flat_ribbon, -1.0},
+                      TwoToneCase{"FancyIntoBend", draw_fancy_ribbon, 1.0},
+                      TwoToneCase{"RoundedAwayFromBend", draw_flat_rounded_ribbon, -1.0}),
+    [](auto const& info) { return std::string(info.param.name); });
+
+TEST_F(RibbonTest, ColourFlagsChooseBetweenPointColoursGreyAndTheCurrentColour) {
+  struct Case {
+    int use_colours;
+    bool two_tone;
+    bool (*every_vertex)(FeedbackVertex const&);
+  };
+  Case const cases[] = {{1, false, Red}, {0, false, Blue}};
+  Drawer const drawers[] = {draw_elliptical_ribbon, draw_flat_ribbon, draw_fancy_ribbon,
+                            draw_flat_rounded_ribbon, draw_elliptical_ribbon_vertex_arrays};
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  for (Case const& c : cases) {
+    for (Drawer d : drawers) {
+      Guide g(5, 1.5, 0.5, 0.1);
+      glColor3f(0.0f, 0.0f, 1.0f);
+      auto polygons = Feedback([&] { g.Draw(d, 8, 0, c.use_colours, c.two_tone); });
+      ASSERT_FALSE(polygons.empty());
+      for (auto const& p : polygons)
+        for (auto const& v : p) ASSERT_TRUE(c.every_vertex(v));
+    }
+  }
+  // Two-tone without the colour flag: the grey halves are grey, the rest in the current colour.
+  Guide g(5, 1.5, 0.5);
+  glColor3f(0.0f, 0.0f, 1.0f);
+  auto polygons = Feedback([&] { g.Draw(draw_flat_ribbon, 0, 0, 0, true); });
+  int grey = 0;
+  for (auto const& p : polygons) grey += Grey(p[0]);
+  EXPECT_GT(grey, 0);
+}
+
+TEST_F(RibbonTest, FancyAndRoundedSlabsSitAtTheirOffsetsWithBeads) {
+  struct Case {
+    Drawer drawer;
+    double plus_face;
+    double minus_face;
+  };
+  // Thickness 0.5 is also the bead radius; width 1.5 puts the bead centres at +-1.
+  Case const cases[] = {{draw_fancy_ribbon, 0.35, -0.25}, {draw_flat_rounded_ribbon, 0.5, -0.5}};
+  for (Case const& c : cases) {
+    Guide g(3, 1.5, 0.5);
+    auto polygons = Feedback([&] { g.Draw(c.drawer, 8, 0, 0, false); });
+    std::set<double> face_offsets;
+    int face_triangles = 0;
+    int bead_triangles = 0;
+    for (auto const& p : polygons) {
+      EXPECT_FALSE(SameZ(p)) << "the slab has no caps";
+      std::set<double> offsets;
+      for (auto const& v : p) offsets.insert(std::round(g.Local(v).first * 1e4) / 1e4);
+      if (offsets.size() == 1) {
+        ++face_triangles;
+        face_offsets.insert(*offsets.begin());
+        for (auto const& v : p) EXPECT_NEAR(std::fabs(g.Local(v).second), 1.0, 1e-4);
+      } else {
+        ++bead_triangles;
+        for (auto const& v : p) {
+          auto [b, a] = g.Local(v);
+          EXPECT_NEAR(std::min(std::hypot(b, a - 1.0), std::hypot(b, a + 1.0)), 0.5, 1e-4);
+        }
+      }
+    }
+    EXPECT_EQ(face_offsets, (std::set<double>{c.minus_face, c.plus_face}));
+    EXPECT_EQ(face_triangles, 2 * 4);
+    EXPECT_EQ(bead_triangles, 2 * 8 * 4);
+  }
+}
+
+TEST_F(RibbonTest, BeadBandsUseTheWholeDegreeStep) {
+  // Accuracy 7: the tube's bands span 360/7 degrees, the beads' 51.
+  Guide g(2, 1.5, 0.5);
+  auto polygons = Feedback([&] { g.Draw(draw_flat_rounded_ribbon, 7, 0, 0, false); });
+  std::set<double> spans;
+  for (auto const& p : polygons) {
+    std::set<double> offsets;
+    for (auto const& v : p) offsets.insert(std::round(g.Local(v).first * 1e4) / 1e4);
+    if (offsets.size() == 1) continue;  // a broad face
+    std::set<double> angles;
+    for (auto const& v : p) {
+      auto [b, a] = g.Local(v);
+      double centre = a > 0 ? 1.0 : -1.0;
+      angles.insert(Round(std::atan2(a - centre, b) * 180.0 / kPi));
+    }
+    ASSERT_EQ(angles.size(), 2u);
+    double span = *angles.rbegin() - *angles.begin();
+    spans.insert(Round(span > 180 ? 360 - span : span));
+  }
+  EXPECT_EQ(spans, std::set<double>{51.0});
+}
+
+TEST_F(RibbonTest, TextureCoordinatesRunAlongTheGuideAndRoundTheSection) {
+  Guide g(2, 1.0, 0.5);
+  auto tube = Feedback([&] { g.Draw(draw_elliptical_ribbon, 8, 1, 0, false); });
+  bool negative_t = false;
+  for (auto const& p : tube) {
+    if (SameZ(p)) continue;
+    for (auto const& v : p) {
+      EXPECT_FLOAT_EQ(v.st[0], g.PointOf(v) / 2.0f);
+      double turns = v.st[1];
+      EXPECT_NEAR(Wrap(turns * 360.0), Round(g.Angle(v)), 0.02);
+      negative_t = negative_t || turns < -0.1;
+    }
+  }
+  EXPECT_TRUE(negative_t) << "the first band lies between -45 and 0 degrees";
+
+  auto box = Feedback([&] { g.Draw(draw_flat_ribbon, 8, 1, 0, false); });
+  int checked = 0;
+  for (auto const& p : box) {
+    if (SameZ(p)) continue;
+    for (auto const& v : p) {
+      auto [b, a] = g.Local(v);
+      EXPECT_FLOAT_EQ(v.st[0], g.PointOf(v) / 2.0f);
+      // +B face: P + A + B first (t 0), P - A + B second (t 1).
+      if (std::fabs(b - 0.5) < 1e-4 && std::fabs(std::fabs(a) - 1.0) < 1e-4) {
+        std::set<double> bs;
+        for (auto const& w : p) bs.insert(std::round(g.Local(w).first * 1e4));
+        if (bs.size() != 1) continue;
+        EXPECT_FLOAT_EQ(v.st[1], a > 0 ? 0.0f : 1.0f);
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
+TEST_F(RibbonTest, VertexArrayTubeMatchesImmediateMode) {
+  struct Case {
+    int accuracy;
+    int use_colours;
+    bool two_tone;
+  };
+  Case const cases[] = {{8, 1, false}, {7, 1, true}, {12, 0, true}, {5, 0, false}};
+  glEnable(GL_COLOR_MATERIAL);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  for (Case const& c : cases) {
+    SCOPED_TRACE("accuracy " + std::to_string(c.accuracy));
+    Guide g(6, 1.5, 0.5, 0.1, -1.0);
+    for (std::size_t i = 0; i < g.colours.size(); ++i)
+      g.colours[i] = Cartesian(0.1 * i, 1.0 - 0.1 * i, 0.5, 1.0);
+    glColor3f(0.0f, 0.0f, 1.0f);
+    auto immediate = Feedback([&] { g.Draw(draw_elliptical_ribbon, c.accuracy, 0, c.use_colours, c.two_tone); },
+                              8.0, true);
+    glColor3f(0.0f, 0.0f, 1.0f);
+    auto arrays = Feedback(
+        [&] { g.Draw(draw_elliptical_ribbon_vertex_arrays, c.accuracy, 0, c.use_colours, c.two_tone); },
+        8.0, true);
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+    ASSERT_EQ(immediate.size(), arrays.size());
+    for (std::size_t k = 0; k < immediate.size(); ++k) {
+      ASSERT_EQ(immediate[k].size(), arrays[k].size());
+      for (std::size_t v = 0; v < immediate[k].size(); ++v) {
+        FeedbackVertex const& p = immediate[k][v];
+        FeedbackVertex const& q = arrays[k][v];
+        ASSERT_NEAR(p.x, q.x, 1e-5);
+        ASSERT_NEAR(p.y, q.y, 1e-5);
+        ASSERT_NEAR(p.z, q.z, 1e-5);
+        for (int ch = 0; ch < 4; ++ch) ASSERT_NEAR(p.rgba[ch], q.rgba[ch], 1e-5) << "polygon " << k;
+      }
+    }
+  }
+}
+
+TEST_F(RibbonTest, UnusableInputDrawsNothing) {
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  Drawer const banded[] = {draw_elliptical_ribbon, draw_elliptical_ribbon_vertex_arrays,
+                           draw_fancy_ribbon, draw_flat_rounded_ribbon};
+  for (int accuracy : {0, -1, -196616, 361, 1000}) {
+    for (Drawer d : banded) {
+      Guide g(4, 1.5, 0.5);
+      EXPECT_TRUE(Feedback([&] { g.Draw(d, accuracy, 0, 1, true); }).empty()) << accuracy;
+    }
+  }
+  // The flat drawer takes the raw style code as accuracy and does not use it.
+  Guide g(4, 1.5, 0.5);
+  EXPECT_FALSE(Feedback([&] { g.Draw(draw_flat_ribbon, -196616, 0, 1, true); }).empty());
+
+  Drawer const all[] = {draw_elliptical_ribbon, draw_elliptical_ribbon_vertex_arrays,
+                        draw_fancy_ribbon, draw_flat_rounded_ribbon, draw_flat_ribbon};
+  for (Drawer d : all) {
+    Guide short_lists(4, 1.5, 0.5);
+    short_lists.A.pop_back();
+    EXPECT_TRUE(Feedback([&] { short_lists.Draw(d, 8, 0, 0, false); }).empty());
+    Guide few_colours(4, 1.5, 0.5);
+    few_colours.colours.resize(2);
+    EXPECT_TRUE(Feedback([&] { few_colours.Draw(d, 8, 0, 1, false); }).empty());
+    // Without the colour flag the colours are not needed.
+    EXPECT_FALSE(Feedback([&] { few_colours.Draw(d, 8, 0, 0, false); }).empty());
+  }
+  Guide one(1, 1.5, 0.5);
+  EXPECT_TRUE(Feedback([&] { one.Draw(draw_flat_ribbon, 8, 0, 0, false); }).empty());
+  Guide none(0, 1.5, 0.5);
+  EXPECT_TRUE(Feedback([&] { none.Draw(draw_fancy_ribbon, 8, 0, 0, false); }).empty());
+}
+
+TEST(RibbonGeometry, EllipsePointVertexAndNormal) {
+  struct Case {
+    double angle;
+    float vertex[3];
+    float normal[3];
+  };
+  Cartesian a(2.0, 0.0, 0.0, 1.0);
+  Cartesian b(0.0, 3.0, 0.0, 1.0);
+  Cartesian centre(1.0, 1.0, 1.0, 1.0);
+  Case const cases[] = {{0.0, {3.0f, 1.0f, 1.0f}, {0.5f, 0.0f, 0.0f}},
+                        {kPi / 2, {1.0f, 4.0f, 1.0f}, {0.0f, 1.0f / 3.0f, 0.0f}},
+                        {kPi, {-1.0f, 1.0f, 1.0f}, {-0.5f, 0.0f, 0.0f}}};
+  for (Case const& c : cases) {
+    float vertex[3];
+    float normal[3];
+    set_ellipse_point(c.angle, a, b, centre, vertex, normal);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(vertex[k], c.vertex[k], 1e-6);
+      EXPECT_NEAR(normal[k], c.normal[k], 1e-6);
+    }
+  }
+}
+
+TEST(RibbonGeometry, FaceOneTellsWhetherTheVectorPointsIntoTheBend) {
+  auto line = [](std::vector<double> xs) {
+    std::vector<Cartesian> points;
+    for (std::size_t i = 0; i < xs.size(); ++i) points.push_back(Cartesian(xs[i], 0.0, double(i), 1.0));
+    return points;
+  };
+  struct Case {
+    std::vector<double> xs;
+    double vector_x;
+    bool expected;
+  };
+  Case const cases[] = {
+      {{0, 1, 0}, -1.0, true},            // three points or fewer
+      {{0, 0, 0, 0, 0}, -1.0, true},      // straight at the middle
+      {{0, 0.5, 1, 0.5, 0}, -1.0, true},  // bend towards -x at the middle point
+      {{0, 0.5, 1, 0.5, 0}, 1.0, false},
+      {{4, 1, 0, 1, 4}, 1.0, true},
+      {{4, 1, 0, 1, 4, 9}, 1.0, true},  // middle point 3 of 6
+  };
+  for (Case const& c : cases) {
+    auto points = line(c.xs);
+    std::vector<Cartesian> vectors(points.size(), Cartesian(c.vector_x, 0.0, 0.0, 1.0));
+    EXPECT_EQ(GetFaceOne(points, vectors), c.expected);
+  }
+}
+
+TEST(RibbonGeometry, FramePerpendicularToTheSegment) {
+  Cartesian a(1.0, 2.0, 3.0, 1.0);
+  Cartesian b(-1.0, 0.5, 2.0, 1.0);
+  Cartesian c(0.3, -0.7, 0.2, 1.0);
+  auto frame = get_v_and_vpr(a, b, c);
+  ASSERT_EQ(frame.size(), 2u);
+  Cartesian t = a - b;
+  t.normalize(1.0);
+  for (auto const& v : frame) {
+    EXPECT_NEAR(v.length(), 1.0, 1e-12);
+    EXPECT_NEAR(Cartesian::DotProduct(v, t), 0.0, 1e-12);
+  }
+  EXPECT_NEAR(Cartesian::DotProduct(frame[1], c), 0.0, 1e-12);
+  EXPECT_NEAR(Cartesian::DotProduct(frame[0], frame[1]), 0.0, 1e-12);
+}
+
+}  // namespace
