@@ -235,6 +235,16 @@ TEST(ImageInfo, BitmapDataGrowsToWholeBytesMostSignificantBitFirst) {
   EXPECT_EQ(row1, "1111111100000000");
 }
 
+TEST(ImageInfo, OversizedBitmapLeavesTheImageAlone) {
+  Bytes bits(1, 0xff);
+  image_info im = Make(1, 1, {9}, IMAGEINFO_GREYSCALE);
+  const auto got = qeltest::Capture([&] { im.set_bitmap_data(1 << 30, 1 << 30, bits.data()); });
+  EXPECT_EQ(got.out, "Bitmap of 1073741824 x 1073741824 pixels is too large in image_info::set_bitmap_data\n");
+  EXPECT_EQ(im.get_width(), 1);
+  EXPECT_EQ(im.get_colourspace_type(), IMAGEINFO_GREYSCALE);
+  EXPECT_EQ(PixelsOf(im), Bytes({9}));
+}
+
 TEST(ImageInfo, SetColourspaceTypeSetsBytesOnlyForTheFirstFourCodes) {
   image_info im;
   const int expected[] = {1, 2, 3, 4};
