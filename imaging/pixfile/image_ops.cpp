@@ -16,8 +16,15 @@ void image_info::ScaleImage(int w, int h) {
   if (w < 0 || h < 0) {
     if (width <= 0 || height <= 0) return;  // no aspect ratio to keep
     const double ratio = double(width) / double(height);
-    if (w < 0) w = static_cast<int>(ratio * h);
-    if (h < 0) h = static_cast<int>(w / ratio);
+    const double derived = w < 0 ? ratio * h : w / ratio;
+    if (derived >= 2147483648.0) {
+      std::printf("Image of %d x %d pixels is too large in image_info::ScaleImage\n", w, h);
+      return;
+    }
+    if (w < 0)
+      w = static_cast<int>(derived);
+    else
+      h = static_cast<int>(derived);
   }
   size_t nbytes = 0;
   if (colourspace < 0 || !image_bytes(w, h, colourspace, nbytes)) {

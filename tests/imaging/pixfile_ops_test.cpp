@@ -66,6 +66,10 @@ TEST(ScaleImage, SameSizeBothNegativeAndOversizedLeaveTheImage) {
   EXPECT_EQ(got.out, "Image of 1073741824 x 1073741824 pixels is too large in image_info::ScaleImage\n");
   EXPECT_EQ(im.get_pixels(), before);
   EXPECT_EQ(im.get_height(), 2);
+  // A derived side beyond int range: 3 / 2 x (2^31 - 1).
+  const auto derived = qeltest::Capture([&] { im.ScaleImage(-1, 0x7fffffff); });
+  EXPECT_EQ(derived.out, "Image of -1 x 2147483647 pixels is too large in image_info::ScaleImage\n");
+  EXPECT_EQ(im.get_width(), 3);
 }
 
 TEST(Rotate, QuarterTurnClockwise) {
