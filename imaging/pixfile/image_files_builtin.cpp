@@ -414,6 +414,16 @@ void image_info::readbmp(char const* filename) {
   }
   if (bits == 8) {
     std::size_t const n = std::size_t(w) * std::size_t(h);
+    // Our own grey files carry the grey ramp as palette: they read back grey.
+    bool grey_ramp = true;
+    for (unsigned i = 0; i < entries && grey_ramp; ++i)
+      grey_ramp = palette[4 * i] == i && palette[4 * i + 1] == i && palette[4 * i + 2] == i;
+    if (grey_ramp) {
+      for (std::size_t i = 0; i < n; ++i)
+        if (buf[i] >= entries) throw ImageInfoReadBMPExc();
+      install_pixels(*this, w, h, 1, IMAGEINFO_GREYSCALE, buf.release());
+      return;
+    }
     std::size_t const out_bytes = image_bytes(w, h, 4);
     if (out_bytes == 0) throw ImageInfoReadBMPExc();
     Pixels rgba(new unsigned char[out_bytes]);
