@@ -252,22 +252,25 @@ bool DeleteBitmap(Bitmap* bitmap) {
   return true;
 }
 
-Font* SelectFont(Context* context, Font* font) {
+namespace {
+
+// Puts an object (or none) into a context's slot and returns the one it replaces.
+template <typename T>
+T* Select(Context* context, T* Context::*slot, T* object) {
   if (!context || !context->memory) return nullptr;
-  Font* previous = context->font;
+  T* previous = context->*slot;
   if (previous) --previous->selections;
-  if (font) ++font->selections;
-  context->font = font;
+  if (object) ++object->selections;
+  context->*slot = object;
   return previous;
 }
 
+}  // namespace
+
+Font* SelectFont(Context* context, Font* font) { return Select(context, &Context::font, font); }
+
 Bitmap* SelectBitmap(Context* context, Bitmap* bitmap) {
-  if (!context || !context->memory) return nullptr;
-  Bitmap* previous = context->bitmap;
-  if (previous) --previous->selections;
-  if (bitmap) ++bitmap->selections;
-  context->bitmap = bitmap;
-  return previous;
+  return Select(context, &Context::bitmap, bitmap);
 }
 
 bool GetCharABCWidths(Context* context, unsigned int first, unsigned int last,
