@@ -308,12 +308,17 @@ TEST(ImageInfo, CopyRefusesUnknownCodesAndOversizedImages) {
   }
 }
 
-TEST(ImageInfo, CopyTakesColourMapOnlyWhenAllThreePartsAreGiven) {
+// A 2 x 1 RGB image with colour-mapped pixels and a two-entry colour map.
+class ColourMapped : public ::testing::Test {
+ protected:
+  void SetUp() override { im.copy(2, 1, px.data(), IMAGEINFO_RGB, idx.data(), map.data(), 2); }
   Bytes px = {1, 2, 3, 4, 5, 6};
   Bytes idx = {0, 1};
   Bytes map = {10, 20, 30, 40, 50, 60};
   image_info im;
-  im.copy(2, 1, px.data(), IMAGEINFO_RGB, idx.data(), map.data(), 2);
+};
+
+TEST_F(ColourMapped, CopyTakesColourMapOnlyWhenAllThreePartsAreGiven) {
   ASSERT_EQ(im.get_ncolours(), 2);
   EXPECT_EQ(Bytes(im.get_cmapped_pixels(), im.get_cmapped_pixels() + 2), idx);
   EXPECT_EQ(Bytes(im.get_cmap(), im.get_cmap() + 6), map);
@@ -338,12 +343,7 @@ TEST(ImageInfo, CopyTakesColourMapOnlyWhenAllThreePartsAreGiven) {
   }
 }
 
-TEST(ImageInfo, CopyFromTheImagesOwnBuffersIsSafe) {
-  Bytes px = {1, 2, 3, 4, 5, 6};
-  Bytes idx = {0, 1};
-  Bytes map = {10, 20, 30, 40, 50, 60};
-  image_info im;
-  im.copy(2, 1, px.data(), IMAGEINFO_RGB, idx.data(), map.data(), 2);
+TEST_F(ColourMapped, CopyFromTheImagesOwnBuffersIsSafe) {
   im.copy(im.get_width(), im.get_height(), im.get_pixels(), im.get_colourspace_type(),
           im.get_cmapped_pixels(), im.get_cmap(), im.get_ncolours());
   EXPECT_EQ(PixelsOf(im), px);
