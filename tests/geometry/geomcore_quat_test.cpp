@@ -216,6 +216,8 @@ TEST(QuatFromTwoDirections, TurnsPOntoZAndQOntoY) {
       {{0, 0, -1, 1}, {1, 0, 0, 1}},  {{0, 0, -1, 1}, {0, -1, 0, 1}},
       {{1, 0, 0, 1}, {0, 1, 0, 1}},   {{0, 1, 0, 1}, {0, 0, 1, 1}},
       {{r, r, r, 1}, {s, -s, 0, 1}},  {{-r, r, -r, 1}, {0, s, s, 1}},
+      // Just off -z, on either side of the cut-over to the half turn.
+      {{1e-10, 0, -1, 1}, {0, 1, 0, 1}}, {{0, 1e-8, -1, 1}, {1, 0, 0, 1}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << "p " << k.p.x << " " << k.p.y << " " << k.p.z
@@ -223,8 +225,9 @@ TEST(QuatFromTwoDirections, TurnsPOntoZAndQOntoY) {
     Quat* made = nullptr;
     auto cap = qeltest::Capture([&] { made = new Quat(k.p, k.q); });
     EXPECT_EQ(cap.out, "");
-    ExpectVec(Rotate(*made, k.p), 0, 0, 1, 1e-9);
-    ExpectVec(Rotate(*made, k.q), 0, 1, 0, 1e-9);
+    // acos near -1 resolves the first angle only to about 1e-8.
+    ExpectVec(Rotate(*made, k.p), 0, 0, 1, 1e-7);
+    ExpectVec(Rotate(*made, k.q), 0, 1, 0, 1e-7);
     delete made;
   }
   ExpectQuat(Quat(Cartesian(0, 0, 1, 1), Cartesian(0, 1, 0, 1)), 1, 0, 0, 0);
