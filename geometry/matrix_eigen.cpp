@@ -1,0 +1,265 @@
+// Part 1.107: eigenvalues and eigenvectors.
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <utility>
+#include <vector>
+
+#include "geometry/matrix.h"
+
+namespace {
+
+// Ascending by value, then by index; not-a-number values last (a strict weak order).
+bool ValueIndexLess(const std::pair<double, unsigned int>& l,
+                    const std::pair<double, unsigned int>& r) {
+  const bool ln = std::isnan(l.first), rn = std::isnan(r.first);
+  if (ln != rn) return rn;
+  if (!ln && l.first != r.first) return l.first < r.first;
+  return l.second < r.second;
+}
+
+bool ValueLess(double l, double r) {
+  const bool ln = std::isnan(l), rn = std::isnan(r);
+  if (ln != rn) return rn;
+  return !ln && l < r;
+}
+
+// The general path for a matrix that is not symmetric: eigenvalues from the QR iteration,
+// eigenvectors from the null space of the shifted matrix.
+std::vector<matrix> GeneralEigen(matrix const& A) {
+  const unsigned int n = A.get_rows();
+  matrix R = A.QREigen();
+  // QREigen failed (its message is written): no decomposition (issue 2).
+  if (R.get_rows() != n || R.get_columns() != n) return {};
+
+  std::vector<double> diag(n);
+  for (unsigned int i = 0; i < n; ++i) diag[i] = R(i, i);
+  std::sort(diag.begin(), diag.end(), ValueLess);
+  for (unsigned int i = 0; i < n; ++i) R(i, i) = diag[i];
+
+  matrix e(R.get_rows(), 1);
+  for (unsigned int i = 0; i < R.get_rows(); ++i) e(i, 0) = R(i, i);
+
+  std::vector<std::vector<unsigned int> > groups;
+  for (unsigned int i = 0; i < n; ++i) {
+    if (i == 0 || !(std::fabs(R(i, i) - R(i - 1, i - 1)) <= 1e-8))
+      groups.push_back(std::vector<unsigned int>());
+    groups.back().push_back(i);
+  }
+
+  matrix V(n, n);
+  unsigned int counter = 0;
+  const matrix I(n, kdelta);
+  for (const auto& g : groups) {
+    const double lambda = R(g[0], g[0]);
+    const matrix shifted = A + (-(lambda * I));
+    const matrix G = shifted.GaussianElimination(false);
+    const std::vector<matrix> sols =
+        matrix::TriangularSolveBack(G, matrix(n, 1), static_cast<unsigned int>(g.size()));
+    for (const matrix& s : sols) {
+      const matrix o = s.Orthonormalize();
+      // More solution vectors than columns cannot be stored (left to the implementer).
+      if (counter < n) {
+        for (unsigned int i = 0; i < n; ++i) V(i, counter) = o(i, 0);
+      }
+      ++counter;
+    }
+  }
+  return {V, e, R};
+}
+
+}  // namespace
+
+std::vector<matrix> matrix::Eigen() const {
+  const unsigned int n = get_rows();
+  if (n != get_columns()) {
+    std::cerr << "Cannot calculate eigenvalues of non-square matrix!\n";
+    return {};
+  }
+  matrix A(*this);
+  matrix V(n, kdelta);
+  unsigned long count = 0;
+  const unsigned long limit = 100ul * n * n;
+  for (;;) {
+    if (count >= limit) {
+      std::cout << "Diagonalization was probably unsuccessful!\n";
+      std::cout << "Diagonalization used " << count << " iterations\n";
+      return {};
+    }
+    double largest = 0.0;
+    unsigned int p = 0, q = 0;
+    for (unsigned int i = 1; i < n; ++i) {
+      for (unsigned int j = 0; j < i; ++j) {
+        if (std::fabs(A(i, j) - A(j, i)) > 1e-12) return GeneralEigen(*this);
+        if (std::fabs(A(i, j)) > largest) {
+          largest = std::fabs(A(i, j));
+          p = i;
+          q = j;
+        }
+      }
+    }
+    if (largest < 1e-16) {
+      matrix e(n, 1);
+      for (unsigned int k = 0; k < n; ++k) e(k, 0) = A(k, k);
+      return {V, e, A};
+    }
+    const double app = A(p, p), aqq = A(q, q), apq = A(p, q);
+    double theta;
+    if (std::fabs(app - aqq) > 1e-16)
+      theta = 0.5 * std::atan(2.0 * apq / (app - aqq));
+    else
+      theta = (apq / std::fabs(apq)) * M_PI / 4.0;
+    const double c = std::cos(theta), s = std::sin(theta);
+    for (unsigned int k = 0; k < n; ++k) {
+      const double vp = V(k, p), vq = V(k, q);
+      V(k, p) = c * vp + s * vq;
+      V(k, q) = -s * vp + c * vq;
+    }
+    for (unsigned int k = 0; k < n; ++k) {
+      if (k == p || k == q) continue;
+      const double akp = A(k, p), akq = A(k, q);
+      A(k, p) = A(p, k) = c * akp + s * akq;
+      A(k, q) = A(q, k) = -s * akp + c * akq;
+    }
+    A(p, p) = c * c * app + 2.0 * c * s * apq + s * s * aqq;
+    A(q, q) = s * s * app - 2.0 * c * s * apq + c * c * aqq;
+    A(p, q) = A(q, p) = c * s * (aqq - app) + (c * c - s * s) * apq;
+    ++count;
+  }
+}
+
+matrix matrix::QREigen() const {
+  const unsigned int n = get_rows();
+  matrix A(*this);
+  bool converged = false;
+  for (int step = 0; step < 500 && !converged; ++step) {
+    const std::vector<matrix> qr = A.QRDecomposition();
+    const matrix next = qr[1] * qr[0];
+    converged = true;
+    for (unsigned int j = 0; j < n && converged; ++j)
+      for (unsigned int k = 0; k < get_columns(); ++k)
+        if (!(std::fabs(std::fabs(next(j, k)) - std::fabs(A(j, k))) <= 1e-7)) {
+          converged = false;
+          break;
+        }
+    A = next;
+  }
+
+  if (converged) {
+    // Magnitudes alone can settle on a 2 x 2 diagonal block with a complex pair, such as the
+    // rotation [[0, -1], [1, 0]] (issue 2): its diagonal holds no eigenvalues. Detect it with
+    // the discriminant of SearchForDegenerateEigenValues and fail.
+    for (unsigned int i = 0; i + 1 < n && i + 1 < A.get_columns(); ++i) {
+      const double a = A(i, i), b = A(i, i + 1), c = A(i + 1, i), d = A(i + 1, i + 1);
+      const double tr = a + d, det = a * d - b * c;
+      if (tr * tr - 4.0 * det < -1e-7) {
+        std::cerr << "QR eigenproblem converged to a complex pair of eigenvalues\n";
+        std::cerr << "There is no real solution to this eigenproblem\n";
+        return matrix(1, 1);
+      }
+    }
+    return A;
+  }
+
+  matrix R(A);
+  const std::vector<matrix> blocks = GetTheBlocks(*this);
+  unsigned int o = 0;
+  for (const matrix& block : blocks) {
+    const unsigned int br = block.get_rows();
+    const std::vector<double> vals = SearchForDegenerateEigenValues(block);
+    if (!vals.empty()) {
+      // Values or offsets beyond the matrix are dropped: nothing is written outside it.
+      for (size_t k = 0; k < vals.size() && o + k < n; ++k)
+        R(o + static_cast<unsigned int>(k), o + static_cast<unsigned int>(k)) = vals[k];
+    } else if (br == 1) {
+      if (o < n) R(o, o) = block(0, 0);
+    } else if (blocks.size() <= 1) {
+      std::cerr << "QR eigenproblem failed to converge\n";
+      std::cerr << "There may be no real solution to this eigenproblem\n";
+      return matrix(1, 1);
+    } else {
+      const matrix sub = block.QREigen();
+      // A failed sub-problem (1 x 1 zero for a larger block) fails the whole problem.
+      if (sub.get_rows() != br) return matrix(1, 1);
+      for (unsigned int k = 0; k < sub.get_rows() && o + k < n; ++k) R(o + k, o + k) = sub(k, k);
+    }
+    o += br;
+  }
+  return R;
+}
+
+std::vector<matrix> GetTheBlocks(matrix const& M) {
+  std::vector<matrix> result;
+  const matrix Q = M.QRDecomposition()[0];
+  const unsigned int n = Q.get_rows();
+  std::vector<unsigned int> taken;
+  for (unsigned int pos = 0; pos < n; ++pos) {
+    if (std::find(taken.begin(), taken.end(), pos) != taken.end()) continue;
+    std::vector<unsigned int> idx(1, pos);
+    for (unsigned int i = pos + 1; i < Q.get_columns(); ++i) {
+      if (std::fabs(Q(pos, i)) > 1e-7) {
+        idx.push_back(i);
+        taken.push_back(i);
+      }
+    }
+    // The principal submatrix of M on pos and its members: 1 x 1 and 2 x 2 as the Part says;
+    // for three or more indices the same rule (left to the implementer).
+    const unsigned int k = static_cast<unsigned int>(idx.size());
+    matrix block(k, k);
+    for (unsigned int r = 0; r < k; ++r)
+      for (unsigned int c = 0; c < k; ++c) block(r, c) = M(idx[r], idx[c]);
+    result.push_back(block);
+  }
+  return result;
+}
+
+std::vector<double> SearchForDegenerateEigenValues(matrix const& B) {
+  std::vector<double> result;
+  const unsigned int n = B.get_rows();
+  for (unsigned int i = 0; i < n; ++i) {
+    for (unsigned int j = i + 1; j < n; ++j) {
+      matrix P(2, 2);
+      P(0, 0) = B(i, i);
+      P(0, 1) = B(i, j);
+      P(1, 0) = B(j, i);
+      P(1, 1) = B(j, j);
+      const double b = -P.Trace();
+      const double d = P.Determinant();
+      const double disc = b * b - 4.0 * d;
+      if (disc < -1e-7) continue;
+      if (std::fabs(b) < 1e-7) {
+        result.push_back(std::sqrt(-d));
+        result.push_back(-std::sqrt(-d));
+      } else if (std::fabs(disc) < 1e-7) {
+        result.push_back(-b / 2.0);
+        result.push_back(-b / 2.0);
+      }
+    }
+  }
+  return result;
+}
+
+std::vector<matrix> matrix::SortEigenvalues(std::vector<matrix> const& eigen, bool descending) {
+  // Left to the implementer: anything but a three-matrix decomposition comes back unchanged.
+  if (eigen.size() < 3) return eigen;
+  const matrix& V = eigen[0];
+  const matrix& e = eigen[1];
+  const matrix& F = eigen[2];
+  std::vector<std::pair<double, unsigned int> > pairs;
+  for (unsigned int i = 0; i < e.get_rows(); ++i) pairs.push_back(std::make_pair(e(i, 0), i));
+  std::sort(pairs.begin(), pairs.end(), ValueIndexLess);
+  if (descending) std::reverse(pairs.begin(), pairs.end());
+
+  matrix nV(V), ne(e), nF(F);
+  const unsigned int m = static_cast<unsigned int>(pairs.size());
+  for (unsigned int k = 0; k < V.get_rows(); ++k) {
+    if (k < m) {
+      const unsigned int pk = pairs[k].second;
+      ne(k, 0) = e(pk, 0);
+      if (k < F.get_rows() && k < F.get_columns() && pk < F.get_rows() && pk < F.get_columns())
+        nF(k, k) = F(pk, pk);
+    }
+    for (unsigned int c = 0; c < V.get_columns() && c < m; ++c) nV(k, c) = V(k, pairs[c].second);
+  }
+  return {nV, ne, nF};
+}
