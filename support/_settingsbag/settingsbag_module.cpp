@@ -48,36 +48,29 @@ PyObject* DeleteStore(PyObject*, PyObject* args) {
   Py_RETURN_NONE;
 }
 
-PyObject* SetFloat(PyObject*, PyObject* args) {
+// The two setters: store, name, value (format code f or i), in that order of conversion.
+template <typename T>
+PyObject* SetValue(PyObject* args, char const* format,
+                   void (CParamsManager::*set)(std::string const&, T)) {
   PyObject* object = nullptr;
   PyObject* name_object = nullptr;
-  float value = 0;
-  if (!PyArg_ParseTuple(args, "OOf:CParamsManager_SetFloat", &object, &name_object, &value)) {
-    return nullptr;
-  }
+  T value{};
+  if (!PyArg_ParseTuple(args, format, &object, &name_object, &value)) return nullptr;
   CParamsManager* store = nullptr;
   std::string name;
   if (ConvertStore(object, &store) < 0 || qelpy::ConvertString(name_object, &name) < 0) {
     return nullptr;
   }
-  store->SetFloat(name, value);
+  (store->*set)(name, value);
   Py_RETURN_NONE;
 }
 
+PyObject* SetFloat(PyObject*, PyObject* args) {
+  return SetValue<float>(args, "OOf:CParamsManager_SetFloat", &CParamsManager::SetFloat);
+}
+
 PyObject* SetInt(PyObject*, PyObject* args) {
-  PyObject* object = nullptr;
-  PyObject* name_object = nullptr;
-  int value = 0;
-  if (!PyArg_ParseTuple(args, "OOi:CParamsManager_SetInt", &object, &name_object, &value)) {
-    return nullptr;
-  }
-  CParamsManager* store = nullptr;
-  std::string name;
-  if (ConvertStore(object, &store) < 0 || qelpy::ConvertString(name_object, &name) < 0) {
-    return nullptr;
-  }
-  store->SetInt(name, value);
-  Py_RETURN_NONE;
+  return SetValue<int>(args, "OOi:CParamsManager_SetInt", &CParamsManager::SetInt);
 }
 
 PyObject* PrintToStandardOutput(PyObject* args) {

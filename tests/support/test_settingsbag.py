@@ -1,5 +1,6 @@
 """The parameter store module as scripts use it."""
 
+import ctypes
 import os
 import subprocess
 import sys
@@ -9,23 +10,31 @@ import unittest
 import _settingsbag as m
 
 STORE_ERROR = "Type error. Expected _p_CParamsManager"
+LIBC = ctypes.CDLL(None)
 NO_MATCH = "No matching function for overloaded 'CParamsManager_PrintElements'"
 
 
-def printed(store):
-    """Bytes that PrintElements writes to file descriptor 1."""
+def written_to_fd1(call):
+    """Bytes that call writes to file descriptor 1, and its result."""
     sys.stdout.flush()
     with tempfile.TemporaryFile() as sink:
         saved = os.dup(1)
         os.dup2(sink.fileno(), 1)
         try:
-            result = m.CParamsManager_PrintElements(store)
+            result = call()
         finally:
+            LIBC.fflush(None)
             os.dup2(saved, 1)
             os.close(saved)
         sink.seek(0)
-        assert result is None
-        return sink.read()
+        return sink.read(), result
+
+
+def printed(store):
+    """What PrintElements writes to standard output."""
+    out, result = written_to_fd1(lambda: m.CParamsManager_PrintElements(store))
+    assert result is None
+    return out
 
 
 class StoreTest(unittest.TestCase):
@@ -133,6 +142,17 @@ class StoreTest(unittest.TestCase):
                 with self.assertRaises(TypeError) as caught:
                     m.CParamsManager_PrintElements(*args)
                 self.assertEqual(str(caught.exception), message)
+
+    def test_print_to_a_native_stream(self):
+        # std::cout, handed over as reference text like a stream from another module.
+        libstdcxx = ctypes.CDLL("libstdc++.so.6")
+        cout = ctypes.addressof(ctypes.c_char.in_dll(libstdcxx, "_ZSt4cout"))
+        stream = "_" + cout.to_bytes(8, "little").hex() + "_p_std__ostream"
+        m.CParamsManager_SetFloat(self.store, "scale", 0.5)
+        m.CParamsManager_SetInt(self.store, "scale", 2)
+        out, result = written_to_fd1(lambda: m.CParamsManager_PrintElements(self.store, stream))
+        self.assertIsNone(result)
+        self.assertEqual(out, b"int: scale 2\nfloat: scale 0.5\n")
 
     def test_delete_none_does_nothing(self):
         self.assertIsNone(m.delete_CParamsManager(None))
