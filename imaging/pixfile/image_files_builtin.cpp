@@ -101,13 +101,16 @@ bool starts_with_word(char const*& p, char const* word) {
   return true;
 }
 
-// Next white-space separated word of an XBM body, at most cap - 1 characters kept.
+// Bytes of an XBM body are separated by white space, commas or both.
+bool is_xbm_separator(int c) { return c == ',' || std::isspace(c); }
+
+// Next word of an XBM body, at most cap - 1 characters kept.
 bool read_xbm_token(FILE* fp, char* token, std::size_t cap) {
   int c = std::getc(fp);
-  while (c != EOF && std::isspace(c)) c = std::getc(fp);
+  while (c != EOF && is_xbm_separator(c)) c = std::getc(fp);
   if (c == EOF) return false;
   std::size_t n = 0;
-  while (c != EOF && !std::isspace(c)) {
+  while (c != EOF && !is_xbm_separator(c)) {
     if (n + 1 < cap) token[n++] = static_cast<char>(c);
     c = std::getc(fp);
   }
@@ -348,7 +351,9 @@ void image_info::readbmp(char const* filename) {
   b[0] = b[1] = 0;
   field(b, 2, nullptr, false);
   int bits = std::int16_t(get_le16(b));
+  b[0] = b[1] = b[2] = b[3] = 0;
   field(b, 4, "Error getting comp\n", false);
+  std::uint32_t const compression = get_le32(b);
   field(b, 4, "Error getting bitmap_size\n", false);
   field(b, 4, "Error getting horiz_res\n", false);
   field(b, 4, "Error getting vert_res\n", false);
@@ -368,6 +373,19 @@ void image_info::readbmp(char const* filename) {
 
   if (bits != 8 && bits != 24 && bits != 32) {
     std::printf("Bits per Pixel not supported: (%d)\n", bits);
+    throw ImageInfoReadBMPExc();
+  }
+  // Run-length coded rows would be read as garbage. Bit fields are taken when they
+  // describe the usual blue, green, red, alpha order of 32-bit pixels.
+  bool fields_ok = compression == 0;
+  if (compression == 3 && bits == 32) {
+    unsigned char masks[12];
+    fields_ok = std::fseek(fp, 54, SEEK_SET) == 0 && std::fread(masks, 1, 12, fp) == 12 &&
+                get_le32(masks) == 0x00ff0000u && get_le32(masks + 4) == 0x0000ff00u &&
+                get_le32(masks + 8) == 0x000000ffu;
+  }
+  if (!fields_ok) {
+    std::printf("Compression not supported: (%u)\n", unsigned(compression));
     throw ImageInfoReadBMPExc();
   }
   int const bpp = bits / 8;
@@ -533,12 +551,13 @@ void image_info::readxbm(char const* filename) {
 
   std::size_t pending_pos = 0;
   auto next_token = [&](char* token, std::size_t cap) {
-    while (pending_pos < pending.size() && std::isspace(static_cast<unsigned char>(pending[pending_pos])))
+    while (pending_pos < pending.size() &&
+           is_xbm_separator(static_cast<unsigned char>(pending[pending_pos])))
       ++pending_pos;
     if (pending_pos < pending.size()) {
       std::size_t n = 0;
       while (pending_pos < pending.size() &&
-             !std::isspace(static_cast<unsigned char>(pending[pending_pos]))) {
+             !is_xbm_separator(static_cast<unsigned char>(pending[pending_pos]))) {
         if (n + 1 < cap) token[n++] = pending[pending_pos];
         ++pending_pos;
       }

@@ -94,6 +94,29 @@ void read_grey_alpha(TIFF* tif, std::uint32_t w, std::uint32_t h, unsigned char*
   }
 }
 
+// The library's RGBA reader multiplies the colours of straight (unassociated) alpha into
+// them; such 8-bit RGBA strips are read as they are. False when the file is of another kind.
+bool read_straight_rgba(TIFF* tif, std::uint32_t w, std::uint32_t h, image_info& image) {
+  std::uint16_t bits = 1, planar = PLANARCONFIG_CONTIG, photometric = 0, orientation = 0;
+  std::uint16_t nextra = 0;
+  std::uint16_t* extra = nullptr;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &nextra, &extra);
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) || photometric != PHOTOMETRIC_RGB ||
+      bits != 8 || planar != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT ||
+      nextra != 1 || !extra || extra[0] != EXTRASAMPLE_UNASSALPHA || TIFFIsTiled(tif))
+    return false;
+  std::size_t const bytes = image_bytes(w, h, 4);
+  if (bytes == 0 || TIFFScanlineSize(tif) != tmsize_t(w) * 4) tif_failure();
+  Pixels buf(new unsigned char[bytes]);
+  for (std::uint32_t y = 0; y < h; ++y)
+    if (TIFFReadScanline(tif, buf.get() + std::size_t(y) * w * 4, y, 0) < 0) tif_failure();
+  install_pixels(image, int(w), int(h), 4, IMAGEINFO_RGBA, buf.release());
+  return true;
+}
+
 }  // namespace
 
 void image_info::readtif(char const* filename) {
@@ -109,6 +132,7 @@ void image_info::readtif(char const* filename) {
       !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h))
     tif_failure();
 
+  if (samples == 4 && read_straight_rgba(tif.get(), w, h, *this)) return;
   if (samples == 1 || samples == 3 || samples == 4) {
     std::size_t const bytes = image_bytes(w, h, 4);
     TiffBuffer raster = tiff_buffer(bytes);

@@ -339,6 +339,8 @@ TEST(BmpFile, BrokenFilesFail) {
       {"not BM", "XM" + good.substr(2), "", "Error: not a BMP file\n"},
       {"header cut short", good.substr(0, 20), "fread error\n", "Error getting width\n"},
       {"two planes", bmp_file(2, 2, 24, 40, "", std::string(16, 'x'), 2), "Error: number of Planes not 1!, 2\n", ""},
+      {"run-length coded", good.substr(0, 30) + le32(1) + good.substr(34),
+       "Compression not supported: (1)\n", ""},
       {"16 bits", bmp_file(2, 2, 16, 40, "", std::string(16, 'x')), "Bits per Pixel not supported: (16)\n", ""},
       {"index past the palette", bmp_file(2, 1, 8, 40, palette2, bytes({1, 2, 0, 0})), "", ""},
       {"negative width", bmp_file(-2, 2, 24, 40, "", std::string(16, 'x')), "", ""},
