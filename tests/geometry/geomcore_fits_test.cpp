@@ -221,6 +221,19 @@ TEST(SurfaceFits, RecoverTheGeneratingCoefficients) {
   }
 }
 
+TEST(SurfaceFits, PointsOnALineGiveTheMinimumNormFit) {
+  // All y = 0: the y terms are undetermined, the normal equations singular. The fit falls back
+  // to the pseudo-inverse, which leaves the undetermined coefficients 0.
+  std::vector<Cartesian> points;
+  for (int i = -3; i <= 3; ++i) points.emplace_back(i, 0.0, 2.0 * i * i - i + 3.0, 1.0);
+  std::vector<double> fit;
+  auto out = qeltest::Capture([&] { fit = LeastSquaresQuadraticFit3D(points); });
+  EXPECT_EQ(out.err, "Singular matrix in Inverse: using the pseudo-inverse\n");
+  const double expected[] = {2, 0, 0, -1, 0, 3};
+  ASSERT_EQ(fit.size(), 6u);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(fit[k], expected[k], 1e-9) << k;
+}
+
 // The line goes out in whatever number format standard output has; the tests start from the
 // default one and put back what earlier output left.
 class PolyFit : public ::testing::Test {
