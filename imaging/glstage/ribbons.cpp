@@ -93,6 +93,17 @@ void EllipticalCaps(std::vector<Cartesian> const& P, std::vector<Cartesian> cons
   }
 }
 
+// Checks the input of the elliptical tube and draws its caps; the band step in whole degrees,
+// or 0 when nothing may be drawn.
+int StartEllipticalTube(std::vector<Cartesian> const& P, std::vector<Cartesian> const& A,
+                        std::vector<Cartesian> const& B, int accuracy, int use_colours,
+                        std::vector<Cartesian> const& colours) {
+  if (!AccuracyUsable(accuracy) || !ListsCoverGuide(P, A, B, use_colours, colours)) return 0;
+  int step = 360 / accuracy;
+  EllipticalCaps(P, A, B, step, use_colours, colours);
+  return step;
+}
+
 // One strip along the guide with a unit normal and two vertices per point (texture t 0, then 1).
 template <typename Normal, typename First, typename Second>
 void FaceStrip(std::size_t n, bool grey_at_start, bool per_point_colours,
@@ -209,11 +220,10 @@ void draw_elliptical_ribbon(std::vector<Cartesian> const& P, std::vector<Cartesi
                             std::vector<Cartesian> const& B, int accuracy, int texture,
                             int use_colours, std::vector<Cartesian> const& colours,
                             bool two_tone) {
-  if (!AccuracyUsable(accuracy) || !ListsCoverGuide(P, A, B, use_colours, colours)) return;
+  int step = StartEllipticalTube(P, A, B, accuracy, use_colours, colours);
+  if (step == 0) return;
   std::size_t n = P.size();
-  int step = 360 / accuracy;
-  double span = 360.0 / accuracy;
-  EllipticalCaps(P, A, B, step, use_colours, colours);
+  double span = 360.0 / accuracy;  // bands span exactly this, even where step was rounded down
   bool f = GetFaceOne(P, B);
   for (int a = 0; a <= 359; a += step) {
     double theta0 = Radians(a);
@@ -237,11 +247,10 @@ void draw_elliptical_ribbon_vertex_arrays(std::vector<Cartesian> const& P,
                                           std::vector<Cartesian> const& B, int accuracy,
                                           int texture, int use_colours,
                                           std::vector<Cartesian> const& colours, bool two_tone) {
-  if (!AccuracyUsable(accuracy) || !ListsCoverGuide(P, A, B, use_colours, colours)) return;
+  int step = StartEllipticalTube(P, A, B, accuracy, use_colours, colours);
+  if (step == 0) return;
   std::size_t n = P.size();
-  int step = 360 / accuracy;
-  double span = 360.0 / accuracy;
-  EllipticalCaps(P, A, B, step, use_colours, colours);
+  double span = 360.0 / accuracy;  // bands span exactly this, even where step was rounded down
   bool f = GetFaceOne(P, B);
 
   std::vector<GLfloat> vertices(6 * n);

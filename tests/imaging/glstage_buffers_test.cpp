@@ -201,6 +201,15 @@ TEST(Buffers, ConstructionDoesNotMakeTheBufferCurrent) {
   EXPECT_EQ(second.get_width(), 3u);
 }
 
+TEST(Buffers, DestroyingTheCurrentBufferLeavesNoContextCurrent) {
+  for (int k = 0; k < 20; ++k) {  // snapshot after snapshot
+    OffScreenBuffer shot(32, 32);
+    ASSERT_EQ(shot.MakeCurrent(), 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  EXPECT_EQ(qelgl::CurrentContext::Record().kind(), qelgl::CurrentContext::kNone);
+}
+
 TEST(BuffersDeathTest, NoOpenGLEndsTheProcessWithTheMessages) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The child starts afresh with this environment: EGL finds no driver.
