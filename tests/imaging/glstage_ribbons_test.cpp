@@ -284,6 +284,61 @@ TEST_F(RibbonTest, ColourFlagsChooseBetweenPointColoursGreyAndTheCurrentColour) 
   EXPECT_GT(grey, 0);
 }
 
+TEST_F(RibbonTest, FlatBoxHasTwoCapsTwoFacesAndTwoSides) {
+  Guide g(4, 1.5, 0.5);
+  auto polygons = Feedback([&] { g.Draw(draw_flat_ribbon, 8, 0, 0, false); });
+  std::map<std::string, int> triangles;
+  for (auto const& p : polygons) {
+    ASSERT_EQ(p.size(), 3u);
+    if (SameZ(p)) {
+      bool start = std::fabs(p[0].z - g.P.front().z) < 1e-4;
+      for (auto const& v : p) {
+        auto [b, a] = g.Local(v);
+        EXPECT_NEAR(std::fabs(b), 0.5, 1e-4);  // cap corners P +- A +- B
+        EXPECT_NEAR(std::fabs(a), 1.5, 1e-4);
+      }
+      ++triangles[start ? "start cap" : "end cap"];
+      continue;
+    }
+    std::set<double> bs;
+    std::set<double> as;
+    for (auto const& v : p) {
+      bs.insert(std::round(g.Local(v).first * 1e4) / 1e4);
+      as.insert(std::round(g.Local(v).second * 1e4) / 1e4);
+    }
+    if (bs == std::set<double>{0.5}) ++triangles["+B face"];
+    else if (bs == std::set<double>{-0.5}) ++triangles["-B face"];
+    else if (as == std::set<double>{1.5}) ++triangles["+A side"];
+    else if (as == std::set<double>{-1.5}) ++triangles["-A side"];
+    else ADD_FAILURE() << "triangle off the box";
+  }
+  std::map<std::string, int> const expected = {{"start cap", 2}, {"end cap", 2}, {"+B face", 6},
+                                               {"-B face", 6},   {"+A side", 6}, {"-A side", 6}};
+  EXPECT_EQ(triangles, expected);
+}
+
+TEST_F(RibbonTest, PointColoursFollowTheGuideAndCapsTakeTheEndColours) {
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  Drawer const drawers[] = {draw_elliptical_ribbon, draw_flat_ribbon, draw_fancy_ribbon,
+                            draw_flat_rounded_ribbon, draw_elliptical_ribbon_vertex_arrays};
+  for (Drawer d : drawers) {
+    Guide g(5, 1.5, 0.5);
+    for (std::size_t i = 0; i < g.colours.size(); ++i)
+      g.colours[i] = Cartesian(0.25 * i, 1.0 - 0.25 * i, 0.5, 1.0);
+    auto polygons = Feedback([&] { g.Draw(d, 8, 0, 1, false); });
+    ASSERT_FALSE(polygons.empty());
+    for (auto const& p : polygons) {
+      bool cap = SameZ(p);
+      for (auto const& v : p) {
+        int i = g.PointOf(v);
+        Cartesian const& c = cap ? (i == 0 ? g.colours.front() : g.colours.back()) : g.colours[i];
+        ASSERT_TRUE(ColourIs(v, float(c.x), float(c.y), float(c.z))) << "point " << i;
+      }
+    }
+  }
+}
+
 TEST_F(RibbonTest, FancyAndRoundedSlabsSitAtTheirOffsetsWithBeads) {
   struct Case {
     Drawer drawer;
