@@ -1,4 +1,4 @@
-// Part 1.101: points and vectors.
+// Points and vectors.
 #include "geometry/cartesian.h"
 
 #include <cmath>
@@ -155,7 +155,7 @@ double Angle(Cartesian const& p, Cartesian const& q, Cartesian const& r) {
   const double d2 = (r - q).length();
   const double d3 = (r - p).length();
   double c = (d1 * d1 + d2 * d2 - d3 * d3) / (2.0 * d1 * d2);
-  // Rounding can carry the cosine of a straight or zero angle just past +-1 (issue 9).
+  // Rounding can carry the cosine of a straight or zero angle just past +-1.
   if (c > 1.0) c = 1.0;
   if (c < -1.0) c = -1.0;
   return std::acos(c);

@@ -1,7 +1,7 @@
 #ifndef QEL_GEOMETRY_CARTESIAN_H
 #define QEL_GEOMETRY_CARTESIAN_H
 
-// Part 1.101: points and vectors with a fourth, homogeneous value.
+// Points and vectors with a fourth, homogeneous value.
 
 #include <iosfwd>
 #include <vector>
@@ -53,7 +53,7 @@ class QEL_EXPORT Cartesian {
   static Cartesian MidPoint(Cartesian const& p, Cartesian const& q);
   static Cartesian MidPoint(std::vector<Cartesian> const& points);
 
-  // Part 1.111 (fits.cpp): principal axes of a point set, a list of five values.
+  // fits.cpp: principal axes of a point set, a list of five values.
   static std::vector<Cartesian> PrincipalComponentAnalysis(std::vector<double> const& xs,
                                                            std::vector<double> const& ys,
                                                            std::vector<double> const& zs);

@@ -1,4 +1,4 @@
-// Part 1.104: dense matrices, storage, access and arithmetic.
+// Dense matrices, storage, access and arithmetic.
 #include "geometry/matrix.h"
 
 #include <cmath>

@@ -1,16 +1,16 @@
 #ifndef QEL_GEOMETRY_MATRIX_H
 #define QEL_GEOMETRY_MATRIX_H
 
-// The dense matrix of doubles (Parts 1.104 to 1.109, with two members of Part 1.102).
+// The dense matrix of doubles.
 //
 // Where each part is implemented:
-//   matrix.cpp        Part 1.104  storage, access, arithmetic, generators, printing
-//   matrix_elim.cpp   Part 1.105  elimination, determinants, triangular solves, Cholesky
-//   matrix_qr.cpp     Part 1.106  QR, Hessenberg, orthonormalisation
-//   matrix_eigen.cpp  Part 1.107  eigenvalues and eigenvectors
-//   matrix_svd.cpp    Part 1.108  bidiagonalisation, SVD, inverse, LU
-//   matrix_func.cpp   Part 1.109  division, functions and norms
-//   quat.cpp          Part 1.102  matrix(Quat const&), GetRotationAxis
+//   matrix.cpp        storage, access, arithmetic, generators, printing
+//   matrix_elim.cpp   elimination, determinants, triangular solves, Cholesky
+//   matrix_qr.cpp     QR, Hessenberg, orthonormalisation
+//   matrix_eigen.cpp  eigenvalues and eigenvectors
+//   matrix_svd.cpp    bidiagonalisation, SVD, inverse, LU
+//   matrix_func.cpp   division, functions and norms
+//   quat.cpp          matrix(Quat const&), GetRotationAxis
 
 #include <iosfwd>
 #include <string>
@@ -23,7 +23,7 @@ class Quat;
 
 class QEL_EXPORT matrix {
  public:
-  // ---- Part 1.104: construction, copy and destruction ----
+  // ---- construction, copy and destruction ----
   matrix();  // the empty 0 x 0 matrix
   matrix(unsigned int rows, unsigned int columns);  // all zeros; 0 rows gives the empty matrix
   matrix(unsigned int rows, unsigned int columns, double* values);  // row by row
@@ -33,11 +33,11 @@ class QEL_EXPORT matrix {
   matrix& operator=(matrix const& other);
   ~matrix();
 
-  // ---- Part 1.102 (quat.cpp) ----
+  // ---- through quaternions (quat.cpp) ----
   matrix(Quat const& q);  // the 4 x 4 rotation of q, as Quat::getMatrix
   Cartesian GetRotationAxis() const;
 
-  // ---- Part 1.104: shape and element access ----
+  // ---- shape and element access ----
   unsigned int get_rows() const;
   unsigned int get_columns() const;  // length of row 0, 0 without rows
   double& operator()(int i, int j) { return rows_[i][j]; }
@@ -54,12 +54,12 @@ class QEL_EXPORT matrix {
   double* to_dp() const;  // new[] rows*columns doubles, row-major; caller delete[]s
   std::vector<double> matrixVector() const;  // column-major elements (square matrices)
 
-  // ---- Part 1.104: structural builders ----
+  // ---- structural builders ----
   static matrix DirSum(matrix const& A, matrix const& B);
   matrix BlockMatrix(std::vector<std::vector<matrix> > const& blocks) const;
   static matrix MinorMatrix(matrix const& A, unsigned int const& i, unsigned int const& j);
 
-  // ---- Part 1.104: arithmetic (size errors print to stderr and give the empty matrix) ----
+  // ---- arithmetic (size errors print to stderr and give the empty matrix) ----
   matrix operator*(matrix const& B) const;
   matrix& operator*=(double s);
   matrix& operator/=(double s);
@@ -70,7 +70,7 @@ class QEL_EXPORT matrix {
   matrix& operator+=(matrix const& B);
   matrix& operator-=(matrix const& B);
 
-  // ---- Part 1.105 (matrix_elim.cpp) ----
+  // ---- elimination, determinants, linear systems (matrix_elim.cpp) ----
   matrix GaussianElimination(bool normalise) const;
   matrix GaussJordanElimination() const;
   double Determinant() const;
@@ -81,24 +81,24 @@ class QEL_EXPORT matrix {
   static matrix SolveLinearEquations(matrix const& A, matrix const& b);
   matrix Cholesky() const;
 
-  // ---- Part 1.106 (matrix_qr.cpp) ----
+  // ---- QR, Hessenberg, orthonormalisation (matrix_qr.cpp) ----
   std::vector<matrix> QRDecomposition() const;  // {Q, R}
   matrix Hessenberg() const;
   matrix Orthonormalize() const;
 
-  // ---- Part 1.107 (matrix_eigen.cpp) ----
+  // ---- eigenvalues and eigenvectors (matrix_eigen.cpp) ----
   // {eigenvectors as columns, eigenvalue column, final matrix}; empty on failure.
   std::vector<matrix> Eigen() const;
   matrix QREigen() const;  // diagonal holds the eigenvalues; 1 x 1 zero on failure
   static std::vector<matrix> SortEigenvalues(std::vector<matrix> const& eigen, bool descending);
 
-  // ---- Part 1.108 (matrix_svd.cpp) ----
+  // ---- bidiagonalisation, SVD, inverse, LU (matrix_svd.cpp) ----
   std::vector<matrix> SVD() const;               // {U, S, Vt}
   matrix Inverse() const;                        // inverse or pseudo-inverse
   std::vector<matrix> LUDecomposition() const;   // {L, U, P}
   std::vector<matrix> Bidiagonalize() const;     // {U, B, V}
 
-  // ---- Part 1.109 (matrix_func.cpp) ----
+  // ---- division, functions and norms (matrix_func.cpp) ----
   matrix operator/(matrix const& B) const;  // this * B.Inverse()
   void operator/=(matrix const& B);
   double FrobeniusNorm() const;
@@ -109,7 +109,7 @@ class QEL_EXPORT matrix {
   std::vector<std::vector<double> > rows_;
 };
 
-// ---- Part 1.104: generators, scalar products, point products, printing, scalar helpers ----
+// ---- generators, scalar products, point products, printing, scalar helpers ----
 QEL_EXPORT double kdelta(int i, int j, int n);
 QEL_EXPORT double imag2(int i, int j, int n);
 QEL_EXPORT matrix operator*(double s, matrix const& A);
@@ -126,7 +126,7 @@ QEL_EXPORT int imax(int a, int b);
 QEL_EXPORT double dsign(double a, double b);
 QEL_EXPORT double sgn(double x);
 
-// ---- Part 1.106 (matrix_qr.cpp): reflection builders (misspelt names kept) ----
+// ---- QR, Hessenberg, orthonormalisation (matrix_qr.cpp): reflection builders (misspelt names kept) ----
 QEL_EXPORT double GetAlpahQRFromX(matrix const& x);
 QEL_EXPORT double GetNorm(matrix const& x);
 QEL_EXPORT matrix GetXQR(matrix const& A, int j);
@@ -135,11 +135,11 @@ QEL_EXPORT matrix GetP(matrix const& u, unsigned int n, unsigned int m);
 QEL_EXPORT std::vector<double> GetAlpahRHess(matrix const& A, int k);
 QEL_EXPORT matrix GetV(matrix const& A, unsigned int k, double alpha, double r);
 
-// ---- Part 1.107 (matrix_eigen.cpp) ----
+// ---- eigenvalues and eigenvectors (matrix_eigen.cpp) ----
 QEL_EXPORT std::vector<matrix> GetTheBlocks(matrix const& M);
 QEL_EXPORT std::vector<double> SearchForDegenerateEigenValues(matrix const& B);
 
-// ---- Part 1.109 (matrix_func.cpp) ----
+// ---- division, functions and norms (matrix_func.cpp) ----
 QEL_EXPORT matrix operator/(double s, matrix const& B);
 QEL_EXPORT matrix pow(matrix const& M, double p);
 

@@ -1,4 +1,4 @@
-// Part 1.107: eigenvalues and eigenvectors.
+// Eigenvalues and eigenvectors.
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -29,7 +29,7 @@ bool ValueLess(double l, double r) {
 std::vector<matrix> GeneralEigen(matrix const& A) {
   const unsigned int n = A.get_rows();
   matrix R = A.QREigen();
-  // QREigen failed (its message is written): no decomposition (issue 2).
+  // QREigen failed (its message is written): no decomposition.
   if (R.get_rows() != n || R.get_columns() != n) return {};
 
   std::vector<double> diag(n);
@@ -58,7 +58,7 @@ std::vector<matrix> GeneralEigen(matrix const& A) {
         matrix::TriangularSolveBack(G, matrix(n, 1), static_cast<unsigned int>(g.size()));
     for (const matrix& s : sols) {
       const matrix o = s.Orthonormalize();
-      // More solution vectors than columns cannot be stored (left to the implementer).
+      // More solution vectors than columns cannot be stored.
       if (counter < n) {
         for (unsigned int i = 0; i < n; ++i) V(i, counter) = o(i, 0);
       }
@@ -147,7 +147,7 @@ matrix matrix::QREigen() const {
 
   if (converged) {
     // Magnitudes alone can settle on a 2 x 2 diagonal block with a complex pair, such as the
-    // rotation [[0, -1], [1, 0]] (issue 2): its diagonal holds no eigenvalues. Detect it with
+    // rotation [[0, -1], [1, 0]]: its diagonal holds no eigenvalues. Detect it with
     // the discriminant of SearchForDegenerateEigenValues and fail.
     for (unsigned int i = 0; i + 1 < n && i + 1 < A.get_columns(); ++i) {
       const double a = A(i, i), b = A(i, i + 1), c = A(i + 1, i), d = A(i + 1, i + 1);
@@ -202,8 +202,7 @@ std::vector<matrix> GetTheBlocks(matrix const& M) {
         taken.push_back(i);
       }
     }
-    // The principal submatrix of M on pos and its members: 1 x 1 and 2 x 2 as the Part says;
-    // for three or more indices the same rule (left to the implementer).
+    // The principal submatrix of M on pos and its members, whatever their number.
     const unsigned int k = static_cast<unsigned int>(idx.size());
     matrix block(k, k);
     for (unsigned int r = 0; r < k; ++r)
@@ -240,7 +239,7 @@ std::vector<double> SearchForDegenerateEigenValues(matrix const& B) {
 }
 
 std::vector<matrix> matrix::SortEigenvalues(std::vector<matrix> const& eigen, bool descending) {
-  // Left to the implementer: anything but a three-matrix decomposition comes back unchanged.
+  // Anything but a three-matrix decomposition comes back unchanged.
   if (eigen.size() < 3) return eigen;
   const matrix& V = eigen[0];
   const matrix& e = eigen[1];

@@ -1,4 +1,4 @@
-// Part 1.105: Gaussian elimination, determinants, triangular solves, linear systems, Cholesky.
+// Gaussian elimination, determinants, triangular solves, linear systems, Cholesky.
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -183,7 +183,7 @@ matrix matrix::SolveLinearEquations(matrix const& A, matrix const& b) {
   const unsigned int n = A.get_rows();
   if (A.get_columns() != n || b.get_rows() != n || b.get_columns() != 1) {
     std::cerr << "Impossible linear equations\n";
-    return matrix();  // issue 2: the empty matrix, not a copy of A that looks like a result
+    return matrix();  // the empty matrix, not a copy of A that looks like a result
   }
   matrix aug(n, n + 1);
   for (unsigned int i = 0; i < n; ++i) {

@@ -1,4 +1,4 @@
-// Part 1.106: QR decomposition, Hessenberg form and orthonormalisation.
+// QR decomposition, Hessenberg form and orthonormalisation.
 #include <cmath>
 #include <vector>
 
@@ -54,7 +54,7 @@ matrix GetV(matrix const& A, unsigned int k, double alpha, double r) {
 }
 
 std::vector<matrix> matrix::QRDecomposition() const {
-  // The Part covers square matrices of order 2 or more. The same reflections also serve other
+  // The method is stated for square matrices of order 2 or more. The same reflections also serve other
   // shapes: Q is then rows x rows, R rows x columns; with no reflection Q is the identity.
   const unsigned int n = get_rows(), nc = get_columns();
   const unsigned int steps = (n == 0 ? 0 : (n - 1 < nc ? n - 1 : nc));
@@ -86,14 +86,14 @@ matrix matrix::Hessenberg() const {
     std::vector<double> ar = GetAlpahRHess(H, static_cast<int>(k));
     const double a = H(k + 1, k);
     if (a == 0.0) {
-      // Left to the implementer: the sign factor |a|/a is undefined; take +1, so the
+      // The sign factor |a|/a is undefined; take +1, so the
       // reflection still maps the column onto -sqrt(q) e_(k+1).
       double q = 0.0;
       for (unsigned int i = k + 1; i < n; ++i) q += H(i, k) * H(i, k);
       ar[0] = -std::sqrt(q);
       ar[1] = std::sqrt(0.5 * (ar[0] * ar[0] - ar[0] * a));
     }
-    // Left to the implementer: a column already zero below the diagonal (r = 0) needs no
+    // A column already zero below the diagonal (r = 0) needs no
     // reflection; the step is skipped rather than dividing by zero.
     if (!(ar[1] > 0.0)) continue;
     const matrix v = GetV(H, k, ar[0], ar[1]);

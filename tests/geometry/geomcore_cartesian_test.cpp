@@ -1,4 +1,4 @@
-// Part 1.101: points and vectors.
+// Points and vectors.
 #include <clocale>
 #include <cmath>
 #include <functional>
@@ -145,7 +145,7 @@ TEST(CartesianAngle, RightAndSimpleCases) {
 }
 
 // Straight and zero angles whose law-of-cosines value rounds past +-1: an unclamped acos gives
-// NaN for every one of these (issue 9); clamped they are exactly pi and 0.
+// NaN for every one of these; clamped they are exactly pi and 0.
 TEST(CartesianAngle, StraightAndZeroAnglesAreExact) {
   int straight_overshoots = 0, zero_overshoots = 0;
   for (int i = 1; i < 60; ++i) {
@@ -206,7 +206,7 @@ TEST(CartesianStream, ReadsThreeValuesAndKeepsA) {
   EXPECT_EQ(rest, 7);
 }
 
-// Numbers are written in the C locale form whatever the process or stream locale (issue 9).
+// Numbers are written in the C locale form whatever the process or stream locale.
 class CommaLocale : public testing::Test {
  protected:
   void SetUp() override {

@@ -1,4 +1,4 @@
-// Part 1.107: eigenvalues and eigenvectors.
+// Eigenvalues and eigenvectors.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -232,7 +232,7 @@ TEST(EigenFailure, NonSquare) {
 }
 
 TEST(EigenFailure, RotationHasNoRealEigenvalues) {
-  // Issue 2: magnitudes settle after one step, but the block is a complex pair.
+  // Magnitudes settle after one step, but the block is a complex pair.
   const char* msg =
       "QR eigenproblem converged to a complex pair of eigenvalues\n"
       "There is no real solution to this eigenproblem\n";

@@ -1,4 +1,4 @@
-// Part 1.105: Gaussian elimination, determinants, triangular solves, linear systems, Cholesky.
+// Gaussian elimination, determinants, triangular solves, linear systems, Cholesky.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -190,7 +190,7 @@ TEST(SolveLinearEquations, ImpossibleShapesGiveTheEmptyMatrix) {
     const auto cap = qeltest::Capture([&] { r = matrix::SolveLinearEquations(c.first, c.second); });
     EXPECT_EQ(cap.err, "Impossible linear equations\n");
     EXPECT_EQ(cap.out, "");
-    EXPECT_EQ(r.get_rows(), 0u);  // issue 2: not a copy of A
+    EXPECT_EQ(r.get_rows(), 0u);  // not a copy of A
     EXPECT_EQ(r.get_columns(), 0u);
   }
 }

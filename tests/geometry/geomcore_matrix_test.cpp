@@ -1,4 +1,4 @@
-// Part 1.104: dense matrices, storage, access and arithmetic.
+// Dense matrices, storage, access and arithmetic.
 #include <clocale>
 #include <cmath>
 #include <functional>
@@ -268,7 +268,7 @@ TEST(MatrixScalars, Helpers) {
   EXPECT_EQ(imag2(2, 3, 0), 0);
 }
 
-// Comma-decimal locale: matrix text keeps dots (issue 9).
+// Comma-decimal locale: matrix text keeps dots.
 TEST(MatrixLocale, CommaDecimalLocaleKeepsDots) {
   if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
   char buf[32];

@@ -1,4 +1,4 @@
-// Part 1.106: QR decomposition, Hessenberg form and orthonormalisation.
+// QR decomposition, Hessenberg form and orthonormalisation.
 #include <cmath>
 #include <vector>
 
@@ -67,7 +67,7 @@ TEST(Reflections, HessenbergParameters) {
   const matrix v = GetV(b, 0, br[0], br[1]);
   EXPECT_EQ(v(0, 0), 0.0);
   EXPECT_NEAR(GetNorm(v), 1.0, 1e-15);
-  // a = 0: the sign factor is undefined and the Part's formula yields not-a-number.
+  // a = 0: the sign factor is undefined and the formula yields not-a-number.
   EXPECT_TRUE(std::isnan(GetAlpahRHess(M(2, 2, {1, 0, 0, 1}), 0)[0]));
 }
 
@@ -106,7 +106,7 @@ TEST(QRDecomposition, LargerMatricesAreOrthogonalTimesTriangular) {
 }
 
 TEST(QRDecomposition, OutsideTheContract) {
-  // Left to the implementer: one column, or not square. Q is orthogonal and QR = A.
+  // One column, or not square. Q is orthogonal and QR = A.
   std::vector<matrix> qr = M(1, 1, {-3}).QRDecomposition();
   ExpectNear(qr[0], 1, 1, {1}, 0);
   ExpectNear(qr[1], 1, 1, {-3}, 0);
@@ -157,7 +157,7 @@ TEST(Hessenberg, SimilarUpperHessenberg) {
 }
 
 TEST(Hessenberg, ZeroSubdiagonalStaysFinite) {
-  // Left to the implementer: a = 0 and columns already reduced.
+  // a = 0, and columns already reduced.
   const matrix d = M(3, 3, {1, 0, 0, 0, 2, 0, 0, 0, 3});
   ExpectNear(d.Hessenberg(), d, 0);
   const matrix z = M(3, 3, {1, 2, 3, 0, 4, 5, 6, 7, 8});  // a = 0, a non-zero entry below
