@@ -1,5 +1,8 @@
 # Build helpers shared by every deliverable.
 
+# The extension modules are built for Debian's interpreter, never another one on the PATH.
+set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "Interpreter the extension modules are built for")
+
 set(QELVO_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 # Several results are stated to the last bit: no fused or reordered floating-point arithmetic.
 set(QELVO_FP_FLAGS -ffp-contract=off -fno-fast-math)
