@@ -50,7 +50,9 @@ class StreamGuard {
   bool finish() {
     FILE* fp = fp_;
     fp_ = nullptr;
-    return std::fclose(fp) == 0;
+    // An earlier flush may have failed and dropped its bytes: the error flag remembers it.
+    bool const clean = std::fflush(fp) == 0 && !std::ferror(fp);
+    return (std::fclose(fp) == 0) && clean;
   }
 
  private:

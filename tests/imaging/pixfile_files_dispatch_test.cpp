@@ -352,4 +352,31 @@ TEST(ImageFileWrite, PngStreamFormLeavesTheStreamOpen) {
   EXPECT_EQ(bytes.substr(bytes.size() - 4), "tail");
 }
 
+// A disk that takes no bytes: each writer has to notice and report failure, however far the
+// data got before the error showed.
+TEST(ImageFileWrite, EveryWriterReportsAFullDisk) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  qeltest::TempDir dir;
+  image_info const im = make_image(300, 200, IMAGEINFO_RGB);
+  struct Case {
+    char const* suffix;
+    char const* line;
+  } const cases[] = {
+      {"jpg", "Error writing JPG file\n"}, {"png", "Error writing PNG file\n"},
+      {"ppm", "Error writing PPM file\n"}, {"yuv", "Error writing YUV file\n"},
+      {"gif", "Error writing GIF file\n"}, {"wbmp", "Error writing WBMP file\n"},
+      {"tif", "Error writing TIF file\n"}, {"xbm", "Error writing X11 bitmap file\n"},
+      {"bmp", "Error writing BMP file\n"},
+  };
+  for (Case const& c : cases) {
+    std::string const link = dir.file(std::string("full.") + c.suffix);
+    ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+    int result = -1;
+    auto out = qeltest::Capture([&] { result = im.write(link.c_str(), 100); });
+    EXPECT_EQ(result, 0) << c.suffix;
+    ASSERT_GE(out.out.size(), std::string(c.line).size()) << c.suffix;
+    EXPECT_EQ(out.out.substr(out.out.size() - std::string(c.line).size()), c.line) << c.suffix;
+  }
+}
+
 }  // namespace
