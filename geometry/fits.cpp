@@ -2,6 +2,7 @@
 
 #include "geometry/fits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -176,7 +177,8 @@ std::vector<double> LeastSquaresCubicFit3D(std::vector<Cartesian> const& points)
 std::vector<double> LeastSquaresPolyFit(std::vector<double> const& x, std::vector<double>& y,
                                         int degree) {
   if (degree < 1) return {};
-  const unsigned int n = static_cast<unsigned int>(x.size());
+  // One pair per x value; a shorter y list is never read past its end.
+  const unsigned int n = static_cast<unsigned int>(std::min(x.size(), y.size()));
   if (degree == 1) {
     double mx = 0.0, my = 0.0;
     for (unsigned int i = 0; i < n; ++i) {

@@ -313,6 +313,17 @@ TEST_F(PolyFit, HigherDegreesSolveTheNormalEquations) {
   for (int k = 0; k < 4; ++k) EXPECT_NEAR(fit[k], c[k], 1e-9) << k;
 }
 
+TEST_F(PolyFit, ShorterYListFitsTheCommonPairs) {
+  std::vector<double> x{0, 1, 2, 3, 4}, y{1, 3, 5};
+  for (int degree : {1, 2}) {
+    std::vector<double> fit;
+    qeltest::Capture([&] { fit = LeastSquaresPolyFit(x, y, degree); });
+    ASSERT_EQ(fit.size(), static_cast<size_t>(degree) + 1);
+    EXPECT_NEAR(fit[0], 1.0, 1e-9) << degree;
+    EXPECT_NEAR(fit[1], 2.0, 1e-9) << degree;
+  }
+}
+
 TEST_F(PolyFit, DegreeBelowOneIsEmptyAndSilent) {
   std::vector<double> x{0, 1, 2}, y{1, 3, 5};
   for (int degree : {0, -1}) {
