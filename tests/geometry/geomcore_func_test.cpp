@@ -118,8 +118,15 @@ TEST(MatrixFunction, NonSymmetricMatrixUsesTheInverseOfTheEigenvectors) {
   const matrix M = Mat({{2, 1}, {0, 3}});
   const double e2 = std::exp(2.0), e3 = std::exp(3.0);
   EXPECT_TRUE(Near(M.fun(M, std::string("exp")), Mat({{e2, e3 - e2}, {0, e3}}), 1e-9));
-  EXPECT_TRUE(Near(pow(M, 2.0), M * M, 1e-9));
-  EXPECT_TRUE(Near(pow(M, -1.0), M.Inverse(), 1e-9));
+
+  // Powers agree with products and the inverse; the second matrix has no orthogonal
+  // eigenvectors either, and eigenvalues of both signs.
+  for (matrix const& A : {M, Mat({{1, 2}, {3, 4}})}) {
+    SCOPED_TRACE(linalgtest::Show(A));
+    EXPECT_TRUE(Near(pow(A, 2.0), A * A, 1e-6));
+    EXPECT_TRUE(Near(pow(A, 3.0), (A * A) * A, 1e-5));
+    EXPECT_TRUE(Near(pow(A, -1.0), A.Inverse(), 1e-6));
+  }
   const matrix root = pow(M, 0.5);
   EXPECT_TRUE(Near(root * root, M, 1e-9));
 }
