@@ -16,29 +16,17 @@ using pixtest::get_le16;
 using pixtest::get_le32;
 using pixtest::le16;
 using pixtest::le32;
+using pixtest::HasPixels;
 using pixtest::make_image;
 using pixtest::pixels_of;
+using pixtest::read_bytes;
+using pixtest::read_quietly;
+using pixtest::ReadBack;
+using pixtest::write_quietly;
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-// Reads the file through the dispatcher; the messages are kept for the caller.
-struct ReadResult {
-  int result;
-  qeltest::Captured messages;
-};
-ReadResult read_into(image_info& im, std::string const& path) {
-  ReadResult r{0, {}};
-  r.messages = qeltest::Capture([&] { r.result = im.read(path.c_str()); });
-  return r;
-}
-
-int write_quietly(image_info const& im, std::string const& path, int quality = 100) {
-  int result = -1;
-  qeltest::Capture([&] { result = im.write(path.c_str(), quality); });
-  return result;
-}
 
 // ---- PPM ----
 
@@ -54,11 +42,8 @@ TEST(PpmFile, WrittenAsP6AndReadBackIdentical) {
     EXPECT_EQ(file, std::string("P6\n# CREATOR: Zerv's Write PPM util\n2 1\n255\n") +
                         std::string(data.begin(), data.end()));
     image_info back;
-    ASSERT_EQ(read_into(back, path).result, 1);
-    EXPECT_EQ(back.get_width(), 2);
-    EXPECT_EQ(back.get_height(), 1);
-    EXPECT_EQ(back.get_colourspace_type(), IMAGEINFO_RGB);
-    EXPECT_EQ(pixels_of(back), data);
+    ASSERT_EQ(read_quietly(back, path), 1);
+    EXPECT_TRUE(HasPixels(back, 2, 1, IMAGEINFO_RGB, data));
   }
 }
 
@@ -99,16 +84,9 @@ TEST(PpmFile, AllSixFormsWithCommentsAndScaling) {
   };
   qeltest::TempDir dir;
   for (Case const& c : cases) {
-    std::string const path = dir.file("case.pgm");
-    qeltest::WriteFile(path, c.file);
-    image_info im;
-    ReadResult const r = read_into(im, path);
+    ReadBack const r = read_bytes(dir.file("case.pgm"), c.file);
     ASSERT_EQ(r.result, 1) << c.what << "\n" << r.messages.out;
-    EXPECT_EQ(im.get_width(), c.w) << c.what;
-    EXPECT_EQ(im.get_height(), c.h) << c.what;
-    EXPECT_EQ(im.get_colourspace_type(), c.type) << c.what;
-    EXPECT_EQ(im.get_colourspace(), c.type == IMAGEINFO_RGB ? 3 : 1) << c.what;
-    EXPECT_EQ(pixels_of(im), c.pixels) << c.what;
+    EXPECT_TRUE(HasPixels(r.image, c.w, c.h, c.type, c.pixels)) << c.what;
   }
 }
 
@@ -140,9 +118,8 @@ TEST(PpmFile, BrokenFilesFail) {
   qeltest::TempDir dir;
   for (Case const& c : cases) {
     std::string const path = dir.file("bad.ppm");
-    qeltest::WriteFile(path, c.file);
-    image_info im;
-    ReadResult const r = read_into(im, path);
+    ReadBack r = read_bytes(path, c.file);
+    image_info& im = r.image;
     EXPECT_EQ(r.result, 0) << c.what;
     EXPECT_EQ(r.messages.out, std::string(c.message) + "Error reading PPM file\n") << c.what;
     EXPECT_EQ(im.get_pixels(), nullptr) << c.what;
@@ -175,17 +152,13 @@ TEST(RgbaFile, SquareFromTheFileSize) {
   for (int i = 0; i < 4 * 4 * 4 + 3; ++i) data += char(i * 3);
   qeltest::WriteFile(path, data);
   image_info im;
-  ASSERT_EQ(read_into(im, path).result, 1);
-  EXPECT_EQ(im.get_width(), 4);
-  EXPECT_EQ(im.get_height(), 4);
-  EXPECT_EQ(im.get_colourspace(), 4);
-  EXPECT_EQ(im.get_colourspace_type(), IMAGEINFO_RGBA);
-  EXPECT_EQ(pixels_of(im), Bytes(data.begin(), data.begin() + 64));
+  ASSERT_EQ(read_quietly(im, path), 1);
+  EXPECT_TRUE(HasPixels(im, 4, 4, IMAGEINFO_RGBA, Bytes(data.begin(), data.begin() + 64)));
 
   for (std::string const& small : {std::string(), std::string("abc")}) {
     qeltest::WriteFile(path, small);
     image_info none;
-    EXPECT_EQ(read_into(none, path).result, 0);
+    EXPECT_EQ(read_quietly(none, path), 0);
   }
 }
 
@@ -241,9 +214,8 @@ TEST(BmpFile, RgbLayoutWithPaddingAndTheTrueFileSize) {
   EXPECT_EQ(f.substr(84, 2), std::string(2, '\0'));
 
   image_info back;
-  ASSERT_EQ(read_into(back, path).result, 1);
-  EXPECT_EQ(back.get_colourspace_type(), IMAGEINFO_RGB);
-  EXPECT_EQ(pixels_of(back), px);
+  ASSERT_EQ(read_quietly(back, path), 1);
+  EXPECT_TRUE(HasPixels(back, 10, 10, IMAGEINFO_RGB, px));
 }
 
 TEST(BmpFile, GreyHasItsPaletteAndReadsBackGrey) {
@@ -259,9 +231,8 @@ TEST(BmpFile, GreyHasItsPaletteAndReadsBackGrey) {
   for (int i = 0; i < 256; ++i)
     ASSERT_EQ(f.substr(54 + 4 * i, 4), bytes({i, i, i, 1})) << i;
   image_info back;
-  ASSERT_EQ(read_into(back, path).result, 1);
-  EXPECT_EQ(back.get_colourspace_type(), IMAGEINFO_GREYSCALE);
-  EXPECT_EQ(pixels_of(back), pixels_of(im));
+  ASSERT_EQ(read_quietly(back, path), 1);
+  EXPECT_TRUE(HasPixels(back, 3, 2, IMAGEINFO_GREYSCALE, pixels_of(im)));
 }
 
 TEST(BmpFile, AlphaLayoutsRoundTrip) {
@@ -273,13 +244,12 @@ TEST(BmpFile, AlphaLayoutsRoundTrip) {
   EXPECT_EQ(get_le16(f, 28), 32u);
   EXPECT_EQ(f.size(), 54u + 36);
   image_info back;
-  ASSERT_EQ(read_into(back, path).result, 1);
-  EXPECT_EQ(back.get_colourspace_type(), IMAGEINFO_RGBA);
-  EXPECT_EQ(pixels_of(back), pixels_of(rgba));
+  ASSERT_EQ(read_quietly(back, path), 1);
+  EXPECT_TRUE(HasPixels(back, 3, 3, IMAGEINFO_RGBA, pixels_of(rgba)));
 
   // Grey with alpha keeps its alpha as 32-bit pixels.
   ASSERT_EQ(write_quietly(make_image(1, 1, IMAGEINFO_GREYSCALEA, {9, 200}), path), 1);
-  ASSERT_EQ(read_into(back, path).result, 1);
+  ASSERT_EQ(read_quietly(back, path), 1);
   EXPECT_EQ(pixels_of(back), (Bytes{9, 9, 9, 200}));
 }
 
@@ -315,15 +285,9 @@ TEST(BmpFile, FilesOfOtherProgramsRead) {
   };
   qeltest::TempDir dir;
   for (Case const& c : cases) {
-    std::string const path = dir.file("other.bmp");
-    qeltest::WriteFile(path, c.file);
-    image_info im;
-    ReadResult const r = read_into(im, path);
+    ReadBack const r = read_bytes(dir.file("other.bmp"), c.file);
     ASSERT_EQ(r.result, 1) << c.what << r.messages.out << r.messages.err;
-    EXPECT_EQ(im.get_width(), c.w) << c.what;
-    EXPECT_EQ(im.get_height(), c.h) << c.what;
-    EXPECT_EQ(im.get_colourspace_type(), c.type) << c.what;
-    EXPECT_EQ(pixels_of(im), c.pixels) << c.what;
+    EXPECT_TRUE(HasPixels(r.image, c.w, c.h, c.type, c.pixels)) << c.what;
   }
 }
 
@@ -355,14 +319,11 @@ TEST(BmpFile, BrokenFilesFail) {
   };
   qeltest::TempDir dir;
   for (Case const& c : cases) {
-    std::string const path = dir.file("bad.bmp");
-    qeltest::WriteFile(path, c.file);
-    image_info im;
-    ReadResult const r = read_into(im, path);
+    ReadBack const r = read_bytes(dir.file("bad.bmp"), c.file);
     EXPECT_EQ(r.result, 0) << c.what;
     EXPECT_EQ(r.messages.out, std::string(c.out) + "Error reading BMP file\n") << c.what;
     EXPECT_EQ(r.messages.err, c.err) << c.what;
-    EXPECT_EQ(im.get_pixels(), nullptr) << c.what;
+    EXPECT_EQ(r.image.get_pixels(), nullptr) << c.what;
   }
 }
 
@@ -446,11 +407,8 @@ TEST(XbmFile, RoundTripOfAnOddWidth) {
   for (std::size_t i = 0; i < px.size(); ++i) px[i] = (i * 7 % 5) < 2 ? 0 : 255;
   ASSERT_EQ(write_quietly(make_image(13, 3, IMAGEINFO_GREYSCALE, px), path), 1);
   image_info back;
-  ASSERT_EQ(read_into(back, path).result, 1);
-  EXPECT_EQ(back.get_width(), 13);
-  EXPECT_EQ(back.get_height(), 3);
-  EXPECT_EQ(back.get_colourspace_type(), IMAGEINFO_GREYSCALE);
-  EXPECT_EQ(pixels_of(back), px);
+  ASSERT_EQ(read_quietly(back, path), 1);
+  EXPECT_TRUE(HasPixels(back, 13, 3, IMAGEINFO_GREYSCALE, px));
 }
 
 TEST(XbmFile, FilesOfOtherPrograms) {
@@ -462,7 +420,7 @@ TEST(XbmFile, FilesOfOtherPrograms) {
                      "#define im_height 2\nstatic unsigned char im_bits[] = { 0x01, 0X02,\n"
                      "   0xF0, 0x3 };\n");
   image_info im;
-  ASSERT_EQ(read_into(im, path).result, 1);
+  ASSERT_EQ(read_quietly(im, path), 1);
   EXPECT_EQ(im.get_width(), 10);
   Bytes expected(20, 255);
   expected[0] = 0;   // 0x01: column 0
@@ -494,13 +452,10 @@ TEST(XbmFile, BrokenFilesFail) {
   };
   qeltest::TempDir dir;
   for (Case const& c : cases) {
-    std::string const path = dir.file("bad.xbm");
-    qeltest::WriteFile(path, c.file);
-    image_info im;
-    ReadResult const r = read_into(im, path);
+    ReadBack const r = read_bytes(dir.file("bad.xbm"), c.file);
     EXPECT_EQ(r.result, 0) << c.what;
     EXPECT_EQ(r.messages.out, "Error reading X11 bitmap file\n") << c.what;
-    EXPECT_EQ(im.get_pixels(), nullptr) << c.what;
+    EXPECT_EQ(r.image.get_pixels(), nullptr) << c.what;
   }
   image_info im;
   qeltest::Capture([&] {
@@ -527,7 +482,7 @@ TEST(ImageFileLocale, HeadersAreTheSameUnderAGermanLocale) {
     EXPECT_EQ(qeltest::ReadFile(path), plain[i]) << names[i];
   }
   image_info back;
-  int const result = read_into(back, dir.file("c_a.ppm")).result;
+  int const result = read_quietly(back, dir.file("c_a.ppm"));
   std::setlocale(LC_ALL, saved.c_str());
   EXPECT_EQ(result, 1);
   EXPECT_EQ(back.get_width(), 1234);

@@ -18,18 +18,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-int read_quietly(image_info& im, std::string const& path, qeltest::Captured* messages = nullptr) {
-  int result = -1;
-  qeltest::Captured const c = qeltest::Capture([&] { result = im.read(path.c_str()); });
-  if (messages) *messages = c;
-  return result;
-}
-int write_quietly(image_info const& im, std::string const& path, int quality = 100) {
-  int result = -1;
-  qeltest::Capture([&] { result = im.write(path.c_str(), quality); });
-  return result;
-}
-
 // A smooth picture, kind to lossy coding.
 image_info gradient(int w, int h, int type) {
   int const bpp = type == IMAGEINFO_GREYSCALE ? 1 : type == IMAGEINFO_GREYSCALEA ? 2
@@ -109,13 +97,10 @@ TEST(JpegFile, BrokenFilesFail) {
       {"huge sizes", huge.substr(0, good.size() / 2)},
   };
   for (Case const& c : cases) {
-    std::string const bad = dir.file("bad.jpg");
-    qeltest::WriteFile(bad, c.file);
-    image_info im;
-    qeltest::Captured m;
-    EXPECT_EQ(read_quietly(im, bad, &m), 0) << c.what;
-    EXPECT_EQ(m.out, "Error reading JPG file\n") << c.what;
-    EXPECT_EQ(im.get_pixels(), nullptr) << c.what;
+    ReadBack const r = read_bytes(dir.file("bad.jpg"), c.file);
+    EXPECT_EQ(r.result, 0) << c.what;
+    EXPECT_EQ(r.messages.out, "Error reading JPG file\n") << c.what;
+    EXPECT_EQ(r.image.get_pixels(), nullptr) << c.what;
   }
   image_info im;
   auto m = qeltest::Capture(
@@ -177,14 +162,9 @@ TEST(PngFile, FilesOfOtherPrograms) {
   };
   qeltest::TempDir dir;
   for (Case const& c : cases) {
-    std::string const path = dir.file("other.png");
-    qeltest::WriteFile(path, c.file);
-    image_info im;
-    qeltest::Captured m;
-    ASSERT_EQ(read_quietly(im, path, &m), 1) << c.what << m.out << m.err;
-    EXPECT_EQ(im.get_width(), c.w) << c.what;
-    EXPECT_EQ(im.get_colourspace_type(), c.type) << c.what;
-    EXPECT_EQ(pixels_of(im), c.pixels) << c.what;
+    ReadBack const r = read_bytes(dir.file("other.png"), c.file);
+    ASSERT_EQ(r.result, 1) << c.what << r.messages.out << r.messages.err;
+    EXPECT_TRUE(HasPixels(r.image, c.w, 1, c.type, c.pixels)) << c.what;
   }
 }
 
@@ -209,14 +189,11 @@ TEST(PngFile, BrokenFilesFail) {
   };
   qeltest::TempDir dir;
   for (Case const& c : cases) {
-    std::string const path = dir.file("bad.png");
-    qeltest::WriteFile(path, c.file);
-    image_info im;
-    qeltest::Captured m;
-    EXPECT_EQ(read_quietly(im, path, &m), 0) << c.what;
-    EXPECT_NE(m.out.find("Error reading PNG file\n"), std::string::npos) << c.what;
-    EXPECT_NE(m.err.find(c.err), std::string::npos) << c.what << ": " << m.err;
-    EXPECT_EQ(im.get_pixels(), nullptr) << c.what;
+    ReadBack const r = read_bytes(dir.file("bad.png"), c.file);
+    EXPECT_EQ(r.result, 0) << c.what;
+    EXPECT_NE(r.messages.out.find("Error reading PNG file\n"), std::string::npos) << c.what;
+    EXPECT_NE(r.messages.err.find(c.err), std::string::npos) << c.what << ": " << r.messages.err;
+    EXPECT_EQ(r.image.get_pixels(), nullptr) << c.what;
   }
   image_info im;
   auto m = qeltest::Capture(
@@ -310,14 +287,9 @@ TEST(TiffFile, GreyAndAlphaFromStripsAndTiles) {
   };
   qeltest::TempDir dir;
   for (Case const& c : cases) {
-    std::string const path = dir.file("ga.tif");
-    qeltest::WriteFile(path, c.file);
-    image_info im;
-    qeltest::Captured m;
-    ASSERT_EQ(read_quietly(im, path, &m), 1) << c.what << m.out << m.err;
-    EXPECT_EQ(im.get_colourspace_type(), IMAGEINFO_GREYSCALEA) << c.what;
-    EXPECT_EQ(im.get_width(), 3);
-    EXPECT_EQ(pixels_of(im), expected) << c.what;
+    ReadBack const r = read_bytes(dir.file("ga.tif"), c.file);
+    ASSERT_EQ(r.result, 1) << c.what << r.messages.out << r.messages.err;
+    EXPECT_TRUE(HasPixels(r.image, 3, 2, IMAGEINFO_GREYSCALEA, expected)) << c.what;
   }
 }
 
@@ -342,14 +314,11 @@ TEST(TiffFile, BrokenFilesFail) {
   };
   qeltest::TempDir dir;
   for (Case const& c : cases) {
-    std::string const path = dir.file("bad.tif");
-    qeltest::WriteFile(path, c.file);
-    image_info im;
-    qeltest::Captured m;
-    EXPECT_EQ(read_quietly(im, path, &m), 0) << c.what;
-    EXPECT_EQ(m.out.substr(0, std::string(c.out).size()), c.out) << c.what << m.out;
-    EXPECT_NE(m.out.find("Error reading TIF file\n"), std::string::npos) << c.what;
-    EXPECT_EQ(im.get_pixels(), nullptr) << c.what;
+    ReadBack const r = read_bytes(dir.file("bad.tif"), c.file);
+    EXPECT_EQ(r.result, 0) << c.what;
+    EXPECT_EQ(r.messages.out.substr(0, std::string(c.out).size()), c.out) << c.what << r.messages.out;
+    EXPECT_NE(r.messages.out.find("Error reading TIF file\n"), std::string::npos) << c.what;
+    EXPECT_EQ(r.image.get_pixels(), nullptr) << c.what;
   }
   image_info im;
   qeltest::Capture(
@@ -456,15 +425,9 @@ TEST(GifFile, FilesOfOtherPrograms) {
   };
   qeltest::TempDir dir;
   for (Case const& c : cases) {
-    std::string const path = dir.file("other.gif");
-    qeltest::WriteFile(path, c.file);
-    image_info im;
-    qeltest::Captured m;
-    ASSERT_EQ(read_quietly(im, path, &m), 1) << c.what << m.out;
-    EXPECT_EQ(im.get_width(), 4) << c.what;
-    EXPECT_EQ(im.get_height(), 5) << c.what;
-    EXPECT_EQ(im.get_colourspace_type(), c.type) << c.what;
-    EXPECT_EQ(pixels_of(im), c.pixels) << c.what;
+    ReadBack const r = read_bytes(dir.file("other.gif"), c.file);
+    ASSERT_EQ(r.result, 1) << c.what << r.messages.out;
+    EXPECT_TRUE(HasPixels(r.image, 4, 5, c.type, c.pixels)) << c.what;
   }
 }
 
@@ -489,14 +452,11 @@ TEST(GifFile, BrokenFilesFail) {
   };
   qeltest::TempDir dir;
   for (Case const& c : cases) {
-    std::string const path = dir.file("bad.gif");
-    qeltest::WriteFile(path, c.file);
-    image_info im;
-    qeltest::Captured m;
-    EXPECT_EQ(read_quietly(im, path, &m), 0) << c.what;
-    EXPECT_NE(m.out.find("Error reading GIF file\n"), std::string::npos) << c.what;
-    EXPECT_EQ(im.get_pixels(), nullptr) << c.what;
-    EXPECT_EQ(im.get_cmap(), nullptr) << c.what;
+    ReadBack const r = read_bytes(dir.file("bad.gif"), c.file);
+    EXPECT_EQ(r.result, 0) << c.what;
+    EXPECT_NE(r.messages.out.find("Error reading GIF file\n"), std::string::npos) << c.what;
+    EXPECT_EQ(r.image.get_pixels(), nullptr) << c.what;
+    EXPECT_EQ(r.image.get_cmap(), nullptr) << c.what;
   }
   image_info im;
   qeltest::Capture(

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "imaging/pixfile/image_info.h"
 #include "tests/harness/capture.h"
 
@@ -48,6 +50,48 @@ inline image_info make_image(int w, int h, int type, std::vector<unsigned char> 
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 37 + 11);
   }
   return image_info(w, h, data.data(), type);
+}
+
+// Reads and writes through image_info::read and image_info::write, messages captured.
+inline int read_quietly(image_info& im, std::string const& path,
+                        qeltest::Captured* messages = nullptr) {
+  int result = -1;
+  qeltest::Captured const c = qeltest::Capture([&] { result = im.read(path.c_str()); });
+  if (messages) *messages = c;
+  return result;
+}
+inline int write_quietly(image_info const& im, std::string const& path, int quality = 100) {
+  int result = -1;
+  qeltest::Capture([&] { result = im.write(path.c_str(), quality); });
+  return result;
+}
+
+// A file of the given bytes read into a fresh image.
+struct ReadBack {
+  int result;
+  qeltest::Captured messages;
+  image_info image;
+};
+inline ReadBack read_bytes(std::string const& path, std::string const& content) {
+  qeltest::WriteFile(path, content);
+  ReadBack r{0, {}, image_info()};
+  r.result = read_quietly(r.image, path, &r.messages);
+  return r;
+}
+
+// The image has this size, layout (type and bytes per pixel) and these bytes.
+inline ::testing::AssertionResult HasPixels(image_info const& im, int w, int h, int type,
+                                            std::vector<unsigned char> const& px) {
+  int const bpp = type == IMAGEINFO_GREYSCALE ? 1 : type == IMAGEINFO_GREYSCALEA ? 2
+                  : (type == IMAGEINFO_RGB || type == IMAGEINFO_YUV) ? 3 : 4;
+  if (im.get_width() != w || im.get_height() != h)
+    return ::testing::AssertionFailure()
+           << "size " << im.get_width() << " x " << im.get_height() << ", wanted " << w << " x " << h;
+  if (im.get_colourspace_type() != type || im.get_colourspace() != bpp)
+    return ::testing::AssertionFailure() << "type " << im.get_colourspace_type() << " with "
+                                         << im.get_colourspace() << " bytes, wanted " << type;
+  if (pixels_of(im) != px) return ::testing::AssertionFailure() << "other pixel bytes";
+  return ::testing::AssertionSuccess();
 }
 
 // ---- PNG ----
