@@ -16,26 +16,29 @@ bool IsBlank(int c) {
 }
 
 // One word: leading white space, then everything up to the next white space, which is put
-// back. At most kMaxWord characters are kept (leading white space goes first when a word is
-// longer); the rest of an over-long word is read and dropped. False when nothing was read.
+// back. At most kMaxWord characters are kept: the word's own characters first (the rest of an
+// over-long word is read and dropped), then as much of the white space before it as still fits,
+// so a long run of blanks never cuts the number that follows. False when nothing was read.
 bool ReadWord(FILE* stream, std::string& word) {
+  std::string blanks;
   word.clear();
   bool any = false;
-  bool in_word = false;
   int c;
   while ((c = getc(stream)) != EOF) {
     any = true;
     if (IsBlank(c)) {
-      if (in_word) {
+      if (!word.empty()) {
         ungetc(c, stream);
         break;
       }
-    } else if (!in_word) {
-      in_word = true;
-      if (word.size() >= kMaxWord) word.clear();
+      if (blanks.size() < kMaxWord) blanks.push_back(char(c));
+    } else if (word.size() < kMaxWord) {
+      word.push_back(char(c));
     }
-    if (word.size() < kMaxWord) word.push_back(char(c));
   }
+  size_t const room = kMaxWord - word.size();
+  if (blanks.size() > room) blanks.erase(0, blanks.size() - room);
+  word.insert(0, blanks);
   return any;
 }
 

@@ -107,6 +107,8 @@ TEST_F(CubeFileTest, HeaderVariants) {
       {"negative atom count", Header("-3") + Data(24)},
       {"windows line ends", Header("3", "\r\n") + Data(24, "\r\n")},
       {"no final line end", Header() + Data(23) + " 24"},
+      // Blanks count towards the word length; they must not cut the number after them.
+      {"long blank run", Header() + Data(23) + std::string(4092, ' ') + "2.4e1\n"},
       {"one value per line", Header() + [] {
          std::string d;
          for (int i = 1; i <= 24; ++i) d += std::to_string(i) + "\n";
@@ -212,6 +214,32 @@ TEST(WordReader, ReadsOneWordAndPutsBackItsEnd) {
   EXPECT_EQ(value, 1.5f);
   EXPECT_EQ(gzscanf(stream, "%d", &number), -1);
   std::fclose(stream);
+}
+
+TEST(WordReader, LongBlankRunsKeepTheWordWhole) {
+  struct Case {
+    size_t blanks;
+    char const* word;
+    float value;
+  } const cases[] = {
+      {4090, "-0.123456", -0.123456f},
+      {4094, "2.4e1", 24.0f},
+      {4095, "1.5", 1.5f},
+      {10000, "-7.25e-3", -7.25e-3f},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.blanks);
+    std::string const text = std::string(c.blanks - 1, ' ') + "\n" + c.word + " 3";
+    FILE* stream = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    ASSERT_NE(stream, nullptr);
+    float value = 0;
+    EXPECT_EQ(gzscanf(stream, "%f", &value), 1);
+    EXPECT_EQ(value, c.value);
+    int next = 0;
+    EXPECT_EQ(gzscanf(stream, "%d", &next), 1);
+    EXPECT_EQ(next, 3);
+    std::fclose(stream);
+  }
 }
 
 }  // namespace
