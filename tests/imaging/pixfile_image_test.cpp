@@ -235,6 +235,38 @@ TEST(ImageInfo, BitmapDataGrowsToWholeBytesMostSignificantBitFirst) {
   EXPECT_EQ(row1, "1111111100000000");
 }
 
+// Rows of the bits are whole bytes: ceil(width / 8) of them, however the width falls.
+TEST(ImageInfo, BitmapRowsTakeWholeBytes) {
+  const struct {
+    int width, row_bytes;
+  } cases[] = {{1, 1}, {8, 1}, {9, 2}, {16, 2}, {17, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    // Row 0 all clear, row 1 with only its first bit set.
+    Bytes bits(size_t(2 * c.row_bytes), 0);
+    bits[size_t(c.row_bytes)] = 0x80;
+    image_info im;
+    im.set_bitmap_data(c.width, 2, bits.data());
+    ASSERT_EQ(im.get_width(), 8 * c.row_bytes);
+    ASSERT_EQ(im.get_height(), 2);
+    Bytes want(size_t(im.get_width()) * 2 * 3, 0);
+    want[size_t(im.get_width()) * 3] = want[size_t(im.get_width()) * 3 + 1] = want[size_t(im.get_width()) * 3 + 2] = 255;
+    EXPECT_EQ(PixelsOf(im), want);
+  }
+}
+
+// Code 5 and unknown codes name no colours: converting them gives black, never stale memory.
+TEST(ImageInfo, LayoutsWithoutColoursConvertToBlack) {
+  for (int type : {5, 42}) {
+    SCOPED_TRACE(type);
+    image_info im = Make(2, 1, {10, 20, 30, 40, 50, 60}, IMAGEINFO_RGB);
+    im.set_colourspace_type(type);
+    im.convert_rgba();
+    EXPECT_EQ(im.get_colourspace_type(), IMAGEINFO_RGBA);
+    EXPECT_EQ(PixelsOf(im), Bytes({0, 0, 0, 255, 0, 0, 0, 255}));
+  }
+}
+
 TEST(ImageInfo, OversizedBitmapLeavesTheImageAlone) {
   Bytes bits(1, 0xff);
   image_info im = Make(1, 1, {9}, IMAGEINFO_GREYSCALE);

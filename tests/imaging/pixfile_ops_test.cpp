@@ -199,6 +199,19 @@ TEST(Kuwahara, UniformImageStaysUniformUpToTheBorders) {
   colour.Kuwahara();
   EXPECT_EQ(PixelsOf(colour), rgba);  // alpha copied per pixel
 
+  // Grey+alpha filters the grey byte alone, RGB all three channels.
+  Bytes ga, rgb;
+  for (int i = 0; i < 20; ++i) {
+    ga.insert(ga.end(), {90, Bytes::value_type(3 * i)});
+    rgb.insert(rgb.end(), {10, 20, 30});
+  }
+  image_info grey_alpha = Make(5, 4, ga, IMAGEINFO_GREYSCALEA);
+  grey_alpha.Kuwahara();
+  EXPECT_EQ(PixelsOf(grey_alpha), ga);
+  image_info plain = Make(4, 5, rgb, IMAGEINFO_RGB);
+  plain.Kuwahara();
+  EXPECT_EQ(PixelsOf(plain), rgb);
+
   for (int side : {1, 2}) {
     image_info tiny = Make(side, side, Bytes(size_t(side * side), 77), IMAGEINFO_GREYSCALE);
     tiny.Kuwahara();
@@ -222,16 +235,66 @@ TEST(Kuwahara, KeepsEdgesAndRemovesSpecks) {
   EXPECT_EQ(PixelsOf(im), Bytes(49, 60));
 }
 
+// The four regions around the centre (2, 2) of a 5 x 5 image, as column and row ranges.
+struct Block {
+  int x0, x1, y0, y1;
+};
+const Block kRegionBlocks[4] = {{0, 2, 0, 1}, {3, 4, 0, 2}, {2, 4, 3, 4}, {0, 1, 2, 4}};
+
 TEST(Kuwahara, ChoosesTheRegionOfLeastSpreadAndAveragesIt) {
-  // Centre (2, 2) of a 5 x 5 image: region 2 (rows 3-4, columns 2-4) is flat at 30, the rest noisy.
-  Bytes px = {0,   90,  0,   90,  0,   //
-              90,  0,   90,  0,   90,  //
-              0,   90,  5,   90,  0,   //
-              90,  0,   30,  30,  30,  //
-              0,   90,  30,  30,  30};
-  image_info im = Make(5, 5, px, IMAGEINFO_GREYSCALE);
+  const struct {
+    const char* name;
+    int flat[4];  // grey value of each flat region, -1 for a checkerboard of 0 and 90
+    int want;
+  } cases[] = {
+      {"region 0", {12, -1, -1, -1}, 12},
+      {"region 1", {-1, 20, -1, -1}, 20},
+      {"region 2", {-1, -1, 30, -1}, 30},
+      {"region 3", {-1, -1, -1, 70}, 70},
+      {"equal spreads take the lower region", {-1, 40, -1, 70}, 40},
+      {"equal spreads take region 0", {10, -1, 50, -1}, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes px(25);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 5; ++x) px[size_t(5 * y + x)] = (x + y) % 2 ? 90 : 0;
+    px[12] = 5;
+    for (int r = 0; r < 4; ++r) {
+      if (c.flat[r] < 0) continue;
+      const Block& b = kRegionBlocks[r];
+      for (int y = b.y0; y <= b.y1; ++y)
+        for (int x = b.x0; x <= b.x1; ++x) px[size_t(5 * y + x)] = Bytes::value_type(c.flat[r]);
+    }
+    image_info im = Make(5, 5, px, IMAGEINFO_GREYSCALE);
+    im.Kuwahara();
+    EXPECT_EQ(im.get_pixels()[12], c.want);
+  }
+}
+
+// Colour pixels compete on their luminance-weighted value: a wide swing in blue spreads less
+// than a narrower one in green. The chosen region's channels are averaged, the alpha kept.
+TEST(Kuwahara, ColourRegionsCompeteOnWeightedValue) {
+  Bytes px(25 * 4);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) {
+      const bool odd = (x + y) % 2 != 0;
+      unsigned char* p = &px[size_t(5 * y + x) * 4];
+      const unsigned char big = odd ? 200 : 0;
+      p[0] = p[1] = p[2] = big;  // regions 1 and 3: grey swings of 200
+      p[3] = 255;
+      for (int r : {0, 2}) {
+        const Block& b = kRegionBlocks[r];
+        if (x < b.x0 || x > b.x1 || y < b.y0 || y > b.y1) continue;
+        p[0] = p[1] = p[2] = 0;
+        p[r == 0 ? 2 : 1] = odd ? (r == 0 ? 200 : 60) : 0;  // blue by 200 or green by 60
+      }
+    }
+  px[12 * 4 + 3] = 33;
+  image_info im = Make(5, 5, px, IMAGEINFO_RGBA);
   im.Kuwahara();
-  EXPECT_EQ(im.get_pixels()[12], 30);
+  const unsigned char* centre = im.get_pixels() + 12 * 4;
+  EXPECT_EQ(Bytes(centre, centre + 4), Bytes({0, 0, 100, 33}));
 }
 
 TEST(GetColourMap, TilesOfA512SquareGive256Means) {

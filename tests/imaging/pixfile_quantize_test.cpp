@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "imaging/pixfile/colour_quantize.h"
@@ -149,6 +151,35 @@ TEST(ColourQuantize, MaximumAbove256IsHeldToOneByteIndices) {
   Result r;
   Quantize(1000, 1, big, 1000, r);
   ExpectSoundPalette(big, r, 256);
+}
+
+Bytes Runs(std::initializer_list<std::pair<int, Colour> > runs) {
+  Bytes rgb;
+  for (const auto& run : runs)
+    for (int i = 0; i < run.first; ++i) rgb.insert(rgb.end(), run.second.begin(), run.second.end());
+  return rgb;
+}
+
+// Many pixels far from their box centre give 32-bit energies above 2^31 and thresholds whose
+// product with the speed-up factor passes 2^32; the pruning must still reach the maximum.
+TEST(ColourQuantize, LargeEnergiesStillReachTheMaximum) {
+  const struct {
+    const char* name;
+    Bytes rgb;
+    unsigned max;
+  } cases[] = {
+      {"black and white", Runs({{30000, {0, 0, 0}}, {15000, {255, 255, 255}}}), 1},
+      {"five saturated colours",
+       Runs({{10000, {0, 0, 0}}, {10000, {255, 255, 255}}, {10000, {255, 0, 0}}, {10000, {0, 255, 0}},
+             {10000, {0, 0, 255}}}),
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result r;
+    Quantize(int(c.rgb.size() / 3), 1, c.rgb, c.max, r);
+    ExpectSoundPalette(c.rgb, r, c.max);
+  }
 }
 
 TEST(ColourNode, ChildrenSplitTheBoxByTheLowBitsOfTheirNumber) {
