@@ -23,6 +23,18 @@ TEST_F(ColourTableTest, LoadAppendsDefaultWhenFileHasNone) {
   EXPECT_EQ(RGBReps::string_colours.size(), 3u);
 }
 
+TEST_F(ColourTableTest, EmptyFileHoldsOnlyDefault) {
+  Load("red,1,0,0,1\n");
+  bool ok = false;
+  EXPECT_EQ(Load("", &ok), "");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(RGBReps::colours_name_map, (std::vector<std::string>{"default"}));
+  EXPECT_EQ(RGBReps::GetColourNumber("red"), -1);
+  ExpectColour(RGBReps::GetColour(0u), kWhite);
+  ExpectColour(RGBReps::GetColourHSV(0), {0, 0, 1, 1});
+  EXPECT_EQ(RGBReps::string_colours.size(), 1u);
+}
+
 TEST_F(ColourTableTest, FileDefiningDefaultKeepsIt) {
   Load("default,0.5,0.5,0.5,1\nred,1,0,0,1");  // the last line has no line end
   ASSERT_EQ(RGBReps::GetNumberOfColours(), 2);
