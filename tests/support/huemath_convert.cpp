@@ -29,6 +29,11 @@ TEST(RgbToHsv, Values) {
     ExpectColour(RGBReps::rgbtohsv(c.rgba), c.hsva, 1e-6);
   }
   EXPECT_LT(RGBReps::rgbtohsv(Colour{1, 0, 1e-16, 1})[0], 360.0);
+
+  // The difference over the spread is taken in single precision, as stored hues always were.
+  EXPECT_DOUBLE_EQ(RGBReps::rgbtohsv(Colour{1, 0.1, 0, 1})[0], 60.0 * double(0.1f));
+  EXPECT_DOUBLE_EQ(RGBReps::rgbtohsv(Colour{0, 1, 0.3, 1})[0], 60.0 * (2.0 + double(0.3f)));
+  EXPECT_DOUBLE_EQ(RGBReps::rgbtohsv(Colour{0.7, 0, 1, 1})[0], 60.0 * (4.0 + double(0.7f)));
 }
 
 TEST(HsvToRgb, Values) {
