@@ -3,7 +3,7 @@
 
 // The dense matrix of doubles.
 //
-// Where each part is implemented:
+// Where each group of members is implemented:
 //   matrix.cpp        storage, access, arithmetic, generators, printing
 //   matrix_elim.cpp   elimination, determinants, triangular solves, Cholesky
 //   matrix_qr.cpp     QR, Hessenberg, orthonormalisation

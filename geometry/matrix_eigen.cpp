@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -83,7 +84,8 @@ std::vector<matrix> matrix::Eigen() const {
   for (;;) {
     if (count >= limit) {
       std::cout << "Diagonalization was probably unsuccessful!\n";
-      std::cout << "Diagonalization used " << count << " iterations\n";
+      // The count is plain decimal whatever locale or base the stream carries.
+      std::cout << "Diagonalization used " << std::to_string(count) << " iterations\n";
       return {};
     }
     double largest = 0.0;
@@ -130,6 +132,8 @@ std::vector<matrix> matrix::Eigen() const {
 
 matrix matrix::QREigen() const {
   const unsigned int n = get_rows();
+  // R * Q of a non-square matrix has no iterate to compare: fail instead of reading past it.
+  if (get_columns() != n) return matrix(1, 1);
   matrix A(*this);
   bool converged = false;
   for (int step = 0; step < 500 && !converged; ++step) {
@@ -214,7 +218,8 @@ std::vector<matrix> GetTheBlocks(matrix const& M) {
 
 std::vector<double> SearchForDegenerateEigenValues(matrix const& B) {
   std::vector<double> result;
-  const unsigned int n = B.get_rows();
+  // Pairs are taken from the leading square part, so a non-square block reads nothing outside.
+  const unsigned int n = std::min(B.get_rows(), B.get_columns());
   for (unsigned int i = 0; i < n; ++i) {
     for (unsigned int j = i + 1; j < n; ++j) {
       matrix P(2, 2);

@@ -54,8 +54,8 @@ matrix GetV(matrix const& A, unsigned int k, double alpha, double r) {
 }
 
 std::vector<matrix> matrix::QRDecomposition() const {
-  // The method is stated for square matrices of order 2 or more. The same reflections also serve other
-  // shapes: Q is then rows x rows, R rows x columns; with no reflection Q is the identity.
+  // The method is meant for square matrices of order 2 or more. The same reflections also serve
+  // other shapes: Q is then rows x rows, R rows x columns; with no reflection Q is the identity.
   const unsigned int n = get_rows(), nc = get_columns();
   const unsigned int steps = (n == 0 ? 0 : (n - 1 < nc ? n - 1 : nc));
   matrix D(*this), C(*this);

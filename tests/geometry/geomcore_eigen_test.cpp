@@ -1,5 +1,8 @@
 // Eigenvalues and eigenvectors.
 #include <cmath>
+#include <iostream>
+#include <locale>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -229,6 +232,41 @@ TEST(EigenFailure, NonSquare) {
   EXPECT_TRUE(EigenOf(matrix(2, 3), &cap).empty());
   EXPECT_EQ(cap.err, "Cannot calculate eigenvalues of non-square matrix!\n");
   EXPECT_EQ(cap.out, "");
+}
+
+TEST(EigenFailure, IterationLimitCountIsPlainDecimal) {
+  // Against 1e308 the rotation angle for 2e-16 rounds to zero: no rotation makes progress and
+  // the 4 x 4 runs into its limit of 1600 rotations.
+  matrix a(4, 4);
+  a(0, 0) = 1e308;
+  a(0, 1) = a(1, 0) = 2e-16;
+  a(2, 2) = 1;
+  a(3, 3) = 2;
+  const std::locale saved = std::cout.getloc();
+  const std::ios::fmtflags flags = std::cout.flags();
+  try {
+    std::cout.imbue(std::locale("de_DE.UTF-8"));  // groups thousands as "1.600"
+  } catch (const std::runtime_error&) {
+  }
+  std::cout << std::hex;
+  qeltest::Captured cap;
+  const std::vector<matrix> e = EigenOf(a, &cap);
+  std::cout.imbue(saved);
+  std::cout.flags(flags);
+  EXPECT_TRUE(e.empty());
+  EXPECT_EQ(cap.out,
+            "Diagonalization was probably unsuccessful!\nDiagonalization used 1600 iterations\n");
+  EXPECT_EQ(cap.err, "");
+}
+
+TEST(EigenFailure, NonSquareQREigenFailsWithoutReadingOutside) {
+  matrix r;
+  const auto cap = qeltest::Capture([&] { r = M(2, 3, {1, 0, 3, 0, 2, 0}).QREigen(); });
+  ExpectNear(r, 1, 1, {0}, 0);
+  EXPECT_EQ(cap.out + cap.err, "");
+  // Only the leading square part of a non-square block is paired.
+  EXPECT_EQ(SearchForDegenerateEigenValues(M(3, 2, {2, 0, 0, -2, 5, 5})),
+            (std::vector<double>{2, -2}));
 }
 
 TEST(EigenFailure, RotationHasNoRealEigenvalues) {

@@ -276,6 +276,11 @@ TEST(QuatAlgebra, ComponentwiseAndScalarOperators) {
   EXPECT_DOUBLE_EQ(Quat::Distance(a, b), std::sqrt(0.25 + 9 + 1 + 16));
   // p* q - q* p has a zero scalar part: the outer product is a pure vector.
   ExpectQuat(Quat::OuterProduct(a, a), 0, 0, 0, 0);
+  // With this product order the outer product of i and j is +k (Hamilton's order gives -k).
+  Quat i(0, 0, 0, -1, 0), j(0, 0, 0, -1, 0);
+  i.Setdval(std::vector<double>{0, 1, 0, 0});
+  j.Setdval(std::vector<double>{0, 0, 1, 0});
+  ExpectQuat(Quat::OuterProduct(i, j), 0, 0, 0, 1);
   EXPECT_NEAR(Quat::OuterProduct(a, b).dvals()[0], 0.0, 1e-12);
   c.reset();
   ExpectQuat(c, 1, 0, 0, 0);
@@ -326,6 +331,28 @@ TEST(QuatInterpolation, SlerpOfEqualOrOppositeArgumentsIsFinite) {
     EXPECT_NEAR(o.Norm(), 1.0, 1e-12);
   }
   EXPECT_LT(Quat::Distance(Quat::Slerp(q, -q, 1.0), -q), 1e-12);
+}
+
+TEST(QuatInterpolation, SquadControlPoint) {
+  // getSi(q, a, b) = q * Exp(-(Log(q^-1 * a) + Log(q^-1 * b)) / 4), in this product order:
+  // with q = 90 degrees about x and a = q * r, q^-1 * a is r only when q^-1 is applied first.
+  const Quat x90 = AxisAngle(1, 0, 0, 90);
+  const Quat z60 = AxisAngle(0, 0, 1, 60);
+  struct Case {
+    const char* name;
+    Quat q, a, b, expect;
+  } cases[] = {
+      {"neighbours on both sides", Quat(0, 0, 0, -1, 0), z60, AxisAngle(0, 0, 1, -60),
+       Quat(0, 0, 0, -1, 0)},
+      {"both neighbours one turn on", x90, x90 * z60, x90 * z60, x90 * AxisAngle(0, 0, 1, -30)},
+      {"neighbours equal to the key", x90, x90, x90, x90},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const Quat s = Quat::getSi(k.q, k.a, k.b);
+    const std::vector<double>& v = k.expect.dvals();
+    ExpectQuat(s, v[0], v[1], v[2], v[3], 1e-12);
+  }
 }
 
 TEST(QuatInterpolation, SquadCountsAndValues) {
