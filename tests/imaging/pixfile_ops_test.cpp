@@ -334,6 +334,15 @@ TEST(GetColourMap, LastTilesReachTheEdgesAndSplittingStopsOnSmallImages) {
 
   const auto small = qeltest::Capture([&] { map = Make(8, 2, Bytes(16, 1), IMAGEINFO_GREYSCALE).GetColourMap(16); });
   EXPECT_EQ(small.out, "xdiv:2, xlength:2, ydiv:1, ylength:1\nColourmap size 8\n");
+  // Rows split until their tiles are 0 rows high: those tiles hold no pixels and give black.
+  Bytes cols;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) cols.push_back(Bytes::value_type(10 + 10 * x));
+  const auto thin = qeltest::Capture([&] { map = Make(3, 3, cols, IMAGEINFO_GREYSCALE).GetColourMap(8); });
+  EXPECT_EQ(thin.out, "xdiv:1, xlength:1, ydiv:2, ylength:0\nColourmap size 8\n");
+  const Bytes black = {0, 0, 0};
+  EXPECT_EQ(map, std::vector<std::vector<unsigned char> >(
+                     {black, black, black, {10, 10, 10}, black, black, black, {25, 25, 25}}));
   const auto empty = qeltest::Capture([&] { map = image_info().GetColourMap(4); });
   EXPECT_EQ(empty.out, "xdiv:0, xlength:0, ydiv:0, ylength:0\nColourmap size 1\n");
 }
