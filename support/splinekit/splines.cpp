@@ -130,11 +130,16 @@ std::vector<Cartesian> SplineCurve(std::vector<Cartesian> const& points, int sam
 
   double const step = (hi - lo) / (samples - 1);
   double const spacing = (hi - lo) / double(n);
+  // The approximating form reads up to degree knots beyond the last point's; they continue
+  // the uniform spacing, or the curve would run far off its control points near the end.
+  size_t const degree_bound = n - 1;
+  size_t const further =
+      interpolate ? 0 : std::min(size_t(std::max(0, degree)), degree_bound) + 1;
   std::vector<double> knots;
-  knots.reserve(n + 2);
-  for (size_t i = 0; i <= n; ++i) knots.push_back(lo + double(i) * spacing);
+  knots.reserve(n + 2 + further);
+  for (size_t i = 0; i <= n + further; ++i) knots.push_back(lo + double(i) * spacing);
   // Ends the search for knots equal to t at the last knot.
-  knots.push_back(step);
+  if (interpolate) knots.push_back(step);
 
   curve.reserve(size_t(samples));
   for (int i = 0; i < samples; ++i) {

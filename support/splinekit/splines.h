@@ -19,7 +19,8 @@ QEL_EXPORT Cartesian DialASpline(double t, std::vector<double> const& knots,
                                  std::vector<Cartesian> const& points, int degree,
                                  int interpolate);
 
-// samples points of the spline over uniform knots spanning the coordinate range of the points.
+// samples points of the spline over uniform knots spanning the coordinate range of the points
+// (for the approximating form continued beyond it as far as the degree reads).
 // Needs two points and two samples; a single point, a single sample or points that all coincide
 // give the first point repeated.
 QEL_EXPORT std::vector<Cartesian> SplineCurve(std::vector<Cartesian> const& points, int samples,

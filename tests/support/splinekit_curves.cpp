@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -107,6 +108,31 @@ TEST(SplineCurve, InputOutsideItsLimits) {
   }
   // The approximating form over the short knot list stays finite.
   for (auto const& p : SplineCurve(kGuide, 21, 3, 0)) EXPECT_TRUE(std::isfinite(p.x + p.y + p.z));
+}
+
+TEST(SplineCurve, ApproximatingCurveStaysAmongItsControlPoints) {
+  // Its points are convex combinations of the control points, so none leaves their box.
+  Cartesian low = kGuide[0], high = kGuide[0];
+  for (auto const& p : kGuide) {
+    low = P(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+    high = P(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+  }
+  for (int degree : {1, 2, 3, 9}) {
+    for (int samples : {2, 21, 40}) {
+      SCOPED_TRACE(::testing::Message() << "degree " << degree << ", " << samples << " samples");
+      Points const curve = SplineCurve(kGuide, samples, degree, 0);
+      ASSERT_EQ(curve.size(), size_t(samples));
+      ExpectNear(curve.front(), kGuide.front());
+      for (auto const& p : curve) {
+        EXPECT_GE(p.x, low.x - 1e-9);
+        EXPECT_GE(p.y, low.y - 1e-9);
+        EXPECT_GE(p.z, low.z - 1e-9);
+        EXPECT_LE(p.x, high.x + 1e-9);
+        EXPECT_LE(p.y, high.y + 1e-9);
+        EXPECT_LE(p.z, high.z + 1e-9);
+      }
+    }
+  }
 }
 
 std::vector<double> UniformKnots(size_t count) {
