@@ -13,8 +13,10 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 GLfloat const kGrey[4] = {0.6f, 0.6f, 0.6f, 1.0f};
 
-// Whole or fractional degrees to radians; the 360 is a float constant of the original drawers.
-double Radians(double degrees) { return degrees / static_cast<double>(360.0f) * kTwoPi; }
+// Degrees to radians with a single-precision 360: whole degrees are divided in single
+// precision, fractional ones in double; the factor is always double.
+double Radians(int degrees) { return degrees / 360.0f * kTwoPi; }
+double Radians(double degrees) { return degrees / 360.0f * kTwoPi; }
 
 void Colour(Cartesian const& c) {
   GLfloat const rgba[4] = {static_cast<GLfloat>(c.x), static_cast<GLfloat>(c.y),

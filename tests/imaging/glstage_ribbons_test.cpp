@@ -1,6 +1,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -99,6 +100,8 @@ bool Red(FeedbackVertex const& v) { return ColourIs(v, 1.0f, 0.0f, 0.0f); }
 bool Blue(FeedbackVertex const& v) { return ColourIs(v, 0.0f, 0.0f, 1.0f); }
 
 class RibbonTest : public glstagetest::GLTest {};
+
+bool Beaded(Drawer d) { return d == draw_fancy_ribbon || d == draw_flat_rounded_ribbon; }
 
 TEST_F(RibbonTest, EllipticalBandsAndCapRingFollowTheAccuracy) {
   struct Case {
@@ -465,6 +468,265 @@ TEST_F(RibbonTest, VertexArrayTubeMatchesImmediateMode) {
         ASSERT_NEAR(p.y, q.y, 1e-5);
         ASSERT_NEAR(p.z, q.z, 1e-5);
         for (int ch = 0; ch < 4; ++ch) ASSERT_NEAR(p.rgba[ch], q.rgba[ch], 1e-5) << "polygon " << k;
+      }
+    }
+  }
+}
+
+// Feedback under an identity view whose window transform is exact in x (scale 1, offset 0):
+// each vertex's x is the single-precision x the drawer sent. y and z come back close, not exact.
+std::vector<FeedbackPolygon> ExactFeedback(std::function<void()> const& draw) {
+  glViewport(-1, -1, 2, 2);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_LIGHTING);
+  std::vector<GLfloat> buffer(1 << 20);
+  glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
+  glRenderMode(GL_FEEDBACK);
+  draw();
+  GLint used = glRenderMode(GL_RENDER);
+  EXPECT_GE(used, 0) << "feedback buffer overflow";
+  std::vector<FeedbackPolygon> polygons;
+  for (GLint k = 0; k < used;) {
+    if (static_cast<GLint>(buffer[k++]) != GL_POLYGON_TOKEN) {
+      ADD_FAILURE() << "unexpected feedback token";
+      break;
+    }
+    int count = static_cast<int>(buffer[k++]);
+    FeedbackPolygon polygon;
+    for (int v = 0; v < count; ++v, k += 3) {
+      FeedbackVertex fv{};
+      fv.x = buffer[k];
+      fv.y = buffer[k + 1];
+      fv.z = 2.0 * buffer[k + 2] - 1.0;
+      polygon.push_back(fv);
+    }
+    polygons.push_back(polygon);
+  }
+  return polygons;
+}
+
+// Every angle in whole degrees is turned into radians as degrees / 360 in single precision
+// times 2 pi in double; the tube's lower band edge a - 360 / accuracy stays in double. Checked
+// to the last bit of each vertex's x, and with the first triangle of every strip in the order
+// the drawer sends its vertices: point 0 at the band's upper edge, point 0 at its lower edge,
+// point 1 at its upper edge.
+TEST_F(RibbonTest, AnglesAndStripOrderToTheLastBit) {
+  constexpr double kTwoPi = 6.283185307179586;
+  std::vector<Cartesian> const P = {Cartesian(0.0, 0.0, -0.5, 1.0), Cartesian(0.0, 0.0, 0.5, 1.0)};
+  std::vector<Cartesian> const A(2, Cartesian(0.2, 0.5, 0.0, 1.0));
+  std::vector<Cartesian> const B(2, Cartesian(0.35, 0.0, 0.05, 1.0));
+  std::vector<Cartesian> const colours(2, Cartesian(1.0, 0.0, 0.0, 1.0));
+  auto whole = [](int degrees) { return static_cast<double>(degrees / 360.0f) * kTwoPi; };
+  auto ellipse = [](Cartesian const& centre, Cartesian const& a, Cartesian const& b, double t) {
+    return centre + std::cos(t) * a + std::sin(t) * b;
+  };
+  struct Case {
+    char const* name;
+    Drawer drawer;
+    int accuracy;
+  };
+  Case const cases[] = {{"tube 7", draw_elliptical_ribbon, 7},
+                        {"tube 360", draw_elliptical_ribbon, 360},
+                        {"tube arrays 7", draw_elliptical_ribbon_vertex_arrays, 7},
+                        {"rounded 360", draw_flat_rounded_ribbon, 360}};
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool beads = Beaded(c.drawer);
+    int step = 360 / c.accuracy;
+    double r = B[0].length();
+    // The band strips in drawing order with their vertices per point at the band's upper and
+    // lower edges; the caps' and faces' vertices, drawn before them, as loose ones.
+    struct Strip {
+      std::vector<Cartesian> first, second;  // per point: upper edge, lower edge
+    };
+    std::vector<Strip> strips;
+    std::vector<Cartesian> loose;
+    std::size_t leading = 0;  // polygons before the first band strip
+    if (!beads) {
+      for (int m = 0; m < 360 + step; m += step) loose.push_back(ellipse(P[0], B[0], A[0], whole(m)));
+      loose.push_back(P[0]);
+      leading = loose.size() - 2;  // fan triangles of the start cap (no end cap on two points)
+      for (int a = 0; a <= 359; a += step) {
+        Strip s;
+        double lower = (a - 360.0 / c.accuracy) / 360.0 * kTwoPi;
+        for (std::size_t i = 0; i < 2; ++i) {
+          s.first.push_back(ellipse(P[i], B[i], A[i], whole(a)));
+          s.second.push_back(ellipse(P[i], B[i], A[i], lower));
+        }
+        strips.push_back(s);
+      }
+    } else {
+      std::vector<Cartesian> u(2), axis_b(2), axis_a(2);
+      for (std::size_t i = 0; i < 2; ++i) {
+        u[i] = A[i];
+        u[i].normalize(A[i].length() - r);
+        axis_b[i] = B[i];
+        axis_b[i].normalize(r);
+        axis_a[i] = A[i];
+        axis_a[i].normalize(r);
+        for (Cartesian const& v : {P[i] + u[i] + B[i], P[i] - u[i] + B[i], P[i] - u[i] - B[i],
+                                   P[i] + u[i] - B[i]})
+          loose.push_back(v);
+      }
+      leading = 4;  // two broad faces of two triangles
+      for (int a = 0; a <= 359; a += step) {
+        for (double side : {-1.0, 1.0}) {
+          Strip s;
+          for (std::size_t i = 0; i < 2; ++i) {
+            Cartesian centre = side < 0 ? P[i] - u[i] : P[i] + u[i];
+            s.first.push_back(ellipse(centre, axis_b[i], axis_a[i], whole(a)));
+            s.second.push_back(ellipse(centre, axis_b[i], axis_a[i], whole(a - step)));
+          }
+          strips.push_back(s);
+        }
+      }
+    }
+    auto close = [](FeedbackVertex const& v, Cartesian const& e) {
+      return std::fabs(v.x - e.x) < 1e-4 && std::fabs(v.y - e.y) < 1e-4 &&
+             std::fabs(v.z - e.z) < 1e-4;
+    };
+
+    auto polygons = ExactFeedback([&] { c.drawer(P, A, B, c.accuracy, 0, 0, colours, false); });
+    ASSERT_EQ(polygons.size(), leading + 2 * strips.size());
+    // Each vertex against the nearest expected one of its own strip (neighbouring strips share
+    // edges to within a rounding), or of the caps and faces before the strips.
+    int inexact = 0;
+    for (std::size_t k = 0; k < polygons.size(); ++k) {
+      std::vector<Cartesian> own = loose;
+      if (k >= leading) {
+        Strip const& s = strips[(k - leading) / 2];
+        own = {s.first[0], s.first[1], s.second[0], s.second[1]};
+      }
+      for (auto const& v : polygons[k]) {
+        auto distance = [&v](Cartesian const& e) {
+          return std::hypot(v.x - e.x, v.y - e.y, v.z - e.z);
+        };
+        auto nearest = std::min_element(own.begin(), own.end(), [&](auto const& e, auto const& f) {
+          return distance(e) < distance(f);
+        });
+        ASSERT_TRUE(close(v, *nearest)) << "polygon " << k << ": " << v.x << " " << v.y;
+        inexact += static_cast<float>(v.x) != static_cast<float>(nearest->x);
+      }
+    }
+    EXPECT_EQ(inexact, 0);
+    for (std::size_t k = 0; k < strips.size(); ++k) {
+      FeedbackPolygon const& first = polygons[leading + 2 * k];
+      SCOPED_TRACE("strip " + std::to_string(k));
+      EXPECT_TRUE(close(first[0], strips[k].first[0]));
+      EXPECT_TRUE(close(first[1], strips[k].second[0]));
+      EXPECT_TRUE(close(first[2], strips[k].first[1]));
+    }
+  }
+}
+
+// Normals read back through lighting: half-intensity lights of pure red, green and blue along
+// +x, +y and +z (then along -x, -y, -z) on a white, purely diffuse material give each vertex's
+// normal as twice the difference of its two lit colours. Normals are not rescaled, so lengths
+// up to 2 show too.
+std::vector<Cartesian> LitNormals(std::function<void()> const& draw,
+                                  std::vector<FeedbackPolygon>* polygons) {
+  std::vector<std::vector<FeedbackPolygon>> passes;
+  for (float sign : {1.0f, -1.0f}) {
+    passes.push_back(Feedback(
+        [&] {
+          GLfloat const none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+          GLfloat const white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+          glDisable(GL_COLOR_MATERIAL);
+          glDisable(GL_NORMALIZE);
+          glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+          glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, none);
+          glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
+          glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, none);
+          glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white);
+          for (int k = 0; k < 3; ++k) {
+            GLfloat colour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            GLfloat direction[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            colour[k] = 0.5f;
+            direction[k] = sign;
+            GLenum light = GL_LIGHT0 + k;
+            glEnable(light);
+            glLightfv(light, GL_AMBIENT, none);
+            glLightfv(light, GL_SPECULAR, none);
+            glLightfv(light, GL_DIFFUSE, colour);
+            glLightfv(light, GL_POSITION, direction);
+          }
+          draw();
+        },
+        8.0, true));
+  }
+  EXPECT_EQ(passes[0].size(), passes[1].size());
+  std::vector<Cartesian> normals;
+  for (std::size_t k = 0; k < passes[0].size() && k < passes[1].size(); ++k) {
+    for (std::size_t v = 0; v < passes[0][k].size(); ++v) {
+      float const* plus = passes[0][k][v].rgba;
+      float const* minus = passes[1][k][v].rgba;
+      normals.push_back(Cartesian(2.0 * (plus[0] - minus[0]), 2.0 * (plus[1] - minus[1]),
+                                  2.0 * (plus[2] - minus[2]), 1.0));
+    }
+  }
+  *polygons = passes[0];
+  return normals;
+}
+
+TEST_F(RibbonTest, NormalsOfEveryStyle) {
+  // Straight guide along z with spacing 0.8: the caps' normals P_0 - P_1 and P_(n-1) - P_(n-2)
+  // are 0.8 long. |B| = 0.8 and |A| = 1.5 tell unit face normals from the vectors themselves,
+  // and the ellipse normals (cos / |B|, sin / |A|) and the bead normals (1 / r) from unit ones.
+  struct Case {
+    char const* name;
+    Drawer drawer;
+  };
+  Case const cases[] = {{"tube", draw_elliptical_ribbon},
+                        {"tube arrays", draw_elliptical_ribbon_vertex_arrays},
+                        {"flat", draw_flat_ribbon},
+                        {"fancy", draw_fancy_ribbon},
+                        {"rounded", draw_flat_rounded_ribbon}};
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Guide g(6, 1.5, 0.8);
+    std::vector<FeedbackPolygon> polygons;
+    std::vector<Cartesian> normals =
+        LitNormals([&] { g.Draw(c.drawer, 8, 0, 0, false); }, &polygons);
+    ASSERT_FALSE(polygons.empty());
+    bool elliptical = c.drawer == draw_elliptical_ribbon ||
+                      c.drawer == draw_elliptical_ribbon_vertex_arrays;
+    double bead_centre = 1.5 - 0.8;
+    std::size_t n = 0;
+    for (auto const& p : polygons) {
+      std::set<double> bs;
+      std::set<double> as;
+      for (auto const& v : p) {
+        bs.insert(std::round(g.Local(v).first * 1e4) / 1e4);
+        as.insert(std::round(g.Local(v).second * 1e4) / 1e4);
+      }
+      for (auto const& v : p) {
+        Cartesian const& got = normals[n++];
+        auto [b, a] = g.Local(v);
+        Cartesian want;
+        if (SameZ(p)) {
+          want = Cartesian(0.0, 0.0, g.PointOf(v) == 0 ? -0.8 : 0.8, 1.0);
+        } else if (elliptical) {
+          want = Cartesian(b / (0.8 * 0.8), a / (1.5 * 1.5), 0.0, 1.0);
+        } else if (bs.size() == 1) {
+          want = Cartesian(*bs.begin() > 0 ? 1.0 : -1.0, 0.0, 0.0, 1.0);  // a broad face
+        } else if (!Beaded(c.drawer)) {
+          want = Cartesian(0.0, *as.begin() > 0 ? 1.0 : -1.0, 0.0, 1.0);  // a side of the box
+        } else {
+          // The beads overlap here: the vertex's bead is the one it lies on.
+          auto off = [&](double centre) { return std::fabs(std::hypot(b, a - centre) - 0.8); };
+          double centre = off(bead_centre) < off(-bead_centre) ? bead_centre : -bead_centre;
+          want = Cartesian(b / (0.8 * 0.8), (a - centre) / (0.8 * 0.8), 0.0, 1.0);
+        }
+        ASSERT_NEAR(got.x, want.x, 1e-4) << b << " " << a;
+        ASSERT_NEAR(got.y, want.y, 1e-4) << b << " " << a;
+        ASSERT_NEAR(got.z, want.z, 1e-4) << b << " " << a;
       }
     }
   }
