@@ -9,20 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "geometry/matrix.h"
+#include "tests/geometry/geomcore_matrix_expect.h"
 #include "tests/harness/capture.h"
 
 namespace {
 
-matrix M(unsigned r, unsigned c, std::vector<double> v) { return matrix(r, c, v); }
-
-void ExpectNear(const matrix& m, unsigned r, unsigned c, const std::vector<double>& v,
-                double tol = 1e-14) {
-  ASSERT_EQ(m.get_rows(), r);
-  ASSERT_EQ(m.get_columns(), c);
-  for (unsigned i = 0; i < r; ++i)
-    for (unsigned j = 0; j < c; ++j)
-      EXPECT_NEAR(m(i, j), v[i * c + j], tol) << "(" << i << "," << j << ")";
-}
+using geomtest::ExpectNear;
+using geomtest::M;
 
 // Runs Eigen with both streams captured.
 std::vector<matrix> EigenOf(const matrix& a, qeltest::Captured* cap = nullptr) {

@@ -212,7 +212,7 @@ TEST(MatrixArithmetic, SizeErrors) {
       {"a - b", [&] { return a - b; }, add},
       {"a += b", [&] { matrix c = a; c += b; return c; }, add},
       {"a -= b", [&] { matrix c = a; c -= b; return c; }, add},
-      {"a + 2x3 zero rows", [&] { return a + matrix(3, 3); }, add},
+      {"a + 3x3 zeros", [&] { return a + matrix(3, 3); }, add},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
