@@ -47,6 +47,27 @@ void ParseColourLine(std::string const& line, std::string& name, std::vector<dou
   }
 }
 
+// One line without its end and without one trailing CR (files written on Windows). Keeps no
+// more than fits a line of the format, so a file without line ends is not read into memory
+// whole; too_long tells that the line was longer. False when nothing was left to read.
+bool ReadLine(std::istream& in, std::string& line, bool& too_long) {
+  line.clear();
+  too_long = false;
+  bool any = false;
+  for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
+    any = true;
+    if (c == '\n') break;
+    if (line.size() <= kMaxLineLength) {
+      line.push_back(char(c));
+    } else {
+      too_long = true;
+    }
+  }
+  if (!too_long && !line.empty() && line.back() == '\r') line.pop_back();
+  too_long = too_long || line.size() > kMaxLineLength;
+  return any;
+}
+
 }  // namespace
 
 RGBReps::RGBReps() { SetBackgroundColour(White()); }
@@ -90,10 +111,9 @@ bool RGBReps::BuildRGBReps(std::ifstream& stream) {
   std::string line;
   std::string name;
   std::vector<double> rgba;
-  for (unsigned long number = 1; std::getline(stream, line); ++number) {
-    // Files written on Windows end their lines with CR LF.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > kMaxLineLength) {
+  bool too_long = false;
+  for (unsigned long number = 1; ReadLine(stream, line, too_long); ++number) {
+    if (too_long) {
       std::cerr << "Colour file line " << number << " is longer than " << kMaxLineLength
                 << " characters: skipped\n";
       continue;

@@ -93,11 +93,16 @@ TEST_F(ColourTableTest, OverLongLineIsSkippedAndLoadingGoesOn) {
   std::string const longest(1023 - 2, '1');
   std::string const too_long(1024 - 2, '1');
   std::string const err =
-      Load("a,1,0,0,1\n" "b," + too_long + "\n" "c," + longest + "\r\n" "d,0,1,0,1\n");
-  EXPECT_NE(err.find("Colour file line 2 is longer than 1023 characters: skipped"),
-            std::string::npos)
-      << err;
-  EXPECT_EQ(RGBReps::colours_name_map, (std::vector<std::string>{"a", "c", "d", "default"}));
+      Load("a,1,0,0,1\n" "b," + too_long + "\n" "c," + longest + "\r\n" "d,0,1,0,1\n" +
+           "e," + std::string(1 << 20, '5') + "\r\n" "f,0,0,1,1\n" "g," + too_long);
+  for (int line : {2, 5, 7}) {
+    EXPECT_NE(err.find("Colour file line " + std::to_string(line) +
+                       " is longer than 1023 characters: skipped\n"),
+              std::string::npos)
+        << err;
+  }
+  EXPECT_EQ(RGBReps::colours_name_map,
+            (std::vector<std::string>{"a", "c", "d", "f", "default"}));
   EXPECT_EQ(RGBReps::GetColourNumber("b"), -1);
   ExpectColour(RGBReps::GetColour(std::string("d")), {0, 1, 0, 1});
 }
