@@ -77,8 +77,14 @@ QelFontInfo::QelFontInfo(std::vector<std::string> const& names,
 
 bool QelFontInfo::IsGlut() const { return InGlutTable(family); }
 
-long QelFontInfo::Entry(wchar_t code, std::size_t n) const {
+std::size_t QelFontInfo::StoredGlyphs() const {
+  return std::min({bitmaps.size(), widths.size(), heights.size(), lbearings.size(),
+                   descents.size(), advance_x.size(), advance_y.size()});
+}
+
+long QelFontInfo::Entry(wchar_t code) const {
   // Entries past the end of a short table answer as "?" too, so no lookup leaves the table.
+  const std::size_t n = StoredGlyphs();
   for (wchar_t c : {code, kQuestionMark}) {
     if (c >= first && c <= last && static_cast<std::size_t>(c - first) < n) return c - first;
   }
@@ -86,26 +92,26 @@ long QelFontInfo::Entry(wchar_t code, std::size_t n) const {
 }
 
 unsigned int QelFontInfo::Width(wchar_t code) const {
-  return EntryOf(widths, Entry(code, widths.size()));
+  return EntryOf(widths, Entry(code));
 }
 unsigned int QelFontInfo::Height(wchar_t code) const {
-  return EntryOf(heights, Entry(code, heights.size()));
+  return EntryOf(heights, Entry(code));
 }
 float QelFontInfo::LBearing(wchar_t code) const {
-  return EntryOf(lbearings, Entry(code, lbearings.size()));
+  return EntryOf(lbearings, Entry(code));
 }
 float QelFontInfo::Descent(wchar_t code) const {
-  return EntryOf(descents, Entry(code, descents.size()));
+  return EntryOf(descents, Entry(code));
 }
 float QelFontInfo::AdvanceX(wchar_t code) const {
-  return EntryOf(advance_x, Entry(code, advance_x.size()));
+  return EntryOf(advance_x, Entry(code));
 }
 float QelFontInfo::AdvanceY(wchar_t code) const {
-  return EntryOf(advance_y, Entry(code, advance_y.size()));
+  return EntryOf(advance_y, Entry(code));
 }
 
 unsigned char* QelFontInfo::BitMap(wchar_t code) const {
-  return EntryOf(bitmaps, Entry(code, bitmaps.size()));
+  return EntryOf(bitmaps, Entry(code));
 }
 
 unsigned char* QelFontInfo::FullBitMap(wchar_t code) const {

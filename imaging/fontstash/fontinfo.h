@@ -75,8 +75,11 @@ class QEL_EXPORT QelFontInfo {
 
  private:
   bool IsGlut() const;
-  // Entry of a code in a sequence of n entries, with the "?" fallback; -1 when there is none.
-  long Entry(wchar_t code, std::size_t n) const;
+  // Glyphs held by all seven per-glyph sequences: every accessor stays within these, so the
+  // bitmap, width and height of a code always describe the same glyph.
+  std::size_t StoredGlyphs() const;
+  // Entry of a code among the stored glyphs, with the "?" fallback; -1 when there is none.
+  long Entry(wchar_t code) const;
 };
 
 // The font table of the process. Indexes are valid only until the next lookup, which may

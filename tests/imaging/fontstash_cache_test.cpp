@@ -120,6 +120,32 @@ TEST_F(FontInfoTest, ShortTablesNeverReadPastTheirEnd) {
   EXPECT_EQ(g.FullBitMap(200), nullptr);
 }
 
+TEST_F(FontInfoTest, SequencesOfUnequalLengthStillDescribeOneGlyph) {
+  // Callers draw FullBitMap with the row length of FullBitMapWidth and the rows of Height:
+  // when one sequence is shorter, a code past it must answer as "?" in all of them.
+  enum Short { kBitmaps, kWidths, kHeights, kAdvanceY };
+  for (Short which : {kBitmaps, kWidths, kHeights, kAdvanceY}) {
+    SCOPED_TRACE(which);
+    QelFontInfo f = HandFont("Fam");
+    switch (which) {
+      case kBitmaps: f.bitmaps.resize(40); break;
+      case kWidths: f.widths.resize(40); break;
+      case kHeights: f.heights.resize(40); break;
+      case kAdvanceY: f.advance_y.resize(40); break;
+    }
+    const wchar_t past = 100;
+    EXPECT_EQ(f.BitMap(past), f.BitMap(63));
+    EXPECT_EQ(f.FullBitMap(past), f.FullBitMap(63));
+    EXPECT_EQ(f.Width(past), f.Width(63));
+    EXPECT_EQ(f.FullBitMapWidth(past), f.FullBitMapWidth(63));
+    EXPECT_EQ(f.Height(past), f.Height(63));
+    EXPECT_EQ(f.AdvanceX(past), f.AdvanceX(63));
+    // Codes within every sequence keep their own glyph.
+    EXPECT_EQ(f.Width(71), 40u);
+    EXPECT_EQ(f.BitMap(71), f.bitmaps[39]);
+  }
+}
+
 TEST_F(FontInfoTest, OneBitGlyphsExpandToOneBytePerPixel) {
   // A 10-pixel-wide, 2-row glyph: 2 bytes per row, leftmost pixel in the top bit.
   unsigned char bits[4] = {0xA0, 0x40, 0x01, 0x80};
