@@ -36,6 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     static volatile unsigned sink;
     sink = sum;
     (void)sink;
+    // Whatever was read can be written again.
+    try {
+      if (FILE* out = std::fopen("/dev/null", "wb")) image.writebmp(out);
+      if (FILE* out = std::fopen("/dev/null", "wb")) {
+        image.writepng(out);
+        std::fclose(out);
+      }
+    } catch (...) {
+    }
   }
   std::remove(path.c_str());
   return 0;
