@@ -6,3 +6,13 @@ if(TARGET ribbon_snapshot)
     PASS_REGULAR_EXPRESSION "^Wrote /.*ribbon_snapshot_test\\.png\n$"
     ENVIRONMENT "DISPLAY=")
 endif()
+
+# The picture itself: size, one ribbon in each quarter, colours along the ribbons, grey inner
+# faces; and a failed write.
+if(TARGET ribbon_snapshot AND TARGET pixfile)
+  qel_add_gtest(ribbon_snapshot_tests SOURCES ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_test.cpp
+                LINKS pixfile)
+  target_compile_definitions(ribbon_snapshot_tests PRIVATE
+                             RIBBON_SNAPSHOT="$<TARGET_FILE:ribbon_snapshot>")
+  add_dependencies(ribbon_snapshot_tests ribbon_snapshot)
+endif()

@@ -192,6 +192,7 @@ TEST_F(FrustumTest, PickChoosesTheCandidateNearestThePickLine) {
       {"tie keeps the first", {Cartesian(0.4, 0.4, 0, 1), Cartesian(0.1, 0, 0, 1), Cartesian(-0.1, 0, 0.3, 1)}, none, 1},
       // Behind the near plane before the shift, inside the pick volume after it.
       {"behind the near plane", {Cartesian(0.1, 0, -1.5, 1), Cartesian(0.2, 0, -0.9, 1)}, Cartesian(0, 0, 1.5, 1), 1},
+      {"beyond the far plane", {Cartesian(0, 0, 1.2, 1), Cartesian(0.3, 0, 0.9, 1)}, none, 1},
       {"shifted out", {Cartesian(0.1, 0, 0, 1), Cartesian(-0.9, 0, 0, 1)}, Cartesian(0.8, 0, 0, 1), 1},
   };
   std::vector<Cartesian> corners = PickCorners();
