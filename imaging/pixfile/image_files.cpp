@@ -112,9 +112,12 @@ std::string lower_suffix(char const* name) {
   return s;
 }
 
-bool one_of(std::string const& s, std::initializer_list<char const*> names) {
+// A format's suffixes: up to three, unused places null.
+using Suffixes = char const* [3];
+
+bool one_of(std::string const& s, Suffixes const& names) {
   for (char const* n : names)
-    if (s == n) return true;
+    if (n && s == n) return true;
   return false;
 }
 
@@ -153,7 +156,7 @@ int image_info::read(char const* filename) {
   std::fclose(fp);
 
   struct Reader {
-    std::initializer_list<char const*> suffixes;
+    Suffixes suffixes;
     void (image_info::*read)(char const*);
     char const* kind;
   };
@@ -196,33 +199,30 @@ int image_info::write(char const* filename, int quality) const {
                 filename ? filename : "(null)");
     return 0;
   }
+  using Write = void (*)(image_info const&, char const*, int);
   struct Writer {
-    std::initializer_list<char const*> suffixes;
+    Suffixes suffixes;
+    Write write;
     char const* kind;
   };
   static Writer const writers[] = {
-      {{"jpg", "jpeg"}, "JPG"}, {{"png"}, "PNG"},  {{"ppm"}, "PPM"},
-      {{"yuv"}, "YUV"},         {{"gif"}, "GIF"},  {{"wbmp"}, "WBMP"},
-      {{"tif", "tiff"}, "TIF"}, {{"xbm"}, "X11 bitmap"}, {{"xpm"}, "XPM"},
-      {{"bmp"}, "BMP"},
+      {{"jpg", "jpeg"}, [](image_info const& i, char const* n, int q) { i.writejpg(n, q); }, "JPG"},
+      {{"png"}, [](image_info const& i, char const* n, int) { i.writepng(n); }, "PNG"},
+      {{"ppm"}, [](image_info const& i, char const* n, int) { i.writeppm(n); }, "PPM"},
+      {{"yuv"}, [](image_info const& i, char const* n, int) { i.writeyuv(n); }, "YUV"},
+      {{"gif"}, [](image_info const& i, char const* n, int) { i.writegif(n); }, "GIF"},
+      {{"wbmp"}, [](image_info const& i, char const* n, int) { i.writewbmp(n); }, "WBMP"},
+      {{"tif", "tiff"}, [](image_info const& i, char const* n, int q) { i.writetif(n, q); }, "TIF"},
+      {{"xbm"}, [](image_info const& i, char const* n, int) { i.writexbm(n); }, "X11 bitmap"},
+      {{"xpm"}, [](image_info const& i, char const* n, int) { i.writexpm(n); }, "XPM"},
+      {{"bmp"}, [](image_info const& i, char const* n, int) { i.writebmp(n); }, "BMP"},
   };
-  for (std::size_t i = 0; i < sizeof writers / sizeof writers[0]; ++i) {
-    if (!one_of(suffix, writers[i].suffixes)) continue;
+  for (Writer const& w : writers) {
+    if (!one_of(suffix, w.suffixes)) continue;
     try {
-      switch (i) {
-        case 0: writejpg(filename, quality); break;
-        case 1: writepng(filename); break;
-        case 2: writeppm(filename); break;
-        case 3: writeyuv(filename); break;
-        case 4: writegif(filename); break;
-        case 5: writewbmp(filename); break;
-        case 6: writetif(filename, quality); break;
-        case 7: writexbm(filename); break;
-        case 8: writexpm(filename); break;
-        default: writebmp(filename); break;
-      }
+      w.write(*this, filename, quality);
     } catch (...) {
-      std::printf("Error writing %s file\n", writers[i].kind);
+      std::printf("Error writing %s file\n", w.kind);
       return 0;
     }
     return 1;
