@@ -310,6 +310,7 @@ bool FillBackground(Context* context, int left, int top, int right, int bottom) 
   top = std::max(top, 0);
   right = std::min(right, b.width);
   bottom = std::min(bottom, b.height);
+  if (left >= right) return true;  // nothing inside the bitmap
   for (int row = top; row < bottom; ++row)
     std::fill(b.coverage.begin() + static_cast<long>(row) * b.width + left,
               b.coverage.begin() + static_cast<long>(row) * b.width + right, 0);
@@ -353,7 +354,7 @@ int GetBitmapBits(Context* context, const Bitmap* bitmap, int first_row, int row
   info->bits_per_pixel = 8;
   info->image_size = static_cast<unsigned long>(bitmap->width) * bitmap->height;
   if (!bits) return bitmap->height;
-  if (first_row < 0 || rows <= 0 || first_row + rows > bitmap->height) return 0;
+  if (first_row < 0 || rows <= 0 || rows > bitmap->height - first_row) return 0;
   // Bottom row first.
   for (int k = 0; k < rows; ++k) {
     int row = bitmap->height - 1 - (first_row + k);

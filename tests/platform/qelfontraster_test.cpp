@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -133,6 +134,53 @@ TEST_F(Drawing, OverlappingInkSaturatesAndSelectedBitmapsAreNotRead) {
   ASSERT_EQ(GetBitmapBits(memory_, bitmap, 0, 40, twice.data(), &info), 40);
   EXPECT_EQ(std::accumulate(twice.begin(), twice.end(), 0L), 0);
   EXPECT_EQ(GetBitmapBits(memory_, bitmap, 30, 11, twice.data(), &info), 0);
+  EXPECT_EQ(GetBitmapBits(memory_, bitmap, 1, std::numeric_limits<int>::max(), twice.data(), &info),
+            0);
+  EXPECT_TRUE(DeleteBitmap(bitmap));
+}
+
+TEST_F(Drawing, FillBackgroundClearsOnlyWhatLiesInsideTheBitmap) {
+  Use(Request(-30));
+  const int w = 64, h = 40;
+  Bitmap* bitmap = CreateCompatibleBitmap(screen_, w, h);
+  struct Case {
+    int left, top, right, bottom;
+    int clear_left, clear_top, clear_right, clear_bottom;  // clipped to the bitmap
+  } cases[] = {
+      {0, 0, w, h, 0, 0, w, h},
+      {10, 5, 30, 20, 10, 5, 30, 20},
+      {-50, -7, 1000, 1000, 0, 0, w, h},
+      {50, 0, 10, h, 0, 0, 0, 0},     // right of its right edge: empty
+      {0, 30, w, 10, 0, 0, 0, 0},     // below its bottom edge: empty
+      {20, 0, 20, h, 0, 0, 0, 0},
+      {100, 0, 200, h, 0, 0, 0, 0},   // wholly outside
+      {-90, 0, -10, h, 0, 0, 0, 0},
+  };
+  BitmapInfo info;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top) + "," +
+                 std::to_string(c.right) + "," + std::to_string(c.bottom));
+    SelectBitmap(memory_, bitmap);
+    ASSERT_TRUE(FillBackground(memory_, 0, 0, w, h));
+    ASSERT_TRUE(TextOut(memory_, 0, 0, "MMM", 3));
+    SelectBitmap(memory_, nullptr);
+    std::vector<unsigned char> before(w * h), after(w * h);
+    ASSERT_EQ(GetBitmapBits(memory_, bitmap, 0, h, before.data(), &info), h);
+    ASSERT_GT(std::accumulate(before.begin(), before.end(), 0L), 0);
+    SelectBitmap(memory_, bitmap);
+    EXPECT_TRUE(FillBackground(memory_, c.left, c.top, c.right, c.bottom));
+    SelectBitmap(memory_, nullptr);
+    ASSERT_EQ(GetBitmapBits(memory_, bitmap, 0, h, after.data(), &info), h);
+    for (int stored = 0; stored < h; ++stored) {
+      const int row = h - 1 - stored;  // the rectangle counts rows from the top
+      for (int col = 0; col < w; ++col) {
+        const bool cleared = row >= c.clear_top && row < c.clear_bottom && col >= c.clear_left &&
+                             col < c.clear_right;
+        ASSERT_EQ(after[stored * w + col], cleared ? 0 : before[stored * w + col])
+            << row << "," << col;
+      }
+    }
+  }
   EXPECT_TRUE(DeleteBitmap(bitmap));
 }
 
