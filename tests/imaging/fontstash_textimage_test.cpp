@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 
 #include "imaging/fontstash/textimage.h"
@@ -127,6 +129,24 @@ TEST_F(TextImageTest, OverlappingInkSaturates) {
   }
 }
 
+TEST_F(TextImageTest, InkOutsideTheImageIsReportedAndNotWritten) {
+  // A glyph raised one row above the baseline: its top row falls past the end of the image.
+  Glyph raised = Filled(255);
+  raised.descent = -1;
+  QelFontInfo font = TestFont({{'A', raised}});
+  image_info image;
+  qeltest::Captured out =
+      qeltest::Capture([&] { image = MakeStringImage(font, "A", "#FFFFFF", "#000000", false); });
+  ASSERT_EQ(image.get_width(), 24);
+  ASSERT_EQ(image.get_height(), 4);
+  std::string expected;
+  for (int pos = 96; pos < 104; ++pos)
+    expected += "Programming error in MakeStringImage " + std::to_string(2 * pos) +
+                " is bigger than 192\n";
+  EXPECT_EQ(out.out, expected);
+  for (int y = 0; y < 4; ++y) EXPECT_EQ(At(image, 3, y)[3], y == 0 ? 0 : 255) << y;
+}
+
 TEST_F(TextImageTest, CodesWithoutGlyphsUseQuestionMark) {
   Glyph q = Filled(0, 16, 16);
   q.rows.assign(64, 0);
@@ -221,7 +241,8 @@ TEST_F(TextImageTest, OverlayUndoesPremultiplicationAndPlacesTheTopRowAtY) {
   // Half ink: (255, 127, 0) at alpha 128 over blue.
   Pixel half = At(result, 5, 6);
   EXPECT_NEAR(half[0], 128, 1);
-  EXPECT_NEAR(half[1], 63, 1);
+  // Green comes back as 127, truncated: blended it gives 63, where 128 would give 64.
+  EXPECT_EQ(half[1], 63);
   EXPECT_NEAR(half[2], 127, 1);
   // The target itself is left alone.
   EXPECT_EQ(target.get_colourspace_type(), IMAGEINFO_RGB);
@@ -232,6 +253,24 @@ TEST_F(TextImageTest, OverlayUndoesPremultiplicationAndPlacesTheTopRowAtY) {
     EXPECT_TRUE(std::equal(blue.begin(), blue.end(), same.get_pixels()));
   });
   EXPECT_EQ(out.out, "Font not valid when attempting to overlay text on image\n");
+}
+
+TEST_F(TextImageTest, OneLetterOfARasterisedFontSpansItsCell) {
+  QelFontInfo font = LoadWinFont("", "DejaVu Sans", "medium", "r", "", 24);
+  ASSERT_TRUE(font.isValid());
+  const int room = 2 * static_cast<int>(font.Width('W'));
+  bool some_bearing = false;
+  for (char letter : {'A', 'j', 'f', 'i', 'W', ' '}) {
+    SCOPED_TRACE(letter);
+    const int lb = static_cast<int>(std::ceil(font.LBearing(letter)));
+    const int adv = static_cast<int>(std::ceil(font.AdvanceX(letter)));
+    some_bearing = some_bearing || lb != 0;
+    const int n = 2 * lb + std::max(static_cast<int>(font.Width(letter)), adv) + room;
+    image_info image = MakeStringImage(font, std::string(1, letter), "#FFFFFF", "#000000", false);
+    EXPECT_EQ(image.get_width(), (n + 7) / 8 * 8);
+    EXPECT_EQ(image.get_height(), static_cast<int>(font.Height('A')));  // the cell: no descents
+  }
+  EXPECT_TRUE(some_bearing);
 }
 
 TEST_F(TextImageTest, WrittenPngShowsTheTextTopRowFirst) {
