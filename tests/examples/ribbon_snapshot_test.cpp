@@ -48,8 +48,8 @@ TEST(RibbonSnapshot, WritesAPictureOfFourColouredRibbons) {
     for (int x = 0; x < 1024; ++x) {
       unsigned char const* q = p + 3 * (y * 1024 + x);
       int r = q[0], g = q[1], b = q[2];
-      if (std::abs(r - background[0]) + std::abs(g - background[1]) + std::abs(b - background[2]) < 12)
-        continue;
+      int off = std::abs(r - background[0]) + std::abs(g - background[1]) + std::abs(b - background[2]);
+      if (off < 12) continue;
       ++covered[x / 256];
       red += r > 80 && r > 2 * g && r > 2 * b;
       green += g > 80 && g > 2 * r && g > 2 * b;

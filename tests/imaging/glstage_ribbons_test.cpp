@@ -548,7 +548,8 @@ TEST_F(RibbonTest, AnglesAndStripOrderToTheLastBit) {
     std::vector<Cartesian> loose;
     std::size_t leading = 0;  // polygons before the first band strip
     if (!beads) {
-      for (int m = 0; m < 360 + step; m += step) loose.push_back(ellipse(P[0], B[0], A[0], whole(m)));
+      for (int m = 0; m < 360 + step; m += step)
+        loose.push_back(ellipse(P[0], B[0], A[0], whole(m)));
       loose.push_back(P[0]);
       leading = loose.size() - 2;  // fan triangles of the start cap (no end cap on two points)
       for (int a = 0; a <= 359; a += step) {
@@ -621,6 +622,56 @@ TEST_F(RibbonTest, AnglesAndStripOrderToTheLastBit) {
       EXPECT_TRUE(close(first[1], strips[k].second[0]));
       EXPECT_TRUE(close(first[2], strips[k].first[1]));
     }
+  }
+}
+
+TEST_F(RibbonTest, FlatBoxDrawsCapsThenFacesAndSidesInOrder) {
+  std::vector<Cartesian> const P = {Cartesian(0.0, 0.0, -0.5, 1.0), Cartesian(0.1, 0.0, 0.5, 1.0)};
+  std::vector<Cartesian> const A(2, Cartesian(0.0, 0.5, 0.0, 1.0));
+  std::vector<Cartesian> const B(2, Cartesian(0.25, 0.0, 0.0, 1.0));
+  auto polygons = ExactFeedback([&] { draw_flat_ribbon(P, A, B, 0, 0, 0, A, false); });
+  ASSERT_EQ(polygons.size(), 2u * 2 + 4 * 2);
+  auto close = [](FeedbackVertex const& v, Cartesian const& e) {
+    return std::fabs(v.x - e.x) < 1e-4 && std::fabs(v.y - e.y) < 1e-4 &&
+           std::fabs(v.z - e.z) < 1e-4;
+  };
+  // Winding seen from +z, which a quad's triangles keep however they split it.
+  auto winding = [](double x0, double y0, double x1, double y1, double x2, double y2) {
+    return (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0) > 0;
+  };
+  Cartesian const &p0 = P[0], &p1 = P[1], &a = A[0], &b = B[0];
+  std::vector<Cartesian> const caps[2] = {{p0 + a + b, p0 + a - b, p0 - a - b, p0 - a + b},
+                                          {p1 + a + b, p1 - a + b, p1 - a - b, p1 + a - b}};
+  for (int cap = 0; cap < 2; ++cap) {
+    SCOPED_TRACE(cap == 0 ? "start cap" : "end cap");
+    std::vector<Cartesian> const& q = caps[cap];
+    bool quad_winding = winding(q[0].x, q[0].y, q[1].x, q[1].y, q[2].x, q[2].y);
+    for (int t = 0; t < 2; ++t) {
+      FeedbackPolygon const& tri = polygons[2 * cap + t];
+      for (auto const& v : tri) {
+        EXPECT_TRUE(std::any_of(q.begin(), q.end(), [&](auto const& e) { return close(v, e); }));
+      }
+      EXPECT_EQ(winding(tri[0].x, tri[0].y, tri[1].x, tri[1].y, tri[2].x, tri[2].y), quad_winding);
+    }
+  }
+  // Each strip's first triangle: first vertex of point 0, second vertex of point 0, first of 1,
+  // the vertices given as P + signs of A and B.
+  struct Strip {
+    char const* name;
+    double first_a, first_b, second_a, second_b;
+  };
+  Strip const strips[] = {{"+B face", 1, 1, -1, 1},
+                          {"-B face", -1, -1, 1, -1},
+                          {"+A side", 1, -1, 1, 1},
+                          {"-A side", -1, 1, -1, -1}};
+  auto corner = [&](Cartesian const& p, double sa, double sb) { return p + sa * a + sb * b; };
+  for (std::size_t k = 0; k < 4; ++k) {
+    Strip const& st = strips[k];
+    SCOPED_TRACE(st.name);
+    FeedbackPolygon const& tri = polygons[4 + 2 * k];
+    EXPECT_TRUE(close(tri[0], corner(p0, st.first_a, st.first_b)));
+    EXPECT_TRUE(close(tri[1], corner(p0, st.second_a, st.second_b)));
+    EXPECT_TRUE(close(tri[2], corner(p1, st.first_a, st.first_b)));
   }
 }
 
