@@ -191,6 +191,7 @@ TEST(LUDecomposition, FactorsWithPivotsExchangedOnlyWhenTiny) {
     const char* name;
     matrix A;
     matrix P;  // expected permutation
+    double tol = 1e-12;
   };
   const matrix swap = Mat({{0, 1}, {1, 0}});
   const Case cases[] = {
@@ -205,6 +206,9 @@ TEST(LUDecomposition, FactorsWithPivotsExchangedOnlyWhenTiny) {
       {"first row zero in a 3x3",
        Mat({{0, 0, 1}, {0, 2, 0}, {3, 0, 0}}),
        Mat({{0, 0, 1}, {0, 1, 0}, {1, 0, 0}})},
+      // A pivot just above 1e-7 over a large entry gives a multiplier of 5e12; Gauss-Jordan
+      // elimination would take its elimination matrix for singular.
+      {"huge multiplier", Mat({{2e-7, 1}, {1e6, 1}}), Identity(2), 1e-9},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,7 +220,7 @@ TEST(LUDecomposition, FactorsWithPivotsExchangedOnlyWhenTiny) {
     matrix const& U = lu[1];
     matrix const& P = lu[2];
     EXPECT_TRUE(Near(P, c.P, 0.0));
-    EXPECT_TRUE(Near(P * c.A, L * U, 1e-12));
+    EXPECT_TRUE(Near(P * c.A, L * U, c.tol));
     const unsigned int n = c.A.get_rows();
     for (unsigned int i = 0; i < n; ++i) {
       EXPECT_NEAR(L(i, i), 1.0, 1e-12);
