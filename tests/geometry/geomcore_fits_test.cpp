@@ -110,14 +110,20 @@ TEST(PrincipalAxes, LineOfPointsAndTheOrthogonalFit) {
   EXPECT_EQ(line[1].a, 1.0);
 }
 
-TEST(PrincipalAxes, ShiftOfThePointsChangesOnlyTheCentroid) {
-  // y and z correlated, x mean far from the y mean.
+// y and z correlated (the largest variance), x spread less and its mean far from the y mean,
+// z scattered a little about 0.5 y (the smallest variance).
+std::vector<Cartesian> CorrelatedYZPoints() {
   std::vector<Cartesian> points;
   for (int i = 0; i < 9; ++i) {
     const double t = i - 4.0;
     points.emplace_back(20.0 + 0.3 * std::sin(2.0 * i), 1.0 + t, -2.0 + 0.5 * t + 0.1 * std::cos(i),
                         1.0);
   }
+  return points;
+}
+
+TEST(PrincipalAxes, ShiftOfThePointsChangesOnlyTheCentroid) {
+  const std::vector<Cartesian> points = CorrelatedYZPoints();
   const Cartesian shifts[] = {Cartesian(7.5, 0, 0, 1), Cartesian(-3, 11, 0.25, 1)};
   std::vector<Cartesian> base = Cartesian::PrincipalComponentAnalysis(points);
   ASSERT_EQ(base.size(), 5u);
@@ -134,6 +140,37 @@ TEST(PrincipalAxes, ShiftOfThePointsChangesOnlyTheCentroid) {
     EXPECT_NEAR(pca[3].x, base[3].x + s.x, 1e-12);
     EXPECT_NEAR(pca[3].y, base[3].y + s.y, 1e-12);
     EXPECT_NEAR(pca[3].z, base[3].z + s.z, 1e-12);
+  }
+}
+
+TEST(PrincipalAxes, EachAxisPairsWithItsEigenvalue) {
+  const std::vector<Cartesian> points = CorrelatedYZPoints();
+  const double n = static_cast<double>(points.size());
+  double m[3] = {0, 0, 0};
+  for (Cartesian const& p : points) {
+    m[0] += p.x / n;
+    m[1] += p.y / n;
+    m[2] += p.z / n;
+  }
+  double C[3][3] = {};
+  for (Cartesian const& p : points) {
+    const double d[3] = {p.x - m[0], p.y - m[1], p.z - m[2]};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) C[r][c] += d[r] * d[c] / (n - 1);
+  }
+  std::vector<Cartesian> pca = Cartesian::PrincipalComponentAnalysis(points);
+  ASSERT_EQ(pca.size(), 5u);
+  const double lambda[3] = {pca[4].x, pca[4].y, pca[4].z};
+  EXPECT_GT(lambda[0], 10 * lambda[1]);
+  EXPECT_GT(lambda[1], 2 * lambda[2]);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const double v[3] = {pca[i].x, pca[i].y, pca[i].z};
+    EXPECT_NEAR(v[0] * v[0] + v[1] * v[1] + v[2] * v[2], 1.0, 1e-10);
+    for (int r = 0; r < 3; ++r) {
+      const double Cv = C[r][0] * v[0] + C[r][1] * v[1] + C[r][2] * v[2];
+      EXPECT_NEAR(Cv, lambda[i] * v[r], 1e-10) << "row " << r;
+    }
   }
 }
 
