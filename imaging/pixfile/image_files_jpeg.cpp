@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <jpeglib.h>
@@ -186,7 +187,17 @@ void image_info::writejpg(FILE* fp, int quality) const {
   if (!get_pixels() || get_colourspace() != components ||
       image_bytes(get_width(), get_height(), components) == 0)
     throw ImageInfoWriteJPGExc();
-  if (!encode_jpeg(fp, get_pixels(), get_width(), get_height(), components, space, quality))
+  unsigned char const* source = get_pixels();
+  std::unique_ptr<unsigned char[]> inverted;
+  if (type == IMAGEINFO_CMYK) {
+    // libjpeg marks CMYK files as Adobe's, whose inks are stored inverted: the reader and
+    // other programs turn them back.
+    std::size_t const n = std::size_t(get_width()) * get_height() * 4;
+    inverted.reset(new unsigned char[n]);
+    for (std::size_t i = 0; i < n; ++i) inverted[i] = static_cast<unsigned char>(255 - source[i]);
+    source = inverted.get();
+  }
+  if (!encode_jpeg(fp, source, get_width(), get_height(), components, space, quality))
     throw ImageInfoWriteJPGExc();
   finish_stream<ImageInfoWriteJPGExc>(guard);
 }

@@ -67,6 +67,7 @@ TEST(IndependentDecoder, OurFilesOpenInPillow) {
       {"rgba.bmp", IMAGEINFO_RGBA, "RGB"}, {"rgb.png", IMAGEINFO_RGB, "RGB"},
       {"grey.png", IMAGEINFO_GREYSCALE, "L"}, {"ga.png", IMAGEINFO_GREYSCALEA, "LA"},
       {"rgba.png", IMAGEINFO_RGBA, "RGBA"}, {"rgb.tif", IMAGEINFO_RGB, "RGBA"},
+      {"cmyk.jpg", IMAGEINFO_CMYK, "CMYK"},
   };
   std::string list;
   for (Written const& c : cases) {
@@ -87,7 +88,13 @@ TEST(IndependentDecoder, OurFilesOpenInPillow) {
     std::string const mode = c.mode;
     if (mode == "RGB") expected.convert_rgb();
     if (mode == "RGBA") expected.convert_rgba();
-    EXPECT_EQ(raw(dir, std::string(c.file) + ".raw"), pixels_of(expected)) << c.file;
+    Bytes const seen = raw(dir, std::string(c.file) + ".raw");
+    Bytes const want = pixels_of(expected);
+    // JPEG is lossy: the inks have to come out near, not identical.
+    int const tolerance = mode == "CMYK" ? 24 : 0;
+    ASSERT_EQ(seen.size(), want.size()) << c.file;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+      ASSERT_LE(std::abs(int(seen[i]) - int(want[i])), tolerance) << c.file << " byte " << i;
   }
 }
 
@@ -199,6 +206,7 @@ save(grey, 'grey.tiff', 'RGBA')
 save(la, 'la.tif', 'LA')
 save(rgb, 'rgb.jpg', 'RGB', quality=90)
 save(grey, 'grey.jpeg', 'L', quality=90)
+save(rgb.convert('CMYK'), 'cmyk.jpg', 'CMYK', quality=90)
 )";
   ASSERT_EQ(run_python(dir, script), 0) << qeltest::ReadFile(dir.file("script.log"));
   Made const cases[] = {
@@ -214,6 +222,7 @@ save(grey, 'grey.jpeg', 'L', quality=90)
       {"lzw.tif", IMAGEINFO_RGBA, 0},    {"rgba.tif", IMAGEINFO_RGBA, 0},
       {"grey.tiff", IMAGEINFO_RGBA, 0},  {"la.tif", IMAGEINFO_GREYSCALEA, 0},
       {"rgb.jpg", IMAGEINFO_RGB, 2},     {"grey.jpeg", IMAGEINFO_GREYSCALE, 2},
+      {"cmyk.jpg", IMAGEINFO_CMYK, 2},
   };
   for (Made const& c : cases) {
     image_info im;

@@ -53,6 +53,7 @@ TEST(JpegFile, RoundTripsByLayout) {
       {IMAGEINFO_GREYSCALE, IMAGEINFO_GREYSCALE},
       {IMAGEINFO_RGBA, IMAGEINFO_RGB},             // written from an RGB copy
       {IMAGEINFO_GREYSCALEA, IMAGEINFO_GREYSCALE},  // written from a grey copy
+      {IMAGEINFO_CMYK, IMAGEINFO_CMYK},             // inks stored inverted and turned back
   };
   for (Case const& c : cases) {
     image_info const im = gradient(32, 24, c.type);
