@@ -1,7 +1,12 @@
 #include <GL/gl.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -9,6 +14,10 @@
 #include "platform/gl/glcontext.h"
 #include "platform/gl/glplatform.h"
 #include "tests/harness/capture.h"
+
+// After everything else: Xlib's macros (None, Bool, Status) would clash with names there.
+#include <GL/glx.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -143,6 +152,106 @@ TEST(PlatformMessages, LastSystemErrorAndItsText) {
   EXPECT_EQ(qelgl::LastSystemError(), ENOENT);
   EXPECT_EQ(qelgl::SystemErrorText(ENOENT), "No such file or directory");
   EXPECT_EQ(qelgl::SystemErrorText(0), "Success");
+}
+
+
+// A private X server for the on-screen side: Xvfb picks a free display and reports it on a pipe.
+// It dies with the test process whatever way that ends.
+class GLXDisplayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_t parent = ::getpid();
+    server_ = ::fork();
+    if (server_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(1);
+      int null = ::open("/dev/null", O_RDWR);
+      for (int k = 0; k < 3; ++k) ::dup2(null, k);
+      ::close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+               "64x64x24", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (server_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (!number.empty()) display_ = XOpenDisplay((":" + number).c_str());
+  }
+  static void TearDownTestSuite() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+    display_ = nullptr;
+    if (server_ > 0) {
+      ::kill(server_, SIGTERM);
+      ::waitpid(server_, nullptr, 0);
+    }
+    server_ = 0;
+  }
+
+  // A 40 x 30 window with a GLX context, current.
+  void SetUp() override {
+    if (display_ == nullptr) GTEST_SKIP() << "no Xvfb to give an on-screen context";
+    int attributes[] = {GLX_RGBA, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
+                        GLX_DOUBLEBUFFER, None};
+    XVisualInfo* visual = glXChooseVisual(display_, DefaultScreen(display_), attributes);
+    ASSERT_NE(visual, nullptr);
+    ::Window root = RootWindow(display_, visual->screen);
+    XSetWindowAttributes window_attributes{};
+    colormap_ = XCreateColormap(display_, root, visual->visual, AllocNone);
+    window_attributes.colormap = colormap_;
+    window_ = XCreateWindow(display_, root, 0, 0, 40, 30, 0, visual->depth, InputOutput,
+                            visual->visual, CWColormap, &window_attributes);
+    screen_ = glXCreateContext(display_, visual, nullptr, True);
+    XFree(visual);
+    ASSERT_NE(screen_, nullptr);
+    ASSERT_TRUE(glXMakeCurrent(display_, window_, screen_));
+  }
+  void TearDown() override {
+    if (display_ == nullptr) return;
+    glXMakeCurrent(display_, None, nullptr);
+    if (screen_ != nullptr) glXDestroyContext(display_, screen_);
+    if (window_ != 0) XDestroyWindow(display_, window_);
+    if (colormap_ != 0) XFreeColormap(display_, colormap_);
+  }
+
+  static pid_t server_;
+  static ::Display* display_;
+  ::Window window_ = 0;
+  Colormap colormap_ = 0;
+  GLXContext screen_ = nullptr;
+};
+pid_t GLXDisplayTest::server_ = 0;
+::Display* GLXDisplayTest::display_ = nullptr;
+
+TEST_F(GLXDisplayTest, RecordedGLXContextIsCurrentAgainAfterOffScreenDrawing) {
+  EXPECT_EQ(ViewportSize(), std::make_pair(40, 30));
+  qelgl::CurrentContext on_screen = qelgl::CurrentContext::Record();
+  EXPECT_EQ(on_screen.kind(), qelgl::CurrentContext::kGLX);
+  EXPECT_EQ(on_screen.context(), static_cast<void*>(screen_));
+
+  // Off screen and back, twice: each switch must let go of the other API's context.
+  auto target = MakeTarget(16, 8);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(target->MakeCurrent());
+    EXPECT_EQ(glXGetCurrentContext(), nullptr);
+    EXPECT_EQ(qelgl::CurrentContext::Record().kind(), qelgl::CurrentContext::kEGL);
+    EXPECT_EQ(ViewportSize(), std::make_pair(16, 8));
+
+    ASSERT_TRUE(on_screen.MakeCurrent());
+    EXPECT_EQ(glXGetCurrentContext(), screen_);
+    EXPECT_EQ(qelgl::CurrentContext::Record().kind(), qelgl::CurrentContext::kGLX);
+    EXPECT_EQ(ViewportSize(), std::make_pair(40, 30));
+  }
+
+  // A record of nothing current lets go of the GLX context too.
+  EXPECT_TRUE(qelgl::CurrentContext().MakeCurrent());
+  EXPECT_EQ(glXGetCurrentContext(), nullptr);
+  EXPECT_EQ(qelgl::CurrentContext::Record().kind(), qelgl::CurrentContext::kNone);
 }
 
 }  // namespace
