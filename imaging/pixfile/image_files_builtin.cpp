@@ -262,9 +262,9 @@ void image_info::writebmp(FILE* fp) const {
   StreamGuard guard(fp);
   int const type = get_colourspace_type();
   if (type != IMAGEINFO_GREYSCALE && type != IMAGEINFO_RGB && type != IMAGEINFO_RGBA) {
-    // Grey with alpha keeps its alpha as 32-bit RGBA; every other layout goes out as RGB.
+    // Layouts with alpha keep it as 32-bit RGBA; every other layout goes out as RGB.
     image_info copy(*this);
-    if (type == IMAGEINFO_GREYSCALEA)
+    if (type == IMAGEINFO_GREYSCALEA || type == IMAGEINFO_ARGB)
       copy.convert_rgba();
     else
       copy.convert_rgb();

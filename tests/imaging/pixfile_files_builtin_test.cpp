@@ -247,10 +247,27 @@ TEST(BmpFile, AlphaLayoutsRoundTrip) {
   ASSERT_EQ(read_quietly(back, path), 1);
   EXPECT_TRUE(HasPixels(back, 3, 3, IMAGEINFO_RGBA, pixels_of(rgba)));
 
-  // Grey with alpha keeps its alpha as 32-bit pixels.
-  ASSERT_EQ(write_quietly(make_image(1, 1, IMAGEINFO_GREYSCALEA, {9, 200}), path), 1);
-  ASSERT_EQ(read_quietly(back, path), 1);
-  EXPECT_EQ(pixels_of(back), (Bytes{9, 9, 9, 200}));
+  // Layouts with alpha keep it as 32-bit pixels, the others are written as 24-bit RGB.
+  struct Case {
+    int type;
+    Bytes pixels;
+    int bits;
+    int read_type;
+  } const cases[] = {
+      {IMAGEINFO_GREYSCALEA, {9, 200}, 32, IMAGEINFO_RGBA},
+      {IMAGEINFO_ARGB, {200, 1, 2, 3}, 32, IMAGEINFO_RGBA},
+      {IMAGEINFO_CMYK, {0, 255, 255, 0}, 24, IMAGEINFO_RGB},
+  };
+  for (Case const& c : cases) {
+    image_info const im(1, 1, const_cast<unsigned char*>(c.pixels.data()), c.type);
+    ASSERT_EQ(write_quietly(im, path), 1) << c.type;
+    EXPECT_EQ(get_le16(qeltest::ReadFile(path), 28), std::uint32_t(c.bits)) << c.type;
+    EXPECT_EQ(im.get_colourspace_type(), c.type);  // written from a copy
+    image_info expected(im);
+    expected.convert_colourspace(c.read_type);
+    ASSERT_EQ(read_quietly(back, path), 1) << c.type;
+    EXPECT_TRUE(HasPixels(back, 1, 1, c.read_type, pixels_of(expected))) << c.type;
+  }
 }
 
 // A BMP assembled field by field.
