@@ -437,25 +437,34 @@ TEST(GifFile, BrokenFilesFail) {
   std::string const screen = gif_screen(4, 5, kMap);
   std::string const good = screen + gif_image(0, 0, 4, 5, false, {}, rows) + ";";
   std::vector<int> bad_index = rows;
-  bad_index[7] = 5;  // 3-bit codes allow 5, the map holds 4 entries
+  bad_index[7] = 5;  // 3-bit codes hold the literal 5, the map 4 entries
+  std::string const interlaced = screen + gif_image(0, 0, 4, 5, true, {}, rows) + ";";
   struct Case {
     char const* what;
     std::string file;
+    char const* out;  // printed before the dispatcher's line
   } const cases[] = {
-      {"not a GIF", "GIF12a"},
-      {"no colour map at all", gif_screen(4, 5, {}) + gif_image(0, 0, 4, 5, false, {}, rows) + ";"},
-      {"index past the map", screen + gif_image(0, 0, 4, 5, false, {}, bad_index) + ";"},
-      {"truncated image data", good.substr(0, good.size() - 8)},
-      {"no image", screen + ";"},
-      {"zero-sized image", screen + gif_image(0, 0, 0, 5, false, {}, {}) + ";"},
-      {"huge screen", gif_screen(65535, 65535, kMap) + gif_image(0, 0, 1, 1, false, {}, {1}) + ";"},
-      {"zero-sized screen", gif_screen(0, 5, kMap) + gif_image(0, 0, 4, 5, false, {}, rows) + ";"},
+      {"not a GIF", "GIF12a", ""},
+      {"no colour map at all", gif_screen(4, 5, {}) + gif_image(0, 0, 4, 5, false, {}, rows) + ";",
+       "GIF image without a colour map\n"},
+      {"index past the map", screen + gif_image(0, 0, 4, 5, false, {}, bad_index, 3) + ";",
+       "GIF colour index out of range\n"},
+      {"truncated image data", good.substr(0, good.size() - 8), "0 DGifGetLine error\n"},
+      {"truncated interlaced data", interlaced.substr(0, interlaced.size() - 8),
+       "0 0 DGifGetLine error\n"},
+      {"no image", screen + ";", "GIF file without an image\n"},
+      {"zero-sized image", screen + gif_image(0, 0, 0, 5, false, {}, {}) + ";",
+       "DGifGetImageDesc error\n"},
+      {"huge screen", gif_screen(65535, 65535, kMap) + gif_image(0, 0, 1, 1, false, {}, {1}) + ";",
+       "Bad GIF screen size\n"},
+      {"zero-sized screen", gif_screen(0, 5, kMap) + gif_image(0, 0, 4, 5, false, {}, rows) + ";",
+       "Bad GIF screen size\n"},
   };
   qeltest::TempDir dir;
   for (Case const& c : cases) {
     ReadBack const r = read_bytes(dir.file("bad.gif"), c.file);
     EXPECT_EQ(r.result, 0) << c.what;
-    EXPECT_NE(r.messages.out.find("Error reading GIF file\n"), std::string::npos) << c.what;
+    EXPECT_EQ(r.messages.out, std::string(c.out) + "Error reading GIF file\n") << c.what;
     EXPECT_EQ(r.image.get_pixels(), nullptr) << c.what;
     EXPECT_EQ(r.image.get_cmap(), nullptr) << c.what;
   }
