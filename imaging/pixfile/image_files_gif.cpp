@@ -38,6 +38,13 @@ struct GifReadCloser {
   }
 };
 
+struct GifWriteCloser {
+  void operator()(GifFileType* g) const {
+    int error = 0;
+    EGifCloseFile(g, &error);
+  }
+};
+
 }  // namespace
 
 void image_info::readgif(char const* filename) {
@@ -164,6 +171,14 @@ void image_info::writegif(char const* filename) const {
       !rgb.get_pixels())
     throw ImageInfoWriteGIFExc();
 
+  int error = 0;
+  GifFileType* gif = filename ? EGifOpenFileName(filename, false, &error) : nullptr;
+  if (!gif) {
+    std::fprintf(stderr, "can't open %s in writegif\n", filename ? filename : "(null)");
+    throw ImageInfoWriteGIFExc();
+  }
+  std::unique_ptr<GifFileType, GifWriteCloser> open_gif(gif);
+
   unsigned char* raw_indices = nullptr;
   std::vector<unsigned char> palette;
   ColourQuantize(w, h, rgb.get_pixels(), 256, raw_indices, palette);
@@ -178,12 +193,6 @@ void image_info::writegif(char const* filename) const {
   for (std::size_t i = 0; i < palette.size() / 3; ++i)
     map->Colors[i] = GifColorType{palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
 
-  int error = 0;
-  GifFileType* gif = filename ? EGifOpenFileName(filename, false, &error) : nullptr;
-  if (!gif) {
-    std::fprintf(stderr, "can't open %s in writegif\n", filename ? filename : "(null)");
-    throw ImageInfoWriteGIFExc();
-  }
   bool ok = EGifPutScreenDesc(gif, w, h, 8, 0, map.get()) != GIF_ERROR &&
             EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) != GIF_ERROR;
   for (int y = 0; ok && y < h; ++y) {
@@ -192,6 +201,6 @@ void image_info::writegif(char const* filename) const {
       ok = false;
     }
   }
-  if (EGifCloseFile(gif, &error) == GIF_ERROR) ok = false;
+  if (EGifCloseFile(open_gif.release(), &error) == GIF_ERROR) ok = false;
   if (!ok) throw ImageInfoWriteGIFExc();
 }
