@@ -431,11 +431,12 @@ TEST(XbmFile, RoundTripOfAnOddWidth) {
 TEST(XbmFile, FilesOfOtherPrograms) {
   qeltest::TempDir dir;
   std::string const path = dir.file("other.xbm");
-  // Data on the line of the brace, other defines, upper-case hex and unsigned char.
+  // Data on the line of the brace, other defines, upper-case hex, unsigned char and bytes
+  // separated by commas alone.
   qeltest::WriteFile(path,
                      "/* made elsewhere */\n#define im_x_hot 1\n#define im_width 10\n"
                      "#define im_height 2\nstatic unsigned char im_bits[] = { 0x01, 0X02,\n"
-                     "   0xF0, 0x3 };\n");
+                     "   0xF0,0x3};\n");
   image_info im;
   ASSERT_EQ(read_quietly(im, path), 1);
   EXPECT_EQ(im.get_width(), 10);
