@@ -8,8 +8,9 @@
 #include "platform/gl/glcontext.h"
 #include "qel_export.h"
 
-// An off-screen OpenGL target: a pbuffer with 8-bit RGBA colour, a 32-bit depth buffer and its
-// own context, which shares display lists and textures with every other context of the process.
+// An off-screen OpenGL target: a pbuffer with 8-bit RGBA colour, a 32-bit depth buffer (or the
+// deepest the driver offers) and its own context, which shares display lists and textures with
+// every other context of the process.
 // Construction does not make it current. When no buffer or context can be made, the reason goes
 // to standard error and the process ends with exit status 1.
 class QEL_EXPORT OffScreenBuffer {

@@ -4,6 +4,9 @@
 #include <EGL/eglext.h>
 #include <GL/glx.h>
 
+#include <cstddef>
+#include <vector>
+
 namespace qelgl {
 namespace {
 
@@ -62,16 +65,34 @@ PbufferContext::~PbufferContext() {
 bool PbufferContext::ChooseConfig(int depth_bits) {
   EGLDisplay d = SharedDisplay();
   if (d == EGL_NO_DISPLAY) return false;
-  EGLint const attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+  auto attributes = [](int depth) {
+    return std::vector<EGLint>{EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
                                EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
                                EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
-                               EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, depth_bits,
+                               EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, depth,
                                EGL_NONE};
+  };
   EGLConfig config = nullptr;
   EGLint count = 0;
-  if (!eglChooseConfig(d, attributes, &config, 1, &count) || count < 1) return false;
-  config_ = config;
-  return true;
+  if (eglChooseConfig(d, attributes(depth_bits).data(), &config, 1, &count) && count > 0) {
+    config_ = config;
+    return true;
+  }
+  // Many drivers stop at 24 bits of depth. As a desktop pixel-format choice would, settle for
+  // the deepest depth buffer there is rather than none at all.
+  std::vector<EGLint> const any_depth = attributes(1);
+  if (!eglChooseConfig(d, any_depth.data(), nullptr, 0, &count) || count < 1) return false;
+  std::vector<EGLConfig> configs(static_cast<std::size_t>(count));
+  if (!eglChooseConfig(d, any_depth.data(), configs.data(), count, &count)) return false;
+  EGLint deepest = 0;
+  for (EGLint k = 0; k < count; ++k) {
+    EGLint depth = 0;
+    if (eglGetConfigAttrib(d, configs[k], EGL_DEPTH_SIZE, &depth) && depth > deepest) {
+      deepest = depth;
+      config_ = configs[k];
+    }
+  }
+  return config_ != nullptr;
 }
 
 bool PbufferContext::BindOpenGL() { return eglBindAPI(EGL_OPENGL_API) == EGL_TRUE; }

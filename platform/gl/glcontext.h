@@ -20,8 +20,8 @@ class QEL_EXPORT PbufferContext {
   PbufferContext& operator=(PbufferContext const&) = delete;
 
   // Finds a pbuffer configuration with 8-bit red, green, blue and alpha channels and at least
-  // depth_bits of depth buffer, renderable by desktop OpenGL. False when there is no EGL display
-  // or no such configuration.
+  // depth_bits of depth buffer (else the deepest depth buffer offered), renderable by desktop
+  // OpenGL. False when there is no EGL display or no such configuration.
   bool ChooseConfig(int depth_bits);
   // Selects desktop OpenGL (not OpenGL ES) for the contexts of this thread.
   bool BindOpenGL();

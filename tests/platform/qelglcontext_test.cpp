@@ -75,6 +75,27 @@ TEST(PbufferContext, GivesFixedFunctionGLWithRequestedBuffers) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST(PbufferContext, DepthBufferAsAskedOrTheDeepestThereIs) {
+  struct Case {
+    int asked;
+    int depth_bits;
+  };
+  // The software renderer offers 16, 24 and 32 bits; more than that falls back to 32 where a
+  // strict choice would find nothing.
+  Case const cases[] = {{16, 16}, {24, 24}, {32, 32}, {48, 32}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE("asked for " + std::to_string(c.asked));
+    qelgl::PbufferContext t;
+    ASSERT_TRUE(t.ChooseConfig(c.asked));
+    ASSERT_TRUE(t.CreateSurface(4, 4));
+    ASSERT_TRUE(t.CreateContext());
+    ASSERT_TRUE(t.MakeCurrent());
+    GLint depth = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    EXPECT_EQ(depth, c.depth_bits);
+  }
+}
+
 TEST(PbufferContext, StepsNeedAConfigurationFirst) {
   qelgl::PbufferContext t;
   EXPECT_FALSE(t.CreateSurface(4, 4));
