@@ -69,6 +69,16 @@ TEST(JpegFile, RoundTripsByLayout) {
     if (c.read_type == IMAGEINFO_GREYSCALE) expected.convert_greyscale();
     EXPECT_LE(max_difference(pixels_of(back), pixels_of(expected)), 12) << c.type;
   }
+  // ARGB is written from its RGB copy: the same file.
+  image_info const argb = make_image(9, 5, IMAGEINFO_ARGB);
+  image_info rgb(argb);
+  rgb.convert_rgb();
+  ASSERT_EQ(write_quietly(argb, path, 90), 1);
+  std::string const from_argb = qeltest::ReadFile(path);
+  ASSERT_EQ(write_quietly(rgb, path, 90), 1);
+  EXPECT_EQ(from_argb, qeltest::ReadFile(path));
+  EXPECT_EQ(argb.get_colourspace_type(), IMAGEINFO_ARGB);
+
   // Higher quality, larger file.
   image_info const im = gradient(64, 64, IMAGEINFO_RGB);
   ASSERT_EQ(write_quietly(im, path, 20), 1);
@@ -117,11 +127,13 @@ TEST(PngFile, RoundTripsIdenticalWithTheirColourTypes) {
   struct Case {
     int type;
     int colour_type;
+    int read_type;
   } const cases[] = {
-      {IMAGEINFO_GREYSCALE, 0},
-      {IMAGEINFO_GREYSCALEA, 4},
-      {IMAGEINFO_RGB, 2},
-      {IMAGEINFO_RGBA, 6},
+      {IMAGEINFO_GREYSCALE, 0, IMAGEINFO_GREYSCALE},
+      {IMAGEINFO_GREYSCALEA, 4, IMAGEINFO_GREYSCALEA},
+      {IMAGEINFO_RGB, 2, IMAGEINFO_RGB},
+      {IMAGEINFO_RGBA, 6, IMAGEINFO_RGBA},
+      {IMAGEINFO_ARGB, 6, IMAGEINFO_RGBA},  // written from an RGBA copy
   };
   for (Case const& c : cases) {
     image_info const im = make_image(7, 5, c.type);
@@ -133,9 +145,21 @@ TEST(PngFile, RoundTripsIdenticalWithTheirColourTypes) {
     EXPECT_EQ(f.find("IEND"), f.size() - 8);
     image_info back;
     ASSERT_EQ(read_quietly(back, path), 1);
-    EXPECT_EQ(back.get_colourspace_type(), c.type);
+    EXPECT_EQ(back.get_colourspace_type(), c.read_type);
     EXPECT_EQ(back.get_width(), 7);
-    EXPECT_EQ(pixels_of(back), pixels_of(im)) << c.type;
+    image_info expected(im);
+    expected.convert_colourspace(c.read_type);
+    EXPECT_EQ(pixels_of(back), pixels_of(expected)) << c.type;
+    EXPECT_EQ(im.get_colourspace_type(), c.type);
+  }
+  // Layouts PNG has no colour type for are refused.
+  for (int type : {IMAGEINFO_CMYK, IMAGEINFO_YUV}) {
+    image_info const im = make_image(2, 2, type);
+    qeltest::Captured m;
+    int result = -1;
+    m = qeltest::Capture([&] { result = im.write(path.c_str(), 100); });
+    EXPECT_EQ(result, 0) << type;
+    EXPECT_EQ(m.out, "Error writing PNG file\n") << type;
   }
 }
 
