@@ -293,6 +293,12 @@ TEST(TiffFile, GreyAndAlphaFromStripsAndTiles) {
   std::string tile(16 * 16 * 2, '\0');
   for (std::uint32_t y = 0; y < h; ++y)
     for (std::uint32_t x = 0; x < w * 2; ++x) tile[y * 32 + x] = contiguous[y * w * 2 + x];
+  // The same picture as two 16 x 16 tiles, one for each plane.
+  std::string plane_tiles(2 * 16 * 16, '\0');
+  for (std::uint32_t s = 0; s < 2; ++s)
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x)
+        plane_tiles[s * 256 + y * 16 + x] = contiguous[(y * w + x) * 2 + s];
   struct Case {
     char const* what;
     std::string file;
@@ -309,6 +315,10 @@ TEST(TiffFile, GreyAndAlphaFromStripsAndTiles) {
        make_tiff(base({{277, 3, {2}}, {284, 3, {1}}, {322, 4, {16}}, {323, 4, {16}}, {324, 4, {8}},
                        {325, 4, {512}}, {338, 3, {2}}}),
                  tile)},
+      {"tiles in separate planes",
+       make_tiff(base({{277, 3, {2}}, {284, 3, {2}}, {322, 4, {16}}, {323, 4, {16}},
+                       {324, 4, {8, 8 + 256}}, {325, 4, {256, 256}}, {338, 3, {2}}}),
+                 plane_tiles)},
   };
   qeltest::TempDir dir;
   for (Case const& c : cases) {
