@@ -210,12 +210,12 @@ TEST(CartesianStream, ReadsThreeValuesAndKeepsA) {
 class CommaLocale : public testing::Test {
  protected:
   void SetUp() override {
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    ASSERT_TRUE(comma_.active()) << "de_DE.UTF-8 is not installed";
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f", 0.5);
     ASSERT_STREQ(buf, "0,5");  // printf-style formatting would write commas here
   }
-  void TearDown() override { std::setlocale(LC_ALL, "C"); }
+  qeltest::ScopedCLocale comma_;
 };
 
 TEST_F(CommaLocale, ProcessLocaleKeepsDots) {

@@ -317,14 +317,14 @@ TEST_F(PolyFit, LineIsWrittenWithAPointWhateverTheLocale) {
   } catch (std::runtime_error const&) {
     GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
   }
-  const std::string oldC = std::setlocale(LC_ALL, nullptr);
-  std::setlocale(LC_ALL, "de_DE.UTF-8");
+  qeltest::ScopedCLocale comma;
+  ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed";
   const std::locale oldCout = std::cout.imbue(german);
   std::vector<double> x{0, 1, 2, 3000}, y{1.25, 1.75, 2.25, 1501.25};
   std::vector<double> fit;
   auto out = qeltest::Capture([&] { fit = LeastSquaresPolyFit(x, y, 1); });
   std::cout.imbue(oldCout);
-  std::setlocale(LC_ALL, oldC.c_str());
+  comma.Restore();
   EXPECT_EQ(out.out, "y = 0.5 * x + 1.25\n");
 }
 

@@ -270,14 +270,15 @@ TEST(MatrixScalars, Helpers) {
 
 // Comma-decimal locale: matrix text keeps dots.
 TEST(MatrixLocale, CommaDecimalLocaleKeepsDots) {
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  qeltest::ScopedCLocale comma;
+  ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed";
   char buf[32];
   std::snprintf(buf, sizeof buf, "%10.6f", 1.5);
   EXPECT_STREQ(buf, "  1,500000");  // what printf-style formatting would write
   std::ostringstream s;
   s.imbue(std::locale("de_DE.UTF-8"));
   s << M(1, 2, {1.5, 2500.25});
-  std::setlocale(LC_ALL, "C");
+  comma.Restore();
   EXPECT_EQ(s.str(), "  1.500000 2500.250000 \n");
 }
 

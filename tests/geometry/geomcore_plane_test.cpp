@@ -270,9 +270,8 @@ TEST(PlaneVolumeOutput, CurrentStreamSettingsNoNewline) {
 }
 
 TEST(PlaneVolumeOutput, DecimalPointUnderCommaLocale) {
-  const char* old = std::setlocale(LC_ALL, nullptr);
-  std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 not available";
+  qeltest::ScopedCLocale comma;
+  ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed";
   std::ostringstream s;
   try {
     s.imbue(std::locale("de_DE.UTF-8"));
@@ -281,7 +280,7 @@ TEST(PlaneVolumeOutput, DecimalPointUnderCommaLocale) {
   Volume v;
   v.AddPlane(Plane(0.5, 1.25, -2.75, 1000.5));
   s << v;
-  std::setlocale(LC_ALL, saved.c_str());
+  comma.Restore();
   EXPECT_EQ(s.str(), "Plane(0): 0.5 1.25 -2.75 1000.5");
 }
 

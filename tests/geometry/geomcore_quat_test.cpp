@@ -413,16 +413,15 @@ TEST(QuatValues, StreamUsesCurrentSettingsInCLocaleForm) {
   f << q;
   EXPECT_EQ(f.str(), "1.000 -0.500 0.250 2.000");
 
-  const char* old = std::setlocale(LC_ALL, nullptr);
-  std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 not available";
+  qeltest::ScopedCLocale comma;
+  ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed";
   std::ostringstream d;
   try {
     d.imbue(std::locale("de_DE.UTF-8"));
   } catch (...) {
   }
   d << q;
-  std::setlocale(LC_ALL, saved.c_str());
+  comma.Restore();
   EXPECT_EQ(d.str(), "1 -0.5 0.25 2");
 }
 

@@ -1,5 +1,6 @@
 #include "tests/harness/capture.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -76,6 +77,20 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+}
+
+ScopedCLocale::ScopedCLocale(const char* name) {
+  const char* old = std::setlocale(LC_ALL, nullptr);
+  saved_ = old ? old : "C";
+  active_ = std::setlocale(LC_ALL, name) != nullptr;
+}
+
+ScopedCLocale::~ScopedCLocale() { Restore(); }
+
+void ScopedCLocale::Restore() {
+  if (!active_) return;
+  std::setlocale(LC_ALL, saved_.c_str());
+  active_ = false;
 }
 
 std::string ReadFile(const std::string& path) {

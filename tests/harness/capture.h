@@ -30,6 +30,24 @@ class TempDir {
   std::string path_;
 };
 
+// Switches the process's C locale (the one printf, strtod and Qt's start-up setlocale change)
+// for a scope and restores the previous one. A name not installed leaves the locale alone and
+// reports !active(); scripts/setup generates de_DE.UTF-8, the comma-decimal locale the tests use.
+class ScopedCLocale {
+ public:
+  explicit ScopedCLocale(const char* name = "de_DE.UTF-8");
+  ~ScopedCLocale();
+  ScopedCLocale(const ScopedCLocale&) = delete;
+  ScopedCLocale& operator=(const ScopedCLocale&) = delete;
+  bool active() const { return active_; }
+  // Puts the saved locale back now, before the scope ends.
+  void Restore();
+
+ private:
+  std::string saved_;
+  bool active_ = false;
+};
+
 // Whole contents of a file as bytes; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 // Writes bytes to a file, replacing it.

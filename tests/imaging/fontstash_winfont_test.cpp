@@ -217,11 +217,11 @@ TEST_F(RasteriserTest, GetPixelDataReadsTheSelectedBitmapBottomFirst) {
 }
 
 TEST_F(RasteriserTest, X11NamesLoadTheirFaceUnderAnyLocale) {
-  const std::string saved = std::setlocale(LC_ALL, nullptr);
-  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  qeltest::ScopedCLocale comma;
+  ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed";
   QelFontInfo f = LoadWinFont("-misc-DejaVu Serif-bold-i-normal--150-150-75-75-p-90-iso8859-1");
   QelFontInfo g = LoadWinFont("-misc-DejaVu Serif-bold-i-normal--15-150-75-75-p-90-iso8859-1");
-  std::setlocale(LC_ALL, saved.c_str());
+  comma.Restore();
   EXPECT_EQ(f.size, 150);
   EXPECT_GT(f.Height('A'), 150u);
   EXPECT_EQ(g.size, 15);

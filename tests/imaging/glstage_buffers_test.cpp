@@ -264,13 +264,14 @@ TEST(SystemError, PrintsCodeAndTextOnStandardOutput) {
 }
 
 TEST(SystemError, CodeIsPrintedTheSameUnderAnyLocale) {
-  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  qeltest::ScopedCLocale comma;
+  ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed";
   int printed = 0;
   auto captured = qeltest::Capture([&] {
     errno = 10000;  // an unknown code: the text carries the number too
     printed = Win32Error();
   });
-  std::setlocale(LC_ALL, "C");
+  comma.Restore();
   EXPECT_EQ(captured.out.rfind("Error: 10000 ", 0), 0u) << captured.out;
   EXPECT_EQ(captured.out.back(), '\n');
   EXPECT_EQ(captured.out.find("10.000"), std::string::npos);

@@ -10,6 +10,7 @@
 
 #include "imaging/pixfile/image_files.h"
 #include "tests/imaging/pixfile_files_support.h"
+#include "tests/harness/capture.h"
 
 using pixtest::bytes;
 using pixtest::get_le16;
@@ -492,8 +493,8 @@ TEST(ImageFileLocale, HeadersAreTheSameUnderAGermanLocale) {
     ASSERT_EQ(write_quietly(im, dir.file("c_" + n)), 1);
     plain.push_back(qeltest::ReadFile(dir.file("c_" + n)));
   }
-  std::string const saved = std::setlocale(LC_ALL, nullptr);
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  qeltest::ScopedCLocale comma;
+  ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed";
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::string const path = dir.file("c_" + names[i]);
     ASSERT_EQ(write_quietly(im, path), 1);
@@ -501,7 +502,7 @@ TEST(ImageFileLocale, HeadersAreTheSameUnderAGermanLocale) {
   }
   image_info back;
   int const result = read_quietly(back, dir.file("c_a.ppm"));
-  std::setlocale(LC_ALL, saved.c_str());
+  comma.Restore();
   EXPECT_EQ(result, 1);
   EXPECT_EQ(back.get_width(), 1234);
   EXPECT_EQ(pixels_of(back), pixels_of(im));

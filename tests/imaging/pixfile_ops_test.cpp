@@ -348,11 +348,11 @@ TEST(GetColourMap, LastTilesReachTheEdgesAndSplittingStopsOnSmallImages) {
 }
 
 TEST(GetColourMap, PrintedLinesDoNotFollowTheLocale) {
-  const std::string old = std::setlocale(LC_ALL, nullptr);
-  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  qeltest::ScopedCLocale comma;
+  ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed";
   std::vector<std::vector<unsigned char> > map;
   const auto got = qeltest::Capture([&] { map = Make(2000, 2, Bytes(4000, 3), IMAGEINFO_GREYSCALE).GetColourMap(2); });
-  std::setlocale(LC_ALL, old.c_str());
+  comma.Restore();
   EXPECT_EQ(got.out, "xdiv:1, xlength:1000, ydiv:0, ylength:2\nColourmap size 2\n");
 }
 

@@ -127,9 +127,10 @@ TEST_F(CubeFileTest, HeaderVariants) {
 }
 
 TEST_F(CubeFileTest, NumbersIgnoreTheProcessLocale) {
-  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  qeltest::ScopedCLocale comma;
+  ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed";
   std::vector<Field> fields = Read(Header() + Data(23) + " 0.25\n");
-  std::setlocale(LC_ALL, "C");
+  comma.Restore();
   ASSERT_EQ(fields.size(), 1u);
   ExpectGeometry(fields[0]);
   EXPECT_EQ(At(fields[0], 1, 2, 3), 0.25f);
@@ -206,10 +207,11 @@ TEST(WordReader, ReadsOneWordAndPutsBackItsEnd) {
   // An over-long word is read whole; only its first 4095 characters are converted.
   EXPECT_EQ(gzscanf(stream, "%63s", word), 1);
   EXPECT_EQ(std::string(word), std::string(63, '9'));
-  ASSERT_NE(setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  qeltest::ScopedCLocale comma;
+  ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed";
   float value = 0;
   int const converted = gzscanf(stream, "%f", &value);
-  setlocale(LC_ALL, "C");
+  comma.Restore();
   EXPECT_EQ(converted, 1);
   EXPECT_EQ(value, 1.5f);
   EXPECT_EQ(gzscanf(stream, "%d", &number), -1);

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "tests/support/huemath_fixture.h"
+#include "tests/harness/capture.h"
 
 namespace {
 
@@ -83,9 +84,10 @@ TEST_F(ColourTableTest, LineRules) {
 }
 
 TEST_F(ColourTableTest, NumbersIgnoreTheProcessLocale) {
-  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  qeltest::ScopedCLocale comma;
+  ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed";
   Load("ocean,0.5,0.25,0.125,1\r\n");
-  std::setlocale(LC_ALL, "C");
+  comma.Restore();
   ExpectColour(RGBReps::GetColour(0u), {0.5, 0.25, 0.125, 1});
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/tinyutil/tinyutil.h"
+#include "tests/harness/capture.h"
 
 namespace {
 
@@ -48,10 +49,11 @@ TEST(FloatToString, FormatsTheWidenedFloat) {
 }
 
 TEST(FloatToString, IgnoresTheProcessLocale) {
-  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  qeltest::ScopedCLocale comma;
+  ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed";
   std::string const distance = FloatToString(2.5f, "%.2f");
   std::string const grouped = IntToString(1234567, "%'d");
-  std::setlocale(LC_ALL, "C");
+  comma.Restore();
   EXPECT_EQ(distance, "2.50");
   EXPECT_EQ(grouped, "1234567");
 }
