@@ -16,17 +16,6 @@
 
 namespace pixfile_io {
 
-std::size_t image_bytes(std::int64_t w, std::int64_t h, int bpp, std::uint64_t limit) {
-  if (w <= 0 || h <= 0 || bpp <= 0) return 0;
-  // Each factor is below 2^31, so the products cannot overflow before they are compared.
-  std::uint64_t const pixels = std::uint64_t(w) * std::uint64_t(h);
-  if (pixels > kMaxImageBytes) return 0;
-  std::uint64_t const bytes = pixels * std::uint64_t(bpp);
-  if (bytes > kMaxImageBytes) return 0;
-  if (limit != 0 && bytes > limit) return 0;
-  return static_cast<std::size_t>(bytes);
-}
-
 std::int64_t file_size(char const* name) {
   struct stat st;
   if (!name || stat(name, &st) != 0) return -1;

@@ -9,15 +9,20 @@
 #include <memory>
 
 #include "imaging/pixfile/image_files.h"
+#include "imaging/pixfile/image_size.h"
 
 namespace pixfile_io {
 
-// No reader allocates more than this for one image, whatever a header claims.
-constexpr std::uint64_t kMaxImageBytes = std::uint64_t(1) << 29;
+using pixfile_detail::kMaxReadBytes;
 
 // Bytes of a w x h image with bpp bytes per pixel, or 0 when a side is not positive or the
-// buffer would exceed kMaxImageBytes, or `limit` when limit is not 0.
-std::size_t image_bytes(std::int64_t w, std::int64_t h, int bpp, std::uint64_t limit = 0);
+// buffer would exceed kMaxReadBytes, or `limit` when limit is not 0.
+inline std::size_t image_bytes(std::int64_t w, std::int64_t h, int bpp, std::uint64_t limit = 0) {
+  if (w <= 0 || h <= 0 || bpp <= 0) return 0;
+  std::uint64_t const most = limit != 0 && limit < kMaxReadBytes ? limit : kMaxReadBytes;
+  std::size_t bytes = 0;
+  return pixfile_detail::image_bytes(w, h, bpp, bytes, most) ? bytes : 0;
+}
 
 // Size in bytes of a file by name or of an open stream; -1 when it cannot be told.
 std::int64_t file_size(char const* name);

@@ -65,7 +65,7 @@ bool decode_jpeg(FILE* fp, DecodedJpeg* out) {
     return false;
   }
   jpeg_create_decompress(&cinfo);
-  cinfo.mem->max_memory_to_use = long(kMaxImageBytes);
+  cinfo.mem->max_memory_to_use = long(kMaxReadBytes);
   jpeg_stdio_src(&cinfo, fp);
   jpeg_read_header(&cinfo, TRUE);
   jpeg_calc_output_dimensions(&cinfo);

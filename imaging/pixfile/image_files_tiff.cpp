@@ -33,7 +33,7 @@ using TiffBuffer = std::unique_ptr<unsigned char, TiffFree>;
 }
 
 TiffBuffer tiff_buffer(std::uint64_t bytes) {
-  if (bytes == 0 || bytes > kMaxImageBytes) return TiffBuffer();
+  if (bytes == 0 || bytes > kMaxReadBytes) return TiffBuffer();
   return TiffBuffer(static_cast<unsigned char*>(_TIFFmalloc(tmsize_t(bytes))));
 }
 
