@@ -51,12 +51,7 @@ void Cartesian::setxyza(double const* v) {
   a = v[3];
 }
 
-void Cartesian::setxyza_vec(std::vector<double> const& v) {
-  x = v[0];
-  y = v[1];
-  z = v[2];
-  a = v[3];
-}
+void Cartesian::setxyza_vec(std::vector<double> const& v) { setxyza(v.data()); }
 
 Cartesian Cartesian::operator+(Cartesian const& o) const {
   return Cartesian(x + o.x, y + o.y, z + o.z, 1.0);
@@ -115,8 +110,8 @@ Cartesian Cartesian::CrossProduct(Cartesian const& u, Cartesian const& v) {
 double Cartesian::length() const { return std::sqrt(x * x + y * y + z * z); }
 
 void Cartesian::normalize(double len) {
-  const double l = std::sqrt(x * x + y * y + z * z);
-  if (std::fabs(l) < 1e-12) {
+  const double l = length();
+  if (l < 1e-12) {
     std::cout << "zero length vector in Cartesian::normalize" << *this << "\n";
     return;
   }

@@ -69,17 +69,7 @@ double DihedralAngle(Cartesian const& a, Cartesian const& b, Cartesian const& c,
   return angle;
 }
 
-Cartesian Mean(std::vector<Cartesian> const& points) {
-  if (points.empty()) return kOrigin;
-  double sx = 0.0, sy = 0.0, sz = 0.0;
-  for (Cartesian const& p : points) {
-    sx += p.x;
-    sy += p.y;
-    sz += p.z;
-  }
-  double n = static_cast<double>(points.size());
-  return Cartesian(sx / n, sy / n, sz / n, 1.0);
-}
+Cartesian Mean(std::vector<Cartesian> const& points) { return Cartesian::MidPoint(points); }
 
 Cartesian PointAtWhichTangentToOneLineIntersectsAnotherLine(Cartesian const& P,
                                                             Cartesian const& A1,

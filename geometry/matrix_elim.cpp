@@ -38,13 +38,6 @@ matrix Eliminate(matrix const& A, bool normalise, int* exchanges) {
   return R;
 }
 
-double SumSquares(matrix const& m) {
-  double s = 0.0;
-  for (unsigned int i = 0; i < m.get_rows(); ++i)
-    for (unsigned int j = 0; j < m.get_columns(); ++j) s += m(i, j) * m(i, j);
-  return s;
-}
-
 }  // namespace
 
 matrix matrix::GaussianElimination(bool normalise) const { return Eliminate(*this, normalise, nullptr); }
@@ -142,7 +135,7 @@ std::vector<matrix> matrix::TriangularSolveBack(matrix const& U, matrix const& b
         x(i, 0) = s;
     }
     // Fallback: a unit vector e_r that U maps to zero.
-    if (homogeneous && !assigned && SumSquares(x) < 1e-10) {
+    if (homogeneous && !assigned && x.isNull()) {
       bool found = false;
       for (unsigned int r = 0; r < n && !found; ++r) {
         bool taken = false;
@@ -150,7 +143,7 @@ std::vector<matrix> matrix::TriangularSolveBack(matrix const& U, matrix const& b
           if (marks(r, j) > 0.0) taken = true;
         if (taken) continue;
         x(r, 0) = 1.0;
-        if (SumSquares(U * x) < 1e-10) {
+        if ((U * x).isNull()) {
           marks(r, r) = 1.0;
           x.Zero();
           x(r, 0) = 1.0;

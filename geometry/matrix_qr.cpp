@@ -15,6 +15,18 @@ double ColumnSumSquares(matrix const& x) {
 // x^T y of two columns, through the matrix product.
 double ColumnDot(matrix const& x, matrix const& y) { return (x.Transpose() * y)(0, 0); }
 
+// alpha and r of the reflection that takes column k of A below the diagonal onto
+// alpha e_(k+1); sign is the sign to give A(k + 1, k).
+std::vector<double> HessenbergAlphaR(matrix const& A, int k, double sign) {
+  double q = 0.0;
+  for (unsigned int i = static_cast<unsigned int>(k) + 1; i < A.get_rows(); ++i)
+    q += A(i, k) * A(i, k);
+  const double a = A(k + 1, k);
+  const double alpha = -sign * std::sqrt(q);
+  const double r = std::sqrt(0.5 * (alpha * alpha - alpha * a));
+  return {alpha, r};
+}
+
 }  // namespace
 
 double GetAlpahQRFromX(matrix const& x) { return std::sqrt(ColumnSumSquares(x)); }
@@ -36,13 +48,8 @@ matrix GetP(matrix const& u, unsigned int n, unsigned int m) {
 }
 
 std::vector<double> GetAlpahRHess(matrix const& A, int k) {
-  double q = 0.0;
-  for (unsigned int i = static_cast<unsigned int>(k) + 1; i < A.get_rows(); ++i)
-    q += A(i, k) * A(i, k);
   const double a = A(k + 1, k);
-  const double alpha = -(std::fabs(a) / a) * std::sqrt(q);
-  const double r = std::sqrt(0.5 * (alpha * alpha - alpha * a));
-  return {alpha, r};
+  return HessenbergAlphaR(A, k, std::fabs(a) / a);
 }
 
 matrix GetV(matrix const& A, unsigned int k, double alpha, double r) {
@@ -83,16 +90,10 @@ matrix matrix::Hessenberg() const {
   matrix H(*this);
   const unsigned int n = get_rows();
   for (unsigned int k = 0; k + 1 < n; ++k) {
-    std::vector<double> ar = GetAlpahRHess(H, static_cast<int>(k));
     const double a = H(k + 1, k);
-    if (a == 0.0) {
-      // The sign factor |a|/a is undefined; take +1, so the
-      // reflection still maps the column onto -sqrt(q) e_(k+1).
-      double q = 0.0;
-      for (unsigned int i = k + 1; i < n; ++i) q += H(i, k) * H(i, k);
-      ar[0] = -std::sqrt(q);
-      ar[1] = std::sqrt(0.5 * (ar[0] * ar[0] - ar[0] * a));
-    }
+    // At a = 0 the sign |a|/a is undefined; +1 still maps the column onto -sqrt(q) e_(k+1).
+    const std::vector<double> ar =
+        HessenbergAlphaR(H, static_cast<int>(k), a == 0.0 ? 1.0 : std::fabs(a) / a);
     // A column already zero below the diagonal (r = 0) needs no
     // reflection; the step is skipped rather than dividing by zero.
     if (!(ar[1] > 0.0)) continue;
@@ -108,7 +109,7 @@ matrix matrix::Orthonormalize() const {
   const unsigned int n = get_rows(), m = get_columns();
   for (unsigned int r = 0; r < m; ++r) {
     matrix x = GetColumn(static_cast<int>(r));
-    if (ColumnSumSquares(x) < 1e-10) {
+    if (x.isNull()) {
       bool accepted = false;
       for (unsigned int pos = 0; pos < n && !accepted; ++pos) {
         if (pos > 0) x.Zero();

@@ -16,12 +16,6 @@ const double kTinyPivot = 1e-7;
 
 matrix Identity(unsigned int n) { return matrix(n, kdelta); }
 
-double ColumnLength(matrix const& c) {
-  double sum = 0.0;
-  for (unsigned int i = 0; i < c.get_rows(); ++i) sum += c(i, 0) * c(i, 0);
-  return std::sqrt(sum);
-}
-
 // Transpose of (U * S) * Vt where S holds the reciprocals of the non-zero singular values:
 // V * S^+ * U^T, the Moore-Penrose pseudo-inverse.
 matrix PseudoInverse(matrix const& A) {
@@ -59,7 +53,7 @@ void FillMissingColumns(matrix& U, unsigned int first) {
       const double d = W(best, s);
       for (unsigned int i = 0; i < m; ++i) g(i, 0) -= d * W(i, s);
     }
-    const double len = ColumnLength(g);
+    const double len = GetNorm(g);
     if (len > kSmall) g = (1.0 / len) * g;
     W.SetColumn(j, g);
     for (unsigned int i = 0; i < m; ++i) U(i, j) = i == best ? 1.0 : 0.0;
@@ -96,9 +90,8 @@ std::vector<matrix> matrix::SVD() const {
 
   matrix U0 = (*this * Vt.Transpose()) * Sinv;  // m x n
   matrix U(m, m);
-  const unsigned int cols = std::min(m, n);
   for (unsigned int i = 0; i < m; ++i) {
-    for (unsigned int j = 0; j < cols; ++j) U(i, j) = U0(i, j);
+    for (unsigned int j = 0; j < k; ++j) U(i, j) = U0(i, j);
   }
   // Columns that A * v / sigma cannot give: zero singular values, and from n on when m > n.
   if (rank < m) {
@@ -189,10 +182,10 @@ std::vector<matrix> matrix::Bidiagonalize() const {
   const matrix At = Transpose();
   for (unsigned int k = 0; k + 1 < n; ++k) {
     u = *this * v - beta * u;
-    double alpha = ColumnLength(u);
+    double alpha = GetNorm(u);
     if (std::fabs(alpha) > kSmall) u = (1.0 / alpha) * u;
     v = At * u - alpha * v;
-    beta = ColumnLength(v);
+    beta = GetNorm(v);
     if (std::fabs(beta) > kSmall) v = (1.0 / beta) * v;
     // A matrix wider than tall has more steps than rows of U and B.
     if (k < m) {
