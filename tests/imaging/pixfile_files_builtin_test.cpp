@@ -23,6 +23,7 @@ using pixtest::pixels_of;
 using pixtest::read_bytes;
 using pixtest::read_quietly;
 using pixtest::ReadBack;
+using pixtest::ReadsBackAs;
 using pixtest::write_quietly;
 
 namespace {
@@ -42,9 +43,7 @@ TEST(PpmFile, WrittenAsP6AndReadBackIdentical) {
     std::string const file = qeltest::ReadFile(path);
     EXPECT_EQ(file, std::string("P6\n# CREATOR: Zerv's Write PPM util\n2 1\n255\n") +
                         std::string(data.begin(), data.end()));
-    image_info back;
-    ASSERT_EQ(read_quietly(back, path), 1);
-    EXPECT_TRUE(HasPixels(back, 2, 1, IMAGEINFO_RGB, data));
+    EXPECT_TRUE(ReadsBackAs(path, 2, 1, IMAGEINFO_RGB, data));
   }
 }
 
@@ -214,9 +213,7 @@ TEST(BmpFile, RgbLayoutWithPaddingAndTheTrueFileSize) {
   }
   EXPECT_EQ(f.substr(84, 2), std::string(2, '\0'));
 
-  image_info back;
-  ASSERT_EQ(read_quietly(back, path), 1);
-  EXPECT_TRUE(HasPixels(back, 10, 10, IMAGEINFO_RGB, px));
+  EXPECT_TRUE(ReadsBackAs(path, 10, 10, IMAGEINFO_RGB, px));
 }
 
 TEST(BmpFile, GreyHasItsPaletteAndReadsBackGrey) {
@@ -231,9 +228,7 @@ TEST(BmpFile, GreyHasItsPaletteAndReadsBackGrey) {
   EXPECT_EQ(get_le16(f, 28), 8u);
   for (int i = 0; i < 256; ++i)
     ASSERT_EQ(f.substr(54 + 4 * i, 4), bytes({i, i, i, 1})) << i;
-  image_info back;
-  ASSERT_EQ(read_quietly(back, path), 1);
-  EXPECT_TRUE(HasPixels(back, 3, 2, IMAGEINFO_GREYSCALE, pixels_of(im)));
+  EXPECT_TRUE(ReadsBackAs(path, 3, 2, IMAGEINFO_GREYSCALE, pixels_of(im)));
 }
 
 TEST(BmpFile, AlphaLayoutsRoundTrip) {
@@ -244,9 +239,7 @@ TEST(BmpFile, AlphaLayoutsRoundTrip) {
   std::string const f = qeltest::ReadFile(path);
   EXPECT_EQ(get_le16(f, 28), 32u);
   EXPECT_EQ(f.size(), 54u + 36);
-  image_info back;
-  ASSERT_EQ(read_quietly(back, path), 1);
-  EXPECT_TRUE(HasPixels(back, 3, 3, IMAGEINFO_RGBA, pixels_of(rgba)));
+  EXPECT_TRUE(ReadsBackAs(path, 3, 3, IMAGEINFO_RGBA, pixels_of(rgba)));
 
   // Layouts with alpha keep it as 32-bit pixels, the others are written as 24-bit RGB.
   struct Case {
@@ -266,8 +259,7 @@ TEST(BmpFile, AlphaLayoutsRoundTrip) {
     EXPECT_EQ(im.get_colourspace_type(), c.type);  // written from a copy
     image_info expected(im);
     expected.convert_colourspace(c.read_type);
-    ASSERT_EQ(read_quietly(back, path), 1) << c.type;
-    EXPECT_TRUE(HasPixels(back, 1, 1, c.read_type, pixels_of(expected))) << c.type;
+    EXPECT_TRUE(ReadsBackAs(path, 1, 1, c.read_type, pixels_of(expected))) << c.type;
   }
 }
 
@@ -424,9 +416,7 @@ TEST(XbmFile, RoundTripOfAnOddWidth) {
   Bytes px(13 * 3);
   for (std::size_t i = 0; i < px.size(); ++i) px[i] = (i * 7 % 5) < 2 ? 0 : 255;
   ASSERT_EQ(write_quietly(make_image(13, 3, IMAGEINFO_GREYSCALE, px), path), 1);
-  image_info back;
-  ASSERT_EQ(read_quietly(back, path), 1);
-  EXPECT_TRUE(HasPixels(back, 13, 3, IMAGEINFO_GREYSCALE, px));
+  EXPECT_TRUE(ReadsBackAs(path, 13, 3, IMAGEINFO_GREYSCALE, px));
 }
 
 TEST(XbmFile, FilesOfOtherPrograms) {

@@ -94,6 +94,15 @@ inline ::testing::AssertionResult HasPixels(image_info const& im, int w, int h, 
   return ::testing::AssertionSuccess();
 }
 
+// The file at path reads (result 1) into a fresh image of this size, layout and these bytes.
+inline ::testing::AssertionResult ReadsBackAs(std::string const& path, int w, int h, int type,
+                                              std::vector<unsigned char> const& px) {
+  image_info back;
+  int const result = read_quietly(back, path);
+  if (result != 1) return ::testing::AssertionFailure() << "read gave " << result << ", wanted 1";
+  return HasPixels(back, w, h, type, px);
+}
+
 // ---- PNG ----
 
 inline std::uint32_t crc32(std::string const& s) {
