@@ -22,6 +22,13 @@ void WriteDoubleC(std::ostream& os, double v) {
   os.write(s.data(), static_cast<std::streamsize>(s.size()));
 }
 
+void WriteDoublesC(std::ostream& os, double const* v, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) os << " ";
+    WriteDoubleC(os, v[i]);
+  }
+}
+
 Cartesian::Cartesian() : x(0.0), y(0.0), z(0.0), a(1.0) {}
 
 Cartesian::Cartesian(double x_, double y_, double z_, double a_) : x(x_), y(y_), z(z_), a(a_) {}

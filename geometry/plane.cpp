@@ -104,12 +104,7 @@ std::vector<Cartesian> Plane::find_points_on_plane() const {
 }
 
 std::ostream& operator<<(std::ostream& os, Plane p) {
-  WriteDoubleC(os, p.get_A());
-  os << " ";
-  WriteDoubleC(os, p.get_B());
-  os << " ";
-  WriteDoubleC(os, p.get_C());
-  os << " ";
-  WriteDoubleC(os, p.get_D());
+  const double v[4] = {p.get_A(), p.get_B(), p.get_C(), p.get_D()};
+  WriteDoublesC(os, v, 4);
   return os;
 }

@@ -327,14 +327,7 @@ double Quat::Distance(Quat const& p, Quat const& q) {
 }
 
 std::ostream& operator<<(std::ostream& os, Quat q) {
-  std::vector<double> const& v = q.dvals();
-  WriteDoubleC(os, v[0]);
-  os << " ";
-  WriteDoubleC(os, v[1]);
-  os << " ";
-  WriteDoubleC(os, v[2]);
-  os << " ";
-  WriteDoubleC(os, v[3]);
+  WriteDoublesC(os, q.dvals().data(), 4);
   return os;
 }
 

@@ -12,4 +12,8 @@
 // stream is imbued with. Resets the width to 0 as formatted output does.
 QEL_EXPORT void WriteDoubleC(std::ostream& os, double v);
 
+// The n values of v in that form joined by single blanks; a width set on os applies to the
+// first value only.
+QEL_EXPORT void WriteDoublesC(std::ostream& os, double const* v, int n);
+
 #endif
