@@ -1,3 +1,4 @@
+#include <iterator>
 #include <memory>
 
 #include "tests/support/huemath_fixture.h"
@@ -6,24 +7,32 @@ namespace {
 
 using Colour = std::vector<double>;
 
+struct Conversion {
+  Colour rgba;
+  Colour hsva;
+};
+
+// Colours whose RGB and HSV forms convert into each other.
+Conversion const kBothWays[] = {
+    {{1, 0, 0, 0.5}, {0, 1, 1, 0.5}},
+    {{0, 0, 1, 1}, {240, 1, 1, 1}},
+    {{1, 0, 1, 1}, {300, 1, 1, 1}},
+    {{0, 1, 0, 1}, {120, 1, 1, 1}},
+    {{1, 0.5, 0, 1}, {30, 1, 1, 1}},
+    {{0.4, 0.6, 0.8, 1}, {210, 0.5, 0.8, 1}},
+    // Black stays black.
+    {{0, 0, 0, 1}, {0, 0, 0, 1}},
+};
+
 TEST(RgbToHsv, Values) {
-  struct Case {
-    Colour rgba;
-    Colour hsva;
-  } const cases[] = {
-      {{1, 0, 0, 0.5}, {0, 1, 1, 0.5}},
-      {{0, 0, 1, 1}, {240, 1, 1, 1}},
-      {{1, 0, 1, 1}, {300, 1, 1, 1}},
-      {{0, 1, 0, 1}, {120, 1, 1, 1}},
-      {{1, 0.5, 0, 1}, {30, 1, 1, 1}},
-      {{0, 0, 0, 1}, {0, 0, 0, 1}},
+  std::vector<Conversion> cases(std::begin(kBothWays), std::end(kBothWays));
+  cases.insert(cases.end(), {
       {{0.5, 0.5, 0.5, 0.2}, {0, 0, 0.5, 0.2}},
-      {{0.4, 0.6, 0.8, 1}, {210, 0.5, 0.8, 1}},
       // Only negative components reach a value of 0 with a spread.
       {{0, -1, -1, 1}, {0, -1, 0, 1}},
       // The hue just below 0 would round to exactly 360; it is red, 0.
       {{1, 0, 1e-16, 1}, {0, 1, 1, 1}},
-  };
+  });
   for (auto const& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.rgba));
     ExpectColour(RGBReps::rgbtohsv(c.rgba), c.hsva, 1e-6);
@@ -37,25 +46,16 @@ TEST(RgbToHsv, Values) {
 }
 
 TEST(HsvToRgb, Values) {
-  struct Case {
-    Colour hsva;
-    Colour rgba;
-  } const cases[] = {
-      {{0, 1, 1, 0.5}, {1, 0, 0, 0.5}},
-      {{30, 1, 1, 1}, {1, 0.5, 0, 1}},
-      {{120, 1, 1, 1}, {0, 1, 0, 1}},
-      {{210, 0.5, 0.8, 1}, {0.4, 0.6, 0.8, 1}},
-      {{240, 1, 1, 1}, {0, 0, 1, 1}},
-      {{300, 1, 1, 1}, {1, 0, 1, 1}},
-      // Black stays black; greys are (V, V, V).
-      {{0, 0, 0, 1}, {0, 0, 0, 1}},
-      {{45, 0, 0.25, 0.3}, {0.25, 0.25, 0.25, 0.3}},
+  std::vector<Conversion> cases(std::begin(kBothWays), std::end(kBothWays));
+  cases.insert(cases.end(), {
+      // Greys are (V, V, V).
+      {{0.25, 0.25, 0.25, 0.3}, {45, 0, 0.25, 0.3}},
       // Hues are taken round the circle.
-      {{360, 1, 1, 1}, {1, 0, 0, 1}},
-      {{840, 1, 1, 1}, {0, 1, 0, 1}},
-      {{-30, 1, 1, 1}, {1, 0, 0.5, 1}},
-      {{-360, 1, 1, 1}, {1, 0, 0, 1}},
-  };
+      {{1, 0, 0, 1}, {360, 1, 1, 1}},
+      {{0, 1, 0, 1}, {840, 1, 1, 1}},
+      {{1, 0, 0.5, 1}, {-30, 1, 1, 1}},
+      {{1, 0, 0, 1}, {-360, 1, 1, 1}},
+  });
   for (auto const& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.hsva));
     ExpectColour(RGBReps::hsvtorgb(c.hsva), c.rgba, 1e-6);

@@ -1,4 +1,3 @@
-#include <clocale>
 #include <fstream>
 
 #include "tests/support/huemath_fixture.h"
