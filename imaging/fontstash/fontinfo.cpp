@@ -30,6 +30,15 @@ bool InGlutTable(const std::string& name) {
          FontCache::glut_fonts.end();
 }
 
+// Width of the underline and its rows below the baseline: one per ten pixels, at least one.
+float UnderLineRows(int size) { return float(std::max(1, size / 10)); }
+
+// The same face, whatever the size: family without regard to ASCII case.
+bool SameFace(const QelFontInfo& f, const std::string& family, const std::string& weight,
+              const std::string& slant) {
+  return SameIgnoringAsciiCase(f.family, family) && f.weight == weight && f.slant == slant;
+}
+
 template <typename T>
 T EntryOf(const std::vector<T>& values, long index) {
   return index < 0 ? T() : values[static_cast<std::size_t>(index)];
@@ -116,10 +125,11 @@ unsigned char* QelFontInfo::BitMap(wchar_t code) const {
 
 unsigned char* QelFontInfo::FullBitMap(wchar_t code) const {
   if (IsGlut()) return nullptr;
-  unsigned char* stored = BitMap(code);
+  const long entry = Entry(code);
+  unsigned char* stored = EntryOf(bitmaps, entry);
   if (bitmap_kind != 0 || !stored) return stored;
-  unsigned int bytes_per_row = (Width(code) + 7) / 8;
-  unsigned int rows = Height(code);
+  unsigned int bytes_per_row = (EntryOf(widths, entry) + 7) / 8;
+  unsigned int rows = EntryOf(heights, entry);
   auto* full = new unsigned char[static_cast<std::size_t>(rows) * bytes_per_row * 8];
   for (std::size_t i = 0; i < static_cast<std::size_t>(rows) * bytes_per_row; ++i)
     for (int bit = 0; bit < 8; ++bit) full[i * 8 + bit] = (stored[i] & (0x80 >> bit)) ? 255 : 0;
@@ -136,15 +146,9 @@ bool QelFontInfo::HaveKerning() const { return false; }
 
 float QelFontInfo::StrikeThroughPosition() const { return IsGlut() ? 7.0f : float(size / 2); }
 
-float QelFontInfo::UnderLineWidth() const {
-  if (IsGlut()) return 2.0f;
-  return size < 10 ? 1.0f : float((size + 10) / 10 - 1);
-}
+float QelFontInfo::UnderLineWidth() const { return IsGlut() ? 2.0f : UnderLineRows(size); }
 
-float QelFontInfo::UnderLinePosition() const {
-  if (IsGlut()) return 12.0f;
-  return size < 10 ? 1.0f : float((size + 10) / 10 - 1);
-}
+float QelFontInfo::UnderLinePosition() const { return IsGlut() ? 12.0f : UnderLineRows(size); }
 
 float QelFontInfo::BaseLineSkip() const { return IsGlut() ? 15.0f : float(size); }
 
@@ -190,11 +194,8 @@ QelFontInfo FontCache::GetFont(int index) {
 int FontCache::isFaceCached(std::string const&, std::string const& family,
                             std::string const& weight, std::string const& slant,
                             std::string const&) {
-  for (std::size_t i = 0; i < finfos.size(); ++i) {
-    const QelFontInfo& f = finfos[i];
-    if (SameIgnoringAsciiCase(f.family, family) && f.weight == weight && f.slant == slant)
-      return static_cast<int>(i);
-  }
+  for (std::size_t i = 0; i < finfos.size(); ++i)
+    if (SameFace(finfos[i], family, weight, slant)) return static_cast<int>(i);
   return -1;
 }
 
@@ -204,9 +205,7 @@ int FontCache::isCached(std::string const&, std::string const& family,
   // Faces found beyond the first eleven entries move to the front of the linear search.
   constexpr std::size_t kKeepInPlace = 10;
   for (std::size_t i = 0; i < finfos.size(); ++i) {
-    const QelFontInfo& f = finfos[i];
-    if (f.size == size && SameIgnoringAsciiCase(f.family, family) && f.weight == weight &&
-        f.slant == slant) {
+    if (finfos[i].size == size && SameFace(finfos[i], family, weight, slant)) {
       if (i <= kKeepInPlace) return static_cast<int>(i);
       std::swap(finfos[0], finfos[i]);
       return 0;
