@@ -267,11 +267,11 @@ double* ConvertArray(double const* in, std::vector<double> (*convert)(std::vecto
 }  // namespace
 
 double* RGBReps::rgbtohsv(double* rgba) {
-  return ConvertArray(rgba, static_cast<std::vector<double> (*)(std::vector<double>)>(&rgbtohsv));
+  return ConvertArray(rgba, &rgbtohsv);
 }
 
 double* RGBReps::hsvtorgb(double* hsva) {
-  return ConvertArray(hsva, static_cast<std::vector<double> (*)(std::vector<double>)>(&hsvtorgb));
+  return ConvertArray(hsva, &hsvtorgb);
 }
 
 void RGBReps::SetBackgroundColour(std::vector<double> colour) {
