@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "support/tinyutil/tinyutil.h"
@@ -24,6 +23,12 @@ qelraster::LogicalFont FontRequest(std::string const& family, std::string const&
   request.italic = slant == "i" || slant == "o";
   request.face_name = family;
   return request;
+}
+
+// Read-back failures are reported on standard output at once.
+void Report(const char* what) {
+  std::printf("%s\n", what);
+  std::fflush(stdout);
 }
 
 struct FamilyCounters {
@@ -47,20 +52,17 @@ unsigned char* GetPixelData(qelraster::Bitmap* bitmap, qelraster::Context* memor
 
   qelraster::BitmapInfo info;
   if (qelraster::GetBitmapBits(memory, bitmap, 0, rows, nullptr, &info) == 0) {
-    std::printf("getdibits 1\n");
-    std::fflush(stdout);
+    Report("getdibits 1");
     return nullptr;
   }
   auto* bits = new (std::nothrow) unsigned char[info.image_size > 0 ? info.image_size : 1];
   if (!bits) {
-    std::printf("lpvBits alloc\n");
-    std::fflush(stdout);
+    Report("lpvBits alloc");
     return nullptr;
   }
   if (rows > info.height ||
       qelraster::GetBitmapBits(memory, bitmap, 0, rows, bits, &info) == 0) {
-    std::printf("getdibits 2\n");
-    std::fflush(stdout);
+    Report("getdibits 2");
     delete[] bits;
     return nullptr;
   }
@@ -72,7 +74,7 @@ QelFontInfo LoadWinFont(std::string const& foundry, std::string const& family,
                         std::string const& weight, std::string const& slant,
                         std::string const& encoding, int size, qelraster::Context* screen,
                         qelraster::Context* memory) {
-  qelraster::Font* font = qelraster::CreateFont(FontRequest(family, weight, slant, size));
+  qelraster::Font* font = GetHFONT(family, weight, slant, size);
   if (!font) return QelFontInfo();
 
   qelraster::Font* old_font = qelraster::SelectFont(memory, font);
@@ -107,8 +109,7 @@ QelFontInfo LoadWinFont(std::string const& foundry, std::string const& family,
       std::printf("Error reading font %s %s\n", foundry.c_str(), family.c_str());
       // A blank glyph keeps every later entry at its own code.
       std::size_t bytes = std::max<std::size_t>(static_cast<std::size_t>(cell_width) * cell_height, 1);
-      data = new (std::nothrow) unsigned char[bytes];
-      if (data) std::memset(data, 0, bytes);
+      data = new (std::nothrow) unsigned char[bytes]();
     }
     bitmaps.push_back(data);
     widths.push_back(static_cast<unsigned int>(cell_width));
