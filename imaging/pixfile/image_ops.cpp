@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "imaging/pixfile/image_info.h"
 #include "imaging/pixfile/image_size.h"
@@ -301,12 +300,14 @@ int MaxColourMapOverlap(unsigned char r, unsigned char g, unsigned char b,
 
 namespace {
 
-// Layout of the stitched image, or a message line naming why there is none.
+// Size of the stitched image (the first row's width, the rows' heights summed), or a message
+// line naming why there is none.
 bool check_layout(std::vector<image_info> const& images, std::vector<std::vector<int> > const& layout,
-                  const char*& why) {
+                  long long& row0_width, long long& total_height, const char*& why) {
   const long long n = static_cast<long long>(images.size());
   const int bpp = images[0].get_colourspace();
-  long long row0_width = 0, total_height = 0;
+  row0_width = 0;
+  total_height = 0;
   long long row_height = -1;
   for (size_t r = 0; r < layout.size(); ++r) {
     if (layout[r].empty()) {
@@ -382,15 +383,13 @@ image_info::image_info(std::vector<image_info> const& images,
       for (long long j = 0; j < k; ++j) layout[size_t(i)].push_back(int(i * k + j));
   }
   const char* why = nullptr;
-  if (!check_layout(images, layout, why)) {
+  long long W = 0, H = 0;
+  if (!check_layout(images, layout, W, H, why)) {
     std::printf("%s", why);
     return;
   }
 
   const size_t bpp = size_t(images[0].get_colourspace());
-  long long W = 0, H = 0;
-  for (int index : layout[0]) W += images[size_t(index)].get_width();
-  for (const std::vector<int>& row : layout) H += images[size_t(row[0])].get_height();
   pixels = new unsigned char[size_t(W) * size_t(H) * bpp]();
   width = int(W);
   height = int(H);
