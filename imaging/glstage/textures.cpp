@@ -14,13 +14,10 @@ void set_texture_coord(float s, float t, int) { glTexCoord2f(s, t); }
 namespace {
 
 unsigned int RoundUpSide(unsigned int v) {
-  if (v < 64) v = 64;
-  if (v > 64 && v < 128) v = 128;
-  if (v > 128 && v < 256) v = 256;
-  if (v > 256 && v < 512) v = 512;
-  if (v > 512 && v < 1024) v = 1024;
-  if (v > 1024 && v < 2048) v = 2048;
-  return v;
+  if (v > 2048) return v;
+  unsigned int side = 64;
+  while (side < v) side *= 2;
+  return side;
 }
 
 }  // namespace
@@ -71,7 +68,6 @@ image_info ResizeWithEmptySpace(image_info const& image, unsigned int width,
 unsigned int load_texture(image_info const& image, int mode) {
   int width = image.get_width();
   int height = image.get_height();
-  image_info upload(image);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
   GLuint name = 0;
@@ -80,40 +76,44 @@ unsigned int load_texture(image_info const& image, int mode) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
 
+  // Only an image that needs converting is copied.
+  image_info converted;
+  unsigned char const* pixels = image.get_pixels();
   GLenum format = GL_RGB;
-  switch (upload.get_colourspace_type()) {
+  switch (image.get_colourspace_type()) {
     case IMAGEINFO_RGBA:
       format = GL_RGBA;
       break;
     case IMAGEINFO_GREYSCALEA:
-      upload.convert_rgba();
+      converted = image;
+      converted.convert_rgba();
+      pixels = converted.get_pixels();
       format = GL_RGBA;
       break;
     case IMAGEINFO_RGB:
       break;
     default:
-      upload.convert_rgb();
+      converted = image;
+      converted.convert_rgb();
+      pixels = converted.get_pixels();
       break;
   }
 
   switch (mode) {
     case 0:
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, format, GL_UNSIGNED_BYTE,
-                   upload.get_pixels());
+    case 1: {
+      GLint filter = mode == 0 ? GL_NEAREST : GL_LINEAR;
+      GLint texels = mode == 0 ? GL_RGBA : GL_RGB;
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+      glTexImage2D(GL_TEXTURE_2D, 0, texels, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
       break;
-    case 1:
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, format, GL_UNSIGNED_BYTE,
-                   upload.get_pixels());
-      break;
+    }
     case 2:
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
       gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, width, height, format, GL_UNSIGNED_BYTE,
-                        upload.get_pixels());
+                        pixels);
       break;
     default:
       break;
