@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <numeric>
@@ -18,11 +20,12 @@ GLfloat const kGrey[4] = {0.6f, 0.6f, 0.6f, 1.0f};
 double Radians(int degrees) { return degrees / 360.0f * kTwoPi; }
 double Radians(double degrees) { return degrees / 360.0f * kTwoPi; }
 
-void Colour(Cartesian const& c) {
-  GLfloat const rgba[4] = {static_cast<GLfloat>(c.x), static_cast<GLfloat>(c.y),
-                           static_cast<GLfloat>(c.z), static_cast<GLfloat>(c.a)};
-  glColor4fv(rgba);
+std::array<GLfloat, 4> Rgba(Cartesian const& c) {
+  return {static_cast<GLfloat>(c.x), static_cast<GLfloat>(c.y), static_cast<GLfloat>(c.z),
+          static_cast<GLfloat>(c.a)};
 }
+
+void Colour(Cartesian const& c) { glColor4fv(Rgba(c).data()); }
 
 void VertexF(Cartesian const& p) {
   glVertex3f(static_cast<GLfloat>(p.x), static_cast<GLfloat>(p.y), static_cast<GLfloat>(p.z));
@@ -67,6 +70,14 @@ bool AccuracyUsable(int accuracy) { return accuracy >= 1 && accuracy <= 360; }
 bool BandColoured(int lower_edge, bool face_one) {
   bool lower_half = lower_edge >= 90 && lower_edge <= 269;
   return face_one ? lower_half : !lower_half;
+}
+
+// A flat cap: one quad, all four corners sharing the normal.
+void QuadCap(Cartesian const& normal, Cartesian const (&corners)[4]) {
+  CapNormal(normal);
+  glBegin(GL_QUADS);
+  for (Cartesian const& c : corners) VertexD(c);
+  glEnd();
 }
 
 // Start and end caps of the elliptical tube: triangle fans, the end cap wound the other way.
@@ -125,6 +136,29 @@ void FaceStrip(std::size_t n, bool grey_at_start, bool per_point_colours,
   glEnd();
 }
 
+struct Ellipse {
+  Cartesian b, a, centre;  // the axes at cos and at sin, and the centre
+};
+
+// One angular band: a strip along the guide with the ellipse points at theta0 and theta1 of
+// every point; `section(i)` gives the ellipse round point i.
+template <typename Section>
+void EllipseBand(std::size_t n, double theta0, double theta1, bool grey_at_start,
+                 bool per_point_colours, std::vector<Cartesian> const& colours, int texture,
+                 Section section) {
+  glBegin(GL_TRIANGLE_STRIP);
+  if (grey_at_start) glColor4fv(kGrey);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (per_point_colours) Colour(colours[i]);
+    Ellipse const e = section(i);
+    AroundSection(i, n, theta0, texture);
+    draw_ellipse_point(theta0, e.b, e.a, e.centre);
+    AroundSection(i, n, theta1, texture);
+    draw_ellipse_point(theta1, e.b, e.a, e.centre);
+  }
+  glEnd();
+}
+
 // The slab with a bead along each edge; the styles differ in how far the broad faces sit from
 // the centre line.
 void BeadedRibbon(std::vector<Cartesian> const& P, std::vector<Cartesian> const& A,
@@ -155,18 +189,9 @@ void BeadedRibbon(std::vector<Cartesian> const& P, std::vector<Cartesian> const&
     double theta0 = Radians(a);
     double theta1 = Radians(a - step);
     for (double side : {-1.0, 1.0}) {
-      glBegin(GL_TRIANGLE_STRIP);
-      for (std::size_t i = 0; i < n; ++i) {
-        if (use_colours) Colour(colours[i]);
-        Cartesian axis_b = Rescaled(B[i], r);
-        Cartesian axis_a = Rescaled(A[i], r);
-        Cartesian centre = side < 0 ? P[i] - u[i] : P[i] + u[i];
-        AroundSection(i, n, theta0, texture);
-        draw_ellipse_point(theta0, axis_b, axis_a, centre);
-        AroundSection(i, n, theta1, texture);
-        draw_ellipse_point(theta1, axis_b, axis_a, centre);
-      }
-      glEnd();
+      EllipseBand(n, theta0, theta1, false, use_colours != 0, colours, texture, [&](std::size_t i) {
+        return Ellipse{Rescaled(B[i], r), Rescaled(A[i], r), side < 0 ? P[i] - u[i] : P[i] + u[i]};
+      });
     }
   }
 }
@@ -231,16 +256,8 @@ void draw_elliptical_ribbon(std::vector<Cartesian> const& P, std::vector<Cartesi
     double theta0 = Radians(a);
     double theta1 = Radians(a - span);
     bool per_point = use_colours && (!two_tone || BandColoured(a - step, f));
-    glBegin(GL_TRIANGLE_STRIP);
-    if (two_tone) glColor4fv(kGrey);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (per_point) Colour(colours[i]);
-      AroundSection(i, n, theta0, texture);
-      draw_ellipse_point(theta0, B[i], A[i], P[i]);
-      AroundSection(i, n, theta1, texture);
-      draw_ellipse_point(theta1, B[i], A[i], P[i]);
-    }
-    glEnd();
+    EllipseBand(n, theta0, theta1, two_tone, per_point, colours, texture,
+                [&](std::size_t i) { return Ellipse{B[i], A[i], P[i]}; });
   }
 }
 
@@ -273,11 +290,8 @@ void draw_elliptical_ribbon_vertex_arrays(std::vector<Cartesian> const& P,
       AroundSection(i, n, theta1, texture);
       set_ellipse_point(theta1, B[i], A[i], P[i], &vertices[6 * i + 3], &normals[6 * i + 3]);
       if (use_colours) {
-        GLfloat const own[4] = {static_cast<GLfloat>(colours[i].x),
-                                static_cast<GLfloat>(colours[i].y),
-                                static_cast<GLfloat>(colours[i].z),
-                                static_cast<GLfloat>(colours[i].a)};
-        GLfloat const* c = per_point ? own : kGrey;
+        std::array<GLfloat, 4> const own = Rgba(colours[i]);
+        GLfloat const* c = per_point ? own.data() : kGrey;
         std::copy(c, c + 4, &rgba[8 * i]);
         std::copy(c, c + 4, &rgba[8 * i + 4]);
       }
@@ -299,25 +313,14 @@ void draw_flat_ribbon(std::vector<Cartesian> const& P, std::vector<Cartesian> co
   bool f = GetFaceOne(P, B);
 
   if (use_colours) Colour(colours[0]);
-  CapNormal(P[0] - P[1]);
-  glBegin(GL_QUADS);
-  VertexD(P[0] + A[0] + B[0]);
-  VertexD(P[0] + A[0] - B[0]);
-  VertexD(P[0] - A[0] - B[0]);
-  VertexD(P[0] - A[0] + B[0]);
-  glEnd();
+  QuadCap(P[0] - P[1],
+          {P[0] + A[0] + B[0], P[0] + A[0] - B[0], P[0] - A[0] - B[0], P[0] - A[0] + B[0]});
 
   Cartesian const& last = P[n - 1];
   Cartesian const& a = A.back();
   Cartesian const& b = B.back();
   if (use_colours) Colour(colours.back());
-  CapNormal(last - P[n - 2]);
-  glBegin(GL_QUADS);
-  VertexD(last + a + b);
-  VertexD(last - a + b);
-  VertexD(last - a - b);
-  VertexD(last + a - b);
-  glEnd();
+  QuadCap(last - P[n - 2], {last + a + b, last - a + b, last - a - b, last + a - b});
 
   FaceStrip(
       n, two_tone && f, use_colours && (!two_tone || !f), colours, texture,

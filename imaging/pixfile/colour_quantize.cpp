@@ -29,32 +29,28 @@ bool ColourNode::Contains(int r, int g, int b) const {
 void ColourNode::AddPixel(int r, int g, int b, unsigned long position) {
   ++ntotal;
   ++nheld;
-  if (depth > 7) {
-    reds.push_back(static_cast<unsigned char>(r));
-    greens.push_back(static_cast<unsigned char>(g));
-    blues.push_back(static_cast<unsigned char>(b));
-    pixel_indices.push_back(position);
-    return;
-  }
-  if (children.empty()) {
-    const int rmid = (rmin + rmax + 1) / 2, gmid = (gmin + gmax + 1) / 2, bmid = (bmin + bmax + 1) / 2;
-    for (int k = 0; k < 8; ++k) {
-      const bool rh = k & 1, gh = k & 2, bh = k & 4;
-      ColourNode* child = new ColourNode(rh ? rmid : rmin, gh ? gmid : gmin, bh ? bmid : bmin,
-                                         rh ? rmax : rmid - 1, gh ? gmax : gmid - 1,
-                                         bh ? bmax : bmid - 1, depth + 1);
-      child->parent = this;
-      children.push_back(child);
+  if (depth <= 7) {
+    if (children.empty()) {
+      const int rmid = (rmin + rmax + 1) / 2, gmid = (gmin + gmax + 1) / 2,
+                bmid = (bmin + bmax + 1) / 2;
+      for (int k = 0; k < 8; ++k) {
+        const bool rh = k & 1, gh = k & 2, bh = k & 4;
+        ColourNode* child = new ColourNode(rh ? rmid : rmin, gh ? gmid : gmin, bh ? bmid : bmin,
+                                           rh ? rmax : rmid - 1, gh ? gmax : gmid - 1,
+                                           bh ? bmax : bmid - 1, depth + 1);
+        child->parent = this;
+        children.push_back(child);
+      }
+    }
+    for (ColourNode* child : children) {
+      if (child->Contains(r, g, b)) {
+        child->AddPixel(r, g, b, position);
+        --nheld;
+        return;
+      }
     }
   }
-  for (ColourNode* child : children) {
-    if (child->Contains(r, g, b)) {
-      child->AddPixel(r, g, b, position);
-      --nheld;
-      return;
-    }
-  }
-  // Outside the box: keep the pixel here rather than lose it.
+  // Leaves keep their pixels; so does a node whose box misses the pixel, rather than lose it.
   reds.push_back(static_cast<unsigned char>(r));
   greens.push_back(static_cast<unsigned char>(g));
   blues.push_back(static_cast<unsigned char>(b));
