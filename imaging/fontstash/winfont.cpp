@@ -78,9 +78,10 @@ QelFontInfo LoadWinFont(std::string const& foundry, std::string const& family,
   if (!font) return QelFontInfo();
 
   qelraster::Font* old_font = qelraster::SelectFont(memory, font);
-  qelraster::ABCWidths abc[256];
+  // Metrics only of the codes stored: each one is a glyph rendered.
+  qelraster::ABCWidths abc[kLastCode - kFirstCode + 1];
   qelraster::TextMetrics metrics;
-  qelraster::GetCharABCWidths(memory, 0, 255, abc);
+  qelraster::GetCharABCWidths(memory, kFirstCode, kLastCode, abc);
   qelraster::GetTextMetrics(memory, &metrics);
 
   std::vector<unsigned char*> bitmaps;
@@ -88,7 +89,7 @@ QelFontInfo LoadWinFont(std::string const& foundry, std::string const& family,
   std::vector<float> lbearings, descents, advance_x, advance_y;
   const int cell_height = metrics.height;
   for (unsigned int code = kFirstCode; code <= kLastCode; ++code) {
-    const qelraster::ABCWidths& w = abc[code];
+    const qelraster::ABCWidths& w = abc[code - kFirstCode];
     int advance = w.a + static_cast<int>(w.b) + w.c;
     int cell_width = advance > 0 ? (advance + 7) / 8 * 8 : 0;
 
