@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -136,25 +135,25 @@ std::vector<Field> ReadCubeFile(char const* path) {
   size_t n = 0;
   if (__builtin_mul_overflow(na, nb, &n) || __builtin_mul_overflow(n, nc, &n)) return fields;
   size_t const grids = data.size() / n;
+  if (grids == 0) return fields;
 
-  Cartesian const origin(h.origin[0] * kBohrToAngstrom, h.origin[1] * kBohrToAngstrom,
-                         h.origin[2] * kBohrToAngstrom, 1.0);
+  Field grid;
+  grid.nx = unsigned(na);
+  grid.ny = unsigned(nb);
+  grid.nz = unsigned(nc);
+  grid.dx = float(h.steps[0] * kBohrToAngstrom);
+  grid.dy = float(h.steps[1] * kBohrToAngstrom);
+  grid.dz = float(h.steps[2] * kBohrToAngstrom);
+  grid.origin = Cartesian(h.origin[0] * kBohrToAngstrom, h.origin[1] * kBohrToAngstrom,
+                          h.origin[2] * kBohrToAngstrom, 1.0);
   for (size_t f = 0; f < grids; ++f) {
-    Field field;
-    field.nx = unsigned(na);
-    field.ny = unsigned(nb);
-    field.nz = unsigned(nc);
-    field.dx = float(h.steps[0] * kBohrToAngstrom);
-    field.dy = float(h.steps[1] * kBohrToAngstrom);
-    field.dz = float(h.steps[2] * kBohrToAngstrom);
-    field.origin = origin;
-    field.values = new float[n];
-    fields.push_back(field);
+    grid.values = new float[n];
+    fields.push_back(grid);
   }
   // The file runs over the first axis outermost, then the second, then the grids, then the
   // third axis; memory holds the first axis fastest.
   size_t position = 0;
-  for (size_t i1 = 0; i1 < na && grids; ++i1) {
+  for (size_t i1 = 0; i1 < na; ++i1) {
     for (size_t i2 = 0; i2 < nb; ++i2) {
       for (size_t f = 0; f < grids; ++f) {
         float* values = fields[f].values;
