@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "support/flowgrid/field.h"
@@ -33,13 +33,25 @@ std::string Data(int count, std::string const& eol = "\n") {
   return text;
 }
 
+// A cube file and what it shows.
+struct NamedCube {
+  char const* what;
+  std::string contents;
+};
+
 class CubeFileTest : public ::testing::Test {
  protected:
+  // The grids read from a file of these contents; their values are freed with the test.
   std::vector<Field> Read(std::string const& contents, std::string const& name = "map.cube") {
     std::string const path = dir_.file(name);
     qeltest::WriteFile(path, contents);
     std::vector<Field> fields;
     captured_ = qeltest::Capture([&] { fields = ReadCubeFile(path.c_str()); });
+    return Own(fields);
+  }
+
+  std::vector<Field> Own(std::vector<Field> fields) {
+    for (Field const& f : fields) owned_.emplace_back(f.values);
     return fields;
   }
 
@@ -66,6 +78,7 @@ class CubeFileTest : public ::testing::Test {
 
   qeltest::TempDir dir_;
   qeltest::Captured captured_;
+  std::vector<std::unique_ptr<float[]>> owned_;
 };
 
 TEST_F(CubeFileTest, OneGridInCubeOrder) {
@@ -78,7 +91,6 @@ TEST_F(CubeFileTest, OneGridInCubeOrder) {
     for (unsigned y = 0; y < 3; ++y)
       for (unsigned z = 0; z < 4; ++z) EXPECT_EQ(At(f, x, y, z), float((x * 3 + y) * 4 + z + 1));
   EXPECT_EQ(captured_.out, "");
-  delete[] f.values;
 }
 
 TEST_F(CubeFileTest, InterleavedGrids) {
@@ -95,15 +107,10 @@ TEST_F(CubeFileTest, InterleavedGrids) {
   EXPECT_EQ(At(fields[0], 0, 1, 0), 9.0f);
   EXPECT_EQ(At(fields[1], 0, 0, 3), 8.0f);
   EXPECT_NE(fields[0].values, fields[1].values);
-  delete[] fields[0].values;
-  delete[] fields[1].values;
 }
 
 TEST_F(CubeFileTest, HeaderVariants) {
-  struct Case {
-    char const* what;
-    std::string contents;
-  } const cases[] = {
+  NamedCube const cases[] = {
       {"negative atom count", Header("-3") + Data(24)},
       {"windows line ends", Header("3", "\r\n") + Data(24, "\r\n")},
       {"no final line end", Header() + Data(23) + " 24"},
@@ -122,7 +129,6 @@ TEST_F(CubeFileTest, HeaderVariants) {
     ExpectGeometry(fields[0]);
     EXPECT_EQ(At(fields[0], 1, 2, 3), 24.0f);
     EXPECT_EQ(At(fields[0], 0, 0, 1), 2.0f);
-    delete[] fields[0].values;
   }
 }
 
@@ -134,14 +140,10 @@ TEST_F(CubeFileTest, NumbersIgnoreTheProcessLocale) {
   ASSERT_EQ(fields.size(), 1u);
   ExpectGeometry(fields[0]);
   EXPECT_EQ(At(fields[0], 1, 2, 3), 0.25f);
-  delete[] fields[0].values;
 }
 
 TEST_F(CubeFileTest, WhatGivesNoGrid) {
-  struct Case {
-    char const* what;
-    std::string contents;
-  } const cases[] = {
+  NamedCube const cases[] = {
       {"too few values", Header() + Data(23)},
       {"no data", Header()},
       {"titles only", "title\nsecond title\n"},
@@ -165,7 +167,6 @@ TEST_F(CubeFileTest, BadDataWordsReadAsZero) {
   EXPECT_EQ(At(fields[0], 1, 2, 1), 0.0f);
   EXPECT_EQ(At(fields[0], 1, 2, 2), 23.0f);
   EXPECT_EQ(At(fields[0], 1, 2, 3), 24.0f);
-  delete[] fields[0].values;
 }
 
 TEST_F(CubeFileTest, RefusesCompressedFiles) {
@@ -181,11 +182,10 @@ TEST_F(CubeFileTest, RefusesCompressedFiles) {
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(chdir(dir_.path().c_str()), 0);
   std::vector<Field> fields;
-  auto const out = qeltest::Capture([&] { fields = ReadCubeFile(".gz"); }).out;
+  auto const out = qeltest::Capture([&] { fields = Own(ReadCubeFile(".gz")); }).out;
   ASSERT_EQ(chdir(previous), 0);
   EXPECT_EQ(out, "");
   ASSERT_EQ(fields.size(), 1u);
-  delete[] fields[0].values;
 
   auto const missing = qeltest::Capture([&] {
     EXPECT_TRUE(ReadCubeFile(dir_.file("missing.cube").c_str()).empty());
