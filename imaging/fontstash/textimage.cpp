@@ -72,9 +72,9 @@ image_info MakeStringImage(QelFontInfo const& font, std::string const& text,
   long height = 0;
   for (char c : text) height = std::max(height, static_cast<long>(font.Height(Code(c))) + below);
 
-  // Value and alpha per pixel, bottom row first.
+  // Coverage per pixel, bottom row first: the ink value and, transparent, the alpha.
   const long pixels = width * height;
-  std::vector<unsigned char> work(static_cast<std::size_t>(pixels) * 2, 0);
+  std::vector<unsigned char> coverage(static_cast<std::size_t>(pixels), 0);
   long x = -lb(text[0]);
   for (char c : text) {
     const wchar_t code = Code(c);
@@ -86,14 +86,14 @@ image_info MakeStringImage(QelFontInfo const& font, std::string const& text,
       for (long j = 0; j < glyph_width; ++j) {
         long pos = (r + below - q) * width + x + v + j;
         if (pos < 0 || pos >= pixels) {
+          // Offsets as bytes of value and alpha pairs.
           std::printf("Programming error in MakeStringImage %ld is bigger than %ld\n", 2 * pos,
                       2 * pixels);
           continue;
         }
-        unsigned char* px = &work[static_cast<std::size_t>(pos) * 2];
+        unsigned char& px = coverage[static_cast<std::size_t>(pos)];
         // Overlapping glyphs saturate: full ink stays full ink.
-        px[0] = static_cast<unsigned char>(std::min(255, px[0] + glyph[r * glyph_width + j]));
-        px[1] = px[0];
+        px = static_cast<unsigned char>(std::min(255, px + glyph[r * glyph_width + j]));
       }
     }
     if (glyph != font.BitMap(code)) delete[] glyph;  // a 1-bit font's expanded copy
@@ -102,7 +102,7 @@ image_info MakeStringImage(QelFontInfo const& font, std::string const& text,
 
   std::vector<unsigned char> rgba(static_cast<std::size_t>(pixels) * 4);
   for (long i = 0; i < pixels; ++i) {
-    const int value = work[i * 2], alpha = work[i * 2 + 1];
+    const int value = coverage[static_cast<std::size_t>(i)];
     unsigned char* out = &rgba[static_cast<std::size_t>(i) * 4];
     if (opaque) {
       // Divided by 256: full ink of component 255 gives 254.
@@ -117,7 +117,7 @@ image_info MakeStringImage(QelFontInfo const& font, std::string const& text,
       out[0] = static_cast<unsigned char>(value * fg.r / 255);
       out[1] = static_cast<unsigned char>(value * fg.g / 255);
       out[2] = static_cast<unsigned char>(value * fg.b / 255);
-      out[3] = static_cast<unsigned char>(alpha);
+      out[3] = static_cast<unsigned char>(value);
     }
   }
   return image_info(static_cast<int>(width), static_cast<int>(height), rgba.data(),
