@@ -118,12 +118,18 @@ bool DeleteContext(Context* memory) {
 
 namespace {
 
+// The face's Windows metrics table, when it has one that holds them.
+const TT_OS2* WindowsMetrics(FT_Face face) {
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  return os2 && os2->version != 0xFFFF ? os2 : nullptr;
+}
+
 // Cell ascent and descent as a drawing-context interface reports them: from the face's
 // Windows metrics when it has them, rounded outwards so no ink is cut off.
 void CellMetrics(FT_Face face, int em, int* ascent, int* descent) {
-  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const TT_OS2* os2 = WindowsMetrics(face);
   long up = face->units_per_EM;
-  if (os2 && os2->version != 0xFFFF && up > 0 && os2->usWinAscent + os2->usWinDescent > 0) {
+  if (os2 && up > 0 && os2->usWinAscent + os2->usWinDescent > 0) {
     *ascent = static_cast<int>((static_cast<long>(os2->usWinAscent) * em + up - 1) / up);
     *descent = static_cast<int>((static_cast<long>(os2->usWinDescent) * em + up - 1) / up);
     return;
@@ -136,9 +142,9 @@ int EmHeight(FT_Face face, int height) {
   if (height < 0) return height < -kMaxEmHeight ? kMaxEmHeight + 1 : -height;
   if (height == 0) return kDefaultEmHeight;
   // A positive height asks for the cell height.
-  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const TT_OS2* os2 = WindowsMetrics(face);
   double cell = 0;
-  if (os2 && os2->version != 0xFFFF) cell = os2->usWinAscent + os2->usWinDescent;
+  if (os2) cell = os2->usWinAscent + os2->usWinDescent;
   if (cell <= 0) cell = face->ascender - face->descender;
   if (cell <= 0 || face->units_per_EM == 0) return height;
   double em = std::round(double(height) * face->units_per_EM / cell);
