@@ -21,14 +21,10 @@ int ConvertStore(PyObject* object, CParamsManager** store) {
   return 0;
 }
 
-bool IsStore(PyObject* object) {
+// Whether the argument converts to the type, leaving no error either way.
+bool Refers(PyObject* object, qelpy::TypeInfo* type) {
   void* address = nullptr;
-  return qelpy::ConvertReference(object, store_type, &address, false) == 0;
-}
-
-bool IsStream(PyObject* object) {
-  void* address = nullptr;
-  return qelpy::ConvertReference(object, stream_type, &address, false) == 0;
+  return qelpy::ConvertReference(object, type, &address, false) == 0;
 }
 
 PyObject* NewStore(PyObject*, PyObject* args) {
@@ -105,8 +101,11 @@ PyObject* PrintToStream(PyObject* args) {
 
 PyObject* PrintElements(PyObject*, PyObject* args) {
   Py_ssize_t const count = PyTuple_Size(args);
-  if (count == 1 && IsStore(PyTuple_GET_ITEM(args, 0))) return PrintToStandardOutput(args);
-  if (count == 2 && IsStore(PyTuple_GET_ITEM(args, 0)) && IsStream(PyTuple_GET_ITEM(args, 1))) {
+  if (count == 1 && Refers(PyTuple_GET_ITEM(args, 0), store_type)) {
+    return PrintToStandardOutput(args);
+  }
+  if (count == 2 && Refers(PyTuple_GET_ITEM(args, 0), store_type) &&
+      Refers(PyTuple_GET_ITEM(args, 1), stream_type)) {
     return PrintToStream(args);
   }
   PyErr_SetString(PyExc_TypeError,
