@@ -1,6 +1,6 @@
 #include "support/pyobjref/pyobjref.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -41,6 +41,28 @@ PyObject* ReferenceText(PyObject* object) {
     return nullptr;
   }
   return text;
+}
+
+bool Accepts(TypeInfo const& type, std::string const& name) {
+  return std::find(type.accepted.begin(), type.accepted.end(), name) != type.accepted.end();
+}
+
+// Sets *address from reference text that stands for the type; false, leaving no error, otherwise.
+bool DecodeFor(PyObject* text, TypeInfo const& type, void** address) {
+  Py_ssize_t size = 0;
+  char const* utf8 = PyUnicode_AsUTF8AndSize(text, &size);
+  if (!utf8) {
+    PyErr_Clear();
+    return false;
+  }
+  std::string const reference(utf8, static_cast<size_t>(size));
+  void* decoded = nullptr;
+  std::string name;
+  if (!DecodeReference(reference, &decoded, &name)) return false;
+  // "NULL" names no type and stands for a null address of any.
+  if (reference != "NULL" && !Accepts(type, name)) return false;
+  *address = decoded;
+  return true;
 }
 
 }  // namespace
@@ -84,9 +106,7 @@ TypeInfo* RegisterType(char const* name, char const* pretty,
   auto& slot = Types()[name];
   if (!slot) slot.reset(new TypeInfo{name, pretty, {name}, nullptr});
   for (auto const& other : also_accepted) {
-    bool known = false;
-    for (auto const& a : slot->accepted) known = known || a == other;
-    if (!known) slot->accepted.push_back(other);
+    if (!Accepts(*slot, other)) slot->accepted.push_back(other);
   }
   return slot.get();
 }
@@ -122,26 +142,8 @@ int ConvertReference(PyObject* object, TypeInfo* type, void** address, bool rais
     return 0;
   }
   PyObject* text = ReferenceText(object);
-  bool converted = false;
-  if (text) {
-    Py_ssize_t size = 0;
-    char const* utf8 = PyUnicode_AsUTF8AndSize(text, &size);
-    void* decoded = nullptr;
-    std::string name;
-    if (!utf8) {
-      PyErr_Clear();
-    } else {
-      std::string const reference(utf8, static_cast<size_t>(size));
-      if (reference == "NULL") {
-        *address = nullptr;
-        converted = true;
-      } else if (DecodeReference(reference, &decoded, &name)) {
-        for (auto const& accepted : type->accepted) converted = converted || name == accepted;
-        if (converted) *address = decoded;
-      }
-    }
-    Py_DECREF(text);
-  }
+  bool const converted = text && DecodeFor(text, *type, address);
+  Py_XDECREF(text);
   if (converted) return 0;
   if (raise) return RaiseTypeError(type);
   return -1;
