@@ -5,7 +5,6 @@
 // setlocale(LC_ALL, "") at start). These helpers pin the "C" conventions; header-only, so the
 // support libraries share them without linking one another.
 
-#include <clocale>
 #include <cstdlib>
 #include <locale.h>
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <clocale>
 #include <string>
 
 #include "support/tinyutil/tinyutil.h"
