@@ -47,6 +47,13 @@ void ReleaseEGL() {
   }
 }
 
+// Makes an EGL context current, letting go of the thread's GLX context first.
+bool MakeEGLCurrent(EGLDisplay display, EGLSurface draw, EGLSurface read, EGLContext context) {
+  ReleaseGLX();
+  eglBindAPI(EGL_OPENGL_API);
+  return eglMakeCurrent(display, draw, read, context) == EGL_TRUE;
+}
+
 }  // namespace
 
 PbufferContext::~PbufferContext() {
@@ -120,10 +127,8 @@ bool PbufferContext::CreateContext() {
 
 bool PbufferContext::MakeCurrent() const {
   if (context_ == nullptr) return false;
-  ReleaseGLX();
-  eglBindAPI(EGL_OPENGL_API);
   EGLSurface s = static_cast<EGLSurface>(surface_);
-  return eglMakeCurrent(SharedDisplay(), s, s, static_cast<EGLContext>(context_)) == EGL_TRUE;
+  return MakeEGLCurrent(SharedDisplay(), s, s, static_cast<EGLContext>(context_));
 }
 
 CurrentContext CurrentContext::Record() {
@@ -148,11 +153,8 @@ CurrentContext CurrentContext::Record() {
 bool CurrentContext::MakeCurrent() const {
   switch (kind_) {
     case kEGL:
-      ReleaseGLX();
-      eglBindAPI(EGL_OPENGL_API);
-      return eglMakeCurrent(static_cast<EGLDisplay>(display_), static_cast<EGLSurface>(draw_),
-                            static_cast<EGLSurface>(read_),
-                            static_cast<EGLContext>(context_)) == EGL_TRUE;
+      return MakeEGLCurrent(static_cast<EGLDisplay>(display_), static_cast<EGLSurface>(draw_),
+                            static_cast<EGLSurface>(read_), static_cast<EGLContext>(context_));
     case kGLX:
       ReleaseEGL();
       return glXMakeContextCurrent(static_cast<Display*>(display_),
