@@ -482,30 +482,13 @@ std::vector<FeedbackPolygon> ExactFeedback(std::function<void()> const& draw) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glDisable(GL_LIGHTING);
-  std::vector<GLfloat> buffer(1 << 20);
-  glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
-  glRenderMode(GL_FEEDBACK);
-  draw();
-  GLint used = glRenderMode(GL_RENDER);
-  EXPECT_GE(used, 0) << "feedback buffer overflow";
-  std::vector<FeedbackPolygon> polygons;
-  for (GLint k = 0; k < used;) {
-    if (static_cast<GLint>(buffer[k++]) != GL_POLYGON_TOKEN) {
-      ADD_FAILURE() << "unexpected feedback token";
-      break;
-    }
-    int count = static_cast<int>(buffer[k++]);
-    FeedbackPolygon polygon;
-    for (int v = 0; v < count; ++v, k += 3) {
-      FeedbackVertex fv{};
-      fv.x = buffer[k];
-      fv.y = buffer[k + 1];
-      fv.z = 2.0 * buffer[k + 2] - 1.0;
-      polygon.push_back(fv);
-    }
-    polygons.push_back(polygon);
-  }
-  return polygons;
+  return glstagetest::CaptureFeedback(draw, GL_3D, 3, [](GLfloat const* f) {
+    FeedbackVertex fv{};
+    fv.x = f[0];
+    fv.y = f[1];
+    fv.z = 2.0 * f[2] - 1.0;
+    return fv;
+  });
 }
 
 // Every angle in whole degrees is turned into radians as degrees / 360 in single precision

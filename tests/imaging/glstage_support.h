@@ -36,6 +36,33 @@ struct FeedbackVertex {
 };
 using FeedbackPolygon = std::vector<FeedbackVertex>;
 
+// Runs `draw` in feedback mode `type` and returns the polygons it sent; each vertex takes
+// `floats` values of the buffer, which `vertex` turns into a FeedbackVertex.
+template <typename Vertex>
+std::vector<FeedbackPolygon> CaptureFeedback(std::function<void()> const& draw, GLenum type,
+                                             int floats, Vertex vertex) {
+  std::vector<GLfloat> buffer(1 << 22);
+  glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), type, buffer.data());
+  glRenderMode(GL_FEEDBACK);
+  draw();
+  GLint used = glRenderMode(GL_RENDER);
+  EXPECT_GE(used, 0) << "feedback buffer overflow";
+
+  std::vector<FeedbackPolygon> polygons;
+  for (GLint k = 0; k < used;) {
+    GLint token = static_cast<GLint>(buffer[k++]);
+    if (token != GL_POLYGON_TOKEN) {
+      ADD_FAILURE() << "unexpected feedback token " << token;
+      break;
+    }
+    int count = static_cast<int>(buffer[k++]);
+    FeedbackPolygon polygon;
+    for (int v = 0; v < count; ++v, k += floats) polygon.push_back(vertex(&buffer[k]));
+    polygons.push_back(polygon);
+  }
+  return polygons;
+}
+
 // Everything `draw` sends, as polygons in object coordinates. The view is orthographic over
 // [-extent, extent] on every axis with an identity modelview; lighting is off unless `lit`.
 inline std::vector<FeedbackPolygon> Feedback(std::function<void()> const& draw,
@@ -53,36 +80,19 @@ inline std::vector<FeedbackPolygon> Feedback(std::function<void()> const& draw,
   } else {
     glDisable(GL_LIGHTING);
   }
-  std::vector<GLfloat> buffer(1 << 22);
-  glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
-  glRenderMode(GL_FEEDBACK);
-  draw();
-  GLint used = glRenderMode(GL_RENDER);
-  EXPECT_GE(used, 0) << "feedback buffer overflow";
-
-  auto object = [&](float window, double scale) { return (2.0 * window / scale - 1.0) * extent; };
-  std::vector<FeedbackPolygon> polygons;
-  for (GLint k = 0; k < used;) {
-    GLint token = static_cast<GLint>(buffer[k++]);
-    if (token != GL_POLYGON_TOKEN) {
-      ADD_FAILURE() << "unexpected feedback token " << token;
-      break;
-    }
-    int count = static_cast<int>(buffer[k++]);
-    FeedbackPolygon polygon;
-    for (int v = 0; v < count; ++v, k += 11) {
-      FeedbackVertex fv;
-      fv.x = object(buffer[k], kViewport);
-      fv.y = object(buffer[k + 1], kViewport);
-      fv.z = -object(buffer[k + 2], 1.0);
-      for (int c = 0; c < 4; ++c) fv.rgba[c] = buffer[k + 3 + c];
-      fv.st[0] = buffer[k + 7];
-      fv.st[1] = buffer[k + 8];
-      polygon.push_back(fv);
-    }
-    polygons.push_back(polygon);
-  }
-  return polygons;
+  auto object = [extent](float window, double scale) {
+    return (2.0 * window / scale - 1.0) * extent;
+  };
+  return CaptureFeedback(draw, GL_3D_COLOR_TEXTURE, 11, [&object](GLfloat const* f) {
+    FeedbackVertex fv;
+    fv.x = object(f[0], kViewport);
+    fv.y = object(f[1], kViewport);
+    fv.z = -object(f[2], 1.0);
+    for (int c = 0; c < 4; ++c) fv.rgba[c] = f[3 + c];
+    fv.st[0] = f[7];
+    fv.st[1] = f[8];
+    return fv;
+  });
 }
 
 }  // namespace glstagetest
