@@ -47,21 +47,14 @@ TEST_F(TextureTest, SizeLimitComesFromTheCurrentContext) {
   EXPECT_EQ(GetCompatibleTextureSize(100, 30), Size(128, 64));
 }
 
-std::vector<unsigned char> Pixels(image_info const& image) {
-  unsigned char const* p = image.get_pixels();
-  return std::vector<unsigned char>(
-      p, p + image.get_width() * image.get_height() * image.get_colourspace());
-}
-
 std::vector<unsigned char> Rgba(int r, int g, int b, int a) {
   return {static_cast<unsigned char>(r), static_cast<unsigned char>(g),
           static_cast<unsigned char>(b), static_cast<unsigned char>(a)};
 }
 
 std::vector<unsigned char> PixelAt(image_info const& image, int x, int y) {
-  auto all = Pixels(image);
   int bpp = image.get_colourspace();
-  auto start = all.begin() + (y * image.get_width() + x) * bpp;
+  unsigned char const* start = image.get_pixels() + (y * image.get_width() + x) * bpp;
   return std::vector<unsigned char>(start, start + bpp);
 }
 
