@@ -199,7 +199,12 @@ class GLXDisplayTest : public ::testing::Test {
     ::close(fds[1]);
     std::string number;
     char c = 0;
-    while (server_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (server_ > 0) {
+      ssize_t got = ::read(fds[0], &c, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got != 1 || c == '\n') break;
+      number += c;
+    }
     ::close(fds[0]);
     if (!number.empty()) display_ = XOpenDisplay((":" + number).c_str());
   }
