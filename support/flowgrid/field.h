@@ -63,9 +63,10 @@ QEL_EXPORT int GetNumFields(std::vector<Field> fields);
 // A copy of grid i; an index outside the list gives an empty grid.
 QEL_EXPORT Field GetField(std::vector<Field> fields, int i);
 
-// Reads one word from the stream (leading white space included, at most 4095 characters kept,
-// the word's own before the white space; the white space that ends it is put back) and converts it with the scanf format into target,
-// in the "C" locale. Returns the conversion's result, or -1 when nothing could be read.
+// Reads one word from the stream and converts it with the scanf format into target, in the "C"
+// locale. The word keeps its leading white space; of the at most 4095 characters kept, the word's
+// own come first. The white space that ends it is put back. Returns the conversion's result, or
+// -1 when nothing could be read.
 QEL_EXPORT int gzscanf(FILE* stream, char const* format, void* target);
 
 // The grids of a Gaussian cube file, lengths converted from bohr to angstrom; several grids
