@@ -24,7 +24,7 @@ std::vector<Cartesian> BezierCurve(std::vector<Cartesian> const& points, unsigne
 
 namespace {
 
-// Index-checked access to the knots and the work list, so unusual input stays defined.
+// Index-checked access to the knots, so short or empty knot lists stay defined.
 class Knots {
  public:
   explicit Knots(std::vector<double> const& a) : a_(a) {}
