@@ -10,6 +10,7 @@
 #include "imaging/pixfile/image_files.h"
 #include "tests/imaging/pixfile_files_support.h"
 
+using pixtest::bytes_per_pixel;
 using pixtest::make_image;
 using pixtest::pixels_of;
 
@@ -40,8 +41,7 @@ Bytes raw(qeltest::TempDir const& dir, std::string const& name) {
 // A picture with many colours, an alpha ramp and a width that needs BMP padding.
 image_info pattern(int type) {
   int const w = 13, h = 7;
-  int const bpp = type == IMAGEINFO_GREYSCALE ? 1 : type == IMAGEINFO_GREYSCALEA ? 2
-                  : type == IMAGEINFO_RGB ? 3 : 4;
+  int const bpp = bytes_per_pixel(type);
   Bytes px;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)

@@ -20,8 +20,7 @@ using Bytes = std::vector<unsigned char>;
 
 // A smooth picture, kind to lossy coding.
 image_info gradient(int w, int h, int type) {
-  int const bpp = type == IMAGEINFO_GREYSCALE ? 1 : type == IMAGEINFO_GREYSCALEA ? 2
-                  : type == IMAGEINFO_RGB ? 3 : 4;
+  int const bpp = bytes_per_pixel(type);
   Bytes px(std::size_t(w) * h * bpp);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)

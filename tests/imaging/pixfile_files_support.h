@@ -2,7 +2,8 @@
 #define QEL_TESTS_PIXFILE_FILES_SUPPORT_H
 
 // Byte-level builders for the image file tests: small files of every format assembled by hand,
-// so that each header field and each broken variant is under the test's control.
+// so that each header field and each broken variant is under the test's control. The image
+// helpers (layout sizes, pixel bytes) serve the image class tests too.
 
 #include <cstdint>
 #include <cstring>
@@ -35,6 +36,17 @@ inline std::string bytes(std::vector<int> const& v) {
   return s;
 }
 
+// Bytes per pixel of a layout code (4 for CMYK, ARGB and codes without a layout of their own).
+inline int bytes_per_pixel(int type) {
+  switch (type) {
+    case IMAGEINFO_GREYSCALE: return 1;
+    case IMAGEINFO_GREYSCALEA: return 2;
+    case IMAGEINFO_RGB:
+    case IMAGEINFO_YUV: return 3;
+    default: return 4;
+  }
+}
+
 inline std::vector<unsigned char> pixels_of(image_info const& im) {
   std::size_t const n = std::size_t(im.get_width()) * im.get_height() * im.get_colourspace();
   unsigned char const* p = im.get_pixels();
@@ -43,10 +55,8 @@ inline std::vector<unsigned char> pixels_of(image_info const& im) {
 
 // An image of the given type whose bytes are a simple pattern (or the given bytes).
 inline image_info make_image(int w, int h, int type, std::vector<unsigned char> data = {}) {
-  int const bpp = type == IMAGEINFO_GREYSCALE ? 1 : type == IMAGEINFO_GREYSCALEA ? 2
-                  : type == IMAGEINFO_RGB ? 3 : 4;
   if (data.empty()) {
-    data.resize(std::size_t(w) * h * bpp);
+    data.resize(std::size_t(w) * h * bytes_per_pixel(type));
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 37 + 11);
   }
   return image_info(w, h, data.data(), type);
@@ -82,8 +92,7 @@ inline ReadBack read_bytes(std::string const& path, std::string const& content) 
 // The image has this size, layout (type and bytes per pixel) and these bytes.
 inline ::testing::AssertionResult HasPixels(image_info const& im, int w, int h, int type,
                                             std::vector<unsigned char> const& px) {
-  int const bpp = type == IMAGEINFO_GREYSCALE ? 1 : type == IMAGEINFO_GREYSCALEA ? 2
-                  : (type == IMAGEINFO_RGB || type == IMAGEINFO_YUV) ? 3 : 4;
+  int const bpp = bytes_per_pixel(type);
   if (im.get_width() != w || im.get_height() != h)
     return ::testing::AssertionFailure()
            << "size " << im.get_width() << " x " << im.get_height() << ", wanted " << w << " x " << h;

@@ -7,6 +7,10 @@
 
 #include "imaging/pixfile/image_info.h"
 #include "tests/harness/capture.h"
+#include "tests/imaging/pixfile_files_support.h"
+
+using pixtest::bytes_per_pixel;
+using pixtest::pixels_of;
 
 namespace {
 
@@ -14,12 +18,6 @@ using Bytes = std::vector<unsigned char>;
 
 image_info Make(int w, int h, Bytes bytes, int type) {
   return image_info(w, h, bytes.data(), type);
-}
-
-Bytes PixelsOf(const image_info& im) {
-  const size_t n = size_t(im.get_width()) * size_t(im.get_height()) * size_t(im.get_colourspace());
-  if (!im.get_pixels()) return Bytes();
-  return Bytes(im.get_pixels(), im.get_pixels() + n);
 }
 
 void ToType(image_info& im, int type) {
@@ -31,16 +29,6 @@ void ToType(image_info& im, int type) {
     case IMAGEINFO_YUV: im.convert_yuv(); break;
     case IMAGEINFO_CMYK: im.convert_cmyk(); break;
     default: FAIL() << "no conversion to " << type;
-  }
-}
-
-int BytesOf(int type) {
-  switch (type) {
-    case IMAGEINFO_GREYSCALE: return 1;
-    case IMAGEINFO_GREYSCALEA: return 2;
-    case IMAGEINFO_RGB:
-    case IMAGEINFO_YUV: return 3;
-    default: return 4;
   }
 }
 
@@ -122,15 +110,15 @@ TEST(ImageInfo, ConversionsGiveExactBytes) {
   };
   for (const Conversion& c : cases) {
     SCOPED_TRACE(c.name);
-    const int npix = int(c.in.size()) / BytesOf(c.from);
+    const int npix = int(c.in.size()) / bytes_per_pixel(c.from);
     image_info im = Make(npix, 1, c.in, c.from);
-    ASSERT_EQ(im.get_colourspace(), BytesOf(c.from));
+    ASSERT_EQ(im.get_colourspace(), bytes_per_pixel(c.from));
     ToType(im, c.to);
     EXPECT_EQ(im.get_colourspace_type(), c.to);
-    EXPECT_EQ(im.get_colourspace(), BytesOf(c.to));
+    EXPECT_EQ(im.get_colourspace(), bytes_per_pixel(c.to));
     EXPECT_EQ(im.get_width(), npix);
     EXPECT_EQ(im.get_height(), 1);
-    EXPECT_EQ(PixelsOf(im), c.out);
+    EXPECT_EQ(pixels_of(im), c.out);
   }
 }
 
@@ -146,7 +134,7 @@ TEST(ImageInfo, YuvAndCmykRoundTripsStayWithinOneLevel) {
     image_info im = Make(n, 1, rgb, IMAGEINFO_RGB);
     ToType(im, type);
     im.convert_rgb();
-    const Bytes back = PixelsOf(im);
+    const Bytes back = pixels_of(im);
     ASSERT_EQ(back.size(), rgb.size());
     int worst = 0;
     for (size_t i = 0; i < rgb.size(); ++i) worst = std::max(worst, std::abs(int(back[i]) - int(rgb[i])));
@@ -158,13 +146,13 @@ TEST(ImageInfo, ConvertingToTheOwnTypeKeepsBufferAndBytes) {
   const int types[] = {IMAGEINFO_GREYSCALE, IMAGEINFO_GREYSCALEA, IMAGEINFO_RGB,
                        IMAGEINFO_RGBA,      IMAGEINFO_YUV,        IMAGEINFO_CMYK};
   for (int type : types) {
-    Bytes in(size_t(BytesOf(type)) * 2);
+    Bytes in(size_t(bytes_per_pixel(type)) * 2);
     for (size_t i = 0; i < in.size(); ++i) in[i] = Bytes::value_type(37 * i + 5);
     image_info im = Make(2, 1, in, type);
     unsigned char* before = im.get_pixels();
     ToType(im, type);
     EXPECT_EQ(im.get_pixels(), before) << "type " << type;
-    EXPECT_EQ(PixelsOf(im), in) << "type " << type;
+    EXPECT_EQ(pixels_of(im), in) << "type " << type;
     im.convert_colourspace(type);
     EXPECT_EQ(im.get_pixels(), before) << "type " << type;
   }
@@ -174,9 +162,9 @@ TEST(ImageInfo, ConvertColourspaceConvertsToItsArgument) {
   image_info im = Make(1, 1, {10, 20, 30}, IMAGEINFO_RGB);
   im.convert_colourspace(IMAGEINFO_GREYSCALE);
   EXPECT_EQ(im.get_colourspace_type(), IMAGEINFO_GREYSCALE);
-  EXPECT_EQ(PixelsOf(im), Bytes({18}));
+  EXPECT_EQ(pixels_of(im), Bytes({18}));
   im.convert_colourspace(IMAGEINFO_RGBA);
-  EXPECT_EQ(PixelsOf(im), Bytes({18, 18, 18, 255}));
+  EXPECT_EQ(pixels_of(im), Bytes({18, 18, 18, 255}));
 }
 
 TEST(ImageInfo, InvertColourmapNegatesColoursAndKeepsAlpha) {
@@ -190,28 +178,28 @@ TEST(ImageInfo, InvertColourmapNegatesColoursAndKeepsAlpha) {
   };
   for (const Conversion& c : cases) {
     SCOPED_TRACE(c.name);
-    image_info im = Make(int(c.in.size()) / BytesOf(c.from), 1, c.in, c.from);
+    image_info im = Make(int(c.in.size()) / bytes_per_pixel(c.from), 1, c.in, c.from);
     im.invert_colourmap();
-    EXPECT_EQ(PixelsOf(im), c.out);
+    EXPECT_EQ(pixels_of(im), c.out);
   }
   // Code 5 has no layout of its own: every byte is negated.
   image_info five = Make(1, 1, {0, 10, 20}, IMAGEINFO_RGB);
   five.set_colourspace_type(5);
   five.invert_colourmap();
-  EXPECT_EQ(PixelsOf(five), Bytes({255, 245, 235}));
+  EXPECT_EQ(pixels_of(five), Bytes({255, 245, 235}));
 }
 
 TEST(ImageInfo, InvertReversesRowOrder) {
   image_info one = Make(3, 1, {1, 2, 3}, IMAGEINFO_GREYSCALE);
   one.invert();
-  EXPECT_EQ(PixelsOf(one), Bytes({1, 2, 3}));
+  EXPECT_EQ(pixels_of(one), Bytes({1, 2, 3}));
   // Rows A, B, C of two grey+alpha pixels each.
   image_info three = Make(2, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, IMAGEINFO_GREYSCALEA);
   three.invert();
-  EXPECT_EQ(PixelsOf(three), Bytes({9, 10, 11, 12, 5, 6, 7, 8, 1, 2, 3, 4}));
+  EXPECT_EQ(pixels_of(three), Bytes({9, 10, 11, 12, 5, 6, 7, 8, 1, 2, 3, 4}));
   image_info four = Make(1, 4, {1, 2, 3, 4}, IMAGEINFO_GREYSCALE);
   four.invert();
-  EXPECT_EQ(PixelsOf(four), Bytes({4, 3, 2, 1}));
+  EXPECT_EQ(pixels_of(four), Bytes({4, 3, 2, 1}));
 }
 
 TEST(ImageInfo, BitmapDataGrowsToWholeBytesMostSignificantBitFirst) {
@@ -251,7 +239,7 @@ TEST(ImageInfo, BitmapRowsTakeWholeBytes) {
     ASSERT_EQ(im.get_height(), 2);
     Bytes want(size_t(im.get_width()) * 2 * 3, 0);
     want[size_t(im.get_width()) * 3] = want[size_t(im.get_width()) * 3 + 1] = want[size_t(im.get_width()) * 3 + 2] = 255;
-    EXPECT_EQ(PixelsOf(im), want);
+    EXPECT_EQ(pixels_of(im), want);
   }
 }
 
@@ -263,7 +251,7 @@ TEST(ImageInfo, LayoutsWithoutColoursConvertToBlack) {
     im.set_colourspace_type(type);
     im.convert_rgba();
     EXPECT_EQ(im.get_colourspace_type(), IMAGEINFO_RGBA);
-    EXPECT_EQ(PixelsOf(im), Bytes({0, 0, 0, 255, 0, 0, 0, 255}));
+    EXPECT_EQ(pixels_of(im), Bytes({0, 0, 0, 255, 0, 0, 0, 255}));
   }
 }
 
@@ -274,7 +262,7 @@ TEST(ImageInfo, OversizedBitmapLeavesTheImageAlone) {
   EXPECT_EQ(got.out, "Bitmap of 1073741824 x 1073741824 pixels is too large in image_info::set_bitmap_data\n");
   EXPECT_EQ(im.get_width(), 1);
   EXPECT_EQ(im.get_colourspace_type(), IMAGEINFO_GREYSCALE);
-  EXPECT_EQ(PixelsOf(im), Bytes({9}));
+  EXPECT_EQ(pixels_of(im), Bytes({9}));
 }
 
 TEST(ImageInfo, SetColourspaceTypeSetsBytesOnlyForTheFirstFourCodes) {
@@ -296,7 +284,7 @@ TEST(ImageInfo, BufferConstructorCopiesTheCallersPixels) {
   image_info im(2, 1, in.data(), IMAGEINFO_RGB);
   EXPECT_NE(im.get_pixels(), in.data());
   in[0] = 99;
-  EXPECT_EQ(PixelsOf(im), Bytes({1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(pixels_of(im), Bytes({1, 2, 3, 4, 5, 6}));
 }
 
 // YUV, CMYK and ARGB images copy with the byte count of their own layout.
@@ -310,10 +298,10 @@ TEST(ImageInfo, CopyUsesTheLayoutsOwnBytesPerPixel) {
     for (size_t i = 0; i < in.size(); ++i) in[i] = Bytes::value_type(i * 11 + 1);
     image_info im = Make(3, 2, in, c.type);
     EXPECT_EQ(im.get_colourspace(), c.bytes) << c.type;
-    EXPECT_EQ(PixelsOf(im), in) << c.type;
+    EXPECT_EQ(pixels_of(im), in) << c.type;
     image_info copy(im);
     EXPECT_EQ(copy.get_colourspace(), c.bytes) << c.type;
-    EXPECT_EQ(PixelsOf(copy), in) << c.type;
+    EXPECT_EQ(pixels_of(copy), in) << c.type;
   }
 }
 
@@ -371,14 +359,14 @@ TEST_F(ColourMapped, CopyTakesColourMapOnlyWhenAllThreePartsAreGiven) {
     EXPECT_EQ(again.get_cmapped_pixels(), nullptr);
     EXPECT_EQ(again.get_cmap(), nullptr);
     EXPECT_EQ(again.get_ncolours(), 0);
-    EXPECT_EQ(PixelsOf(again), px);
+    EXPECT_EQ(pixels_of(again), px);
   }
 }
 
 TEST_F(ColourMapped, CopyFromTheImagesOwnBuffersIsSafe) {
   im.copy(im.get_width(), im.get_height(), im.get_pixels(), im.get_colourspace_type(),
           im.get_cmapped_pixels(), im.get_cmap(), im.get_ncolours());
-  EXPECT_EQ(PixelsOf(im), px);
+  EXPECT_EQ(pixels_of(im), px);
   EXPECT_EQ(Bytes(im.get_cmap(), im.get_cmap() + 6), map);
 }
 
@@ -388,14 +376,14 @@ TEST(ImageInfo, AssignmentIsDeepAndSelfAssignmentChangesNothing) {
   image_info& self = a;
   a = self;
   EXPECT_EQ(a.get_pixels(), before);
-  EXPECT_EQ(PixelsOf(a), Bytes({1, 2, 3, 4}));
+  EXPECT_EQ(pixels_of(a), Bytes({1, 2, 3, 4}));
 
   image_info b = Make(1, 1, {9, 9, 9}, IMAGEINFO_RGB);
   b = a;
   EXPECT_NE(b.get_pixels(), a.get_pixels());
   EXPECT_EQ(b.get_colourspace_type(), IMAGEINFO_GREYSCALEA);
   EXPECT_EQ(b.get_colourspace(), 2);
-  EXPECT_EQ(PixelsOf(b), Bytes({1, 2, 3, 4}));
+  EXPECT_EQ(pixels_of(b), Bytes({1, 2, 3, 4}));
 
   b = image_info();
   EXPECT_EQ(b.get_colourspace_type(), IMAGEINFO_NONE);
@@ -406,7 +394,7 @@ TEST(ImageInfo, ColourMaskMarksMatchingPixelsWhite) {
   image_info im = Make(3, 1, {1, 2, 3, 200, 1, 2, 3, 0, 1, 2, 4, 200}, IMAGEINFO_RGBA);
   image_info mask = im.GenerateMask(1, 2, 3);
   EXPECT_EQ(mask.get_colourspace_type(), IMAGEINFO_RGB);
-  EXPECT_EQ(PixelsOf(mask), Bytes({255, 255, 255, 255, 255, 255, 0, 0, 0}));
+  EXPECT_EQ(pixels_of(mask), Bytes({255, 255, 255, 255, 255, 255, 0, 0, 0}));
   EXPECT_EQ(im.get_colourspace_type(), IMAGEINFO_RGBA);  // the source is left alone
 }
 
@@ -414,12 +402,12 @@ TEST(ImageInfo, AlphaMaskMarksTransparentPixelsWhite) {
   image_info im = Make(3, 1, {1, 2, 3, 0, 1, 2, 3, 1, 0, 0, 0, 255}, IMAGEINFO_RGBA);
   image_info mask = im.GenerateMask();
   EXPECT_EQ(mask.get_colourspace_type(), IMAGEINFO_RGB);
-  EXPECT_EQ(PixelsOf(mask), Bytes({255, 255, 255, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(pixels_of(mask), Bytes({255, 255, 255, 0, 0, 0, 0, 0, 0}));
 
   image_info rgb = Make(1, 1, {1, 2, 3}, IMAGEINFO_RGB);
   image_info same = rgb.GenerateMask();
   EXPECT_EQ(same.get_colourspace_type(), IMAGEINFO_RGB);
-  EXPECT_EQ(PixelsOf(same), Bytes({1, 2, 3}));
+  EXPECT_EQ(pixels_of(same), Bytes({1, 2, 3}));
   image_info ga = Make(1, 1, {0, 0}, IMAGEINFO_GREYSCALEA);
   EXPECT_EQ(ga.GenerateMask().get_colourspace_type(), IMAGEINFO_GREYSCALEA);
 }

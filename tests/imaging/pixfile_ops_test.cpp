@@ -6,18 +6,15 @@
 
 #include "imaging/pixfile/image_info.h"
 #include "tests/harness/capture.h"
+#include "tests/imaging/pixfile_files_support.h"
+
+using pixtest::pixels_of;
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
 image_info Make(int w, int h, Bytes bytes, int type) { return image_info(w, h, bytes.data(), type); }
-
-Bytes PixelsOf(const image_info& im) {
-  if (!im.get_pixels()) return Bytes();
-  const size_t n = size_t(im.get_width()) * size_t(im.get_height()) * size_t(im.get_colourspace());
-  return Bytes(im.get_pixels(), im.get_pixels() + n);
-}
 
 // Grey image whose pixel (x, y) is 10 y + x.
 image_info Numbered(int w, int h) {
@@ -37,21 +34,21 @@ TEST(ScaleImage, NegativeSideKeepsTheAspectRatio) {
     EXPECT_EQ(im.get_width(), c.want_w) << c.w << " " << c.h;
     EXPECT_EQ(im.get_height(), c.want_h) << c.w << " " << c.h;
     EXPECT_EQ(im.get_colourspace_type(), IMAGEINFO_RGB);
-    EXPECT_EQ(PixelsOf(im), Bytes(size_t(c.want_w) * size_t(c.want_h) * 3, 5));
+    EXPECT_EQ(pixels_of(im), Bytes(size_t(c.want_w) * size_t(c.want_h) * 3, 5));
   }
 }
 
 TEST(ScaleImage, NearestNeighbourRepeatsAndPicksPixels) {
   image_info up = Make(2, 2, {1, 11, 2, 12, 3, 13, 4, 14}, IMAGEINFO_GREYSCALEA);
   up.ScaleImage(4, 4);
-  EXPECT_EQ(PixelsOf(up), Bytes({1, 11, 1, 11, 2, 12, 2, 12,  //
+  EXPECT_EQ(pixels_of(up), Bytes({1, 11, 1, 11, 2, 12, 2, 12,  //
                                  1, 11, 1, 11, 2, 12, 2, 12,  //
                                  3, 13, 3, 13, 4, 14, 4, 14,  //
                                  3, 13, 3, 13, 4, 14, 4, 14}));
   image_info down = Numbered(4, 3);
   down.ScaleImage(2, 2);
   // Columns 0 and 2, rows 0 and 1 (1 x 3 / 2 truncates to 1).
-  EXPECT_EQ(PixelsOf(down), Bytes({0, 2, 10, 12}));
+  EXPECT_EQ(pixels_of(down), Bytes({0, 2, 10, 12}));
 }
 
 TEST(ScaleImage, SameSizeBothNegativeAndOversizedLeaveTheImage) {
@@ -79,23 +76,23 @@ TEST(Rotate, QuarterTurnClockwise) {
   im.Rotate();
   ASSERT_EQ(im.get_width(), 2);
   ASSERT_EQ(im.get_height(), 3);
-  EXPECT_EQ(PixelsOf(im), Bytes({'d', 0, 4, 'a', 0, 1, 'e', 0, 5, 'b', 0, 2, 'f', 0, 6, 'c', 0, 3}));
+  EXPECT_EQ(pixels_of(im), Bytes({'d', 0, 4, 'a', 0, 1, 'e', 0, 5, 'b', 0, 2, 'f', 0, 6, 'c', 0, 3}));
   im.Rotate();
   im.Rotate();
   im.Rotate();
   EXPECT_EQ(im.get_width(), 3);
-  EXPECT_EQ(PixelsOf(im), Bytes({'a', 0, 1, 'b', 0, 2, 'c', 0, 3, 'd', 0, 4, 'e', 0, 5, 'f', 0, 6}));
+  EXPECT_EQ(pixels_of(im), Bytes({'a', 0, 1, 'b', 0, 2, 'c', 0, 3, 'd', 0, 4, 'e', 0, 5, 'f', 0, 6}));
 }
 
 TEST(Overlay, RgbaOverRgbMakesTheTargetRgba) {
   image_info target = Make(1, 1, {0, 0, 255}, IMAGEINFO_RGB);
   EXPECT_EQ(target.Overlay(Make(1, 1, {255, 0, 0, 255}, IMAGEINFO_RGBA), 0, 0), 0);
   EXPECT_EQ(target.get_colourspace_type(), IMAGEINFO_RGBA);
-  EXPECT_EQ(PixelsOf(target), Bytes({255, 0, 0, 255}));
+  EXPECT_EQ(pixels_of(target), Bytes({255, 0, 0, 255}));
 
   image_info clear = Make(1, 1, {0, 0, 255}, IMAGEINFO_RGB);
   clear.Overlay(Make(1, 1, {255, 0, 0, 0}, IMAGEINFO_RGBA), 0, 0);
-  EXPECT_EQ(PixelsOf(clear), Bytes({0, 0, 255, 255}));
+  EXPECT_EQ(pixels_of(clear), Bytes({0, 0, 255, 255}));
 }
 
 // Every pairing of overlay and target layouts: the target's layout afterwards and its pixel.
@@ -121,7 +118,7 @@ TEST(Overlay, LayoutTable) {
     image_info overlay = Make(1, 1, overlay_px[c.overlay], c.overlay);
     target.Overlay(overlay, 0, 0);
     EXPECT_EQ(target.get_colourspace_type(), c.result);
-    EXPECT_EQ(PixelsOf(target), c.pixel);
+    EXPECT_EQ(pixels_of(target), c.pixel);
     EXPECT_EQ(overlay.get_colourspace_type(), c.overlay);  // the overlay itself is untouched
   }
 }
@@ -130,19 +127,19 @@ TEST(Overlay, BlendsByOverlayAlphaAndKeepsTargetAlpha) {
   image_info target = Make(2, 1, {50, 77, 250, 9}, IMAGEINFO_GREYSCALEA);
   target.Overlay(Make(2, 1, {200, 128, 255, 128}, IMAGEINFO_GREYSCALEA), 0, 0);
   // 128/255 of 200 plus 127/255 of 50; 255 over 250 stays within range.
-  EXPECT_EQ(PixelsOf(target), Bytes({125, 77, 252, 9}));
+  EXPECT_EQ(pixels_of(target), Bytes({125, 77, 252, 9}));
 }
 
 TEST(Overlay, OtherLayoutsGoThroughRgb) {
   image_info target = Make(1, 1, {0, 0, 0}, IMAGEINFO_RGB);
   target.Overlay(Make(1, 1, {255, 10, 20, 30}, IMAGEINFO_ARGB), 0, 0);
   EXPECT_EQ(target.get_colourspace_type(), IMAGEINFO_RGB);
-  EXPECT_EQ(PixelsOf(target), Bytes({10, 20, 30}));
+  EXPECT_EQ(pixels_of(target), Bytes({10, 20, 30}));
   // A target of another layout is brought to the overlay's.
   image_info yuv = Make(1, 1, {0, 128, 128}, IMAGEINFO_YUV);
   yuv.Overlay(Make(1, 1, {9}, IMAGEINFO_GREYSCALE), 0, 0);
   EXPECT_EQ(yuv.get_colourspace_type(), IMAGEINFO_GREYSCALE);
-  EXPECT_EQ(PixelsOf(yuv), Bytes({9}));
+  EXPECT_EQ(pixels_of(yuv), Bytes({9}));
 }
 
 TEST(Overlay, ClipsAtAllFourEdges) {
@@ -163,7 +160,7 @@ TEST(Overlay, ClipsAtAllFourEdges) {
   for (const auto& c : cases) {
     image_info target = Make(4, 3, Bytes(12, 0), IMAGEINFO_GREYSCALE);
     target.Overlay(Make(3, 3, ov, IMAGEINFO_GREYSCALE), c.x, c.y);
-    EXPECT_EQ(PixelsOf(target), c.want) << c.x << "," << c.y;
+    EXPECT_EQ(pixels_of(target), c.want) << c.x << "," << c.y;
   }
 }
 
@@ -184,20 +181,20 @@ TEST(Dither, ErrorDiffusionExamples) {
   for (const auto& c : cases) {
     image_info im = Make(c.w, c.h, c.in, IMAGEINFO_GREYSCALE);
     im.Dither(0);
-    EXPECT_EQ(PixelsOf(im), c.want);
+    EXPECT_EQ(pixels_of(im), c.want);
   }
 }
 
 TEST(Kuwahara, UniformImageStaysUniformUpToTheBorders) {
   image_info grey = Make(6, 5, Bytes(30, 100), IMAGEINFO_GREYSCALE);
   grey.Kuwahara();
-  EXPECT_EQ(PixelsOf(grey), Bytes(30, 100));
+  EXPECT_EQ(pixels_of(grey), Bytes(30, 100));
 
   Bytes rgba;
   for (int i = 0; i < 16; ++i) rgba.insert(rgba.end(), {40, 80, 120, Bytes::value_type(i)});
   image_info colour = Make(4, 4, rgba, IMAGEINFO_RGBA);
   colour.Kuwahara();
-  EXPECT_EQ(PixelsOf(colour), rgba);  // alpha copied per pixel
+  EXPECT_EQ(pixels_of(colour), rgba);  // alpha copied per pixel
 
   // Grey+alpha filters the grey byte alone, RGB all three channels.
   Bytes ga, rgb;
@@ -207,15 +204,15 @@ TEST(Kuwahara, UniformImageStaysUniformUpToTheBorders) {
   }
   image_info grey_alpha = Make(5, 4, ga, IMAGEINFO_GREYSCALEA);
   grey_alpha.Kuwahara();
-  EXPECT_EQ(PixelsOf(grey_alpha), ga);
+  EXPECT_EQ(pixels_of(grey_alpha), ga);
   image_info plain = Make(4, 5, rgb, IMAGEINFO_RGB);
   plain.Kuwahara();
-  EXPECT_EQ(PixelsOf(plain), rgb);
+  EXPECT_EQ(pixels_of(plain), rgb);
 
   for (int side : {1, 2}) {
     image_info tiny = Make(side, side, Bytes(size_t(side * side), 77), IMAGEINFO_GREYSCALE);
     tiny.Kuwahara();
-    EXPECT_EQ(PixelsOf(tiny), Bytes(size_t(side * side), 77)) << side;
+    EXPECT_EQ(pixels_of(tiny), Bytes(size_t(side * side), 77)) << side;
   }
 }
 
@@ -226,13 +223,13 @@ TEST(Kuwahara, KeepsEdgesAndRemovesSpecks) {
     for (int x = 0; x < 6; ++x) step.push_back(x < 3 ? 0 : 200);
   image_info edge = Make(6, 6, step, IMAGEINFO_GREYSCALE);
   edge.Kuwahara();
-  EXPECT_EQ(PixelsOf(edge), step);
+  EXPECT_EQ(pixels_of(edge), step);
 
   Bytes speck(49, 60);
   speck[3 * 7 + 3] = 250;
   image_info im = Make(7, 7, speck, IMAGEINFO_GREYSCALE);
   im.Kuwahara();
-  EXPECT_EQ(PixelsOf(im), Bytes(49, 60));
+  EXPECT_EQ(pixels_of(im), Bytes(49, 60));
 }
 
 // The four regions around the centre (2, 2) of a 5 x 5 image, as column and row ranges.
@@ -400,7 +397,7 @@ TEST(Stitching, ExplicitLayoutPlacesImagesAndLeavesGapsBlack) {
   image_info im(images, {{0, 1}, {2}, {1, 2}});
   ASSERT_EQ(im.get_width(), 3);
   ASSERT_EQ(im.get_height(), 3);
-  EXPECT_EQ(PixelsOf(im), Bytes({1, 2, 3, 4, 0, 0, 3, 4, 0}));
+  EXPECT_EQ(pixels_of(im), Bytes({1, 2, 3, 4, 0, 0, 3, 4, 0}));
 }
 
 TEST(Stitching, IrregularLayoutsPrintWhyAndLeaveTheImageEmpty) {
