@@ -2,14 +2,13 @@
 #include <cmath>
 #include <iostream>
 #include <locale>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "geometry/matrix.h"
-#include "tests/geometry/geomcore_matrix_expect.h"
+#include "tests/geometry/geomcore_expect.h"
 #include "tests/harness/capture.h"
 
 namespace {

@@ -6,24 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "geometry/matrix.h"
+#include "tests/geometry/geomcore_expect.h"
 #include "tests/harness/capture.h"
 
 namespace {
 
-matrix M(unsigned r, unsigned c, std::vector<double> v) { return matrix(r, c, v); }
-
-void ExpectMatrix(const matrix& m, unsigned r, unsigned c, const std::vector<double>& v,
-                  double tol = 0.0) {
-  ASSERT_EQ(m.get_rows(), r);
-  ASSERT_EQ(m.get_columns(), c);
-  for (unsigned i = 0; i < r; ++i)
-    for (unsigned j = 0; j < c; ++j) {
-      if (tol == 0.0)
-        EXPECT_DOUBLE_EQ(m(i, j), v[i * c + j]) << "(" << i << "," << j << ")";
-      else
-        EXPECT_NEAR(m(i, j), v[i * c + j], tol) << "(" << i << "," << j << ")";
-    }
-}
+using geomtest::ExpectMatrix;
+using geomtest::ExpectNear;
+using geomtest::M;
 
 TEST(Elimination, RowEchelonWithAndWithoutScaling) {
   const matrix a = M(2, 2, {2, 4, 1, 3});
@@ -54,7 +44,7 @@ TEST(Elimination, GaussJordan) {
   // [A | I] gives the inverse on the right.
   const matrix r = M(3, 6, {2, 0, 0, 1, 0, 0, 0, 4, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1})
                        .GaussJordanElimination();
-  ExpectMatrix(r, 3, 6, {1, 0, 0, 0.5, 0, 0, 0, 1, 0, 0, 0.25, 0, 0, 0, 1, -0.5, 0, 1}, 1e-15);
+  ExpectNear(r, 3, 6, {1, 0, 0, 0.5, 0, 0, 0, 1, 0, 0, 0.25, 0, 0, 0, 1, -0.5, 0, 1}, 1e-15);
 }
 
 struct DetCase {
@@ -142,7 +132,7 @@ TEST(TriangularSolveBack, SolutionsAndNullSpace) {
     ASSERT_EQ(sols.size(), c.solutions.size());
     for (size_t s = 0; s < sols.size(); ++s) {
       SCOPED_TRACE(s);
-      ExpectMatrix(sols[s], c.U.get_rows(), 1, c.solutions[s], 1e-15);
+      ExpectNear(sols[s], c.U.get_rows(), 1, c.solutions[s], 1e-15);
       if (c.null_vectors) {
         EXPECT_TRUE((c.U * sols[s]).isNull());
       }
@@ -170,12 +160,12 @@ TEST(TriangularSolveForward, SolvesLowerSystem) {
 }
 
 TEST(SolveLinearEquations, SquareSystems) {
-  ExpectMatrix(matrix::SolveLinearEquations(M(2, 2, {2, 1, 1, 3}), M(2, 1, {3, 5})), 2, 1,
-               {0.8, 1.4}, 1e-15);
+  ExpectNear(matrix::SolveLinearEquations(M(2, 2, {2, 1, 1, 3}), M(2, 1, {3, 5})), 2, 1,
+             {0.8, 1.4}, 1e-15);
   // Pair rule on the eliminated zero right-hand side.
   ExpectMatrix(matrix::SolveLinearEquations(M(2, 2, {1, 1, 1, 1}), M(2, 1, {0, 0})), 2, 1, {-1, 1});
-  ExpectMatrix(matrix::SolveLinearEquations(M(3, 3, {0, 2, 1, 1, 0, 0, 3, 1, 1}), M(3, 1, {3, 1, 5})),
-               3, 1, {1, 1, 1}, 1e-14);
+  ExpectNear(matrix::SolveLinearEquations(M(3, 3, {0, 2, 1, 1, 0, 0, 3, 1, 1}), M(3, 1, {3, 1, 5})),
+             3, 1, {1, 1, 1}, 1e-14);
 }
 
 TEST(SolveLinearEquations, ImpossibleShapesGiveTheEmptyMatrix) {
@@ -200,8 +190,8 @@ TEST(Cholesky, PositiveNegativeAndNonSquare) {
   ExpectMatrix(L, 2, 2, {2, 0, 1, std::sqrt(2.0)});
   const matrix a = M(3, 3, {4, 12, -16, 12, 37, -43, -16, -43, 98});
   const matrix L3 = a.Cholesky();
-  ExpectMatrix(L3, 3, 3, {2, 0, 0, 6, 1, 0, -8, 5, 3}, 1e-12);
-  ExpectMatrix(L3 * L3.Transpose(), 3, 3, {4, 12, -16, 12, 37, -43, -16, -43, 98}, 1e-12);
+  ExpectNear(L3, 3, 3, {2, 0, 0, 6, 1, 0, -8, 5, 3}, 1e-12);
+  ExpectNear(L3 * L3.Transpose(), 3, 3, {4, 12, -16, 12, 37, -43, -16, -43, 98}, 1e-12);
   // Only the lower triangle is read.
   ExpectMatrix(M(2, 2, {4, 999, 2, 3}).Cholesky(), 2, 2, {2, 0, 1, std::sqrt(2.0)});
   // A negative matrix: not-a-number, no message.

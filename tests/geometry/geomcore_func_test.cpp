@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "geometry/matrix.h"
-#include "tests/geometry/geomcore_linalg_helpers.h"
+#include "tests/geometry/geomcore_expect.h"
 #include "tests/harness/capture.h"
 
-using linalgtest::Identity;
-using linalgtest::Mat;
-using linalgtest::Near;
+using geomtest::Identity;
+using geomtest::Mat;
+using geomtest::Near;
 
 namespace {
 
@@ -122,7 +122,7 @@ TEST(MatrixFunction, NonSymmetricMatrixUsesTheInverseOfTheEigenvectors) {
   // Powers agree with products and the inverse; the second matrix has no orthogonal
   // eigenvectors either, and eigenvalues of both signs.
   for (matrix const& A : {M, Mat({{1, 2}, {3, 4}})}) {
-    SCOPED_TRACE(linalgtest::Show(A));
+    SCOPED_TRACE(geomtest::Show(A));
     EXPECT_TRUE(Near(pow(A, 2.0), A * A, 1e-6));
     EXPECT_TRUE(Near(pow(A, 3.0), (A * A) * A, 1e-5));
     EXPECT_TRUE(Near(pow(A, -1.0), A.Inverse(), 1e-6));

@@ -11,19 +11,16 @@
 #include "geometry/geomutil.h"
 #include "geometry/matrix.h"
 #include "geometry/quat.h"
+#include "tests/geometry/geomcore_expect.h"
 #include "tests/harness/capture.h"
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
+using geomtest::ExpectVec;
+using geomtest::kPi;
+
 const double kDeg = kPi / 180.0;
 const std::string kCollinear = "Int2Cart(): Collinearity detected. Coordinates not computed.\n";
-
-void ExpectVec(const Cartesian& c, double x, double y, double z, double tol = 1e-12) {
-  EXPECT_NEAR(c.x, x, tol);
-  EXPECT_NEAR(c.y, y, tol);
-  EXPECT_NEAR(c.z, z, tol);
-}
 
 void ExpectOrigin(const Cartesian& c) {
   EXPECT_EQ(c.x, 0.0);

@@ -1,6 +1,6 @@
 // Dense matrices, storage, access and arithmetic.
-#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <locale>
 #include <sstream>
@@ -10,24 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "geometry/matrix.h"
+#include "tests/geometry/geomcore_expect.h"
 #include "tests/harness/capture.h"
 
 namespace {
 
-matrix M(unsigned r, unsigned c, std::vector<double> v) { return matrix(r, c, v); }
-
-void ExpectMatrix(const matrix& m, unsigned r, unsigned c, const std::vector<double>& v) {
-  ASSERT_EQ(m.get_rows(), r);
-  ASSERT_EQ(m.get_columns(), c);
-  for (unsigned i = 0; i < r; ++i)
-    for (unsigned j = 0; j < c; ++j) EXPECT_DOUBLE_EQ(m(i, j), v[i * c + j]) << i << "," << j;
-}
-
-std::string Fmt(const matrix& m) {
-  std::ostringstream s;
-  s << m;
-  return s.str();
-}
+using geomtest::ExpectMatrix;
+using geomtest::M;
+using geomtest::Show;
 
 TEST(MatrixConstruct, ShapesAndFills) {
   const matrix e;
@@ -237,7 +227,7 @@ TEST(MatrixStream, ExactTextAndStreamState) {
   EXPECT_EQ(s.precision(), 6);
   s << 0.5;
   EXPECT_EQ(s.str().substr(46), "0.500000");
-  EXPECT_EQ(Fmt(M(1, 3, {-2.5, 123456.789, 1e-7})), " -2.500000 123456.789000   0.000000 \n");
+  EXPECT_EQ(Show(M(1, 3, {-2.5, 123456.789, 1e-7})), " -2.500000 123456.789000   0.000000 \n");
 }
 
 TEST(MatrixStream, EmptyWritesNothingButSetsTheStream) {

@@ -5,25 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "geometry/matrix.h"
-#include "tests/geometry/geomcore_matrix_expect.h"
+#include "tests/geometry/geomcore_expect.h"
 #include "tests/harness/capture.h"
 
 namespace {
 
 using geomtest::ExpectNear;
 using geomtest::M;
-
-void ExpectNear(const matrix& a, const matrix& b, double tol) {
-  ASSERT_EQ(a.get_rows(), b.get_rows());
-  ASSERT_EQ(a.get_columns(), b.get_columns());
-  for (unsigned i = 0; i < a.get_rows(); ++i)
-    for (unsigned j = 0; j < a.get_columns(); ++j)
-      EXPECT_NEAR(a(i, j), b(i, j), tol) << "(" << i << "," << j << ")";
-}
-
-void ExpectOrthogonal(const matrix& Q, double tol = 1e-13) {
-  ExpectNear(Q.Transpose() * Q, matrix(Q.get_rows(), kdelta), tol);
-}
+using geomtest::Near;
+using geomtest::Orthonormal;
 
 const matrix kA4 = matrix(4, 4, std::vector<double>{4, 1, -2, 2, 1, 2, 0, 1, -2, 0, 3, -2, 2, 1, -2, -1});
 const matrix kG4 = matrix(4, 4, std::vector<double>{1, 2, 3, 4, -1, 0.5, 2, 7, 3, -2, 1, 0, 0.25, 6, -3, 2});
@@ -70,8 +60,8 @@ TEST(QRDecomposition, SmallMatrix) {
   ASSERT_EQ(qr.size(), 2u);
   ExpectNear(qr[0], 2, 2, {0.6, 0.8, 0.8, -0.6}, 1e-15);
   ExpectNear(qr[1], 2, 2, {5, 2.2, 0, -0.4}, 1e-14);
-  ExpectOrthogonal(qr[0]);
-  ExpectNear(qr[0] * qr[1], a, 1e-14);
+  EXPECT_TRUE(Orthonormal(qr[0], 1e-13));
+  EXPECT_TRUE(Near(qr[0] * qr[1], a, 1e-14));
 }
 
 TEST(QRDecomposition, IdentityAndReflectedColumn) {
@@ -80,15 +70,15 @@ TEST(QRDecomposition, IdentityAndReflectedColumn) {
   ExpectNear(qr[1], 2, 2, {1, 0, 0, 1}, 0);
   qr = M(2, 2, {-2, 1, 0, 3}).QRDecomposition();
   EXPECT_DOUBLE_EQ(qr[1](0, 0), 2.0);
-  ExpectNear(qr[0] * qr[1], M(2, 2, {-2, 1, 0, 3}), 1e-15);
+  EXPECT_TRUE(Near(qr[0] * qr[1], M(2, 2, {-2, 1, 0, 3}), 1e-15));
 }
 
 TEST(QRDecomposition, LargerMatricesAreOrthogonalTimesTriangular) {
   for (const matrix& a : {kA4, kG4, M(3, 3, {0, 0, 1, 0, 1, 0, 1, 0, 0})}) {
     const std::vector<matrix> qr = a.QRDecomposition();
     ASSERT_EQ(qr.size(), 2u);
-    ExpectOrthogonal(qr[0]);
-    ExpectNear(qr[0] * qr[1], a, 1e-13);
+    EXPECT_TRUE(Orthonormal(qr[0], 1e-13));
+    EXPECT_TRUE(Near(qr[0] * qr[1], a, 1e-13));
     for (unsigned i = 0; i < a.get_rows(); ++i) {
       for (unsigned j = 0; j < i; ++j) EXPECT_NEAR(qr[1](i, j), 0.0, 1e-13);
       if (i + 1 < a.get_rows()) {
@@ -107,8 +97,8 @@ TEST(QRDecomposition, OutsideTheContract) {
   qr = t.QRDecomposition();
   ASSERT_EQ(qr.size(), 2u);
   ASSERT_EQ(qr[0].get_rows(), 3u);
-  ExpectOrthogonal(qr[0]);
-  ExpectNear(qr[0] * qr[1], t, 1e-14);
+  EXPECT_TRUE(Orthonormal(qr[0], 1e-13));
+  EXPECT_TRUE(Near(qr[0] * qr[1], t, 1e-14));
   EXPECT_NEAR(qr[1](0, 0), 3.0, 1e-14);
   EXPECT_NEAR(qr[1](1, 0), 0.0, 1e-14);
   EXPECT_NEAR(qr[1](2, 0), 0.0, 1e-14);
@@ -152,7 +142,7 @@ TEST(Hessenberg, SimilarUpperHessenberg) {
 TEST(Hessenberg, ZeroSubdiagonalStaysFinite) {
   // a = 0, and columns already reduced.
   const matrix d = M(3, 3, {1, 0, 0, 0, 2, 0, 0, 0, 3});
-  ExpectNear(d.Hessenberg(), d, 0);
+  EXPECT_TRUE(Near(d.Hessenberg(), d, 0));
   const matrix z = M(3, 3, {1, 2, 3, 0, 4, 5, 6, 7, 8});  // a = 0, a non-zero entry below
   const matrix h = z.Hessenberg();
   for (unsigned i = 0; i < 3; ++i)
@@ -174,7 +164,7 @@ TEST(Orthonormalize, IndependentZeroAndDependentColumns) {
   ExpectNear(M(3, 2, {0, 0, 1, 0, 0, 0}).Orthonormalize(), 3, 2, {0, 1, 1, 0, 0, 0}, 0);
   // Classical Gram-Schmidt on independent columns gives an orthonormal set spanning them.
   const matrix q = kG4.Orthonormalize();
-  ExpectOrthogonal(q, 1e-12);
+  EXPECT_TRUE(Orthonormal(q, 1e-12));
   const matrix r = q.Transpose() * kG4;  // upper triangular with positive diagonal
   for (unsigned i = 0; i < 4; ++i) {
     EXPECT_GT(r(i, i), 0.0);

@@ -11,11 +11,14 @@
 #include "geometry/cartesian.h"
 #include "geometry/matrix.h"
 #include "geometry/quat.h"
+#include "tests/geometry/geomcore_expect.h"
 #include "tests/harness/capture.h"
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
+using geomtest::ExpectVec;
+using geomtest::kPi;
+
 const double kHalfRoot = std::sqrt(0.5);
 
 void ExpectQuat(const Quat& q, double w, double x, double y, double z, double tol = 1e-12) {
@@ -25,12 +28,6 @@ void ExpectQuat(const Quat& q, double w, double x, double y, double z, double to
   EXPECT_NEAR(v[1], x, tol);
   EXPECT_NEAR(v[2], y, tol);
   EXPECT_NEAR(v[3], z, tol);
-}
-
-void ExpectVec(const Cartesian& c, double x, double y, double z, double tol = 1e-12) {
-  EXPECT_NEAR(c.x, x, tol);
-  EXPECT_NEAR(c.y, y, tol);
-  EXPECT_NEAR(c.z, z, tol);
 }
 
 Cartesian Rotate(const Quat& q, const Cartesian& v) { return q.getMatrix() * v; }

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "geometry/matrix.h"
-#include "tests/geometry/geomcore_linalg_helpers.h"
+#include "tests/geometry/geomcore_expect.h"
 #include "tests/harness/capture.h"
 
-using linalgtest::Identity;
-using linalgtest::Mat;
-using linalgtest::Near;
-using linalgtest::Orthonormal;
+using geomtest::Identity;
+using geomtest::Mat;
+using geomtest::Near;
+using geomtest::Orthonormal;
 
 namespace {
 
@@ -99,7 +99,7 @@ TEST(SingularValueDecomposition, RoundingBelowZeroGivesZeroNotNaN) {
     ASSERT_EQ(svd.size(), 3u);
     matrix const& S = svd[1];
     for (unsigned int i = 0; i < S.get_rows(); ++i) {
-      EXPECT_TRUE(std::isfinite(S(i, i))) << linalgtest::Show(S);
+      EXPECT_TRUE(std::isfinite(S(i, i))) << geomtest::Show(S);
     }
     EXPECT_EQ(S(S.get_rows() - 1, S.get_rows() - 1), 0.0);
     EXPECT_TRUE(Orthonormal(svd[0], 1e-9));
