@@ -99,7 +99,8 @@ TEST_F(FontInfoTest, CodesOutsideTheRangeAnswerAsQuestionMark) {
     EXPECT_EQ(f.Width(c.code), c.width);
     EXPECT_EQ(f.AdvanceX(c.code), static_cast<float>(c.width));
     EXPECT_EQ(f.FullBitMapWidth(c.code), c.width);
-    EXPECT_EQ(f.BitMap(c.code), f.BitMap(c.code >= 32 && c.code <= 254 ? c.code : 63));
+    const wchar_t stored = c.code >= 32 && c.code <= 254 ? c.code : 63;
+    EXPECT_EQ(f.BitMap(c.code), f.bitmaps[static_cast<std::size_t>(stored - 32)]);
   }
 }
 

@@ -266,9 +266,19 @@ TEST_F(TextImageTest, OneLetterOfARasterisedFontSpansItsCell) {
     const int adv = static_cast<int>(std::ceil(font.AdvanceX(letter)));
     some_bearing = some_bearing || lb != 0;
     const int n = 2 * lb + std::max(static_cast<int>(font.Width(letter)), adv) + room;
-    image_info image = MakeStringImage(font, std::string(1, letter), "#FFFFFF", "#000000", false);
+    image_info image;
+    qeltest::Captured out = qeltest::Capture(
+        [&] { image = MakeStringImage(font, std::string(1, letter), "#FFFFFF", "#000000", false); });
     EXPECT_EQ(image.get_width(), (n + 7) / 8 * 8);
     EXPECT_EQ(image.get_height(), static_cast<int>(font.Height('A')));  // the cell: no descents
+    // The whole cell lands at the left edge, its coverage as alpha; nothing falls outside.
+    EXPECT_EQ(out.out, "");
+    const int cell = static_cast<int>(font.Width(letter));
+    ASSERT_LE(cell, image.get_width());
+    const unsigned char* glyph = font.BitMap(letter);
+    for (int y = 0; y < image.get_height(); ++y)
+      for (int x = 0; x < image.get_width(); ++x)
+        ASSERT_EQ(At(image, x, y)[3], x < cell ? glyph[y * cell + x] : 0) << x << "," << y;
   }
   EXPECT_TRUE(some_bearing);
 }
