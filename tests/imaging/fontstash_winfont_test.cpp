@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <algorithm>
 #include <numeric>
 
 #include "tests/harness/capture.h"
