@@ -1,6 +1,6 @@
 // Points and vectors.
-#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <locale>
 #include <sstream>

@@ -236,10 +236,7 @@ TEST(EigenFailure, IterationLimitCountIsPlainDecimal) {
   a(3, 3) = 2;
   const std::locale saved = std::cout.getloc();
   const std::ios::fmtflags flags = std::cout.flags();
-  try {
-    std::cout.imbue(std::locale("de_DE.UTF-8"));  // groups thousands as "1.600"
-  } catch (const std::runtime_error&) {
-  }
+  std::cout.imbue(std::locale("de_DE.UTF-8"));  // groups thousands as "1.600"
   std::cout << std::hex;
   qeltest::Captured cap;
   const std::vector<matrix> e = EigenOf(a, &cap);

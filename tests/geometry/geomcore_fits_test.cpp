@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <iostream>
-#include <limits>
 #include <locale>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -311,15 +308,9 @@ TEST_F(PolyFit, StraightLineReportsAndReturnsInterceptFirst) {
 }
 
 TEST_F(PolyFit, LineIsWrittenWithAPointWhateverTheLocale) {
-  std::locale german;
-  try {
-    german = std::locale("de_DE.UTF-8");
-  } catch (std::runtime_error const&) {
-    GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
-  }
   qeltest::ScopedCLocale comma;
   ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed";
-  const std::locale oldCout = std::cout.imbue(german);
+  const std::locale oldCout = std::cout.imbue(std::locale("de_DE.UTF-8"));
   std::vector<double> x{0, 1, 2, 3000}, y{1.25, 1.75, 2.25, 1501.25};
   std::vector<double> fit;
   auto out = qeltest::Capture([&] { fit = LeastSquaresPolyFit(x, y, 1); });

@@ -1,5 +1,4 @@
 // Planes, convex volumes and labelled segments.
-#include <clocale>
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -273,10 +272,7 @@ TEST(PlaneVolumeOutput, DecimalPointUnderCommaLocale) {
   qeltest::ScopedCLocale comma;
   ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed";
   std::ostringstream s;
-  try {
-    s.imbue(std::locale("de_DE.UTF-8"));
-  } catch (...) {
-  }
+  s.imbue(std::locale("de_DE.UTF-8"));
   Volume v;
   v.AddPlane(Plane(0.5, 1.25, -2.75, 1000.5));
   s << v;

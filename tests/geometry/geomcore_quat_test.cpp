@@ -1,5 +1,4 @@
 // Quaternions: construction, product order, matrices, algebra and interpolation.
-#include <clocale>
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -413,10 +412,7 @@ TEST(QuatValues, StreamUsesCurrentSettingsInCLocaleForm) {
   qeltest::ScopedCLocale comma;
   ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed";
   std::ostringstream d;
-  try {
-    d.imbue(std::locale("de_DE.UTF-8"));
-  } catch (...) {
-  }
+  d.imbue(std::locale("de_DE.UTF-8"));
   d << q;
   comma.Restore();
   EXPECT_EQ(d.str(), "1 -0.5 0.25 2");
