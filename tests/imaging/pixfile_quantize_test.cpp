@@ -234,7 +234,7 @@ TEST(ColourNode, EnergyAverageAndPruning) {
   EXPECT_EQ(leaf.GetAverage(), Bytes({10, 20, 30}));
 
   ColourNode* a = parent.children[0];  // (254, 0, 0)
-  ColourNode* b = parent.children[1];  // (255, 0, 0): empty
+  EXPECT_EQ(parent.children[1]->nheld, 0u);  // (255, 0, 0): empty
   ColourNode* c = parent.children[7];  // (255, 1, 1)
   std::vector<ColourNode*> fresh;
   unsigned long count = 256;
@@ -258,7 +258,6 @@ TEST(ColourNode, EnergyAverageAndPruning) {
   count = 10;
   parent.children[2]->PruneMyBranch(count, fresh, 10);  // at the given floor
   EXPECT_EQ(parent.children[2]->nheld, 1u);
-  (void)b;
 }
 
 }  // namespace
