@@ -196,8 +196,10 @@ void BeadedRibbon(std::vector<Cartesian> const& P, std::vector<Cartesian> const&
   }
 }
 
-void EllipsePoint(double angle, Cartesian const& a, Cartesian const& b, Cartesian const& centre,
-                  float* vertex, float* normal) {
+}  // namespace
+
+void set_ellipse_point(double angle, Cartesian const& a, Cartesian const& b,
+                       Cartesian const& centre, float* vertex, float* normal) {
   double c = std::cos(angle);
   double s = std::sin(angle);
   Cartesian v = centre + c * a + s * b;
@@ -210,20 +212,13 @@ void EllipsePoint(double angle, Cartesian const& a, Cartesian const& b, Cartesia
   normal[2] = static_cast<float>(nn.z);
 }
 
-}  // namespace
-
 void draw_ellipse_point(double angle, Cartesian const& a, Cartesian const& b,
                         Cartesian const& centre) {
   float vertex[3];
   float normal[3];
-  EllipsePoint(angle, a, b, centre, vertex, normal);
+  set_ellipse_point(angle, a, b, centre, vertex, normal);
   glNormal3fv(normal);
   glVertex3f(vertex[0], vertex[1], vertex[2]);
-}
-
-void set_ellipse_point(double angle, Cartesian const& a, Cartesian const& b,
-                       Cartesian const& centre, float* vertex, float* normal) {
-  EllipsePoint(angle, a, b, centre, vertex, normal);
 }
 
 bool GetFaceOne(std::vector<Cartesian> const& points, std::vector<Cartesian> const& vectors) {
