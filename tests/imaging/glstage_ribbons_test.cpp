@@ -159,7 +159,6 @@ TEST_F(RibbonTest, EllipticalCapsDependOnGuideLength) {
     int start = 0;
     int end = 0;
     int bands = 0;
-    std::vector<double> end_ring;
     for (auto const& p : polygons) {
       if (!SameZ(p)) {
         ++bands;
