@@ -59,6 +59,7 @@ bool decode_jpeg(FILE* fp, DecodedJpeg* out) {
   std::memset(&cinfo, 0, sizeof cinfo);
   unsigned char* volatile pixels = nullptr;
   install_error_manager(reinterpret_cast<j_common_ptr>(&cinfo), &err);
+  // The library's errors and our own checks below all end here.
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
     delete[] pixels;
@@ -71,27 +72,16 @@ bool decode_jpeg(FILE* fp, DecodedJpeg* out) {
   jpeg_calc_output_dimensions(&cinfo);
   std::size_t const bytes =
       image_bytes(cinfo.output_width, cinfo.output_height, cinfo.output_components);
-  if (bytes == 0) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
+  if (bytes == 0) std::longjmp(err.jump, 1);
   jpeg_start_decompress(&cinfo);
   std::size_t const stride = std::size_t(cinfo.output_width) * cinfo.output_components;
   pixels = new (std::nothrow) unsigned char[bytes];
-  if (!pixels || stride * cinfo.output_height != bytes) {
-    jpeg_destroy_decompress(&cinfo);
-    delete[] pixels;
-    return false;
-  }
+  if (!pixels || stride * cinfo.output_height != bytes) std::longjmp(err.jump, 1);
   JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
                                               JPOOL_IMAGE, JDIMENSION(stride), 1);
   while (cinfo.output_scanline < cinfo.output_height) {
     std::size_t const y = cinfo.output_scanline;
-    if (jpeg_read_scanlines(&cinfo, row, 1) != 1) {
-      jpeg_destroy_decompress(&cinfo);
-      delete[] pixels;
-      return false;
-    }
+    if (jpeg_read_scanlines(&cinfo, row, 1) != 1) std::longjmp(err.jump, 1);
     std::memcpy(pixels + y * stride, row[0], stride);
   }
   out->adobe = cinfo.saw_Adobe_marker;
@@ -102,6 +92,11 @@ bool decode_jpeg(FILE* fp, DecodedJpeg* out) {
   out->components = cinfo.output_components;
   jpeg_destroy_decompress(&cinfo);
   return true;
+}
+
+// Adobe's CMYK files store the inks inverted; in and out may be the same buffer.
+void invert_inks(unsigned char const* in, unsigned char* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(255 - in[i]);
 }
 
 bool encode_jpeg(FILE* fp, unsigned char const* pixels, int w, int h, int components,
@@ -152,11 +147,7 @@ void image_info::readjpg(char const* filename) {
     case 3: type = IMAGEINFO_RGB; break;
     case 4:
       type = IMAGEINFO_CMYK;
-      // Adobe's files store the inks inverted.
-      if (d.adobe) {
-        std::size_t const n = std::size_t(d.width) * d.height * 4;
-        for (std::size_t i = 0; i < n; ++i) buf[i] = static_cast<unsigned char>(255 - buf[i]);
-      }
+      if (d.adobe) invert_inks(buf.get(), buf.get(), std::size_t(d.width) * d.height * 4);
       break;
     default: throw ImageInfoReadJPGExc();
   }
@@ -194,7 +185,7 @@ void image_info::writejpg(FILE* fp, int quality) const {
     // other programs turn them back.
     std::size_t const n = std::size_t(get_width()) * get_height() * 4;
     inverted.reset(new unsigned char[n]);
-    for (std::size_t i = 0; i < n; ++i) inverted[i] = static_cast<unsigned char>(255 - source[i]);
+    invert_inks(source, inverted.get(), n);
     source = inverted.get();
   }
   if (!encode_jpeg(fp, source, get_width(), get_height(), components, space, quality))
