@@ -1,6 +1,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -196,16 +197,17 @@ TEST_F(FrustumTest, PickChoosesTheCandidateNearestThePickLine) {
       {"shifted out", {Cartesian(0.1, 0, 0, 1), Cartesian(-0.9, 0, 0, 1)}, Cartesian(0.8, 0, 0, 1), 1},
   };
   std::vector<Cartesian> corners = PickCorners();
+  // The same corners as four arrays of six doubles: near point, then far point.
+  double arrays[4][6];
+  for (int k = 0; k < 4; ++k) {
+    Cartesian const& n = corners[2 * k];
+    Cartesian const& f = corners[2 * k + 1];
+    double values[6] = {n.x, n.y, n.z, f.x, f.y, f.z};
+    std::copy(values, values + 6, arrays[k]);
+  }
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(findprimc(corners, c.points, c.shift, Identity4()), c.expected);
-    double arrays[4][6];
-    for (int k = 0; k < 4; ++k) {
-      Cartesian const& n = corners[2 * k];
-      Cartesian const& f = corners[2 * k + 1];
-      double values[6] = {n.x, n.y, n.z, f.x, f.y, f.z};
-      std::copy(values, values + 6, arrays[k]);
-    }
     EXPECT_EQ(findprimc(arrays[0], arrays[1], arrays[2], arrays[3], c.points, c.shift,
                         Identity4()),
               c.expected);
