@@ -72,17 +72,11 @@ bool ReadLine(std::istream& in, std::string& line, bool& too_long) {
 
 RGBReps::RGBReps() { SetBackgroundColour(White()); }
 
-RGBReps::RGBReps(char const* filename) {
-  SetBackgroundColour(White());
-  SetFile(filename);
-}
+RGBReps::RGBReps(char const* filename) : RGBReps() { SetFile(filename); }
 
 RGBReps::RGBReps(std::string& filename) : RGBReps(filename.c_str()) {}
 
-RGBReps::RGBReps(std::ifstream& stream) {
-  SetBackgroundColour(White());
-  SetFile(stream);
-}
+RGBReps::RGBReps(std::ifstream& stream) : RGBReps() { SetFile(stream); }
 
 bool RGBReps::SetFile(char const* filename) {
   std::ifstream stream(filename ? filename : "");
