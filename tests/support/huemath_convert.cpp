@@ -5,8 +5,6 @@
 
 namespace {
 
-using Colour = std::vector<double>;
-
 struct Conversion {
   Colour rgba;
   Colour hsva;

@@ -5,9 +5,6 @@
 
 namespace {
 
-using Colour = std::vector<double>;
-Colour const kWhite{1, 1, 1, 1};
-
 TEST_F(ColourTableTest, LoadAppendsDefaultWhenFileHasNone) {
   bool ok = false;
   EXPECT_EQ(Load("red,1,0,0,1\nblue,0,0,1,1\n", &ok), "");

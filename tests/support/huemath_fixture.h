@@ -36,6 +36,9 @@ class ColourTableTest : public ::testing::Test {
   qeltest::TempDir dir_;
 };
 
+using Colour = std::vector<double>;
+inline Colour const kWhite{1, 1, 1, 1};
+
 inline void ExpectColour(std::vector<double> const& actual, std::vector<double> const& expected,
                          double tolerance = 1e-9) {
   ASSERT_EQ(actual.size(), expected.size());

@@ -4,9 +4,6 @@
 
 namespace {
 
-using Colour = std::vector<double>;
-Colour const kWhite{1, 1, 1, 1};
-
 class LoadedTableTest : public ColourTableTest {
  protected:
   void SetUp() override {
