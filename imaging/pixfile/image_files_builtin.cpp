@@ -16,22 +16,6 @@ using namespace pixfile_io;
 
 namespace {
 
-struct FileCloser {
-  void operator()(FILE* fp) const { std::fclose(fp); }
-};
-using InFile = std::unique_ptr<FILE, FileCloser>;
-
-// Opens a file for one of the readers; a file that will not open fails like a broken one.
-template <class E>
-InFile open_for_reading(char const* name, char const* reader) {
-  FILE* fp = name ? std::fopen(name, "rb") : nullptr;
-  if (!fp) {
-    std::fprintf(stderr, "can't open %s in %s\n", name ? name : "(null)", reader);
-    throw E();
-  }
-  return InFile(fp);
-}
-
 // The writers refuse an image whose buffer does not hold what its sizes promise.
 template <class E>
 void require_pixels(image_info const& image) {

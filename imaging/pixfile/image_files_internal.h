@@ -64,6 +64,22 @@ class StreamGuard {
   FILE* fp_;
 };
 
+struct FileCloser {
+  void operator()(FILE* fp) const { std::fclose(fp); }
+};
+using InFile = std::unique_ptr<FILE, FileCloser>;
+
+// Opens a file for one of the readers; a file that will not open fails like a broken one.
+template <class E>
+InFile open_for_reading(char const* name, char const* reader) {
+  FILE* fp = name ? std::fopen(name, "rb") : nullptr;
+  if (!fp) {
+    std::fprintf(stderr, "can't open %s in %s\n", name ? name : "(null)", reader);
+    throw E();
+  }
+  return InFile(fp);
+}
+
 // my_read and my_write, with a short transfer thrown as the format's own class E.
 template <class E>
 void read_or_throw(void* buffer, std::size_t size, std::size_t count, FILE* fp) {

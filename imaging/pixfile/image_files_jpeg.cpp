@@ -131,14 +131,10 @@ bool encode_jpeg(FILE* fp, unsigned char const* pixels, int w, int h, int compon
 }  // namespace
 
 void image_info::readjpg(char const* filename) {
-  FILE* fp = filename ? std::fopen(filename, "rb") : nullptr;
-  if (!fp) {
-    std::fprintf(stderr, "can't open %s in read_jpeg\n", filename ? filename : "(null)");
-    throw ImageInfoReadJPGExc();
-  }
+  InFile file = open_for_reading<ImageInfoReadJPGExc>(filename, "read_jpeg");
   DecodedJpeg d{};
-  bool const ok = decode_jpeg(fp, &d);
-  std::fclose(fp);
+  bool const ok = decode_jpeg(file.get(), &d);
+  file.reset();
   if (!ok) throw ImageInfoReadJPGExc();
   Pixels buf(d.pixels);
   int type;

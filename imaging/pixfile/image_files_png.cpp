@@ -190,12 +190,8 @@ bool encode_png(FILE* fp, unsigned char const* pixels, int w, int h, int bpp, in
 }  // namespace
 
 void image_info::readpng(char const* filename) {
-  FILE* fp = filename ? std::fopen(filename, "rb") : nullptr;
-  if (!fp) {
-    std::fprintf(stderr, "can't open %s in readpng\n", filename ? filename : "(null)");
-    throw ImageInfoReadPNGExc();
-  }
-  StreamGuard guard(fp);
+  InFile file = open_for_reading<ImageInfoReadPNGExc>(filename, "readpng");
+  FILE* fp = file.get();
   unsigned char signature[8];
   read_or_throw<ImageInfoReadPNGExc>(signature, 1, 8, fp);
   if (png_sig_cmp(signature, 0, 8) != 0) {
