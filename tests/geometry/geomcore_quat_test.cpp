@@ -35,6 +35,20 @@ Quat AxisAngle(double x, double y, double z, double degrees) {
   return Quat(x, y, z, 1, degrees);
 }
 
+// The 3 x 3 right-handed rotation by `degrees` about `axis`, from Rodrigues' formula: a reference
+// that owes nothing to quaternions.
+matrix AxisRotation(Cartesian axis, double degrees) {
+  axis.normalize();
+  const double t = degrees * kPi / 180, c = std::cos(t), s = std::sin(t), k = 1 - c;
+  const double x = axis.x, y = axis.y, z = axis.z;
+  return geomtest::Mat({{c + x * x * k, x * y * k - z * s, x * z * k + y * s},
+                        {y * x * k + z * s, c + y * y * k, y * z * k - x * s},
+                        {z * x * k - y * s, z * y * k + x * s, c + z * z * k}});
+}
+
+// The rotation block of a 4 x 4 transform.
+matrix Upper3(const matrix& m) { return matrix::MinorMatrix(m, 3, 3); }
+
 bool AllFinite(const Quat& q) {
   for (double v : q.dvals())
     if (!std::isfinite(v)) return false;
@@ -107,6 +121,12 @@ TEST(QuatOrder, EulerAnglesXThenYThenZ) {
     Quat s(0, 0, 0, -1, 0);
     s.set(k.a, k.b, k.c);
     ExpectQuat(s, v[0], v[1], v[2], v[3]);
+    // Turned about x first, then y, then z.
+    const matrix xyz = AxisRotation(Cartesian(0, 0, 1, 1), k.c) *
+                       AxisRotation(Cartesian(0, 1, 0, 1), k.b) *
+                       AxisRotation(Cartesian(1, 0, 0, 1), k.a);
+    EXPECT_TRUE(geomtest::Near(Upper3(e.getMatrix()), xyz, 1e-12));
+    EXPECT_TRUE(geomtest::Near(Upper3(s.getMatrix()), xyz, 1e-12));
   }
 }
 
@@ -118,6 +138,10 @@ TEST(QuatOrder, RotateAboutAxesPostMultipliesInTurn) {
   Quat expect = AxisAngle(0, 1, 0, 30) * Quat(a1, 1, 90) * Quat(a2, 1, 45) * Quat(a3, 1, -60);
   const std::vector<double>& v = expect.dvals();
   ExpectQuat(q, v[0], v[1], v[2], v[3]);
+  // The earlier rotation acts first: 30 about y, then 90 about a1, 45 about a2, -60 about a3.
+  const matrix turns = AxisRotation(a3, -60) * AxisRotation(a2, 45) * AxisRotation(a1, 90) *
+                       AxisRotation(Cartesian(0, 1, 0, 1), 30);
+  EXPECT_TRUE(geomtest::Near(Upper3(q.getMatrix()), turns, 1e-12));
 }
 
 TEST(QuatMatrix, InverseIsTransposeAndMatrixConstructorAgrees) {
