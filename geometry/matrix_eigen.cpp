@@ -10,19 +10,19 @@
 
 namespace {
 
-// Ascending by value, then by index; not-a-number values last (a strict weak order).
-bool ValueIndexLess(const std::pair<double, unsigned int>& l,
-                    const std::pair<double, unsigned int>& r) {
-  const bool ln = std::isnan(l.first), rn = std::isnan(r.first);
-  if (ln != rn) return rn;
-  if (!ln && l.first != r.first) return l.first < r.first;
-  return l.second < r.second;
-}
-
+// Ascending; not-a-number values last (a strict weak order).
 bool ValueLess(double l, double r) {
   const bool ln = std::isnan(l), rn = std::isnan(r);
   if (ln != rn) return rn;
   return !ln && l < r;
+}
+
+// By value as ValueLess, equal values by index.
+bool ValueIndexLess(const std::pair<double, unsigned int>& l,
+                    const std::pair<double, unsigned int>& r) {
+  if (ValueLess(l.first, r.first)) return true;
+  if (ValueLess(r.first, l.first)) return false;
+  return l.second < r.second;
 }
 
 // The general path for a matrix that is not symmetric: eigenvalues from the QR iteration,
