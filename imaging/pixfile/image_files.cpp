@@ -124,6 +124,13 @@ std::string xbm_identifier(char const* filename) {
   return base;
 }
 
+// The stream form of writepng leaves its stream open: the other forms close it and check it.
+void writepng_and_close(image_info const& image, FILE* fp) {
+  StreamGuard guard(fp);
+  image.writepng(fp);
+  finish_stream<ImageInfoWritePNGExc>(guard);
+}
+
 void print_no_xpm(char const* fourth_line) {
   std::printf("No xpm support compiled into this program\n");
   std::printf("Please install libxpm (if not already done) and\n");
@@ -257,10 +264,8 @@ void image_info::writexbm(int fd, char const* name) const {
            name);
 }
 void image_info::writepng(int fd) const {
-  FILE* fp = descriptor_stream<ImageInfoWritePNGExc>(fd, "can't use file descripter %d in writepng\n");
-  StreamGuard guard(fp);
-  writepng(fp);
-  finish_stream<ImageInfoWritePNGExc>(guard);
+  writepng_and_close(*this, descriptor_stream<ImageInfoWritePNGExc>(
+                               fd, "can't use file descripter %d in writepng\n"));
 }
 
 void image_info::writeppm(char const* filename) const {
@@ -288,10 +293,8 @@ void image_info::writexbm(char const* filename) const {
   writexbm(fp, xbm_identifier(filename).c_str());
 }
 void image_info::writepng(char const* filename) const {
-  FILE* fp = name_stream<ImageInfoWritePNGExc>(filename, "can't open %s in writepng\n");
-  StreamGuard guard(fp);
-  writepng(fp);
-  finish_stream<ImageInfoWritePNGExc>(guard);
+  writepng_and_close(*this,
+                     name_stream<ImageInfoWritePNGExc>(filename, "can't open %s in writepng\n"));
 }
 
 void image_info::readxpm(char const*) {
