@@ -69,12 +69,7 @@ void matrix::SetColumn(int j, matrix const& c) {
   for (unsigned int k = 0; k < n; ++k) rows_[k][j] = c.rows_[k][0];
 }
 
-void matrix::SwitchRows(unsigned int const& p, unsigned int const& q) {
-  const std::vector<double> rp = rows_[p];
-  const std::vector<double> rq = rows_[q];
-  rows_[p] = rq;
-  rows_[q] = rp;
-}
+void matrix::SwitchRows(unsigned int const& p, unsigned int const& q) { rows_[p].swap(rows_[q]); }
 
 void matrix::Zero() {
   for (auto& row : rows_)
@@ -205,8 +200,7 @@ matrix& matrix::operator/=(double s) {
 }
 
 matrix& matrix::operator*=(matrix const& B) {
-  matrix r = *this * B;
-  *this = r;
+  *this = *this * B;
   return *this;
 }
 
@@ -227,14 +221,12 @@ matrix matrix::operator+(matrix const& B) const {
 matrix matrix::operator-(matrix const& B) const { return *this + (-B); }
 
 matrix& matrix::operator+=(matrix const& B) {
-  matrix r = *this + B;
-  *this = r;
+  *this = *this + B;
   return *this;
 }
 
 matrix& matrix::operator-=(matrix const& B) {
-  matrix r = *this + (-B);
-  *this = r;
+  *this = *this - B;
   return *this;
 }
 
