@@ -19,9 +19,8 @@ bool Volume::PointInVolume(Cartesian const& p) const {
   bool inside = true;
   // Every plane is visited, even after the answer is known.
   for (Plane const& plane : planes) {
+    Cartesian p0 = plane.find_points_on_plane()[0];
     Cartesian m = plane.get_normal();
-    // The foot of the perpendicular from the origin; the other points of the plane are not needed.
-    Cartesian p0 = plane.line_plane_intersection(Cartesian(0.0, 0.0, 0.0, 1.0), m);
     m.normalize();
     Cartesian v = p0 - p;
     v.normalize();
