@@ -64,6 +64,16 @@ function(qel_add_gtest name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
 endfunction()
 
+# qel_add_deliverable_tests(<deliverable> LINKS ...)
+# The test program <deliverable>_tests from every <deliverable>_*.cpp beside the calling .cmake file.
+function(qel_add_deliverable_tests deliverable)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${deliverable}_*.cpp)
+  if(sources)
+    qel_add_gtest(${deliverable}_tests SOURCES ${sources} LINKS ${ARG_LINKS})
+  endif()
+endfunction()
+
 # qel_add_python_test(<name> SCRIPT <file.py> DEPENDS <module targets...>)
 # Runs a unittest script with Debian's interpreter against the built modules.
 function(qel_add_python_test name)

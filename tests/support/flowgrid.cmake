@@ -1,2 +1,1 @@
-file(GLOB flowgrid_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/flowgrid_*.cpp)
-qel_add_gtest(flowgrid_tests SOURCES ${flowgrid_test_sources} LINKS flowgrid)
+qel_add_deliverable_tests(flowgrid LINKS flowgrid)

@@ -1,2 +1,1 @@
-file(GLOB haltflag_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/haltflag_*.cpp)
-qel_add_gtest(haltflag_tests SOURCES ${haltflag_test_sources} LINKS haltflag)
+qel_add_deliverable_tests(haltflag LINKS haltflag)

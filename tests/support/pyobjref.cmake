@@ -1,6 +1,4 @@
 if(TARGET pyobjref)
-  set(Python3_EXECUTABLE /usr/bin/python3)
   find_package(Python3 REQUIRED COMPONENTS Interpreter Development.Embed)
-  file(GLOB pyobjref_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/pyobjref_*.cpp)
-  qel_add_gtest(pyobjref_tests SOURCES ${pyobjref_test_sources} LINKS pyobjref Python3::Python)
+  qel_add_deliverable_tests(pyobjref LINKS pyobjref Python3::Python)
 endif()

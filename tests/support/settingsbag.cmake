@@ -1,2 +1,1 @@
-file(GLOB settingsbag_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/settingsbag_*.cpp)
-qel_add_gtest(settingsbag_tests SOURCES ${settingsbag_test_sources} LINKS settingsbag)
+qel_add_deliverable_tests(settingsbag LINKS settingsbag)

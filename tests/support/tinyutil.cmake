@@ -1,2 +1,1 @@
-file(GLOB tinyutil_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tinyutil_*.cpp)
-qel_add_gtest(tinyutil_tests SOURCES ${tinyutil_test_sources} LINKS tinyutil)
+qel_add_deliverable_tests(tinyutil LINKS tinyutil)
