@@ -1,0 +1,35 @@
+#ifndef QEL_PRIMITIVES_DASHES_H
+#define QEL_PRIMITIVES_DASHES_H
+
+// The dash pattern shared by the dashed lines' drawing, pieces and writers (inside glyphcore).
+
+#include "geometry/cartesian.h"
+
+namespace qeldash {
+
+// The length over the dash length, truncated and made odd (at least 1).
+inline int DashCount(double length, double dash_length) {
+  int c = static_cast<int>(length / dash_length);
+  if (c % 2 == 0) ++c;
+  return c;
+}
+
+// (1 - t) a + t b, coordinate by coordinate.
+inline Cartesian Along(Cartesian const& a, Cartesian const& b, double t) {
+  return Cartesian((1.0 - t) * a.x + t * b.x, (1.0 - t) * a.y + t * b.y,
+                   (1.0 - t) * a.z + t * b.z, 1.0);
+}
+
+// Calls dash(start, end) for each dash from a to b in increasing t: a half dash at a, then the
+// full dashes on [(i + 0.5) / c, (i + 1.5) / c] for odd i below c. The caller keeps
+// dash_length above zero.
+template <typename Dash>
+void ForEachDash(Cartesian const& a, Cartesian const& b, double dash_length, Dash dash) {
+  int c = DashCount((b - a).length(), dash_length);
+  dash(Along(a, b, 0.0), Along(a, b, 0.5 / c));
+  for (int i = 1; i < c; i += 2) dash(Along(a, b, (i + 0.5) / c), Along(a, b, (i + 1.5) / c));
+}
+
+}  // namespace qeldash
+
+#endif

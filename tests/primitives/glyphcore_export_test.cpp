@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <string>
+#include <vector>
+
+#include "primitives/collections.h"
+#include "primitives/exportframe.h"
+#include "primitives/lines.h"
+#include "tests/harness/capture.h"
+#include "tests/primitives/glyphcore_support.h"
+
+namespace {
+
+using glyphtest::CallLog;
+using glyphtest::ExportArgs;
+using glyphtest::Near;
+using glyphtest::RecordingPrimitive;
+
+Quat Identity() { return Quat(0.0, 0.0, 0.0, -1, 0.0); }
+
+TEST(ExportFrameTest, PagePointAndDepthOfANeutralFrame) {
+  ExportFrame frame(Identity(), 0, 0, 0, matrix(4, kdelta), Cartesian(0, 0, 0, 1), 297, 421, 10,
+                    10, 421);
+  Cartesian q = frame.ViewPoint(Cartesian(1, 2, 3, 1));
+  Cartesian page = frame.PagePoint(q);
+  EXPECT_NEAR(page.x, 339.1, 1e-9);
+  EXPECT_NEAR(page.y, 505.2, 1e-9);
+  EXPECT_EQ(page.z, 3.0);
+}
+
+// Origin (1, 0, 0), object rotation 90 degrees about z, shift (0, 0, 1), view 90 degrees about x,
+// half extents 2 and 4.
+TEST(ExportFrameTest, FrameAppliesOriginRotationShiftAndViewInThatOrder) {
+  matrix turn_z = Quat(0, 0, 1, 1, 90.0).getMatrix();
+  Quat view(1, 0, 0, 1, 90.0);
+  ExportFrame frame(view, 0, 0, 1, turn_z, Cartesian(1, 0, 0, 1), 100, 200, 2, 4, 10);
+  Cartesian v(1, 0, 0, 1);
+  // v + origin = (2, 0, 0); turned about z: (0, 2, 0); shifted: (0, 2, 1); about x: (0, -1, 2).
+  EXPECT_TRUE(Near(frame.ObjectPoint(v), Cartesian(0, 2, 0, 1), 1e-12));
+  Cartesian q = frame.ViewPoint(v);
+  EXPECT_TRUE(Near(q, Cartesian(0, -1, 2, 1), 1e-12));
+  Cartesian page = frame.PagePoint(q);
+  EXPECT_NEAR(page.x, 100.0, 1e-12);
+  EXPECT_NEAR(page.y, 200.0 - 10.0 / 4.0, 1e-12);
+  EXPECT_NEAR(page.z, 2.0, 1e-12);
+  // The clip test asks about the object point, before shift and view.
+  EXPECT_TRUE(frame.Inside(v, glyphtest::Box(-0.5, 2.5)));
+  EXPECT_FALSE(frame.Inside(v, glyphtest::Box(0.5, 2.5)));
+}
+
+TEST(ExportFrameTest, AnyInsideStopsAtTheFirstVertexInside) {
+  ExportFrame frame(Identity(), 0, 0, 0, matrix(4, kdelta), Cartesian(0, 0, 0, 1));
+  Volume box = glyphtest::Box(0, 1);
+  Cartesian in(0.5, 0.5, 0.5, 1), out(5, 5, 5, 1);
+  struct Case {
+    std::vector<Cartesian> vertices;
+    int count;
+    bool inside;
+  } cases[] = {
+      {{out, in}, 2, true},           {{out, out}, 2, false},
+      {{out, out, in}, 3, true},      {{out, out, out, in}, 4, true},
+      {{out, out, in}, 2, false},     {{out}, 2, false},
+      {{}, 3, false},
+  };
+  for (auto const& c : cases)
+    EXPECT_EQ(frame.AnyInside(c.vertices, c.count, box), c.inside)
+        << c.vertices.size() << " " << c.count;
+  EXPECT_TRUE(frame.AnyInside({out}, 1, Volume()));
+}
+
+TEST(ExportFrameTest, DepthTagAndOutlineColour) {
+  std::string tag = glyphtest::StreamText([](std::ofstream& out) { WriteDepthTag(out, -1.25); });
+  EXPECT_EQ(tag, " %ZVALUE: -1.25\n");
+  double white[3] = {1, 1, 1}, dark[3] = {0.05, 0.05, 0.05}, just_above[3] = {0.3, 0.0, 0.1};
+  double nan = std::numeric_limits<double>::quiet_NaN();
+  double broken[3] = {nan, 0.5, 0.5};
+  EXPECT_STREQ(OutlineColour(white), "0 0 0");
+  EXPECT_STREQ(OutlineColour(just_above), "0 0 0");  // L = 0.1011
+  EXPECT_STREQ(OutlineColour(dark), "1 1 1");
+  EXPECT_STREQ(OutlineColour(broken), "1 1 1");
+}
+
+double const kColour[3] = {0.25, 0.5, 1.0};
+
+TEST(PointPovrayTest, PointIsASmallSphereWithNegatedZ) {
+  Point point(Cartesian(1.5, -2, 0, 1), kColour, Cartesian(), 1.0, 0.4);
+  EXPECT_EQ(glyphtest::PovrayText(point),
+            "sphere {\n"
+            "  < 1.5, -2, -0>,\n"
+            "  0.02\n"
+            "  texture {\n"
+            "    pigment { color rgb <0.25, 0.5, 1> }\n"
+            "    finish {diffuse 1.0 specular 1.0}\n"
+            "  }\n"
+            "}\n");
+  point.set_transparent(1);
+  point.SetSize(5.0);
+  point.SetVertices({Cartesian(0, 0, 2, 1)});
+  EXPECT_EQ(glyphtest::PovrayText(point),
+            "sphere {\n"
+            "  < 0, 0, -2>,\n"
+            "  0.1\n"
+            "  texture {\n"
+            "    pigment { color rgbt <0.25, 0.5, 1, 0.6> }\n"
+            "    finish {diffuse 1.0 specular 1.0}\n"
+            "  }\n"
+            "}\n");
+}
+
+TEST(PointPovrayTest, PointTakesTheFrameAndTheClipVolume) {
+  PointElement point(Cartesian(1, 0, 0, 1), kColour, Cartesian(), 50.0, 1.0);
+  ExportArgs args;
+  args.origin = Cartesian(1, 0, 0, 1);
+  double turn_z[16] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  args.object = matrix(4, 4, turn_z);
+  args.shift[2] = 1.0;
+  std::string text = glyphtest::PovrayText(point, args);
+  // Object point (0, 2, 0), shifted to (0, 2, 1), written with z negated.
+  EXPECT_NE(text.find("  < 0, 2, -1>,\n  1\n"), std::string::npos) << text;
+  args.clip = glyphtest::Box(0.5, 3);  // the object point (0, 2, 0) is outside
+  EXPECT_EQ(glyphtest::PovrayText(point, args), "");
+  EXPECT_EQ(glyphtest::PostScriptText(point), "");  // points write no PostScript
+}
+
+TEST(PointPovrayTest, NumbersIgnoreTheProcessLocale) {
+  qeltest::ScopedCLocale comma;
+  if (!comma.active()) GTEST_SKIP() << "no comma-decimal locale installed";
+  Point point(Cartesian(1.5, 0.25, -0.5, 1), kColour, Cartesian(), 1.0, 1.0);
+  std::string text = glyphtest::StreamText([&](std::ofstream& out) {
+    out.imbue(std::locale("de_DE.UTF-8"));
+    point.DrawPovray(out, Identity(), 0, 0, 0, 0, matrix(4, kdelta), Cartesian(), Volume());
+  });
+  EXPECT_NE(text.find("  < 1.5, 0.25, 0.5>,\n  0.02\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("rgb <0.25, 0.5, 1>"), std::string::npos) << text;
+}
+
+TEST(DefaultWriterTest, WritesEachPieceInOrderAndDeletesItAfterwards) {
+  CallLog log;
+  RecordingPrimitive parent("parent", &log);
+  parent.default_writers = true;
+  parent.pieces = {"a", "b", "c"};
+  EXPECT_EQ(glyphtest::PostScriptText(parent), "a ps\nb ps\nc ps\n");
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"parent pieces", "a ps", "a delete", "b ps",
+                                                 "b delete", "c ps", "c delete"}));
+  log.calls.clear();
+  EXPECT_EQ(glyphtest::PovrayText(parent), "a pov\nb pov\nc pov\n");
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"parent pieces", "a pov", "a delete", "b pov",
+                                                 "b delete", "c pov", "c delete"}));
+  EXPECT_EQ(log.destroyed, 6);
+}
+
+TEST(DefaultWriterTest, EmptyDecompositionWritesNothing) {
+  CallLog log;
+  RecordingPrimitive parent("parent", &log);
+  parent.default_writers = true;
+  EXPECT_EQ(glyphtest::PostScriptText(parent), "");
+  EXPECT_EQ(glyphtest::PovrayText(parent), "");
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"parent pieces", "parent pieces"}));
+}
+
+// A piece using the default writer in turn is decomposed again.
+TEST(DefaultWriterTest, PieceWithoutAWriterIsDecomposedInTurn) {
+  CallLog log;
+  PolyCollection outer;
+  auto* inner = new RecordingPrimitive("inner", &log);
+  inner->default_writers = true;
+  inner->pieces = {"x", "y"};
+  outer.add_primitive(inner);
+  EXPECT_EQ(glyphtest::PostScriptText(outer), "x ps\ny ps\n");
+}
+
+TEST(DefaultWriterTest, PointCollectionWritesOneSpherePerPoint) {
+  PointCollection points;
+  for (int i = 0; i < 3; ++i)
+    points.add_primitive(new PointElement(Cartesian(i, 0, 0, 1), kColour, Cartesian(), 1.0, 1.0));
+  std::string text = glyphtest::PovrayText(points);
+  std::size_t spheres = 0;
+  for (std::size_t at = text.find("sphere {"); at != std::string::npos;
+       at = text.find("sphere {", at + 1))
+    ++spheres;
+  EXPECT_EQ(spheres, 3u);
+  EXPECT_NE(text.find("  < 2, 0, -0>,\n"), std::string::npos);
+  EXPECT_EQ(glyphtest::PostScriptText(points), "");
+}
+
+}  // namespace
