@@ -1,5 +1,15 @@
 #include "surface/CXXSurface.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <locale>
+#include <sstream>
+
+#include <mmdb2/mmdb_manager.h>
+#include <mmdb2/mmdb_tables.h>
+
 CXXSurface::CXXSurface() = default;
 
 CXXSurface::~CXXSurface() {
@@ -147,4 +157,206 @@ int CXXSurface::extendTriangles(int* ijk, int n) {
   }
   triangleCount = numberOfTriangles();
   return triangleCount;
+}
+
+int CXXSurface::appendSurface(const CXXSurface& other) {
+  // Copies first: the other surface may be this one.
+  std::vector<CXXSurfaceVertex> const vertices = other.vertexList;
+  std::vector<CXXTriangle> const triangles = other.triangleList;
+  int const base = numberOfVertices();
+  if (vectorHandles.empty()) vectorHandles = other.vectorHandles;
+  if (scalarHandles.empty()) scalarHandles = other.scalarHandles;
+  if (pointerHandles.empty()) pointerHandles = other.pointerHandles;
+  vertexList.insert(vertexList.end(), vertices.begin(), vertices.end());
+  for (CXXTriangle t : triangles) {
+    t.setIjk(t.element(0) + base, t.element(1) + base, t.element(2) + base);
+    triangleList.push_back(t);
+  }
+  triangleCount = numberOfTriangles();
+  return 0;
+}
+
+void CXXSurface::compress(double tolerance) {
+  unsigned const hv = getVectorHandle("vertices");
+  unsigned const hn = getVectorHandle("normals");
+  auto const close = [tolerance](const CXXCoord& a, const CXXCoord& b) {
+    for (int k = 0; k < 4; ++k) {
+      if (!(std::fabs(static_cast<float>(a[k] - b[k])) <= tolerance)) return false;
+    }
+    return true;
+  };
+
+  std::vector<CXXSurfaceVertex> kept;
+  std::vector<int> newNumber(vertexList.size());
+  for (size_t i = 0; i < vertexList.size(); ++i) {
+    const CXXSurfaceVertex& v = vertexList[i];
+    size_t match = 0;
+    while (match < kept.size() && !(close(v.coordRef(hv), kept[match].coordRef(hv)) &&
+                                    close(v.coordRef(hn), kept[match].coordRef(hn)))) {
+      ++match;
+    }
+    if (match == kept.size()) kept.push_back(v);
+    newNumber[i] = static_cast<int>(match);
+  }
+
+  std::vector<CXXTriangle> triangles;
+  for (CXXTriangle t : triangleList) {
+    int const i = newNumber[t.element(0)];
+    int const j = newNumber[t.element(1)];
+    int const k = newNumber[t.element(2)];
+    if (i == j || j == k || i == k) continue;
+    t.setIjk(i, j, k);
+    triangles.push_back(t);
+  }
+  vertexList.swap(kept);
+  triangleList.swap(triangles);
+  triangleCount = numberOfTriangles();
+}
+
+int CXXSurface::assignAtom(CMMDBManager* manager, int selHnd) {
+  mmdb::PPAtom atoms = nullptr;
+  int nAtoms = 0;
+  manager->GetSelIndex(selHnd, atoms, nAtoms);
+  int const hv = getReadVectorHandle("vertices");
+  unsigned const ha = getPointerHandle("atom");
+  for (CXXSurfaceVertex& v : vertexList) {
+    const CXXCoord& p = v.coordRef(hv < 1 ? 0u : static_cast<unsigned>(hv));
+    CAtom* nearest = nullptr;
+    double best = 1e30;
+    for (int a = 0; a < nAtoms; ++a) {
+      double const dx = atoms[a]->x - p.x();
+      double const dy = atoms[a]->y - p.y();
+      double const dz = atoms[a]->z - p.z();
+      double const d = dx * dx + dy * dy + dz * dz;
+      if (d < best) {
+        nearest = atoms[a];
+        best = d;
+      }
+    }
+    v.setPointer(ha, nearest);
+  }
+  return 0;
+}
+
+int CXXSurface::colorByAssignedAtom() {
+  unsigned const hc = getVectorHandle("colour");
+  for (CXXSurfaceVertex& v : vertexList) v.setCoord(hc, CXXCoord(1, 0, 0));
+  int const ha = readHandle(pointerHandles, "atom");
+  if (ha < 1) return 0;
+  for (CXXSurfaceVertex& v : vertexList) {
+    auto const* atom = static_cast<CAtom*>(v.pointer(ha));
+    if (!atom) continue;
+    switch (atom->name[1]) {
+      case 'C': v.setCoord(hc, CXXCoord(0, 1, 0)); break;
+      case 'N': v.setCoord(hc, CXXCoord(0, 0, 1)); break;
+      case 'S': v.setCoord(hc, CXXCoord(1, 1, 0)); break;
+      default: break;  // oxygen and everything else stay red
+    }
+  }
+  return 0;
+}
+
+int CXXSurface::colorByColourArray(const std::vector<double*>& colours, CMMDBManager* manager,
+                                   int selHnd) {
+  unsigned const hc = getVectorHandle("colour");
+  for (CXXSurfaceVertex& v : vertexList) v.setCoord(hc, CXXCoord(0.5, 0.5, 0.5));
+
+  mmdb::PPAtom atoms = nullptr;
+  int nAtoms = 0;
+  manager->GetSelIndex(selHnd, atoms, nAtoms);
+  int h = manager->GetUDDHandle(mmdb::UDR_ATOM, "tmp_atom_int");
+  if (h < 1) h = manager->RegisterUDInteger(mmdb::UDR_ATOM, "tmp_atom_int");
+  if (h < 1) return h;
+  for (int a = 0; a < nAtoms; ++a) atoms[a]->PutUDData(h, a);
+
+  int const ha = readHandle(pointerHandles, "atom");
+  if (ha < 1) return 0;
+  int const usable = std::min(nAtoms, static_cast<int>(colours.size()));
+  for (CXXSurfaceVertex& v : vertexList) {
+    auto* atom = static_cast<CAtom*>(v.pointer(ha));
+    if (!atom) continue;
+    // The datum may be unset, or left by another selection: it counts only when it points
+    // back at this atom within the colours given.
+    int k = -1;
+    if (atom->GetUDData(h, k) != mmdb::UDDATA_Ok || k < 0 || k >= usable || atoms[k] != atom) {
+      continue;
+    }
+    const double* rgb = colours[k];
+    v.setCoord(hc, CXXCoord(rgb[0], rgb[1], rgb[2]));
+  }
+  return 0;
+}
+
+namespace {
+
+// Sum over the first n triangles of half the cross product length of their corner vectors.
+double Area(const std::vector<CXXTriangle>& triangles, int n,
+            const std::vector<CXXSurfaceVertex>& vertices, unsigned handle) {
+  double area = 0.0;
+  for (int t = 0; t < n; ++t) {
+    const CXXCoord& a = vertices[triangles[t].element(0)].coordRef(handle);
+    const CXXCoord& b = vertices[triangles[t].element(1)].coordRef(handle);
+    const CXXCoord& c = vertices[triangles[t].element(2)].coordRef(handle);
+    area += 0.5 * ((a - b) ^ (c - b)).get3DLength();
+  }
+  return area;
+}
+
+}  // namespace
+
+std::string CXXSurface::report() const {
+  std::ostringstream s;
+  s.imbue(std::locale::classic());
+  s << "This surface has " << numberOfVertices() << " vertices and " << triangleCount
+    << " triangles" << std::endl;
+  int const hv = getReadVectorHandle("vertices");
+  if (hv >= 1) {
+    s << "The Molecular surface area is " << Area(triangleList, triangleCount, vertexList, hv)
+      << std::endl;
+  }
+  int const hs = getReadVectorHandle("accessibles");
+  if (hs >= 1) {
+    s << "The Solvent Accessible surface area is "
+      << Area(triangleList, triangleCount, vertexList, hs) << std::endl;
+  }
+  for (const auto& [name, handle] : scalarHandles) {
+    double min = 1e30, max = -1e30, sum = 0.0;
+    for (const CXXSurfaceVertex& v : vertexList) {
+      double const value = v.scalar(handle);
+      if (value < min) min = value;
+      if (value > max) max = value;
+      sum += value;
+    }
+    double const mean = vertexList.empty() ? std::numeric_limits<double>::quiet_NaN()
+                                           : sum / numberOfVertices();
+    s << "Property Number " << handle << " Range " << min << " to " << max << " mean " << mean
+      << std::endl;
+  }
+  return s.str();
+}
+
+double CXXSurface::getAtomRadius(CAtom* atom) {
+  if (mmdbManager) {
+    int const h = mmdbManager->GetUDDHandle(mmdb::UDR_ATOM, "PerAtomRadius");
+    mmdb::realtype radius = 0.0;
+    if (h > 0 && atom->GetUDData(h, radius) == mmdb::UDDATA_Ok) return radius;
+  }
+  return mmdb::getVdWaalsRadius(atom->element);
+}
+
+int CXXSurface::getIntegerUDDataOfAtom(CAtom* atom, int handle) {
+  int value = 0;
+  switch (atom->GetUDData(handle, value)) {
+    case mmdb::UDDATA_WrongHandle: std::cout << " wrong UDD handle" << std::endl; break;
+    case mmdb::UDDATA_WrongUDRType: std::cout << " wrong UDD registration type" << std::endl; break;
+    case mmdb::UDDATA_NoData: std::cout << " UDD not found." << std::endl; break;
+    default: break;
+  }
+  return value;
+}
+
+int CXXSurface::selectionStringToSelHnd(CMMDBManager* manager, std::string text) {
+  int const selHnd = manager->NewSelection();
+  manager->Select(selHnd, mmdb::STYPE_ATOM, text.c_str(), mmdb::SKEY_NEW);
+  return selHnd;
 }
