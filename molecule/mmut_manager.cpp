@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include <mmdb2/mmdb_tables.h>
@@ -343,6 +344,10 @@ int CMMUTManager::WriteSelection(int selHnd, const char* fileName, const char* f
   }
   CNumericLocale const cNumbers;
   if (format && std::strcmp(format, "PDB") == 0) return static_cast<int>(out.WritePDBASCII(fileName));
+  // The mmCIF writer reports success for a file it cannot create.
+  std::FILE* probe = std::fopen(fileName, "a");
+  if (!probe) return static_cast<int>(mmdb::Error_CantOpenFile);
+  std::fclose(probe);
   return static_cast<int>(out.WriteCIFASCII(fileName));
 }
 
