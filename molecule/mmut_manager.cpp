@@ -371,9 +371,12 @@ int CMMUTManager::FindCloseAtomPairs(int selHnd, double dist1, double dist2) {
     CAtom* a1 = sel.atoms[contacts[k].id1];
     CAtom* a2 = sel.atoms[contacts[k].id2];
     if (!doAltLocMatch(a1, a2)) continue;
-    SelectAtoms(pairs, a1->GetIndex(), a1->GetIndex(), mmdb::SKEY_OR);
-    SelectAtoms(pairs, a2->GetIndex(), a2->GetIndex(), mmdb::SKEY_OR);
+    // By the atoms themselves: the library's range selection goes by serial number, which need
+    // not match an atom's position.
+    SelectAtom(pairs, a1, mmdb::SKEY_OR, false);
+    SelectAtom(pairs, a2, mmdb::SKEY_OR, false);
   }
+  MakeSelIndex(pairs);
   delete[] contacts;
   return pairs;
 }

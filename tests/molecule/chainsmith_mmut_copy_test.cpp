@@ -245,6 +245,13 @@ TEST(MmutClosePairs, SelectsAtomsOfPairsInRangeWhoseLocationsMatch) {
                        .Atom(" CB ", "SER", 'A', "7", 0.0, 0.0, 0.0, " C")
                        .Atom(" OG ", "SER", 'A', "7", 1.3, -0.3, 0.0, " O", 20.0, 'A')
                        .Atom(" OG ", "SER", 'A', "7", 1.3, 0.3, 0.0, " O", 20.0, 'B');
+  // Serials that are not the atoms' positions; the far atom's serial is the second position.
+  Pdb const renumbered = Pdb()
+                             .Serial(101)
+                             .Atom(" C1 ", "LIG", 'A', "1", 0.0, 0.0, 0.0, " C")
+                             .Atom(" C2 ", "LIG", 'A', "1", 1.2, 0.0, 0.0, " C")
+                             .Serial(2)
+                             .Atom(" C3 ", "LIG", 'A', "1", 10.0, 0.0, 0.0, " C");
   struct Case {
     const char* what;
     Pdb pdb;
@@ -252,6 +259,7 @@ TEST(MmutClosePairs, SelectsAtomsOfPairsInRangeWhoseLocationsMatch) {
     std::set<int> serials;
   } const cases[] = {
       {"pair in range", three, 0.5, 2.0, {1, 2}},
+      {"pair in range, other serials", renumbered, 0.5, 2.0, {101, 102}},
       {"nothing in range", three, 0.1, 0.5, {}},
       {"only the A/B pair in range", side, 0.3, 1.0, {}},
       {"CB with both locations", side, 1.0, 2.0, {1, 2, 3}},

@@ -15,7 +15,7 @@
 
 namespace moltest {
 
-// Builds a PDB text line by line; atom serial numbers count from 1.
+// Builds a PDB text line by line; atom serial numbers count from 1 unless Serial says otherwise.
 class Pdb {
  public:
   // A P 1 cell, so that the manager holds crystal data once it can read the space group.
@@ -31,6 +31,11 @@ class Pdb {
   }
   Pdb& EndModel() {
     text_ += "ENDMDL\n";
+    return *this;
+  }
+  // The serial number of the next atom.
+  Pdb& Serial(int next) {
+    serial_ = next - 1;
     return *this;
   }
   // name as the four columns hold it (" CA "); seq with an optional insertion code ("52A").
