@@ -57,6 +57,16 @@ void PrintRows(T* const* rows, int nRows, int nPerRow) {
   Emit(os);
 }
 
+// The heading, then "name: count" for every table entry counted at least once.
+void PrintCounts(const char* heading, mmdb::cpstr const* names, int const* counts, int n) {
+  std::ostringstream os = ReportStream();
+  os << heading;
+  for (int j = 0; j < n; ++j) {
+    if (counts[j] >= 1) os << names[j] << ": " << counts[j] << "\n";
+  }
+  Emit(os);
+}
+
 }  // namespace
 
 void CMMUTManager::PrintSequence(int selHnd) {
@@ -90,24 +100,14 @@ void CMMUTManager::PrintBValues(int selHnd) {
 
 void CMMUTManager::PrintResidueComposition(int selHnd) {
   std::unique_ptr<int[]> const counts(ResidueComposition(selHnd));
-  std::ostringstream os = ReportStream();
-  os << "\n          Residue Composition\n"
-     << "          -------------------\n\n";
-  for (int j = 0; j < mmdb::nResNames; ++j) {
-    if (counts[j] >= 1) os << mmdb::ResidueName[j] << ": " << counts[j] << "\n";
-  }
-  Emit(os);
+  PrintCounts("\n          Residue Composition\n          -------------------\n\n",
+              mmdb::ResidueName, counts.get(), mmdb::nResNames);
 }
 
 void CMMUTManager::PrintAtomicComposition(int selHnd) {
   std::unique_ptr<int[]> const counts(AtomicComposition(selHnd));
-  std::ostringstream os = ReportStream();
-  os << "\n          Atomic Composition\n"
-     << "          ------------------\n\n";
-  for (int j = 0; j < mmdb::nElementNames; ++j) {
-    if (counts[j] >= 1) os << mmdb::ElementName[j] << ": " << counts[j] << "\n";
-  }
-  Emit(os);
+  PrintCounts("\n          Atomic Composition\n          ------------------\n\n",
+              mmdb::ElementName, counts.get(), mmdb::nElementNames);
 }
 
 void CMMUTManager::ListAtomInfo(int selHnd) {
