@@ -105,15 +105,19 @@ TEST(Searches, CrystalWithoutOperatorsOrWithoutUsableCellGivesNothing) {
   sgtest::NoSymmetryEnv env;
   FreeAtoms atom({{1, 2, 3}});
   auto bare = sgtest::Read(sgtest::AtomLine(1, "CA", "ALA", 1, 1, 2, 3) + "END\n", true);
-  // Operators from the name but no cell: mmdb2 refuses every matrix.
+  // Operators from the name but no usable cell: mmdb2 refuses every matrix, and a copy left
+  // where the molecule lies is no symmetry mate.
   auto no_cell = sgtest::Read(sgtest::CifText("P 21 21 21", 0, 0, 0, 0, 0, 0), true, "cif");
-  ASSERT_EQ(no_cell->GetNumberOfSymOps(), 4);
-  for (mmdb::Manager* m : {bare.get(), no_cell.get()}) {
+  auto no_angles = lmtest::Crystal("P 21 21 21", 40, 50, 60, 0, 0, 0, {{1, 2, 3}});
+  for (mmdb::Manager* m : {bare.get(), no_cell.get(), no_angles.get()}) {
     EXPECT_TRUE(AroundCentre(m, atom, Cartesian(1, 2, 3, 1)).empty());
     EXPECT_TRUE(UnitCell(m, atom, 0, 0, 0).empty());
   }
   EXPECT_TRUE(UnitCell(bare.get(), atom, 1, 0, 0).empty());
-  EXPECT_EQ(UnitCell(no_cell.get(), atom, 1, 0, 0).size(), 12u);  // the block is not tested
+  for (mmdb::Manager* m : {no_cell.get(), no_angles.get()}) {
+    ASSERT_EQ(m->GetNumberOfSymOps(), 4);
+    EXPECT_EQ(UnitCell(m, atom, 1, 0, 0).size(), 12u);  // the block is not tested
+  }
 }
 
 TEST(Searches, HandedManagerReadWithoutTheTableIsSearched) {
