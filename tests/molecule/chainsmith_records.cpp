@@ -393,7 +393,7 @@ TEST(DictReaders, LinksAndTheirBonds) {
   EXPECT_EQ(ss.first.group, 0);
   EXPECT_STREQ(ss.second.compId, "CYS");
   EXPECT_EQ(ss.second.group, -1);  // "." is no group: any
-  EXPECT_EQ(QelCLink().GetCif(loop, 4), -1);
+  EXPECT_EQ(QelCLink().GetCif(loop, 5), -1);
   EXPECT_EQ(QelCLink().GetCif(nullptr, 0), -1);
   QelCLink again;
   EXPECT_EQ(again.GetCif(loop, 3), -1);  // the id was consumed...

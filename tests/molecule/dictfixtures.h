@@ -182,8 +182,8 @@ CL 35.453 XX 0.99
   return text;
 }
 
-// Links TRANS, p (nucleic), gap (no groups) and SS (a "." group at its second end), with
-// bonded-atom blocks for TRANS and for the last link; then the synonyms.
+// Links TRANS, p (nucleic), gap (no groups), SS (a "." group at its second end) and CIS, with
+// bonded-atom blocks for TRANS, SS and the last link; then the synonyms (ALX twice).
 inline const char* const kMonLib = R"(data_link_list
 loop_
 _chem_link.id
@@ -198,6 +198,7 @@ TRANS .   .     peptide .   . peptide 'peptide bond'
 p     .   .     DNA/RNA .   . DNA/RNA 'nucleic link'
 gap   .   .     .       .   . .       'gap'
 SS    CYS mod_1 peptide CYS . .       'disulphide bridge'
+CIS   .   .     peptide .   . peptide 'cis peptide bond'
 data_link_TRANS
 loop_
 _chem_link_bond.link_id
@@ -220,6 +221,17 @@ _chem_link_bond.type
 _chem_link_bond.value_dist
 _chem_link_bond.value_dist_esd
 SS 1 SG 2 SG single 2.031 0.020
+data_link_CIS
+loop_
+_chem_link_bond.link_id
+_chem_link_bond.atom_1_comp_id
+_chem_link_bond.atom_id_1
+_chem_link_bond.atom_2_comp_id
+_chem_link_bond.atom_id_2
+_chem_link_bond.type
+_chem_link_bond.value_dist
+_chem_link_bond.value_dist_esd
+CIS 1 C 2 N single 1.329 0.020
 data_comp_synonym_list
 loop_
 _chem_comp_synonym.comp_id
@@ -236,6 +248,12 @@ inline std::string Put(const std::string& dir, const std::string& name, const st
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   qeltest::WriteFile(path, text);
   return path;
+}
+
+// A compound of the single atom O in the given group.
+inline std::string OneAtom(const std::string& id, const std::string& group = "solvent") {
+  return "data_comp_list\nloop_\n_chem_comp.id\n_chem_comp.group\n" + id + " " + group +
+         "\ndata_comp_" + id + "\nloop_\n_chem_comp_atom.atom_id\n_chem_comp_atom.type_symbol\nO O\n";
 }
 
 // A monomer folder with a/ALA.cif, g/GLY.cif and h/HOH.cif.
