@@ -11,6 +11,7 @@
 #include <mmdb2/mmdb_tables.h>
 
 #include "molecule/mmut_internal.h"
+#include "support/sgtable/sgtable.h"
 
 namespace mmut_detail {
 
@@ -80,7 +81,9 @@ class CNumericLocale {
 
 }  // namespace
 
-CMMUTManager::CMMUTManager() = default;
+// Space-group names resolve from the engine's table, not from whatever file the working
+// directory or the environment happens to offer.
+CMMUTManager::CMMUTManager() { qelsgtable::Attach(this); }
 CMMUTManager::~CMMUTManager() = default;
 
 double CMMUTManager::MolWeight(int selHnd) {

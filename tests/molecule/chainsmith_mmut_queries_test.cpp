@@ -161,8 +161,8 @@ TEST(MmutBValues, NullWithoutCrystalData) {
   EXPECT_EQ(mgr->GetBValues(SelectAll(*mgr)), nullptr);
 }
 
-// Waits for the space-group table: the library reports crystal data only once it reads CRYST1's group.
-TEST(MmutBValues, DISABLED_MeanPerResidueWithCrystalData) {
+// The library reports crystal data only once it resolves CRYST1's space group from the table.
+TEST(MmutBValues, MeanPerResidueWithCrystalData) {
   auto mgr = Read(Pdb().Cryst1().Dipeptide());
   ASSERT_TRUE(mgr->isCrystInfo());
   std::unique_ptr<double[]> const b(mgr->GetBValues(SelectAll(*mgr)));

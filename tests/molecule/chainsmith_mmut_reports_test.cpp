@@ -61,8 +61,8 @@ TEST(MmutReports, CompositionAndSequence) {
   }
 }
 
-// Waits for the space-group table: the library reports crystal data only once it reads CRYST1's group.
-TEST(MmutReports, DISABLED_BValuesWithCrystalData) {
+// The library reports crystal data only once it resolves CRYST1's space group from the table.
+TEST(MmutReports, BValuesWithCrystalData) {
   auto mgr = Read(Pdb().Cryst1().Dipeptide());
   ASSERT_TRUE(mgr->isCrystInfo());
   EXPECT_EQ(Capture([&] { mgr->PrintBValues(SelectAll(*mgr)); }).out,
