@@ -16,8 +16,7 @@ void CopyRGB(double* out, std::vector<double> const& definition) {
   for (int j = 0; j < 3; ++j) out[j] = definition[j];
 }
 
-void MixRGB(double* out, std::vector<double> const& from, std::vector<double> const& to,
-            double f) {
+void MixRGB(double* out, std::vector<double> const& from, std::vector<double> const& to, double f) {
   for (int j = 0; j < 3; ++j) out[j] = (1.0 - f) * from[j] + f * to[j];
 }
 

@@ -24,9 +24,9 @@ enum {
 // Every colour handed out is a new double[4] (R, G, B, A) that the caller frees with delete[].
 class QEL_EXPORT AtomColourVector {
  public:
-  std::vector<int> atom_colours;      // one colour number per atom
+  std::vector<int> atom_colours;       // one colour number per atom
   std::vector<double> atom_positions;  // one ramp position per atom
-  std::vector<int> residue_atoms;     // representative atom of each residue
+  std::vector<int> residue_atoms;      // representative atom of each residue
   std::vector<int> ramp_colours;
   std::vector<int> wheel_directions;  // entry k governs the interval from ramp colour k
   // One (R, G, B, 1) or, for blend type 2, (H, S, V, 1) per ramp colour; built on first need

@@ -4,7 +4,8 @@
 
 std::vector<Cartesian> CartesiansFromAtoms(CAtom** atoms, int n) {
   std::vector<Cartesian> points;
-  for (int i = 0; i < n; ++i) points.push_back(Cartesian(atoms[i]->x, atoms[i]->y, atoms[i]->z, 1.0));
+  for (int i = 0; i < n; ++i)
+    points.push_back(Cartesian(atoms[i]->x, atoms[i]->y, atoms[i]->z, 1.0));
   return points;
 }
 

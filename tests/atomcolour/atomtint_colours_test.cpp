@@ -102,7 +102,8 @@ TEST_F(AtomColourModeTest, SettersAppendOrReplace) {
 
   EXPECT_EQ(v.SetAtomColours(3, first), 0);
   EXPECT_EQ(v.SetAtomColours(4, second), 0);
-  EXPECT_EQ(v.atom_colours, (std::vector<int>{kRed, kGreen, kBlue, kGlass, kBlack, kWhite, kYellow}));
+  EXPECT_EQ(v.atom_colours,
+            (std::vector<int>{kRed, kGreen, kBlue, kGlass, kBlack, kWhite, kYellow}));
   EXPECT_EQ(v.GetNumberOfColours(), 7);
   EXPECT_EQ(v.blend_type, 0);
   EXPECT_EQ(v.atom_positions.size(), 3u);  // untouched

@@ -57,8 +57,9 @@ class ColourTableTest : public ::testing::Test {
 inline std::string AtomLine(int serial, const char* name, char altLoc, const char* resName,
                             int resSeq, double x, double y, double z, const char* element) {
   char line[96];
-  std::snprintf(line, sizeof line, "%-6s%5d %-4s%c%3s %c%4d    %8.3f%8.3f%8.3f%6.2f%6.2f          %2s\n",
-                "ATOM", serial, name, altLoc, resName, 'A', resSeq, x, y, z, 1.0, 20.0, element);
+  std::snprintf(line, sizeof line,
+                "%-6s%5d %-4s%c%3s %c%4d    %8.3f%8.3f%8.3f%6.2f%6.2f          %2s\n", "ATOM",
+                serial, name, altLoc, resName, 'A', resSeq, x, y, z, 1.0, 20.0, element);
   return line;
 }
 

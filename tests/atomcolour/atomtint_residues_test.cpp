@@ -66,7 +66,8 @@ TEST_F(ResidueColourTest, RepresentativeAtoms) {
     const int all = SelectAll(m.get());
     AtomColourVector v = Numbered(c.atoms);
     int result = 0;
-    std::string out = qeltest::Capture([&] { result = v.SetupResidueColourVector(m.get(), all); }).out;
+    std::string out =
+        qeltest::Capture([&] { result = v.SetupResidueColourVector(m.get(), all); }).out;
     EXPECT_EQ(out, "");
     EXPECT_EQ(result, c.atoms);
     EXPECT_EQ(v.residue_atoms, c.expected);
