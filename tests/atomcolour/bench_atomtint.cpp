@@ -18,16 +18,8 @@ void LoadTable() {
   RGBReps::AddColour("white", 1, 1, 1, 1);
 }
 
-// Arguments: blend type, number of atoms.
-void RampColours(benchmark::State& state) {
-  LoadTable();
-  const int blend = static_cast<int>(state.range(0));
-  const int atoms = static_cast<int>(state.range(1));
-  std::vector<double> positions(atoms);
-  for (int i = 0; i < atoms; ++i) positions[i] = -0.5 + 3.0 * i / atoms;
-  AtomColourVector v;
-  v.SetAtomColours(blend, atoms, positions.data(), {0, 1, 2, 3, 4}, COLOUR_WHEEL_CLOCK);
-  v.UpdateColours();
+// One colour per atom and iteration, freed as a caller would.
+void TimeColours(benchmark::State& state, AtomColourVector& v, int atoms) {
   for (auto _ : state) {
     for (int i = 0; i < atoms; ++i) {
       double* c = v.GetRGB(i);
@@ -38,6 +30,19 @@ void RampColours(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * atoms);
 }
 
+// Arguments: blend type, number of atoms.
+void RampColours(benchmark::State& state) {
+  LoadTable();
+  const int blend = static_cast<int>(state.range(0));
+  const int atoms = static_cast<int>(state.range(1));
+  std::vector<double> positions(atoms);
+  for (int i = 0; i < atoms; ++i) positions[i] = -0.5 + 3.0 * i / atoms;
+  AtomColourVector v;
+  v.SetAtomColours(blend, atoms, positions.data(), {0, 1, 2, 3, 4}, COLOUR_WHEEL_CLOCK);
+  v.UpdateColours();
+  TimeColours(state, v, atoms);
+}
+
 void NumberedColours(benchmark::State& state) {
   LoadTable();
   const int atoms = static_cast<int>(state.range(0));
@@ -45,14 +50,7 @@ void NumberedColours(benchmark::State& state) {
   for (int i = 0; i < atoms; ++i) numbers[i] = i % 5;
   AtomColourVector v;
   v.SetAtomColours(atoms, numbers.data());
-  for (auto _ : state) {
-    for (int i = 0; i < atoms; ++i) {
-      double* c = v.GetRGB(i);
-      benchmark::DoNotOptimize(c[0]);
-      delete[] c;
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * atoms);
+  TimeColours(state, v, atoms);
 }
 
 BENCHMARK(RampColours)->ArgsProduct({{0, 1, 2}, {1000, 100000}});
