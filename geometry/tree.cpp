@@ -73,8 +73,7 @@ void TreeVertex::SetAngles() {
   }
 }
 
-void TreeVertex::GetDescendants(std::vector<TreeVertex*>& out,
-                                const TreeVertex* excluded) const {
+void TreeVertex::GetDescendants(std::vector<TreeVertex*>& out, const TreeVertex* excluded) const {
   if (this == excluded) return;
   for (TreeVertex* c : children) {
     if (c == excluded) continue;

@@ -71,12 +71,10 @@ class QEL_EXPORT Tree {
   std::vector<std::pair<int, int> > ringClosures;  // (smaller, larger) stored indices
 
   Tree();
-  Tree(std::vector<Cartesian> const& coords, int start,
-       std::vector<std::vector<int> > const& conn,
+  Tree(std::vector<Cartesian> const& coords, int start, std::vector<std::vector<int> > const& conn,
        std::vector<std::vector<Cartesian> > const& dummyPoints,
        std::vector<std::vector<int> > const& forced);
-  Tree(std::vector<Cartesian> const& coords, int start,
-       std::vector<std::vector<int> > const& conn,
+  Tree(std::vector<Cartesian> const& coords, int start, std::vector<std::vector<int> > const& conn,
        std::vector<std::vector<Cartesian> > const& dummyPoints);
   // Deep copies; ringClosures is not copied (a copy starts without, assignment keeps its own).
   Tree(Tree const& other);

@@ -262,6 +262,7 @@ void Tree::SetDummy(TreeVertex* root) {
         if (lengths[k] < kCollinearSine) continue;
         if (best < 0 || lengths[k] < lengths[best]) best = k;
       }
+      if (best < 0) best = 0;  // only when the two atoms coincide
       X1 = r + axes[best];
     } else if (!kids[0]->children.empty()) {
       const Cartesian g0 = kids[0]->children[0]->coord;

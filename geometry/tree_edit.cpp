@@ -94,8 +94,7 @@ std::ostream& Tree::PrintZMatrix(std::vector<std::string> const& names, std::str
 }
 
 std::ostream& Tree::RecurseZMatrix(std::ostream& out, const TreeVertex* v,
-                                   std::vector<std::string> const& names,
-                                   std::string const& sep) {
+                                   std::vector<std::string> const& names, std::string const& sep) {
   static int depth = 0;
   const int k = ++depth;
   auto name = [&](TreeVertex const* x) -> std::string const& { return names[x->id]; };

@@ -340,7 +340,8 @@ TEST_F(TreeZMatrixTest, DumpsOfVerticesAndTrees) {
   std::ostringstream angle;
   angle.setf(std::ios::fixed);
   angle.precision(6);
-  angle << "Length:" << t.vertices[5]->length << " Angle:" << t.vertices[5]->angle * 57.29577951308232;
+  angle << "Length:" << t.vertices[5]->length
+        << " Angle:" << t.vertices[5]->angle * 57.29577951308232;
   EXPECT_NE(lines[11].find(angle.str()), std::string::npos);
 
   std::ostringstream dump;
@@ -351,7 +352,8 @@ TEST_F(TreeZMatrixTest, DumpsOfVerticesAndTrees) {
        << "Atom[1]: " << f.coords[1] << " has parent atom[0]: " << f.coords[0] << "\n";
   EXPECT_EQ(text.rfind(head.str(), 0), 0u);
   std::ostringstream five;
-  five << "Atom[5]: " << f.coords[5] << " has parent atom[4]: " << f.coords[4] << "\n\nTrees ....\n";
+  five << "Atom[5]: " << f.coords[5] << " has parent atom[4]: " << f.coords[4]
+       << "\n\nTrees ....\n";
   EXPECT_NE(text.find(five.str()), std::string::npos);
   EXPECT_NE(text.find("  0: [Parent -1]"), std::string::npos);
   EXPECT_EQ(dump.flags() & std::ios::floatfield, std::ios::fmtflags());
