@@ -1,7 +1,9 @@
 #ifndef QEL_PRIMITIVES_DASHES_H
 #define QEL_PRIMITIVES_DASHES_H
 
-// The dash pattern shared by the dashed lines' drawing, pieces and writers (inside glyphcore).
+// The dash patterns shared by the dashed shapes' drawing, pieces and writers (inside glyphcore).
+
+#include <vector>
 
 #include "geometry/cartesian.h"
 
@@ -28,6 +30,19 @@ void ForEachDash(Cartesian const& a, Cartesian const& b, double dash_length, Das
   int c = DashCount((b - a).length(), dash_length);
   dash(Along(a, b, 0.0), Along(a, b, 0.5 / c));
   for (int i = 1; i < c; i += 2) dash(Along(a, b, (i + 0.5) / c), Along(a, b, (i + 1.5) / c));
+}
+
+// The dashed cylinders' intervals: the axis cut into c equal intervals (c as DashCount), interval
+// i running from (1 - i/c) v1 + (i/c) v0 to the next such point, so interval 0 touches vertex 1.
+// Calls interval(start, end) for each i of the parity (i % 2 == parity).
+template <typename Interval>
+void ForEachCylinderDash(std::vector<Cartesian> const& v, double dash_length, int parity,
+                         Interval interval) {
+  if (v.size() < 2) return;
+  int c = DashCount((v[1] - v[0]).length(), dash_length);
+  auto at = [&v](double t) { return (1.0 - t) * v[1] + t * v[0]; };
+  for (int i = 0; i < c; ++i)
+    if (i % 2 == parity) interval(at(static_cast<double>(i) / c), at(static_cast<double>(i + 1) / c));
 }
 
 }  // namespace qeldash

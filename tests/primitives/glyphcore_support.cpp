@@ -1,6 +1,9 @@
 #include "tests/primitives/glyphcore_support.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <csignal>
 #include <sstream>
 
 #include "tests/harness/capture.h"
@@ -115,6 +118,43 @@ GLint IntegerState(GLenum name) {
   GLint values[4] = {0, 0, 0, 0};
   glGetIntegerv(name, values);
   return values[0];
+}
+
+void LightByNormalZ(float scale) {
+  GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  GLfloat diffuse[4] = {scale, scale, scale, 1.0f};
+  GLfloat along_z[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, zero);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, zero);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+  glLightfv(GL_LIGHT0, GL_SPECULAR, zero);
+  glLightfv(GL_LIGHT0, GL_POSITION, along_z);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, zero);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, zero);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, zero);
+  glDisable(GL_COLOR_MATERIAL);
+  glDisable(GL_NORMALIZE);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_LIGHTING);
+}
+
+namespace {
+void TimedOut(int) {
+  static char const message[] = "test step timed out\n";
+  if (write(2, message, sizeof message - 1) < 0) _exit(3);
+  _exit(2);
+}
+}  // namespace
+
+void WithinSeconds(unsigned int seconds, std::function<void()> const& f) {
+  signal(SIGALRM, TimedOut);
+  alarm(seconds);
+  f();
+  alarm(0);
 }
 
 // RecordingPrimitive

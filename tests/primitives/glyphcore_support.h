@@ -66,6 +66,14 @@ float CurrentPointSize();
 bool Enabled(GLenum cap);
 GLint IntegerState(GLenum name);
 
+// Lighting under which a vertex's lit red, green and blue are each `scale` times the z of its
+// normal (as given, not normalised; 0 for a normal facing away): one directional light along +z,
+// no ambient or specular light, white diffuse material, identity modelview.
+void LightByNormalZ(float scale);
+
+// Runs f and ends the process with a message when it takes more than `seconds`.
+void WithinSeconds(unsigned int seconds, std::function<void()> const& f);
+
 // What recording primitives did, in order: "<name> <call>" per entry.
 struct CallLog {
   std::vector<std::string> calls;
