@@ -4,7 +4,9 @@
 
 #include <errno.h>
 #include <float.h>
+#include <locale.h>
 #include <math.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,6 +15,7 @@
 #include <time.h>
 
 #include "xtalfiles/library_err.h"
+#include "xtalfiles/zerv_private.h"
 
 void *zerv_utils_malloc(size_t size) {
   void *block = malloc(size);
@@ -237,3 +240,32 @@ int zerv_utils_chmod(const char *path) {
 int zerv_utils_outbuf(void) { return setvbuf(stdout, NULL, _IONBF, 80); }
 
 int zerv_utils_noinpbuf(void) { return setvbuf(stdin, NULL, _IONBF, 0); }
+
+/* ---- formatting in the "C" locale ---- */
+
+
+static locale_t c_locale(void) {
+  static locale_t c = (locale_t)0;
+  if (!c) c = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+  return c;
+}
+
+int zerv_c_printf(const char *format, ...) {
+  locale_t old = uselocale(c_locale());
+  va_list args;
+  va_start(args, format);
+  int n = vprintf(format, args);
+  va_end(args);
+  uselocale(old);
+  return n;
+}
+
+int zerv_c_snprintf(char *buffer, size_t size, const char *format, ...) {
+  locale_t old = uselocale(c_locale());
+  va_list args;
+  va_start(args, format);
+  int n = vsnprintf(buffer, size, format, args);
+  va_end(args);
+  uselocale(old);
+  return n;
+}
