@@ -44,6 +44,21 @@ function(qel_target_defaults name)
   target_compile_options(${name} PRIVATE ${QELVO_WARNINGS} ${QELVO_FP_FLAGS})
 endfunction()
 
+# qel_add_fuzzer(<name> SOURCES ... [LINKS ...])
+# A libFuzzer program built with the address and undefined-behaviour sanitizers; the sources
+# include the library's own, so the sanitizers see them too. Needs clang.
+function(qel_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QELVO_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  qel_target_defaults(${name})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -g)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+endfunction()
+
 # qel_add_gtest(<name> SOURCES ... LINKS ... [ENV VAR=VALUE ...])
 # A GoogleTest program registered with CTest as one test per case.
 function(qel_add_gtest name)

@@ -101,7 +101,8 @@ void CXXSurface::setScalar(std::string name, int v, double& value) {
 }
 
 int CXXSurface::setScalar(int handle, int v, double& value) {
-  vertexList[v].setScalar(handle, value);
+  // Handles below 1, such as a failed read lookup, belong to no property.
+  if (handle >= 1) vertexList[v].setScalar(handle, value);
   return 0;
 }
 

@@ -143,6 +143,8 @@ TEST(SurfaceSetters, ScalarsByNameAndHandle) {
   EXPECT_EQ(out, 4.5);
   s.getScalar(h, 0, out);
   EXPECT_EQ(out, -2);
+  EXPECT_EQ(s.setScalar(-1, 0, value), 0);  // a failed lookup's handle stores nothing
+  EXPECT_EQ(s.setScalar(0, 0, value), 0);
   for (int bad : {0, -1, 2, 99}) {  // handles of no scalar property
     out = 8;
     EXPECT_EQ(s.getScalar(bad, 0, out), 0);

@@ -61,7 +61,7 @@ TEST(UnitedAtomRadii, AssignedFromTheFirstMatchingRow) {
     AtomLine atom;
     float radius;  // the row's float, stored widened
   } const cases[] = {
-      {{" CA ", "GLY", "C", 0, 0, 0}, 2.04f},  // residue-specific
+      {{" CA ", "GLY", "C", 0, 0, 0}, 2.04f},  // a row for this residue
       {{" CA ", "ALA", "C", 1, 0, 0}, 1.99f},  // wildcard
       {{" CB ", "ALA", "C", 2, 0, 0}, 2.09f},
       {{" CB ", "SER", "C", 3, 0, 0}, 2.04f},
