@@ -51,9 +51,12 @@ CLibBond* CQelSBase::LibBond(const std::string& type1, const std::string& type2)
 
 int CQelSBase::HandleTerminii(CResidue* residue, int energyTypeKey) {
   if (!residue || !residue->isAminoacid()) return 0;
+  // The position is sought in the chain: mmdb leaves the residue's index unset in chains
+  // built in memory. A residue without a chain counts as a chain of its own.
   CChain* chain = residue->GetChain();
-  int position = residue->index;
   int count = chain ? chain->GetNumberOfResidues() : 1;
+  int position = 0;
+  while (chain && position < count && chain->GetResidue(position) != residue) ++position;
   if (position == 0) {
     int type = LibAtom("NC2", " N");
     for (const char* name : {"N", "NT"})

@@ -244,7 +244,7 @@ TEST(DictReaders, EnergyTypesAndElements) {
     const char* altName;
     int type;
     double radius;
-  } expected[] = {{" C", "C ", 0, 0.77}, {" N", "N ", 2, 0.70}, {" O", "O ", 5, 0.66},
+  } expected[] = {{" C", "C ", 1, 0.77}, {" N", "N ", 2, 0.70}, {" O", "O ", 5, 0.66},
                   {"FE", "FE", 7, 1.34}, {"CL", "CL", 0, 0.99}};  // XX is no energy type
   for (int row = 0; row < 5; ++row) {
     CLibElement e;

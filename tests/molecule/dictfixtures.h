@@ -173,7 +173,7 @@ _lib_element.name
 _lib_element.weight
 _lib_element.lib_atom_type
 _lib_element.bond_radius
-C  12.011 C  0.77
+C  12.011 CH1 0.77
 N  14.007 N  0.70
 O  15.999 O  0.66
 FE 55.847 FE 1.34
