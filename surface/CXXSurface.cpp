@@ -225,8 +225,11 @@ int CXXSurface::assignAtom(CMMDBManager* manager, int selHnd) {
     CAtom* nearest = nullptr;
     double best = 1e30;
     for (int a = 0; a < nAtoms; ++a) {
+      // One axis alone at best or beyond rules the atom out, as the full sum would.
       double const dx = atoms[a]->x - p.x();
+      if (dx * dx >= best) continue;
       double const dy = atoms[a]->y - p.y();
+      if (dy * dy >= best) continue;
       double const dz = atoms[a]->z - p.z();
       double const d = dx * dx + dy * dy + dz * dz;
       if (d < best) {

@@ -108,8 +108,11 @@ class QEL_EXPORT CXXSurface {
 
   // Writes the surface as a GRASP "format=2" file. Returns 0, or 1 when it cannot be opened.
   int writeAsGrasp(std::string fileName);
-  // Reads a GRASP file into this surface (see the source for what is kept). Returns 0; 1 when
-  // the file cannot be opened; 2 for a broken file, which leaves the surface empty.
+  // Reads a GRASP file into this surface. The vertex and triangle lists are cut or lengthened
+  // to the file's counts: vertices kept from before keep their values but lose their pointers,
+  // and the file's data replaces what it carries. Returns 0; 1 when the file cannot be opened
+  // (the surface unchanged); 2 for a broken file (records short or missing, counts that the
+  // file cannot hold, corners outside the vertices), which leaves the surface empty.
   int readGraspFile(std::string fileName);
 
  protected:
