@@ -288,6 +288,16 @@ TEST_F(DictLookups, ListingOfALibraryCompound) {
   EXPECT_EQ(hoh.substr(hoh.size() - bonds.size()), bonds);  // no angle section
   EXPECT_EQ(hoh.find("Angle"), std::string::npos);
   EXPECT_EQ(dict->ListMonomer("XYZ"), "");
+
+  auto* lone = new CSBStructure;  // no bonds: the bond header still stands
+  lone->AddAtom(new CSBAtom);
+  dict->structureCache["ONE"] = lone;
+  std::string one = dict->ListMonomer("ONE");
+  const std::string end = "Bond| Atom|Atom|Bond |  Length  | Length ESD\n"
+                          " No |  1  | 2  |order|          |\n"
+                          "===============|=====|==========|=============\n";
+  ASSERT_GE(one.size(), end.size());
+  EXPECT_EQ(one.substr(one.size() - end.size()), end);
 }
 
 // Also makes the comma locale the default of new streams.
