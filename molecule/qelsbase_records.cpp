@@ -171,13 +171,11 @@ int CCompoundGroup::GetCifGroupCode(const char* groupName) {
   return 13;
 }
 
-int CCompoundGroup::Match(int row, int column) {
-  if (row == -1 || column == -1) return 1;
-  if (row < 0 || row > 12 || column < 0 || column > 12) return 0;
-  return groupMatch[row][column];
+int CCompoundGroup::Match(int code) const {
+  if (group == -1 || code == -1) return 1;
+  if (group < 0 || group > 12 || code < 0 || code > 12) return 0;
+  return groupMatch[group][code];
 }
-
-int CCompoundGroup::Match(int code) const { return Match(group, code); }
 
 // ---- QelCLinkGroup
 
@@ -193,7 +191,9 @@ int QelCLinkGroup::Set(const char* comp, const char* mod, const char* groupName,
 }
 
 bool QelCLinkGroup::Match(int residueGroup, const char* residueName, const char* atomName) const {
-  if (group != -1 && !CCompoundGroup::Match(group, residueGroup)) return false;
+  CCompoundGroup required;
+  required.Set(group);
+  if (!required.Match(residueGroup)) return false;
   if (compId[0] && strcmp(compId, residueName ? residueName : "") != 0) return false;
   return !atomId[0] || strcmp(atomId, atomName ? atomName : "") == 0;
 }

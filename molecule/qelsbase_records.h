@@ -96,7 +96,6 @@ class QEL_EXPORT CCompoundGroup {
   // Table entry at row group, column code. A side of -1 matches everything; other codes
   // outside the table match nothing.
   int Match(int code) const;
-  static int Match(int row, int column);
 };
 
 // One end of an inter-residue link: the compound, group and atom a residue and atom must fit.

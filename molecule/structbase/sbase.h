@@ -31,9 +31,9 @@ class QEL_EXPORT CSBase {
   CSBase(const CSBase&) = delete;
   CSBase& operator=(const CSBase&) = delete;
 
-  // Replaces the index by the compound files of dir, sorted by id. Only files whose id passes
-  // SBIsSafeCompoundID and that lie in their letter's folder count. Non-zero when the folder
-  // cannot be read or holds none.
+  // Replaces the index by the compound files of dir, sorted by id, and drops the compounds
+  // read before. Only files whose id passes SBIsSafeCompoundID and that lie in their letter's
+  // folder count. Non-zero when the folder cannot be read or holds none.
   int LoadIndex(const std::string& dir);
   // LoadIndex of the folder the environment variable envName names; non-zero when it is unset.
   int LoadIndex1(const std::string& envName);

@@ -1,4 +1,4 @@
-#include <cstdlib>
+#include <cctype>
 #include <memory>
 #include <string>
 
@@ -14,25 +14,10 @@ const char* const kPreloaded[] = {"ALA", "GLY", "SER", "THR", "ASP", "GLU", "ASN
                                   "GLN", "LEU", "ILE", "PHE", "TYR", "HIS", "CYS",
                                   "MET", "TRP", "ARG", "LYS", "PRO", "VAL", "HOH"};
 
-// Unsets ZERV_SBASE (or sets it) for a scope and restores it.
-class ScopedSBaseEnv {
+// ZERV_SBASE for a scope (unset for null).
+class ScopedSBaseEnv : public dictfix::ScopedEnv {
  public:
-  explicit ScopedSBaseEnv(const char* value) {
-    if (const char* old = std::getenv("ZERV_SBASE")) saved_ = std::make_unique<std::string>(old);
-    if (value)
-      setenv("ZERV_SBASE", value, 1);
-    else
-      unsetenv("ZERV_SBASE");
-  }
-  ~ScopedSBaseEnv() {
-    if (saved_)
-      setenv("ZERV_SBASE", saved_->c_str(), 1);
-    else
-      unsetenv("ZERV_SBASE");
-  }
-
- private:
-  std::unique_ptr<std::string> saved_;
+  explicit ScopedSBaseEnv(const char* value) : ScopedEnv("ZERV_SBASE", value) {}
 };
 
 // A folder with the dictionary files: mon/ (monomers, with its trailing slash in monomerDir),

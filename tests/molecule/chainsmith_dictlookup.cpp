@@ -15,7 +15,7 @@ namespace {
 
 // A dictionary over a monomer folder (a/ALA.cif, h/HOH.cif) and the fixture energy library,
 // with or without the terminal types NC2 and OC.
-class Lookups : public ::testing::Test {
+class DictLookups : public ::testing::Test {
  protected:
   std::unique_ptr<CQelSBase> Make(bool terminalTypes = true, bool elements = true) {
     std::string mon = dir.path() + "/mon/";
@@ -32,7 +32,7 @@ class Lookups : public ::testing::Test {
   qeltest::TempDir dir;
 };
 
-TEST_F(Lookups, EnergyTypeByNameAndElement) {
+TEST_F(DictLookups, EnergyTypeByNameAndElement) {
   auto dict = Make();
   ASSERT_EQ(dict->GetNofLibAtoms(), 8);  // C CH1 N NH1 NC2 O OC FE
   const struct {
@@ -63,7 +63,7 @@ TEST_F(Lookups, EnergyTypeByNameAndElement) {
   EXPECT_EQ(noElements->LibAtom("NC2", " N"), 4);
 }
 
-TEST_F(Lookups, EnergyTypeOfACompoundAtom) {
+TEST_F(DictLookups, EnergyTypeOfACompoundAtom) {
   auto dict = Make();
   const struct {
     const char* compound;
@@ -82,7 +82,7 @@ TEST_F(Lookups, EnergyTypeOfACompoundAtom) {
   for (const auto& c : cases) EXPECT_EQ(dict->LibAtom(c.compound, c.pos), c.type) << c.compound << " " << c.pos;
 }
 
-TEST_F(Lookups, ElementsAndBondTypes) {
+TEST_F(DictLookups, ElementsAndBondTypes) {
   auto dict = Make();
   CLibElement* c = dict->LibElement(" C");
   ASSERT_NE(c, nullptr);
@@ -147,7 +147,7 @@ class Chain {
   int key_ = 0;
 };
 
-TEST_F(Lookups, ChainEnds) {
+TEST_F(DictLookups, ChainEnds) {
   const std::vector<std::string> first = {" N  ", " NT ", " CA ", " O  "};
   const std::vector<std::string> last = {" N  ", " O  ", " OXT", " OE "};
   const struct {
@@ -176,7 +176,7 @@ TEST_F(Lookups, ChainEnds) {
   }
 }
 
-TEST_F(Lookups, CovalentDistances) {
+TEST_F(DictLookups, CovalentDistances) {
   auto dict = Make();
   EXPECT_FALSE(dict->CheckCovalentDistance(" C", " N", 1.3));  // empty table
   ASSERT_EQ(dict->LoadCovalentDistances(dictfix::Put(dir.path(), "covalent.txt", "C N 1.2 1.6\nN C 1.0 1.1\n")), 0);
@@ -201,7 +201,7 @@ TEST_F(Lookups, CovalentDistances) {
   for (const auto& c : cases) EXPECT_FALSE(dict->CheckCovalentDistance(c.e1, c.e2, c.d));
 }
 
-TEST_F(Lookups, CovalentFileLinesThatAreNoEntries) {
+TEST_F(DictLookups, CovalentFileLinesThatAreNoEntries) {
   qeltest::ScopedCLocale comma;
   ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed";
   auto dict = Make();
@@ -270,7 +270,7 @@ const char* const kAlaListing =
     "    3    3    9   11    120.800      0.000\n"
     "    4   11    9   10    118.400      0.000\n";
 
-TEST_F(Lookups, ListingOfALibraryCompound) {
+TEST_F(DictLookups, ListingOfALibraryCompound) {
   qeltest::ScopedCLocale comma;
   ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed";
   auto dict = Make();
@@ -288,6 +288,16 @@ TEST_F(Lookups, ListingOfALibraryCompound) {
   EXPECT_EQ(hoh.substr(hoh.size() - bonds.size()), bonds);  // no angle section
   EXPECT_EQ(hoh.find("Angle"), std::string::npos);
   EXPECT_EQ(dict->ListMonomer("XYZ"), "");
+
+  auto* lone = new CSBStructure;  // no bonds: the bond header still stands
+  lone->AddAtom(new CSBAtom);
+  dict->structureCache["ONE"] = lone;
+  std::string one = dict->ListMonomer("ONE");
+  const std::string end = "Bond| Atom|Atom|Bond |  Length  | Length ESD\n"
+                          " No |  1  | 2  |order|          |\n"
+                          "===============|=====|==========|=============\n";
+  ASSERT_GE(one.size(), end.size());
+  EXPECT_EQ(one.substr(one.size() - end.size()), end);
 }
 
 // Also makes the comma locale the default of new streams.
@@ -300,7 +310,7 @@ class ScopedGlobalLocale {
   std::locale saved_;
 };
 
-TEST_F(Lookups, ListingOfAStructureWithCoordinates) {
+TEST_F(DictLookups, ListingOfAStructureWithCoordinates) {
   qeltest::ScopedCLocale comma;
   ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed";
   ScopedGlobalLocale streams;

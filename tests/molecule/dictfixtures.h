@@ -4,6 +4,7 @@
 // Small dictionary files in the monomer-library layout, shared by the structure-database and
 // dictionary tests.
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -241,6 +242,30 @@ HOH H2O
 ALA ALX
 GLY ALX
 )";
+
+// Sets an environment variable for a scope (unsets it for null) and restores it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = std::make_unique<std::string>(old);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (saved_)
+      setenv(name_.c_str(), saved_->c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::unique_ptr<std::string> saved_;
+};
 
 // Writes text to dir/name (creating folders) and returns the path.
 inline std::string Put(const std::string& dir, const std::string& name, const std::string& text) {

@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -10,27 +9,7 @@
 
 namespace {
 
-// Sets an environment variable for a scope (or unsets it) and restores it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = std::make_unique<std::string>(old);
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (saved_)
-      setenv(name_.c_str(), saved_->c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_;
-  std::unique_ptr<std::string> saved_;
-};
+using dictfix::ScopedEnv;
 
 std::vector<std::string> Ids(const CSBase& db) {
   std::vector<std::string> ids;
