@@ -213,12 +213,16 @@ image_info tiff_copy(image_info const& image, int quality) {
 
 void image_info::writetif(char const* filename, int quality) const {
   image_info const copy = tiff_copy(*this, quality);
-  TIFF* tif = filename ? TIFFOpen(filename, "w") : nullptr;
-  if (!tif) {
-    std::fprintf(stderr, "can't open %s in writetif\n", filename ? filename : "(null)");
-    throw ImageInfoWriteTIFExc();
-  }
-  _writetif(tif, quality, copy);
+  int const fd = create_for_writing(filename);
+  write_or_discard(filename, fd, [&] {
+    TIFF* tif = fd >= 0 ? TIFFFdOpen(fd, filename, "w") : nullptr;
+    if (!tif) {
+      if (fd >= 0) close(fd);
+      std::fprintf(stderr, "can't open %s in writetif\n", filename ? filename : "(null)");
+      throw ImageInfoWriteTIFExc();
+    }
+    _writetif(tif, quality, copy);
+  });
 }
 
 void image_info::writetif(int fd, char const* name, int quality) const {

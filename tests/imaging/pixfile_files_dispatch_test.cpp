@@ -291,10 +291,7 @@ TEST(ImageFileWrite, OpenFailureMessages) {
       {"png", "can't open /no/such/x.png in writepng\n", "Error writing PNG file\n"},
       {"xbm", "can't open /no/such/x.xbm in writexbm\n", "Error writing X11 bitmap file\n"},
       {"wbmp", "", "Error opening output file in image_info::writewbmp\nError writing WBMP file\n"},
-      // The library names the file first; nothing is quantised for a file that will not open.
-      {"tif",
-       "TIFFOpen: /no/such/x.tif: No such file or directory.\ncan't open /no/such/x.tif in writetif\n",
-       "Error writing TIF file\n"},
+      {"tif", "can't open /no/such/x.tif in writetif\n", "Error writing TIF file\n"},
       {"gif", "can't open /no/such/x.gif in writegif\n", "Error writing GIF file\n"},
   };
   for (Case const& c : cases) {
