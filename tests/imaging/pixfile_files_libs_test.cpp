@@ -286,7 +286,7 @@ TEST(TiffFile, QualityChoosesRgbOrSeparated) {
   ASSERT_EQ(tags[282].size(), 2u);
   EXPECT_EQ(double(tags[282][0]) / tags[282][1], 100.0);
   EXPECT_EQ(double(tags[283][0]) / tags[283][1], 100.0);
-  EXPECT_EQ(tags.count(338), 0u);  // no extra-samples tag
+  EXPECT_EQ(tags[338], std::vector<std::uint32_t>{2});  // the fourth sample is straight alpha
   image_info back;
   ASSERT_EQ(read_quietly(back, path), 1);
   EXPECT_EQ(back.get_colourspace_type(), IMAGEINFO_RGBA);
@@ -299,6 +299,7 @@ TEST(TiffFile, QualityChoosesRgbOrSeparated) {
   EXPECT_EQ(tags[262], std::vector<std::uint32_t>{5});
   EXPECT_EQ(tags[332], std::vector<std::uint32_t>{1});
   EXPECT_EQ(tags[277], std::vector<std::uint32_t>{4});
+  EXPECT_EQ(tags.count(338), 0u);  // four inks, no extra sample
 }
 
 TEST(TiffFile, GreyAndAlphaFromStripsAndTiles) {
