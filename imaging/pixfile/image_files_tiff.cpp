@@ -65,13 +65,31 @@ std::uint32_t sample_at(unsigned char const* row, std::size_t k, int bits) {
   return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
 }
 
+// Which way the stored rows and columns run, as the library's RGBA reader takes the Orientation
+// tag: mirrored but never transposed (the four transposed orientations count as their
+// untransposed twins).
+struct Mirror {
+  bool columns = false, rows = false;
+};
+
+Mirror file_mirror(TIFF* tif) {
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  int const kind = orientation >= ORIENTATION_LEFTTOP ? orientation - 4 : orientation;
+  Mirror m;
+  m.columns = kind == ORIENTATION_TOPRIGHT || kind == ORIENTATION_BOTRIGHT;
+  m.rows = kind == ORIENTATION_BOTRIGHT || kind == ORIENTATION_BOTLEFT;
+  return m;
+}
+
 // Every sample of every pixel as stored, interleaved: from strips or tiles, contiguous or in
-// planes, 1 to 8 or 16 bits wide. Nothing is converted, so straight alpha stays straight.
+// planes, 1 to 8 or 16 bits wide, top row first after `mirror`. Nothing is converted, so
+// straight alpha stays straight.
 std::unique_ptr<std::uint16_t[]> read_samples(TIFF* tif, std::uint32_t w, std::uint32_t h,
-                                              SampleLayout const& l) {
+                                              SampleLayout const& l, Mirror mirror = Mirror()) {
   int const bits = l.bits;
-  if (l.format != SAMPLEFORMAT_UINT || !((bits >= 1 && bits <= 8) || bits == 16) ||
-      l.samples == 0 || image_bytes(w, h, 2 * l.samples) == 0)
+  if (!((bits >= 1 && bits <= 8) || bits == 16) || l.samples == 0 ||
+      image_bytes(w, h, 2 * l.samples) == 0)
     tif_failure();
   bool const separate = l.planar == PLANARCONFIG_SEPARATE && l.samples > 1;
   std::uint16_t const planes = separate ? l.samples : 1;
@@ -81,11 +99,13 @@ std::unique_ptr<std::uint16_t[]> read_samples(TIFF* tif, std::uint32_t w, std::u
   // Copies `cols` pixels of one row of a strip or tile to image row y from column x.
   auto store = [&](unsigned char const* row, std::uint32_t y, std::uint32_t x, std::uint32_t cols,
                    std::uint16_t plane) {
-    std::uint16_t* dst = out.get() + (std::size_t(y) * w + x) * spp;
-    for (std::uint32_t j = 0; j < cols; ++j)
+    std::uint16_t* dst = out.get() + std::size_t(mirror.rows ? h - 1 - y : y) * w * spp;
+    for (std::uint32_t j = 0; j < cols; ++j) {
+      std::uint32_t const column = mirror.columns ? w - 1 - (x + j) : x + j;
       for (std::uint16_t s = 0; s < per_unit; ++s)
-        dst[j * spp + (separate ? plane : s)] =
+        dst[std::size_t(column) * spp + (separate ? plane : s)] =
             std::uint16_t(sample_at(row, std::size_t(j) * per_unit + s, bits));
+    }
   };
   auto row_bytes = [&](std::uint64_t pixels) { return (pixels * per_unit * bits + 7) / 8; };
 
@@ -138,15 +158,14 @@ bool straight_alpha(TIFF* tif) {
 // multiply the alpha into the colours. 16-bit samples keep their high byte.
 bool read_straight_rgba(TIFF* tif, std::uint32_t w, std::uint32_t h, image_info& image) {
   SampleLayout const l = sample_layout(tif);
-  std::uint16_t photometric = 0, orientation = ORIENTATION_TOPLEFT;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  std::uint16_t photometric = 0;
   if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) || photometric != PHOTOMETRIC_RGB ||
       l.samples != 4 || !(l.bits == 8 || l.bits == 16) || l.format != SAMPLEFORMAT_UINT ||
-      orientation != ORIENTATION_TOPLEFT || !straight_alpha(tif))
+      !straight_alpha(tif))
     return false;
   std::size_t const bytes = image_bytes(w, h, 4);
   if (bytes == 0) tif_failure();
-  std::unique_ptr<std::uint16_t[]> const samples = read_samples(tif, w, h, l);
+  std::unique_ptr<std::uint16_t[]> const samples = read_samples(tif, w, h, l, file_mirror(tif));
   Pixels buf(new unsigned char[bytes]);
   int const shift = l.bits == 16 ? 8 : 0;
   for (std::size_t i = 0; i < bytes; ++i) buf[i] = static_cast<unsigned char>(samples[i] >> shift);
@@ -158,8 +177,8 @@ bool read_straight_rgba(TIFF* tif, std::uint32_t w, std::uint32_t h, image_info&
 void read_palette_alpha(TIFF* tif, std::uint32_t w, std::uint32_t h, image_info& image) {
   SampleLayout const l = sample_layout(tif);
   std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-  if (l.bits > 8 || !TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green ||
-      !blue)
+  if (l.bits > 8 || l.format != SAMPLEFORMAT_UINT ||
+      !TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue)
     tif_failure();
   std::size_t const entries = std::size_t(1) << l.bits;
   // Maps of 8-bit values (some writers store them so) are taken as they are.
@@ -169,7 +188,7 @@ void read_palette_alpha(TIFF* tif, std::uint32_t w, std::uint32_t h, image_info&
   int const top = (1 << l.bits) - 1;
   std::size_t const bytes = image_bytes(w, h, 4);
   if (bytes == 0) tif_failure();
-  std::unique_ptr<std::uint16_t[]> const samples = read_samples(tif, w, h, l);
+  std::unique_ptr<std::uint16_t[]> const samples = read_samples(tif, w, h, l, file_mirror(tif));
   Pixels buf(new unsigned char[bytes]);
   for (std::size_t i = 0, n = std::size_t(w) * h; i < n; ++i) {
     std::uint16_t const index = samples[2 * i];

@@ -83,6 +83,30 @@ TEST(ToolMadeFile, StraightAlphaTiffsOfEveryLayoutMatchThePng) {
     EXPECT_LE(max_difference(pixels_of(im), pixels_of(picture)), 1) << c.file;
   }
 
+  // Stored bottom row first, or right to left as well: turned the right way up.
+  struct Turned {
+    int orientation;
+    bool rows, columns;
+  } const turns[] = {{4, true, false}, {3, true, true}, {2, false, true}};
+  for (Turned const& t : turns) {
+    std::string const file = "turned" + std::to_string(t.orientation) + ".tif";
+    ASSERT_TRUE(pixtools::run_in(dir, "cp strips.tif " + file + " && tiffset -s 274 " +
+                                          std::to_string(t.orientation) + " " + file))
+        << pixtools::tool_log(dir);
+    int result = 0;
+    image_info const im = read_ours(dir, file, result);
+    ASSERT_EQ(result, 1) << file;
+    Bytes const src = pixels_of(picture);
+    Bytes expected(src.size());
+    int const w = picture.get_width(), h = picture.get_height();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 4; ++c)
+          expected[(std::size_t(y) * w + x) * 4 + c] =
+              src[(std::size_t(t.rows ? h - 1 - y : y) * w + (t.columns ? w - 1 - x : x)) * 4 + c];
+    EXPECT_EQ(pixels_of(im), expected) << file;
+  }
+
   // Marked as associated, the same samples are taken as stored, already multiplied.
   ASSERT_TRUE(pixtools::run_in(dir, "cp strips.tif assoc.tif && tiffset -s 338 1 1 assoc.tif"))
       << pixtools::tool_log(dir);
