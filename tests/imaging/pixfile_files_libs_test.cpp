@@ -511,6 +511,7 @@ TEST(GifFile, BrokenFilesFail) {
       {"truncated interlaced data", interlaced.substr(0, interlaced.size() - 8),
        "0 0 DGifGetLine error\n"},
       {"no image", screen + ";", "GIF file without an image\n"},
+      {"no trailer", good.substr(0, good.size() - 1), "DGifGetRecordType error\n"},
       {"zero-sized image", screen + gif_image(0, 0, 0, 5, false, {}, {}) + ";",
        "DGifGetImageDesc error\n"},
       {"huge screen", gif_screen(65535, 65535, kMap) + gif_image(0, 0, 1, 1, false, {}, {1}) + ";",

@@ -270,4 +270,28 @@ TEST(ToolMadeFile, OurXbmReadsTheSameInNetpbmAndPillow) {
   EXPECT_TRUE(pixtest::ReadsBackAs(dir.file("dots.pbm"), 13, 7, IMAGEINFO_GREYSCALE, dots));
 }
 
+TEST(ToolMadeFile, AnAnimatedGifGivesItsLastImage) {
+  if (!pixtools::have_program("gifsicle")) GTEST_SKIP() << "gifsicle is not installed";
+  qeltest::TempDir dir;
+  // Two frames of few colours each, so that both keep their pixels exactly.
+  Bytes first, second;
+  for (int i = 0; i < 6 * 4; ++i) {
+    first.insert(first.end(), {static_cast<unsigned char>(i % 2 * 200), 10, 20});
+    second.insert(second.end(), {30, static_cast<unsigned char>(i % 3 * 100), 40});
+  }
+  write_ours(make_image(6, 4, IMAGEINFO_RGB, first), dir, "first.gif");
+  write_ours(make_image(6, 4, IMAGEINFO_RGB, second), dir, "second.gif");
+  ASSERT_TRUE(pixtools::run_in(dir, "gifsicle --no-warnings first.gif second.gif > both.gif && "
+                                    "gifsicle --info both.gif | grep -q '2 images'"))
+      << pixtools::tool_log(dir);
+  EXPECT_TRUE(pixtest::ReadsBackAs(dir.file("both.gif"), 6, 4, IMAGEINFO_RGB, second));
+  // Without its trailer the animation is refused.
+  std::string const both = qeltest::ReadFile(dir.file("both.gif"));
+  ASSERT_EQ(both.back(), ';');
+  qeltest::WriteFile(dir.file("cut.gif"), both.substr(0, both.size() - 1));
+  image_info cut;
+  EXPECT_EQ(pixtest::read_quietly(cut, dir.file("cut.gif")), 0);
+  EXPECT_EQ(cut.get_pixels(), nullptr);
+}
+
 }  // namespace
