@@ -89,6 +89,10 @@ function(qel_add_deliverable_tests deliverable)
   endif()
 endfunction()
 
+# More environment (VAR=VALUE entries) for the Python module tests: scripts/test-sanitize
+# preloads the sanitizer runtimes there, since the interpreter is not built with them.
+set(QELVO_PYTHON_TEST_ENV "" CACHE STRING "More environment of the Python module tests")
+
 # qel_add_python_test(<name> SCRIPT <file.py> DEPENDS <module targets...>)
 # Runs a unittest script with Debian's interpreter against the built modules.
 function(qel_add_python_test name)
@@ -100,6 +104,7 @@ function(qel_add_python_test name)
     endif()
   endforeach()
   add_test(NAME ${name} COMMAND /usr/bin/python3 -B ${ARG_SCRIPT} -v)
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "PYTHONPATH=${CMAKE_BINARY_DIR}/python;LD_LIBRARY_PATH=${CMAKE_BINARY_DIR}/lib;QELVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  set(env "PYTHONPATH=${CMAKE_BINARY_DIR}/python;LD_LIBRARY_PATH=${CMAKE_BINARY_DIR}/lib;QELVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  list(APPEND env ${QELVO_PYTHON_TEST_ENV})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
 endfunction()

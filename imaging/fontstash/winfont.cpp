@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "support/tinyutil/tinyutil.h"
@@ -29,6 +30,14 @@ qelraster::LogicalFont FontRequest(std::string const& family, std::string const&
 void Report(const char* what) {
   std::printf("%s\n", what);
   std::fflush(stdout);
+}
+
+// Glyph buffers of the rasterised fonts: shared by every copy of a font, which may be anywhere,
+// so none is freed while the process runs. They are kept here and released when it ends.
+void KeepGlyphs(std::vector<unsigned char*> const& bitmaps) {
+  static std::vector<std::unique_ptr<unsigned char[]>> kept;
+  for (unsigned char* b : bitmaps)
+    if (b) kept.emplace_back(b);
 }
 
 struct FamilyCounters {
@@ -124,6 +133,7 @@ QelFontInfo LoadWinFont(std::string const& foundry, std::string const& family,
   qelraster::SelectFont(memory, old_font);
   qelraster::DeleteFont(font);
 
+  KeepGlyphs(bitmaps);
   std::vector<std::string> names = {"default-foundry", family,
                                     weight,            slant,
                                     IntToString(size, "%d"), encoding};

@@ -1,6 +1,7 @@
 // File side of image_info: the choice of format by suffix, the shared helpers of the codecs,
 // the descriptor and name forms of the writers, and the refusing XPM stubs.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,27 @@ void install_pixels(image_info& image, int w, int h, int bpp, int type, unsigned
   image.set_height(h);
   image.set_colourspace_type(type);
   image.set_colourspace(bpp);
+}
+
+NamedOutput::NamedOutput(char const* name, int fd) : name_(name ? name : "") {
+  struct stat st;
+  if (name && fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    regular_ = true;
+    device_ = std::uint64_t(st.st_dev);
+    inode_ = std::uint64_t(st.st_ino);
+  }
+}
+
+void NamedOutput::discard() const {
+  struct stat st;
+  // A link, device or file put in its place since the open stays as it is.
+  if (regular_ && lstat(name_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      std::uint64_t(st.st_dev) == device_ && std::uint64_t(st.st_ino) == inode_)
+    unlink(name_.c_str());
+}
+
+int create_for_writing(char const* name) {
+  return name ? open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666) : -1;
 }
 
 FILE* open_descriptor(int fd, char const* failure_format) {
@@ -129,6 +151,14 @@ void writepng_and_close(image_info const& image, FILE* fp) {
   StreamGuard guard(fp);
   image.writepng(fp);
   finish_stream<ImageInfoWritePNGExc>(guard);
+}
+
+// A name form: opens the file, hands the stream to the stream form (which closes it) and
+// removes the file again when the stream form fails.
+template <class E, class F>
+void write_named(char const* name, char const* failure_format, F&& write_stream) {
+  FILE* fp = name_stream<E>(name, failure_format);
+  write_or_discard(name, fileno(fp), [&] { write_stream(fp); });
 }
 
 void print_no_xpm(char const* fourth_line) {
@@ -269,16 +299,20 @@ void image_info::writepng(int fd) const {
 }
 
 void image_info::writeppm(char const* filename) const {
-  writeppm(name_stream<ImageInfoWritePPMExc>(filename, "can't open %s in writeppm\n"));
+  write_named<ImageInfoWritePPMExc>(filename, "can't open %s in writeppm\n",
+                                    [this](FILE* fp) { writeppm(fp); });
 }
 void image_info::writeyuv(char const* filename) const {
-  writeyuv(name_stream<ImageInfoWriteYUVExc>(filename, "can't open %s in writeyuv\n"));
+  write_named<ImageInfoWriteYUVExc>(filename, "can't open %s in writeyuv\n",
+                                    [this](FILE* fp) { writeyuv(fp); });
 }
 void image_info::writebmp(char const* filename) const {
-  writebmp(name_stream<ImageInfoWriteBMPExc>(filename, "can't open %s in writebmp\n"));
+  write_named<ImageInfoWriteBMPExc>(filename, "can't open %s in writebmp\n",
+                                    [this](FILE* fp) { writebmp(fp); });
 }
 void image_info::writejpg(char const* filename, int quality) const {
-  writejpg(name_stream<ImageInfoWriteJPGExc>(filename, "can't open %s in write_jpeg\n"), quality);
+  write_named<ImageInfoWriteJPGExc>(filename, "can't open %s in write_jpeg\n",
+                                    [this, quality](FILE* fp) { writejpg(fp, quality); });
 }
 void image_info::writewbmp(char const* filename) const {
   FILE* fp = filename ? std::fopen(filename, "wb") : nullptr;
@@ -286,15 +320,16 @@ void image_info::writewbmp(char const* filename) const {
     std::printf("Error opening output file in image_info::writewbmp\n");
     throw ImageInfoWriteWBMPExc();
   }
-  writewbmp(fp);
+  write_or_discard(filename, fileno(fp), [this, fp] { writewbmp(fp); });
 }
 void image_info::writexbm(char const* filename) const {
-  FILE* fp = name_stream<ImageInfoWriteXBMExc>(filename, "can't open %s in writexbm\n");
-  writexbm(fp, xbm_identifier(filename).c_str());
+  std::string const identifier = xbm_identifier(filename);
+  write_named<ImageInfoWriteXBMExc>(filename, "can't open %s in writexbm\n",
+                                    [&](FILE* fp) { writexbm(fp, identifier.c_str()); });
 }
 void image_info::writepng(char const* filename) const {
-  writepng_and_close(*this,
-                     name_stream<ImageInfoWritePNGExc>(filename, "can't open %s in writepng\n"));
+  write_named<ImageInfoWritePNGExc>(filename, "can't open %s in writepng\n",
+                                    [this](FILE* fp) { writepng_and_close(*this, fp); });
 }
 
 void image_info::readxpm(char const*) {

@@ -183,12 +183,11 @@ void image_info::readppm(char const* filename) {
       }
       break;
     }
-    case 5:
-      read_or_throw<ImageInfoReadPPMExc>(out, 1, bytes, fp);
-      for (std::size_t i = 0; i < bytes; ++i) out[i] = scale_sample(out[i], maxval);
-      break;
     default:
+      // Raw grey and colour samples alike are scaled to 0-255 by their maxval.
       read_or_throw<ImageInfoReadPPMExc>(out, 1, bytes, fp);
+      if (maxval != 255)
+        for (std::size_t i = 0; i < bytes; ++i) out[i] = scale_sample(out[i], maxval);
       break;
   }
   install_pixels(*this, w, h, bpp, bpp == 3 ? IMAGEINFO_RGB : IMAGEINFO_GREYSCALE, buf.release());
@@ -589,7 +588,7 @@ void image_info::writexbm(FILE* fp, char const* name) const {
       unsigned value = 0;
       for (int k = 0; k < 8 && j * 8 + k < w; ++k)
         if (p[std::size_t(y) * w + j * 8 + k] < 128) value |= 1u << k;
-      std::fprintf(fp, "0x%x, ", value);
+      std::fprintf(fp, "0x%02x, ", value);
       if ((std::size_t(y) * row_bytes + j) % 12 == 0) std::fprintf(fp, "\n");
     }
   }

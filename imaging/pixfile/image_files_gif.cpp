@@ -1,5 +1,7 @@
 // GIF reading and writing through giflib.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -158,22 +160,12 @@ void image_info::readgif(char const* filename) {
   ncolours = int(map.size() / 3);
 }
 
-void image_info::writegif(char const* filename) const {
-  if (!get_pixels()) throw ImageInfoWriteGIFExc();
-  image_info rgb(*this);
-  rgb.convert_rgb();
-  int const w = rgb.get_width(), h = rgb.get_height();
-  // The screen and image sizes are 16-bit fields.
-  if (w <= 0 || h <= 0 || w > 65535 || h > 65535 || rgb.get_colourspace() != 3 ||
-      !rgb.get_pixels())
-    throw ImageInfoWriteGIFExc();
+namespace {
 
+// Writes the quantised picture and closes the handle.
+void put_gif(GifFileType* gif, image_info const& rgb) {
+  int const w = rgb.get_width(), h = rgb.get_height();
   int error = 0;
-  GifFileType* gif = filename ? EGifOpenFileName(filename, false, &error) : nullptr;
-  if (!gif) {
-    std::fprintf(stderr, "can't open %s in writegif\n", filename ? filename : "(null)");
-    throw ImageInfoWriteGIFExc();
-  }
   std::unique_ptr<GifFileType, GifWriteCloser> open_gif(gif);
 
   unsigned char* raw_indices = nullptr;
@@ -200,4 +192,30 @@ void image_info::writegif(char const* filename) const {
   }
   if (EGifCloseFile(open_gif.release(), &error) == GIF_ERROR) ok = false;
   if (!ok) throw ImageInfoWriteGIFExc();
+}
+
+}  // namespace
+
+void image_info::writegif(char const* filename) const {
+  if (!get_pixels()) throw ImageInfoWriteGIFExc();
+  image_info rgb(*this);
+  rgb.convert_rgb();
+  int const w = rgb.get_width(), h = rgb.get_height();
+  // The screen and image sizes are 16-bit fields.
+  if (w <= 0 || h <= 0 || w > 65535 || h > 65535 || rgb.get_colourspace() != 3 ||
+      !rgb.get_pixels())
+    throw ImageInfoWriteGIFExc();
+
+  // Opened here rather than by the library, which would create the file private to its owner.
+  int const fd = create_for_writing(filename);
+  write_or_discard(filename, fd, [&] {
+    int error = 0;
+    GifFileType* gif = fd >= 0 ? EGifOpenFileHandle(fd, &error) : nullptr;
+    if (!gif) {
+      if (fd >= 0) close(fd);
+      std::fprintf(stderr, "can't open %s in writegif\n", filename ? filename : "(null)");
+      throw ImageInfoWriteGIFExc();
+    }
+    put_gif(gif, rgb);
+  });
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "imaging/pixfile/image_files.h"
 #include "imaging/pixfile/image_size.h"
@@ -115,6 +116,35 @@ FILE* name_stream(char const* name, char const* failure_format) {
   }
   return fp;
 }
+// The file a name form opened. When the write fails it is removed again, so that no partial or
+// empty picture stays behind; only a regular file that the name still denotes is removed.
+class NamedOutput {
+ public:
+  NamedOutput(char const* name, int fd);
+  void discard() const;
+
+ private:
+  std::string name_;
+  bool regular_ = false;
+  std::uint64_t device_ = 0, inode_ = 0;
+};
+
+// Runs a writer on the file a name form opened (descriptor fd) and removes the file when the
+// writer throws.
+template <class F>
+void write_or_discard(char const* name, int fd, F&& write) {
+  NamedOutput const output(name, fd);
+  try {
+    write();
+  } catch (...) {
+    output.discard();
+    throw;
+  }
+}
+
+// Opens a file for writing by name with the usual mode (0666 less the umask); -1 on failure.
+int create_for_writing(char const* name);
+
 // Ends a stream form: closes the stream and throws E when the data did not all reach the file.
 template <class E>
 void finish_stream(StreamGuard& guard) {

@@ -30,9 +30,12 @@ void my_error_exit(j_common_ptr cinfo) {
   std::longjmp(reinterpret_cast<qel_jpeg_error*>(cinfo->err)->jump, 1);
 }
 
-// A file that ends early would otherwise be padded with grey to its claimed size: failure.
+// Data that end early would otherwise be padded with grey to the claimed size: failure,
+// whether the file stops short or its scan runs into a marker (the end marker included).
 static void qel_jpeg_emit_message(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) (*cinfo->err->error_exit)(cinfo);
+  int const code = cinfo->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER))
+    (*cinfo->err->error_exit)(cinfo);
   reinterpret_cast<qel_jpeg_error*>(cinfo->err)->standard_emit(cinfo, level);
 }
 }

@@ -62,26 +62,34 @@ bool decode_png(FILE* fp, std::int64_t file_size, DecodedPng* out) {
 
   int bpp = 0, type = IMAGEINFO_NONE;
   bool const palette = channels == 1 && colour_type == PNG_COLOR_TYPE_PALETTE;
+  // A transparent colour (tRNS on a grey or RGB image) becomes an alpha channel: 0 where a
+  // pixel equals it, 255 elsewhere.
+  bool const colour_key = !palette && png_get_valid(png, info, PNG_INFO_tRNS) &&
+                          (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_RGB);
   switch (channels) {
     case 1:
       if (colour_type == PNG_COLOR_TYPE_GRAY) {
-        bpp = 1;
-        type = IMAGEINFO_GREYSCALE;
+        bpp = colour_key ? 2 : 1;
+        type = colour_key ? IMAGEINFO_GREYSCALEA : IMAGEINFO_GREYSCALE;
       } else if (palette) {
         bpp = 4;
         type = IMAGEINFO_RGBA;
       }
       break;
     case 2: bpp = 2; type = IMAGEINFO_GREYSCALEA; break;
-    case 3: bpp = 3; type = IMAGEINFO_RGB; break;
+    case 3:
+      bpp = colour_key ? 4 : 3;
+      type = colour_key ? IMAGEINFO_RGBA : IMAGEINFO_RGB;
+      break;
     case 4: bpp = 4; type = IMAGEINFO_RGBA; break;
     default: break;
   }
   bool fail = bpp == 0;
   if (fail) std::fprintf(stderr, "Unsupported number of channels in readpng\n");
+  int const out_channels = palette ? 1 : bpp;
 
   std::size_t const out_bytes = image_bytes(w, h, bpp > 0 ? bpp : 1);
-  std::size_t const sample_bytes = image_bytes(w, h, channels > 0 ? channels : 1);
+  std::size_t const sample_bytes = image_bytes(w, h, out_channels > 0 ? out_channels : 1);
   // The compressed data have to be able to hold the raster the header claims.
   std::uint64_t const raw_bytes =
       std::uint64_t(h) * (1 + (std::uint64_t(w) * channels * depth + 7) / 8);
@@ -94,6 +102,8 @@ bool decode_png(FILE* fp, std::int64_t file_size, DecodedPng* out) {
     return false;
   }
 
+  // The key is compared at the file's own depth, before the samples are cut to 8 bits.
+  if (colour_key) png_set_tRNS_to_alpha(png);
   if (depth == 16) png_set_strip_16(png);
   if (depth < 8) {
     // Grey samples of fewer bits are scaled to 0-255; palette indices are only unpacked.
@@ -104,7 +114,7 @@ bool decode_png(FILE* fp, std::int64_t file_size, DecodedPng* out) {
   }
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  std::size_t const stride = std::size_t(w) * channels;
+  std::size_t const stride = std::size_t(w) * out_channels;
   if (png_get_rowbytes(png, info) != stride) {
     png_destroy_read_struct(&png, &info, &end_info);
     return false;
@@ -205,9 +215,14 @@ void image_info::readpng(char const* filename) {
 
 void image_info::writepng(FILE* fp) const {
   int const type = get_colourspace_type();
-  if (type == IMAGEINFO_ARGB) {
+  // Layouts PNG has no colour type for are written from a copy: ARGB as RGBA, CMYK and YUV
+  // as RGB.
+  if (type == IMAGEINFO_ARGB || type == IMAGEINFO_CMYK || type == IMAGEINFO_YUV) {
     image_info copy(*this);
-    copy.convert_rgba();
+    if (type == IMAGEINFO_ARGB)
+      copy.convert_rgba();
+    else
+      copy.convert_rgb();
     copy.writepng(fp);
     return;
   }

@@ -27,7 +27,7 @@ TEST_F(FontInfoTest, DefaultFontIsEmptyAndInvalid) {
 }
 
 TEST_F(FontInfoTest, ConstructorKeepsCompleteDataAndDropsIncompleteData) {
-  std::vector<unsigned char*> bitmaps = {new unsigned char[4]()};
+  std::vector<unsigned char*> bitmaps = {fontstash_test::KeptGlyph(4)};
   std::vector<unsigned int> u = {2};
   std::vector<float> f = {1.0f};
   const std::vector<std::string> six = {"fo", "Fam", "bold", "i", "17", "enc"};

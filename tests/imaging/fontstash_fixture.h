@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,14 @@
 #include "imaging/fontstash/winfont.h"
 
 namespace fontstash_test {
+
+// A zeroed glyph buffer of n bytes for a font built by a test. Fonts never free their glyph
+// buffers, and the cache may hold them until the program ends: they are released then.
+inline unsigned char* KeptGlyph(std::size_t n) {
+  static std::vector<std::unique_ptr<unsigned char[]>> kept;
+  kept.emplace_back(new unsigned char[n > 0 ? n : 1]());
+  return kept.back().get();
+}
 
 // A hand-built font of one-byte-per-pixel glyphs for codes first .. first + count - 1. Glyph i
 // is `width` pixels wide (i + 1 when width is 0) and `height` rows high, filled with `ink`.
@@ -23,7 +33,7 @@ inline QelFontInfo HandFont(const std::string& family, const std::string& weight
   std::vector<float> lbearings, descents, advx, advy;
   for (int i = 0; i < count; ++i) {
     unsigned w = width ? width : static_cast<unsigned>(i + 1);
-    auto* glyph = new unsigned char[w * height];  // glyph buffers live as long as the process
+    unsigned char* glyph = KeptGlyph(w * height);
     std::fill(glyph, glyph + w * height, ink);
     bitmaps.push_back(glyph);
     widths.push_back(w);

@@ -32,7 +32,7 @@ QelFontInfo TestFont(const std::map<wchar_t, Glyph>& glyphs, const std::string& 
   for (wchar_t c = 32; c <= 254; ++c) {
     auto it = glyphs.find(c);
     Glyph g = it == glyphs.end() ? Glyph() : it->second;
-    auto* buffer = new unsigned char[g.width * height];
+    unsigned char* buffer = fontstash_test::KeptGlyph(g.width * height);
     for (unsigned i = 0; i < g.width * height; ++i) buffer[i] = g.rows.empty() ? g.fill : g.rows[i];
     bitmaps.push_back(buffer);
     widths.push_back(g.width);
@@ -168,7 +168,11 @@ TEST_F(TextImageTest, CodesWithoutGlyphsUseQuestionMark) {
 TEST_F(TextImageTest, OneBitFontsDrawTheirExpandedGlyphs) {
   // A 1-bit font: every glyph 8 wide, 2 rows, left half inked.
   std::vector<unsigned char*> bitmaps;
-  for (int i = 0; i < 223; ++i) bitmaps.push_back(new unsigned char[2]{0xF0, 0xF0});
+  for (int i = 0; i < 223; ++i) {
+    unsigned char* glyph = fontstash_test::KeptGlyph(2);
+    glyph[0] = glyph[1] = 0xF0;
+    bitmaps.push_back(glyph);
+  }
   std::vector<unsigned int> w(223, 8), h(223, 2);
   std::vector<float> zero(223, 0.0f), adv(223, 8.0f);
   QelFontInfo font({"f", "Bits", "medium", "r", "2", "e"}, bitmaps, w, h, zero, zero, adv, zero,

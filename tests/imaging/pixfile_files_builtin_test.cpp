@@ -75,8 +75,10 @@ TEST(PpmFile, AllSixFormsWithCommentsAndScaling) {
        {0, 255, 0, 0, 255, 0}},
       {"P5 scaled by maxval", "P5\n2 1\n100\n" + bytes({100, 50}), 2, 1, IMAGEINFO_GREYSCALE,
        {255, 127}},
-      {"P6 keeps its bytes", "P6\n1 1\n100\n" + bytes({100, 50, 10}), 1, 1, IMAGEINFO_RGB,
-       {100, 50, 10}},
+      {"P6 scaled by maxval", "P6\n1 1\n100\n" + bytes({100, 50, 10}), 1, 1, IMAGEINFO_RGB,
+       {255, 127, 25}},
+      {"P6 maxval 15", "P6\n2 1\n15\n" + bytes({15, 0, 7, 1, 14, 8}), 2, 1, IMAGEINFO_RGB,
+       {255, 0, 119, 17, 238, 136}},
       {"raw raster after one white space", "P5\n2 1\n255\n" + bytes({10, 32}), 2, 1,
        IMAGEINFO_GREYSCALE, {10, 32}},
       {"comment ends the last number", "P6\n#a\n1 #b\n1\n255#c\n" + bytes({1, 2, 3}), 1, 1,
@@ -384,7 +386,7 @@ TEST(XbmFile, ExactText) {
   std::string const body = text.substr(text.find("={\n") + 3);
   std::string expected = "0xff, \n";
   for (int n = 1; n < 26; ++n) {
-    expected += (n % 13 == 12) ? "0xf, " : "0xff, ";
+    expected += (n % 13 == 12) ? "0x0f, " : "0xff, ";
     if (n % 12 == 0) expected += "\n";
   }
   EXPECT_EQ(body, expected + "};\n");

@@ -1,7 +1,14 @@
 // Choice of format by suffix, the dispatcher's messages and the shared helpers.
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 #include <cstdio>
 #include <memory>
@@ -291,10 +298,7 @@ TEST(ImageFileWrite, OpenFailureMessages) {
       {"png", "can't open /no/such/x.png in writepng\n", "Error writing PNG file\n"},
       {"xbm", "can't open /no/such/x.xbm in writexbm\n", "Error writing X11 bitmap file\n"},
       {"wbmp", "", "Error opening output file in image_info::writewbmp\nError writing WBMP file\n"},
-      // The library names the file first; nothing is quantised for a file that will not open.
-      {"tif",
-       "TIFFOpen: /no/such/x.tif: No such file or directory.\ncan't open /no/such/x.tif in writetif\n",
-       "Error writing TIF file\n"},
+      {"tif", "can't open /no/such/x.tif in writetif\n", "Error writing TIF file\n"},
       {"gif", "can't open /no/such/x.gif in writegif\n", "Error writing GIF file\n"},
   };
   for (Case const& c : cases) {
@@ -381,7 +385,69 @@ TEST(ImageFileWrite, EveryWriterReportsAFullDisk) {
     EXPECT_EQ(result, 0) << c.suffix;
     ASSERT_GE(out.out.size(), std::string(c.line).size()) << c.suffix;
     EXPECT_EQ(out.out.substr(out.out.size() - std::string(c.line).size()), c.line) << c.suffix;
+    // What the name leads to is not ours to remove.
+    struct stat st;
+    EXPECT_EQ(lstat(link.c_str(), &st), 0) << c.suffix;
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.suffix;
   }
+  struct stat st;
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+char const* const kWritable[] = {"jpg", "png", "ppm", "yuv", "gif", "wbmp", "tif", "xbm", "bmp"};
+
+// Noise, so that no format can make the picture small.
+image_info noise(int w, int h) {
+  std::vector<unsigned char> px(std::size_t(w) * h * 3);
+  std::uint32_t state = 12345;
+  for (unsigned char& v : px) {
+    state = state * 1103515245u + 12345u;
+    v = static_cast<unsigned char>(state >> 16);
+  }
+  return make_image(w, h, IMAGEINFO_RGB, px);
+}
+
+TEST(ImageFileWrite, FilesGetTheUsualModeLessTheUmask) {
+  qeltest::TempDir dir;
+  image_info const im = make_image(20, 10, IMAGEINFO_RGB);
+  mode_t const saved = umask(022);
+  for (char const* suffix : kWritable) {
+    std::string const path = dir.file(std::string("mode.") + suffix);
+    EXPECT_EQ(pixtest::write_quietly(im, path), 1) << suffix;
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0) << suffix;
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << suffix;
+  }
+  umask(saved);
+}
+
+// Under a file-size limit every writer fails part way, and the file it made is removed again,
+// whether it was new or replaced an older one.
+TEST(ImageFileWrite, AWriteCutShortLeavesNoFileBehind) {
+  qeltest::TempDir dir;
+  image_info const im = noise(120, 80);
+  auto cut_short = [&] {
+    std::freopen("/dev/null", "w", stdout);
+    signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+    struct rlimit const limit = {300, 300};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int faults = 0;
+    for (char const* suffix : kWritable) {
+      for (bool existed : {false, true}) {
+        std::string const path = dir.file(std::string(existed ? "old." : "new.") + suffix);
+        if (existed) qeltest::WriteFile(path, "an older picture");
+        int const result = im.write(path.c_str(), 100);
+        if (result != 0 || access(path.c_str(), F_OK) == 0) {
+          std::fprintf(stderr, "%s: result %d, file %s\n", path.c_str(), result,
+                       access(path.c_str(), F_OK) == 0 ? "left" : "removed");
+          ++faults;
+        }
+      }
+    }
+    std::_Exit(faults == 0 ? 0 : 1);
+  };
+  EXPECT_EXIT(cut_short(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

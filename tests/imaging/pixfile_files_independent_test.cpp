@@ -9,6 +9,7 @@
 
 #include "imaging/pixfile/image_files.h"
 #include "tests/imaging/pixfile_files_support.h"
+#include "tests/imaging/pixfile_tools.h"
 
 using pixtest::bytes_per_pixel;
 using pixtest::make_image;
@@ -16,27 +17,12 @@ using pixtest::pixels_of;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-char const kPython[] = "/usr/bin/python3";
-char const kConvert[] = "/usr/bin/convert";
-
-bool have_pillow() {
-  return std::system((std::string(kPython) + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Runs a Python script with the directory as its only argument.
-int run_python(qeltest::TempDir const& dir, std::string const& script) {
-  qeltest::WriteFile(dir.file("script.py"), script);
-  std::string const cmd = std::string(kPython) + " " + dir.file("script.py") + " " + dir.path() +
-                          " > " + dir.file("script.log") + " 2>&1";
-  return std::system(cmd.c_str());
-}
-
-Bytes raw(qeltest::TempDir const& dir, std::string const& name) {
-  std::string const s = qeltest::ReadFile(dir.file(name));
-  return Bytes(s.begin(), s.end());
-}
+using pixtools::Bytes;
+using pixtools::have_magick;
+using pixtools::have_pillow;
+using pixtools::magick_pixels;
+using pixtools::raw;
+using pixtools::run_python;
 
 // A picture with many colours, an alpha ramp and a width that needs BMP padding.
 image_info pattern(int type) {
@@ -67,22 +53,17 @@ TEST(IndependentDecoder, OurFilesOpenInPillow) {
       {"rgba.bmp", IMAGEINFO_RGBA, "RGB"}, {"rgb.png", IMAGEINFO_RGB, "RGB"},
       {"grey.png", IMAGEINFO_GREYSCALE, "L"}, {"ga.png", IMAGEINFO_GREYSCALEA, "LA"},
       {"rgba.png", IMAGEINFO_RGBA, "RGBA"}, {"rgb.tif", IMAGEINFO_RGB, "RGBA"},
-      {"cmyk.jpg", IMAGEINFO_CMYK, "CMYK"},
+      {"rgba.tif", IMAGEINFO_RGBA, "RGBA"}, {"cmyk.jpg", IMAGEINFO_CMYK, "CMYK"},
   };
-  std::string list;
+  std::vector<std::pair<std::string, std::string>> files;
   for (Written const& c : cases) {
     image_info const im = pattern(c.type);
     int result = -1;
     qeltest::Capture([&] { result = im.write(dir.file(c.file).c_str(), 100); });
     ASSERT_EQ(result, 1) << c.file;
-    list += std::string("('") + c.file + "', '" + c.mode + "'),";
+    files.emplace_back(c.file, c.mode);
   }
-  ASSERT_EQ(run_python(dir, "import sys\nfrom PIL import Image\nd = sys.argv[1]\n"
-                            "for name, mode in [" + list + "]:\n"
-                            "    im = Image.open(d + '/' + name)\n"
-                            "    open(d + '/' + name + '.raw', 'wb').write(im.convert(mode).tobytes())\n"),
-            0)
-      << qeltest::ReadFile(dir.file("script.log"));
+  ASSERT_EQ(pixtools::pillow_pixels(dir, files), 0) << qeltest::ReadFile(dir.file("script.log"));
   for (Written const& c : cases) {
     image_info expected = pattern(c.type);
     std::string const mode = c.mode;
@@ -98,20 +79,6 @@ TEST(IndependentDecoder, OurFilesOpenInPillow) {
   }
 }
 
-// ImageMagick's view of a file, as 8-bit samples of the given kind (gray, rgb, rgba).
-bool magick_pixels(qeltest::TempDir const& dir, std::string const& file, char const* kind,
-                   Bytes& out) {
-  std::string const cmd = std::string(kConvert) + " " + dir.file(file) + " -depth 8 " + kind +
-                          ":" + dir.file(file + ".raw") + " 2>" + dir.file("convert.log");
-  if (std::system(cmd.c_str()) != 0) return false;
-  out = raw(dir, file + ".raw");
-  return true;
-}
-
-bool have_magick() {
-  return std::system((std::string(kConvert) + " -version >/dev/null 2>&1").c_str()) == 0;
-}
-
 TEST(IndependentDecoder, OurGifWbmpAndXbmOpenElsewhere) {
   if (!have_pillow()) GTEST_SKIP() << "python3-pil is not installed";
   qeltest::TempDir dir;
@@ -124,10 +91,7 @@ TEST(IndependentDecoder, OurGifWbmpAndXbmOpenElsewhere) {
   }
   image_info const im = make_image(13, 7, IMAGEINFO_RGB, px);
   qeltest::Capture([&] { ASSERT_EQ(im.write(dir.file("few.gif").c_str(), 100), 1); });
-  ASSERT_EQ(run_python(dir, "import sys\nfrom PIL import Image\nd = sys.argv[1]\n"
-                            "im = Image.open(d + '/few.gif')\n"
-                            "open(d + '/few.gif.raw', 'wb').write(im.convert('RGB').tobytes())\n"),
-            0)
+  ASSERT_EQ(pixtools::pillow_pixels(dir, {{"few.gif", "RGB"}}), 0)
       << qeltest::ReadFile(dir.file("script.log"));
   EXPECT_EQ(raw(dir, "few.gif.raw"), px);
 
@@ -266,7 +230,7 @@ TEST(IndependentEncoder, ImageMagickFilesOpenInOurs) {
   for (Case const& c : cases) {
     std::string const out = std::string(c.file) == "rgb3.bmp" ? "BMP3:" + dir.file(c.file)
                                                               : dir.file(c.file);
-    std::string const cmd = std::string(kConvert) + " " + dir.file("src.png") + " " + c.args +
+    std::string const cmd = std::string(pixtools::kConvert) + " " + dir.file("src.png") + " " + c.args +
                             " " + out + " 2>" + dir.file("convert.log");
     ASSERT_EQ(std::system(cmd.c_str()), 0) << qeltest::ReadFile(dir.file("convert.log"));
     image_info im;

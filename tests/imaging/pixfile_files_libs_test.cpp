@@ -1,5 +1,7 @@
 // JPEG, PNG, TIFF and GIF through their libraries.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -104,13 +106,20 @@ TEST(JpegFile, BrokenFilesFail) {
       {"not a JPEG", "GIF89a and more"},
       {"header only", good.substr(0, sof + 10)},
       {"truncated data", good.substr(0, good.size() / 2)},
+      {"truncated data with an end marker", good.substr(0, good.size() / 2) + "\xff\xd9"},
       {"huge sizes", huge.substr(0, good.size() / 2)},
+      {"huge sizes with an end marker", huge.substr(0, good.size() / 2) + "\xff\xd9"},
   };
+  image_info const before = gradient(5, 3, IMAGEINFO_GREYSCALE);
   for (Case const& c : cases) {
     ReadBack const r = read_bytes(dir.file("bad.jpg"), c.file);
     EXPECT_EQ(r.result, 0) << c.what;
     EXPECT_EQ(r.messages.out, "Error reading JPG file\n") << c.what;
     EXPECT_EQ(r.image.get_pixels(), nullptr) << c.what;
+    // A picture read before stays as it was.
+    image_info im(before);
+    EXPECT_EQ(read_quietly(im, dir.file("bad.jpg")), 0) << c.what;
+    EXPECT_TRUE(HasPixels(im, 5, 3, IMAGEINFO_GREYSCALE, pixels_of(before))) << c.what;
   }
   image_info im;
   auto m = qeltest::Capture(
@@ -133,6 +142,8 @@ TEST(PngFile, RoundTripsIdenticalWithTheirColourTypes) {
       {IMAGEINFO_RGB, 2, IMAGEINFO_RGB},
       {IMAGEINFO_RGBA, 6, IMAGEINFO_RGBA},
       {IMAGEINFO_ARGB, 6, IMAGEINFO_RGBA},  // written from an RGBA copy
+      {IMAGEINFO_CMYK, 2, IMAGEINFO_RGB},   // written from RGB copies
+      {IMAGEINFO_YUV, 2, IMAGEINFO_RGB},
   };
   for (Case const& c : cases) {
     image_info const im = make_image(7, 5, c.type);
@@ -151,15 +162,17 @@ TEST(PngFile, RoundTripsIdenticalWithTheirColourTypes) {
     EXPECT_EQ(pixels_of(back), pixels_of(expected)) << c.type;
     EXPECT_EQ(im.get_colourspace_type(), c.type);
   }
-  // Layouts PNG has no colour type for are refused.
-  for (int type : {IMAGEINFO_CMYK, IMAGEINFO_YUV}) {
-    image_info const im = make_image(2, 2, type);
-    qeltest::Captured m;
-    int result = -1;
-    m = qeltest::Capture([&] { result = im.write(path.c_str(), 100); });
-    EXPECT_EQ(result, 0) << type;
-    EXPECT_EQ(m.out, "Error writing PNG file\n") << type;
-  }
+  // A layout code without a layout is refused, and the file it opened is removed again.
+  std::remove(path.c_str());
+  image_info odd = make_image(2, 2, IMAGEINFO_RGBA);
+  odd.set_colourspace_type(5);
+  qeltest::Captured m;
+  int result = -1;
+  m = qeltest::Capture([&] { result = odd.write(path.c_str(), 100); });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(m.out, "Error writing PNG file\n");
+  EXPECT_TRUE(qeltest::ReadFile(path).empty());
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
 TEST(PngFile, FilesOfOtherPrograms) {
@@ -183,6 +196,17 @@ TEST(PngFile, FilesOfOtherPrograms) {
       {"2-bit grey", make_png(4, 1, 2, 0, bytes({0, 0x1b}), ""), 4, IMAGEINFO_GREYSCALE,
        {0, 85, 170, 255}},
       {"grey with alpha", make_png(1, 1, 8, 4, bytes({0, 7, 9}), ""), 1, IMAGEINFO_GREYSCALEA, {7, 9}},
+      // A transparent colour gives an alpha channel, the key compared at the file's depth.
+      {"grey with a transparent value", make_png(3, 1, 8, 0, bytes({0, 5, 7, 5}), png_chunk("tRNS", bytes({0, 5}))),
+       3, IMAGEINFO_GREYSCALEA, {5, 0, 7, 255, 5, 0}},
+      {"1-bit grey with a transparent value", make_png(3, 1, 1, 0, bytes({0, 0xa0}), png_chunk("tRNS", bytes({0, 1}))),
+       3, IMAGEINFO_GREYSCALEA, {255, 0, 0, 255, 255, 0}},
+      {"16-bit grey keyed before stripping",
+       make_png(2, 1, 16, 0, bytes({0, 0x12, 0x34, 0x12, 0x35}), png_chunk("tRNS", bytes({0x12, 0x34}))),
+       2, IMAGEINFO_GREYSCALEA, {0x12, 0, 0x12, 255}},
+      {"RGB with a transparent colour",
+       make_png(2, 1, 8, 2, bytes({0, 1, 2, 3, 4, 5, 6}), png_chunk("tRNS", bytes({0, 4, 0, 5, 0, 6}))),
+       2, IMAGEINFO_RGBA, {1, 2, 3, 255, 4, 5, 6, 0}},
   };
   qeltest::TempDir dir;
   for (Case const& c : cases) {
@@ -262,7 +286,7 @@ TEST(TiffFile, QualityChoosesRgbOrSeparated) {
   ASSERT_EQ(tags[282].size(), 2u);
   EXPECT_EQ(double(tags[282][0]) / tags[282][1], 100.0);
   EXPECT_EQ(double(tags[283][0]) / tags[283][1], 100.0);
-  EXPECT_EQ(tags.count(338), 0u);  // no extra-samples tag
+  EXPECT_EQ(tags[338], std::vector<std::uint32_t>{2});  // the fourth sample is straight alpha
   image_info back;
   ASSERT_EQ(read_quietly(back, path), 1);
   EXPECT_EQ(back.get_colourspace_type(), IMAGEINFO_RGBA);
@@ -275,6 +299,7 @@ TEST(TiffFile, QualityChoosesRgbOrSeparated) {
   EXPECT_EQ(tags[262], std::vector<std::uint32_t>{5});
   EXPECT_EQ(tags[332], std::vector<std::uint32_t>{1});
   EXPECT_EQ(tags[277], std::vector<std::uint32_t>{4});
+  EXPECT_EQ(tags.count(338), 0u);  // four inks, no extra sample
 }
 
 TEST(TiffFile, GreyAndAlphaFromStripsAndTiles) {
@@ -486,6 +511,7 @@ TEST(GifFile, BrokenFilesFail) {
       {"truncated interlaced data", interlaced.substr(0, interlaced.size() - 8),
        "0 0 DGifGetLine error\n"},
       {"no image", screen + ";", "GIF file without an image\n"},
+      {"no trailer", good.substr(0, good.size() - 1), "DGifGetRecordType error\n"},
       {"zero-sized image", screen + gif_image(0, 0, 0, 5, false, {}, {}) + ";",
        "DGifGetImageDesc error\n"},
       {"huge screen", gif_screen(65535, 65535, kMap) + gif_image(0, 0, 1, 1, false, {}, {1}) + ";",
