@@ -350,22 +350,13 @@ MTZXTAL *MtzSetXtal(const MTZ *mtz, const MTZSET *set) {
   return NULL;
 }
 
-static char *join_path(const char *parent, const char *name) {
-  size_t lp = strlen(parent), ln = strlen(name);
-  char *path = (char *)zerv_utils_malloc(lp + ln + 2);
-  memcpy(path, parent, lp);
-  path[lp] = '/';
-  memcpy(path + lp + 1, name, ln + 1);
-  return path;
-}
-
-char *MtzXtalPath(const MTZXTAL *xtal) { return join_path("", xtal->xname); }
+char *MtzXtalPath(const MTZXTAL *xtal) { return zerv_utils_joinfilenames("", xtal->xname); }
 
 char *MtzSetPath(const MTZ *mtz, const MTZSET *set) {
   MTZXTAL *xtal = MtzSetXtal(mtz, set);
   if (!xtal) return NULL;
   char *parent = MtzXtalPath(xtal);
-  char *path = join_path(parent, set->dname);
+  char *path = zerv_utils_joinfilenames(parent, set->dname);
   free(parent);
   return path;
 }
@@ -374,7 +365,7 @@ char *MtzColPath(const MTZ *mtz, const MTZCOL *col) {
   MTZSET *set = MtzColSet(mtz, col);
   if (!set) return NULL;
   char *parent = MtzSetPath(mtz, set);
-  char *path = join_path(parent, col->label);
+  char *path = zerv_utils_joinfilenames(parent, col->label);
   free(parent);
   return path;
 }

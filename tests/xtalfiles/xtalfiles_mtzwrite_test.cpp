@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/harness/capture.h"
+#include "tests/xtalfiles/xtalfiles_fixture.h"
 #include "xtalfiles/cmtzlib.h"
 #include "xtalfiles/library_err.h"
 #include "xtalfiles/zerv_parser.h"
@@ -39,21 +40,7 @@ float Real(const std::string& bytes, size_t offset) {
   return w;
 }
 
-class MtzWriter : public ::testing::Test {
- protected:
-  void SetUp() override {
-    unsetenv("NATIVEMTZ");
-    unsetenv("CONVERT_FROM");
-    zerv_liberr_verbosity(0);
-  }
-  void TearDown() override {
-    unsetenv("NATIVEMTZ");
-    unsetenv("CONVERT_FROM");
-    zerv_liberr_verbosity(1);
-  }
-  std::string Path(const char* name) const { return dir_.file(name); }
-  qeltest::TempDir dir_;
-};
+using MtzWriter = xtaltest::FileTest;
 
 // The structure of the byte tests: a base crystal with H, K, L and a crystal of two datasets,
 // P 21 21 21, three reflections, two history lines and two batches added out of order.
@@ -209,6 +196,18 @@ const std::vector<std::string> kKnownRecords = {
     "MTZENDOFHEADERS",
 };
 
+// The header of a structure without columns, reflections or batches.
+std::vector<std::string> BareHeader(std::vector<std::string> symmetry, const char* valm,
+                                    std::vector<std::string> tail = {}) {
+  std::vector<std::string> r = {"VERS MTZ:V1.1", "TITLE", "NCOL        0            0        0",
+                                "SORT    0   0   0   0   0"};
+  r.insert(r.end(), symmetry.begin(), symmetry.end());
+  r.insert(r.end(), {"RESO 999.0000000000000000 0.0000000000000000", valm, "NDIF        0", "END"});
+  r.insert(r.end(), tail.begin(), tail.end());
+  r.push_back("MTZENDOFHEADERS");
+  return r;
+}
+
 // Checks the header records from the header position against the table; returns the offsets
 // of the binary batch records.
 std::vector<size_t> ExpectRecords(const std::string& bytes, const std::vector<std::string>& records) {
@@ -298,9 +297,7 @@ TEST_F(MtzWriter, EmptyStructureIsPreambleAndHeader) {
   std::string bytes = qeltest::ReadFile(path);
   EXPECT_EQ(Word(bytes, 4), 21);
   // No symmetry was set: no SYMINF record; no crystal: no CELL record.
-  ExpectRecords(bytes, {"VERS MTZ:V1.1", "TITLE", "NCOL        0            0        0", "SORT    0   0   0   0   0",
-                        "RESO 999.0000000000000000 0.0000000000000000", "VALM NAN", "NDIF        0", "END",
-                        "MTZENDOFHEADERS"});
+  ExpectRecords(bytes, BareHeader({}, "VALM NAN"));
 }
 
 TEST_F(MtzWriter, HeaderPositionCountsActiveColumnsTimesReflections) {
@@ -334,10 +331,7 @@ TEST_F(MtzWriter, SymmetryRecordFormats) {
   ASSERT_EQ(MtzPut(mtz, path.c_str()), 1);
   MtzFree(mtz);
   std::string bytes = qeltest::ReadFile(path);
-  ExpectRecords(bytes, {"VERS MTZ:V1.1", "TITLE", "NCOL        0            0        0", "SORT    0   0   0   0   0",
-                        "SYMINF   0  0 I   139            'I 4/m m m' PG4/m",
-                        "RESO 999.0000000000000000 0.0000000000000000", "VALM -999.000000", "NDIF        0", "END",
-                        "MTZENDOFHEADERS"});
+  ExpectRecords(bytes, BareHeader({"SYMINF   0  0 I   139            'I 4/m m m' PG4/m"}, "VALM -999.000000"));
 }
 
 TEST_F(MtzWriter, ColumnsWithoutTypeOrValues) {
@@ -471,12 +465,9 @@ TEST_F(MtzWriter, HistoryOfMoreThan999LinesKeepsTheFirst999) {
   std::string path = Path("history.mtz");
   ASSERT_EQ(MtzPut(mtz, path.c_str()), 1);
   MtzFree(mtz);
-  std::vector<std::string> records = {"VERS MTZ:V1.1", "TITLE", "NCOL        0            0        0",
-                                      "SORT    0   0   0   0   0", "RESO 999.0000000000000000 0.0000000000000000",
-                                      "VALM NAN", "NDIF        0", "END", "MTZHIST 999"};
-  for (int i = 0; i < 999; i++) records.push_back("line " + std::to_string(i + 1));
-  records.push_back("MTZENDOFHEADERS");
-  ExpectRecords(qeltest::ReadFile(path), records);
+  std::vector<std::string> history = {"MTZHIST 999"};
+  for (int i = 0; i < 999; i++) history.push_back("line " + std::to_string(i + 1));
+  ExpectRecords(qeltest::ReadFile(path), BareHeader({}, "VALM NAN", history));
 }
 
 TEST_F(MtzWriter, AddHistoryPutsNonBlankLinesInFront) {
