@@ -1050,7 +1050,9 @@ int MtzPut(MTZ *mtz, const char *name) {
     RECORD(&w, 13, "VERS MTZ:V%d.%d", 1, 1);
     RECORD(&w, 76, "TITLE %.70s", mtz->title);
     int total = MtzNbat(mtz);
-    int announced = total == mtz->nbat_file ? total : total - mtz->nbat_file;
+    /* The batches added after the file batches, or all of them; never a negative count when
+     * the list is shorter than the file said. */
+    int announced = total <= mtz->nbat_file ? total : total - mtz->nbat_file;
     RECORD(&w, 35, "NCOL %8d %12d %8d", nactive, mtz->nref, announced);
     const float *cell = header_cell(mtz);
     if (cell)

@@ -536,6 +536,11 @@ TEST_F(MtzWriter, BatchesAfterTheFileBatchesAreSortedAndAloneWritten) {
       {{6, 5, 4, 3, 2, 1}, 6, "NCOL        0            0        6", "BATCH      6     5     4     3     2     1",
        {6, 5, 4, 3, 2, 1}},
       {{5, 3, 4}, 0, "NCOL        0            0        3", "BATCH      3     4     5", {3, 4, 5}},
+      // Twelve numbers to a BATCH record.
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, 0, "NCOL        0            0       14",
+       "BATCH     13    14", {1, 14}},
+      // Fewer batches than the file had: all are written and announced.
+      {{2, 1}, 6, "NCOL        0            0        2", "BATCH      2     1", {2, 1}},
   };
   for (auto const& c : cases) {
     MTZ* mtz = MtzMalloc(0, nullptr);
