@@ -339,7 +339,6 @@ int zerv_file_close(Zerv_File *file) {
 
 /* ---- formats, modes and stamps ---- */
 
-int zerv_file_readchar(Zerv_File *, uint8_t *, int);
 static int zerv_file_readchar_(Zerv_File *f, uint8_t *b, int n) { return zerv_file_readchar(f, b, n); }
 static int zerv_file_readshort_(Zerv_File *f, uint8_t *b, int n) { return zerv_file_readshort(f, b, n); }
 static int zerv_file_readfloat_(Zerv_File *f, uint8_t *b, int n) { return zerv_file_readfloat(f, b, n); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/harness/capture.h"
+#include "tests/xtalfiles/xtalfiles_fixture.h"
 #include "xtalfiles/library_err.h"
 #include "xtalfiles/library_file.h"
 
@@ -37,21 +38,7 @@ uint8_t* U8(T* p) {
 
 int Code(int system, int level, int index) { return ZERV_ERRCODE(system, level, index); }
 
-class FileLayer : public ::testing::Test {
- protected:
-  void SetUp() override {
-    unsetenv("NATIVEMTZ");
-    unsetenv("CONVERT_FROM");
-    zerv_liberr_verbosity(0);
-  }
-  void TearDown() override {
-    unsetenv("NATIVEMTZ");
-    unsetenv("CONVERT_FROM");
-    zerv_liberr_verbosity(1);
-  }
-  std::string Path(const char* name) const { return dir_.file(name); }
-  qeltest::TempDir dir_;
-};
+using FileLayer = xtaltest::FileTest;
 
 TEST_F(FileLayer, HostStampIsLittleEndianIeee) {
   std::string path = Path("stamp.bin");

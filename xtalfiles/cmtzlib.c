@@ -1,0 +1,1104 @@
+/* MTZ files: the data model and hierarchy, and the writer. */
+
+#include "xtalfiles/cmtzlib.h"
+
+#include <float.h>
+#include <limits.h>
+#include <math.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "xtalfiles/library_err.h"
+#include "xtalfiles/library_utils.h"
+#include "xtalfiles/zerv_array.h"
+#include "xtalfiles/zerv_parser.h"
+#include "xtalfiles/zerv_private.h"
+
+#define MTZ_ERR(index) ZERV_ERRCODE(ZERV_ERRSYS_MTZ, ZERV_ERRLEVEL_ERROR, index)
+#define E_NULLFILE 2
+#define E_CANTOPEN 4
+#define E_WRITEFAIL 7
+#define E_BADCELL 9
+#define E_NOMEMORY 12
+
+#define PATH_ROOM 200
+#define DEGREE 0.017453292519943295
+
+static void copy_name(char *out, const char *in, size_t room) {
+  size_t n = 0;
+  if (in)
+    while (n < room && in[n]) n++;
+  memcpy(out, in ? in : "", n);
+  out[n] = '\0';
+}
+
+static int verbose(void) { return zerv_liberr_verbosity(-1) != 0; }
+
+/* Closes a file; one whose stream failed to close is released by the second call. */
+static int close_file(Zerv_File *file) {
+  if (zerv_file_close(file) == 0) return 0;
+  zerv_file_close(file);
+  return -1;
+}
+
+/* ---- creation and release ---- */
+
+MTZ *MtzMalloc(int nxtal, int nset[]) {
+  int now[3];
+  char xname[32];
+  zerv_utils_itime(now);
+  snprintf(xname, sizeof xname, "NULL_xname%2.2d%2.2d%2.2d", now[0], now[1], now[2]);
+  xname[16] = '\0';
+
+  MTZ *mtz = (MTZ *)zerv_utils_malloc(sizeof *mtz);
+  if (!mtz) {
+    zerv_signal(MTZ_ERR(E_NOMEMORY), "MtzMalloc", NULL);
+    return NULL;
+  }
+  memset(mtz, 0, sizeof *mtz);
+  mtz->reflections_in_memory = 1;
+  mtz->out_resmax = 0.0f;
+  mtz->out_resmin = 999.0f;
+  strcpy(mtz->missing_number_flag.text, "NAN");
+
+  zervarray_new_size_(&mtz->xtal, 5, sizeof(MTZXTAL *));
+  memset(mtz->xtal, 0, 5 * sizeof(MTZXTAL *));
+  const float nocell[6] = {0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < nxtal; i++) {
+    MTZXTAL *xtal = MtzAddXtal(mtz, xname, "NULL_pname", nocell);
+    if (!xtal) return NULL;
+    for (int j = 0; j < nset[i]; j++)
+      if (!MtzAddDataset(mtz, xtal, "NULL_dname", 0.0f)) return NULL;
+  }
+  return mtz;
+}
+
+MTZBATCH *MtzMallocBatch(void) { return (MTZBATCH *)zerv_utils_calloc(1, sizeof(MTZBATCH)); }
+
+int MtzFreeBatch(MTZBATCH *batch) {
+  while (batch) {
+    MTZBATCH *next = batch->next;
+    free(batch);
+    batch = next;
+  }
+  return 1;
+}
+
+static float missing_value(const MTZ *mtz) {
+  if (strncmp(mtz->missing_number_flag.text, "NAN", 3) == 0) return zerv_nan().f;
+  return mtz->missing_number_flag.value;
+}
+
+MTZCOL *MtzMallocCol(MTZ *mtz, int nref) {
+  MTZCOL *col = (MTZCOL *)zerv_utils_calloc(1, sizeof *col);
+  if (!col) {
+    zerv_signal(MTZ_ERR(E_NOMEMORY), "MtzMallocCol", NULL);
+    return NULL;
+  }
+  if (mtz->reflections_in_memory) zervarray_new_size_(&col->values, nref, sizeof(float));
+  return col;
+}
+
+int MtzFreeCol(MTZCOL *col) {
+  if (col->values) zervarray_free_(&col->values);
+  free(col);
+  return 1;
+}
+
+char *MtzCallocHist(int nlines) {
+  return (char *)zerv_utils_calloc((size_t)(nlines > 0 ? nlines : 0), MTZ_RECORD_LENGTH);
+}
+
+int MtzFreeHist(char *history) {
+  free(history);
+  return 1;
+}
+
+int MtzFree(MTZ *mtz) {
+  if (mtz->input_file) close_file(mtz->input_file);
+  if (mtz->output_file) close_file(mtz->output_file);
+  mtz->input_file = mtz->output_file = NULL;
+  for (int x = 0; x < mtz->nxtal; x++) {
+    MTZXTAL *xtal = mtz->xtal[x];
+    for (int s = 0; s < xtal->nset; s++) {
+      MTZSET *set = xtal->set[s];
+      for (int c = 0; c < set->ncol; c++) MtzFreeCol(set->col[c]);
+      zervarray_free_(&set->col);
+      free(set);
+    }
+    zervarray_free_(&xtal->set);
+    free(xtal);
+  }
+  zervarray_free_(&mtz->xtal);
+  MtzFreeBatch(mtz->batch);
+  MtzFreeHist(mtz->history);
+  free(mtz);
+  return 1;
+}
+
+/* ---- building the hierarchy ---- */
+
+MTZXTAL *MtzAddXtal(MTZ *mtz, const char *xname, const char *pname, const float cell[6]) {
+  MTZXTAL *xtal = (MTZXTAL *)zerv_utils_calloc(1, sizeof *xtal);
+  if (!xtal) {
+    zerv_signal(MTZ_ERR(E_NOMEMORY), "MtzAddXtal", NULL);
+    return NULL;
+  }
+  copy_name(xtal->xname, xname, MTZ_NAME_LENGTH);
+  copy_name(xtal->pname, pname, MTZ_NAME_LENGTH);
+  xtal->resmin = 100.0f;
+  xtal->resmax = 0.0f;
+  for (int i = 0; i < 6; i++) xtal->cell[i] = cell[i];
+  int id = 0;
+  for (int x = 0; x < mtz->nxtal; x++)
+    if (mtz->xtal[x]->xtalid > id) id = mtz->xtal[x]->xtalid;
+  xtal->xtalid = id + 1;
+  xtal->nset = 0;
+  zervarray_new_size_(&xtal->set, 10, sizeof(MTZSET *));
+  mtz->nxtal++;
+  if (zervarray_size_(&mtz->xtal) < mtz->nxtal)
+    zervarray_resize_(&mtz->xtal, mtz->nxtal + 2, sizeof(MTZXTAL *));
+  mtz->xtal[mtz->nxtal - 1] = xtal;
+  return xtal;
+}
+
+MTZSET *MtzAddDataset(MTZ *mtz, MTZXTAL *xtal, const char *dname, float wavelength) {
+  MTZSET *set = (MTZSET *)zerv_utils_calloc(1, sizeof *set);
+  if (!set) {
+    zerv_signal(MTZ_ERR(E_NOMEMORY), "MtzAddDataset", NULL);
+    return NULL;
+  }
+  copy_name(set->dname, dname, MTZ_NAME_LENGTH);
+  set->wavelength = wavelength;
+  if (dname && strcmp(dname, "HKL_base") == 0) {
+    set->setid = 0;
+  } else {
+    int id = 0;
+    for (int x = 0; x < mtz->nxtal; x++)
+      for (int s = 0; s < mtz->xtal[x]->nset; s++)
+        if (mtz->xtal[x]->set[s]->setid > id) id = mtz->xtal[x]->set[s]->setid;
+    set->setid = id + 1;
+  }
+  set->ncol = 0;
+  zervarray_new_size_(&set->col, 20, sizeof(MTZCOL *));
+  xtal->nset++;
+  if (zervarray_size_(&xtal->set) < xtal->nset)
+    zervarray_resize_(&xtal->set, xtal->nset + 4, sizeof(MTZSET *));
+  xtal->set[xtal->nset - 1] = set;
+  return set;
+}
+
+/* Sets values [from, to) of a column to the missing number. */
+static void fill_missing(const MTZ *mtz, MTZCOL *col, int from, int to) {
+  float missing = missing_value(mtz);
+  for (int i = from; i < to; i++) col->values[i] = missing;
+}
+
+MTZCOL *MtzAddColumn(MTZ *mtz, MTZSET *set, const char *label, const char *type) {
+  if (set->ncol == MTZ_MAX_COLUMNS_PER_SET) {
+    puts("MtzAddColumn: No more columns! ");
+    return NULL;
+  }
+  int nvalues = 0;
+  if (mtz->reflections_in_memory) nvalues = mtz->nref ? mtz->nref : MTZ_DEFAULT_REFLECTIONS;
+  MTZCOL *col = MtzMallocCol(mtz, nvalues);
+  if (!col) {
+    zerv_signal(MTZ_ERR(E_NOMEMORY), "MtzAddColumn", NULL);
+    return NULL;
+  }
+  copy_name(col->label, label, MTZ_LABEL_LENGTH);
+  copy_name(col->type, type, MTZ_TYPE_LENGTH);
+  col->active = 1;
+  col->source = 0;
+  col->min = 1000000.0f;
+  col->max = -1000000.0f;
+  set->ncol++;
+  if (zervarray_size_(&set->col) < set->ncol)
+    zervarray_resize_(&set->col, set->ncol + 9, sizeof(MTZCOL *));
+  set->col[set->ncol - 1] = col;
+  if (col->values) fill_missing(mtz, col, 0, nvalues);
+  return col;
+}
+
+int MtzToggleColumn(MTZCOL *col) {
+  col->active = col->active ? 0 : 1;
+  return col->active;
+}
+
+int MtzSetSortOrder(MTZ *mtz, MTZCOL *order[5]) {
+  for (int i = 0; i < 5; i++) mtz->sort_order[i] = order[i];
+  return 1;
+}
+
+/* ---- counts and indexing ---- */
+
+int MtzNxtal(const MTZ *mtz) { return mtz->nxtal; }
+MTZXTAL **MtzXtals(MTZ *mtz) { return mtz->xtal; }
+MTZXTAL *MtzIxtal(const MTZ *mtz, int i) { return mtz->xtal[i]; }
+int MtzNsetsInXtal(const MTZXTAL *xtal) { return xtal->nset; }
+MTZSET **MtzSetsInXtal(MTZXTAL *xtal) { return xtal->set; }
+MTZSET *MtzIsetInXtal(const MTZXTAL *xtal, int i) { return xtal->set[i]; }
+int MtzNcolsInSet(const MTZSET *set) { return set->ncol; }
+MTZCOL **MtzColsInSet(MTZSET *set) { return set->col; }
+MTZCOL *MtzIcolInSet(const MTZSET *set, int i) { return set->col[i]; }
+char *MtzColType(MTZCOL *col) { return col->type; }
+int MtzNref(const MTZ *mtz) { return mtz->nref; }
+int MtzSpacegroupNumber(const MTZ *mtz) { return mtz ? mtz->symmetry.spacegroup_num : 0; }
+
+int MtzNumActiveColsInSet(const MTZSET *set) {
+  int n = 0;
+  for (int c = 0; c < set->ncol; c++) n += set->col[c]->active;
+  return n;
+}
+
+int MtzNumSourceColsInSet(const MTZSET *set) {
+  int n = 0;
+  for (int c = 0; c < set->ncol; c++) n += set->col[c]->source != 0;
+  return n;
+}
+
+int MtzNbat(const MTZ *mtz) {
+  int n = 0;
+  for (const MTZBATCH *b = mtz->batch; b; b = b->next) n++;
+  return n;
+}
+
+/* The first batch counted by the dataset counts: past the file batches when batches were
+ * added after them. */
+static const MTZBATCH *counted_batches(const MTZ *mtz) {
+  const MTZBATCH *b = mtz->batch;
+  if (mtz->nbat_file > 0 && MtzNbat(mtz) > mtz->nbat_file)
+    for (int i = 0; i < mtz->nbat_file; i++) b = b->next;
+  return b;
+}
+
+int MtzNbatchesInSet(const MTZ *mtz, const MTZSET *set) {
+  int n = 0;
+  for (const MTZBATCH *b = counted_batches(mtz); b; b = b->next) n += b->dataset_id == set->setid;
+  return n;
+}
+
+static int set_is_active(const MTZ *mtz, const MTZSET *set) {
+  return MtzNumActiveColsInSet(set) > 0 || MtzNbatchesInSet(mtz, set) > 0;
+}
+
+int MtzNumActiveSetsInXtal(const MTZ *mtz, const MTZXTAL *xtal) {
+  int n = 0;
+  for (int s = 0; s < xtal->nset; s++) n += set_is_active(mtz, xtal->set[s]);
+  return n;
+}
+
+int MtzNumActiveXtal(const MTZ *mtz) {
+  int n = 0;
+  for (int x = 0; x < mtz->nxtal; x++) n += MtzNumActiveSetsInXtal(mtz, mtz->xtal[x]) > 0;
+  return n;
+}
+
+int MtzNset(const MTZ *mtz) {
+  int n = 0;
+  for (int x = 0; x < mtz->nxtal; x++) n += mtz->xtal[x]->nset;
+  return n;
+}
+
+int MtzNumActiveSet(const MTZ *mtz) {
+  int n = 0;
+  for (int x = 0; x < mtz->nxtal; x++) n += MtzNumActiveSetsInXtal(mtz, mtz->xtal[x]);
+  return n;
+}
+
+int MtzNcol(const MTZ *mtz) {
+  int n = 0;
+  for (int x = 0; x < mtz->nxtal; x++)
+    for (int s = 0; s < mtz->xtal[x]->nset; s++) n += mtz->xtal[x]->set[s]->ncol;
+  return n;
+}
+
+int MtzNumActiveCol(const MTZ *mtz) {
+  int n = 0;
+  for (int x = 0; x < mtz->nxtal; x++)
+    for (int s = 0; s < mtz->xtal[x]->nset; s++) n += MtzNumActiveColsInSet(mtz->xtal[x]->set[s]);
+  return n;
+}
+
+int MtzNumSourceCol(const MTZ *mtz) {
+  int n = 0;
+  for (int x = 0; x < mtz->nxtal; x++)
+    for (int s = 0; s < mtz->xtal[x]->nset; s++) n += MtzNumSourceColsInSet(mtz->xtal[x]->set[s]);
+  return n;
+}
+
+/* ---- parents, paths and lookups ---- */
+
+MTZSET *MtzColSet(const MTZ *mtz, const MTZCOL *col) {
+  for (int x = 0; x < mtz->nxtal; x++)
+    for (int s = 0; s < mtz->xtal[x]->nset; s++) {
+      MTZSET *set = mtz->xtal[x]->set[s];
+      for (int c = 0; c < set->ncol; c++)
+        if (set->col[c] == col) return set;
+    }
+  puts("MtzColSet: no such column. ");
+  return NULL;
+}
+
+MTZXTAL *MtzSetXtal(const MTZ *mtz, const MTZSET *set) {
+  for (int x = 0; x < mtz->nxtal; x++)
+    for (int s = 0; s < mtz->xtal[x]->nset; s++)
+      if (mtz->xtal[x]->set[s] == set) return mtz->xtal[x];
+  puts("MtzSetXtal: no such dataset. ");
+  return NULL;
+}
+
+char *MtzXtalPath(const MTZXTAL *xtal) { return zerv_utils_joinfilenames("", xtal->xname); }
+
+char *MtzSetPath(const MTZ *mtz, const MTZSET *set) {
+  MTZXTAL *xtal = MtzSetXtal(mtz, set);
+  if (!xtal) return NULL;
+  char *parent = MtzXtalPath(xtal);
+  char *path = zerv_utils_joinfilenames(parent, set->dname);
+  free(parent);
+  return path;
+}
+
+char *MtzColPath(const MTZ *mtz, const MTZCOL *col) {
+  MTZSET *set = MtzColSet(mtz, col);
+  if (!set) return NULL;
+  char *parent = MtzSetPath(mtz, set);
+  char *path = zerv_utils_joinfilenames(parent, col->label);
+  free(parent);
+  return path;
+}
+
+static int count_slashes(const char *text) {
+  int n = 0;
+  for (; *text; text++) n += *text == '/';
+  return n;
+}
+
+/* Length of the right-justified path without its terminator. */
+static size_t rjust_length(const char *partial, int ncomponents) {
+  int n = count_slashes(partial);
+  size_t length = strlen(partial) + (n < ncomponents ? 1 : 0);
+  if (ncomponents - n - 1 > 0) length += 2 * (size_t)(ncomponents - n - 1);
+  return length;
+}
+
+int MtzRJustPath(char *path, const char *partial, int ncomponents) {
+  int n = count_slashes(partial);
+  path[0] = '\0';
+  if (n < ncomponents) strcat(path, "/");
+  for (int i = 0; i < ncomponents - n - 1; i++) strcat(path, "*/");
+  strcat(path, partial);
+  return 1;
+}
+
+int MtzPathMatch(const char *path_a, const char *path_b) {
+  size_t i = 0, j = 0;
+  while (path_a[i] && path_b[j]) {
+    if (path_a[i] == path_b[j]) {
+      i++;
+      j++;
+      continue;
+    }
+    if (path_a[i] != '*' && path_b[j] != '*') return 0;
+    while (path_a[i] && path_a[i] != '/') i++;
+    while (path_b[j] && path_b[j] != '/') j++;
+  }
+  return path_a[i] == path_b[j];
+}
+
+/* The pattern for a lookup, or 0 when the name does not fit the lookup's room. */
+static int lookup_pattern(char pattern[PATH_ROOM], const char *name, int ncomponents) {
+  if (!name || rjust_length(name, ncomponents) + 1 > PATH_ROOM) return 0;
+  MtzRJustPath(pattern, name, ncomponents);
+  return 1;
+}
+
+static int path_matches(char *candidate, const char *pattern) {
+  int match = candidate && MtzPathMatch(candidate, pattern);
+  free(candidate);
+  return match;
+}
+
+MTZXTAL *MtzXtalLookup(const MTZ *mtz, const char *name) {
+  char pattern[PATH_ROOM];
+  if (mtz->nxtal == 0 || !lookup_pattern(pattern, name, 1)) return NULL;
+  for (int x = 0; x < mtz->nxtal; x++)
+    if (path_matches(MtzXtalPath(mtz->xtal[x]), pattern)) return mtz->xtal[x];
+  return NULL;
+}
+
+MTZSET *MtzSetLookup(const MTZ *mtz, const char *name) {
+  char pattern[PATH_ROOM];
+  if (mtz->nxtal == 0 || !lookup_pattern(pattern, name, 2)) return NULL;
+  for (int x = 0; x < mtz->nxtal; x++)
+    for (int s = 0; s < mtz->xtal[x]->nset; s++)
+      if (path_matches(MtzSetPath(mtz, mtz->xtal[x]->set[s]), pattern)) return mtz->xtal[x]->set[s];
+  return NULL;
+}
+
+MTZCOL *MtzColLookup(const MTZ *mtz, const char *label) {
+  char pattern[PATH_ROOM];
+  if (mtz->nxtal == 0 || !lookup_pattern(pattern, label, 3)) return NULL;
+  for (int x = 0; x < mtz->nxtal; x++)
+    for (int s = 0; s < mtz->xtal[x]->nset; s++) {
+      MTZSET *set = mtz->xtal[x]->set[s];
+      for (int c = 0; c < set->ncol; c++)
+        if (path_matches(MtzColPath(mtz, set->col[c]), pattern)) return set->col[c];
+    }
+  return NULL;
+}
+
+/* ---- shared numeric helpers ---- */
+
+int MtzHklcoeffs(const float cell[6], double coefficients[6]) {
+  for (int i = 0; i < 6; i++) coefficients[i] = 0.0;
+  for (int i = 0; i < 6; i++)
+    if (cell[i] < 0.001f) {
+      zerv_signal(MTZ_ERR(E_BADCELL), "MtzHklcoeffs", NULL);
+      return 0;
+    }
+  double a = cell[0], b = cell[1], c = cell[2];
+  double alpha = cell[3] * DEGREE, beta = cell[4] * DEGREE, gamma = cell[5] * DEGREE;
+  double ax = a, bx = b * cos(gamma), by = b * sin(gamma), cx = c * cos(beta);
+  double cy = (b * c * cos(alpha) - cx * bx) / by;
+  double cz = sqrt(c * c - cx * cx - cy * cy);
+  double as[3] = {1.0 / ax, -bx / (ax * by), (bx * cy - cx * by) / (ax * by * cz)};
+  double bs[3] = {0.0, 1.0 / by, -cy / (by * cz)};
+  double cs[3] = {0.0, 0.0, 1.0 / cz};
+#define DOT(u, v) ((u)[0] * (v)[0] + (u)[1] * (v)[1] + (u)[2] * (v)[2])
+  coefficients[0] = DOT(as, as) / 4.0;
+  coefficients[1] = DOT(as, bs) / 2.0;
+  coefficients[2] = DOT(as, cs) / 2.0;
+  coefficients[3] = DOT(bs, bs) / 4.0;
+  coefficients[4] = DOT(bs, cs) / 2.0;
+  coefficients[5] = DOT(cs, cs) / 4.0;
+#undef DOT
+  return 1;
+}
+
+double MtzInd2reso(const int hkl[3], const double coefficients[6]) {
+  long double h = hkl[0], k = hkl[1], l = hkl[2];
+  long double s = 4.0L * (h * h * coefficients[0] + h * k * coefficients[1] + h * l * coefficients[2] +
+                          k * k * coefficients[3] + k * l * coefficients[4] + l * l * coefficients[5]);
+  return (double)(float)s;
+}
+
+int MtzFindInd(const MTZ *mtz, int *crystal_index, int *dataset_index, int column_index[3]) {
+  *crystal_index = 0;
+  *dataset_index = 0;
+  column_index[0] = 0;
+  column_index[1] = 1;
+  column_index[2] = 2;
+  for (int x = 0; x < mtz->nxtal; x++)
+    for (int s = 0; s < mtz->xtal[x]->nset; s++) {
+      const MTZSET *set = mtz->xtal[x]->set[s];
+      for (int c = 0; c < set->ncol; c++) {
+        const MTZCOL *col = set->col[c];
+        if (col->type[0] != 'H') continue;
+        if (col->label[0] == 'H') {
+          *crystal_index = x;
+          *dataset_index = s;
+          column_index[0] = c;
+        } else if (col->label[0] == 'K') {
+          column_index[1] = c;
+        } else if (col->label[0] == 'L') {
+          column_index[2] = c;
+        }
+      }
+    }
+  return 1;
+}
+
+int zerv_ismnf(const MTZ *mtz, float value) {
+  if (strncmp(mtz->missing_number_flag.text, "NAN", 3) == 0) {
+    NumberWord w;
+    w.f = value;
+    return zerv_utils_isnan(&w);
+  }
+  return value == mtz->missing_number_flag.value;
+}
+
+int zerv_lrsort(const MTZ *mtz, int keys[5]) {
+  for (int k = 0; k < 5; k++) {
+    keys[k] = 0;
+    if (!mtz->sort_order[k]) continue;
+    int number = 0;
+    for (int x = 0; x < mtz->nxtal && !keys[k]; x++)
+      for (int s = 0; s < mtz->xtal[x]->nset && !keys[k]; s++) {
+        const MTZSET *set = mtz->xtal[x]->set[s];
+        for (int c = 0; c < set->ncol; c++) {
+          number++;
+          if (set->col[c] == mtz->sort_order[k]) {
+            keys[k] = number;
+            break;
+          }
+        }
+      }
+  }
+  return 1;
+}
+
+/* ---- writing ---- */
+
+/* The file name itself, or the value of the environment variable of that name. */
+static char *resolve_name(const char *name) {
+  const char *value = getenv(name);
+  const char *use = value ? value : name;
+  size_t length = strlen(use);
+  char *copy = (char *)zerv_utils_malloc(length + 1);
+  memcpy(copy, use, length + 1);
+  return copy;
+}
+
+Zerv_File *MtzOpenForWrite(const char *name) {
+  if (!name) return NULL;
+  char *filename = resolve_name(name);
+  Zerv_File *file = zerv_file_open(filename, ZERV_FILE_READWRITE | ZERV_FILE_TRUNCATE);
+  if (!file) {
+    zerv_signal(MTZ_ERR(E_CANTOPEN), "MtzOpenForWrite", NULL);
+    free(filename);
+    return NULL;
+  }
+  zerv_file_setmode(file, ZERV_BYTE);
+  zerv_file_writechar(file, (const uint8_t *)"MTZ ", 4);
+  /* The header position is an integer word, written in the file's integer format. */
+  const int32_t placeholder = 21;
+  zerv_file_setmode(file, ZERV_INT32);
+  zerv_file_writeint(file, (const uint8_t *)&placeholder, 1);
+  zerv_file_setmode(file, ZERV_FLOAT32);
+  zerv_file_setstamp(file, 2);
+  zerv_file_warch(file);
+  zerv_file_seek(file, 20, SEEK_SET);
+  free(filename);
+  return file;
+}
+
+int MtzWhdrLine(Zerv_File *file, int length, const char *text) {
+  char record[MTZ_RECORD_LENGTH];
+  int n = 0;
+  if (length > MTZ_RECORD_LENGTH) length = MTZ_RECORD_LENGTH;
+  for (; n < length && text[n]; n++) record[n] = text[n];
+  for (; n < MTZ_RECORD_LENGTH; n++) record[n] = ' ';
+  return zerv_file_writechar(file, (const uint8_t *)record, MTZ_RECORD_LENGTH);
+}
+
+int MtzWrefl(Zerv_File *file, int ncol, const float values[]) {
+  if (!file) {
+    zerv_signal(MTZ_ERR(E_NULLFILE), "MtzWrefl", NULL);
+    return 0;
+  }
+  return zerv_file_write(file, (const uint8_t *)values, ncol);
+}
+
+/* Miller indices are held as reals; anything that is not a whole number in range counts as 0. */
+static int index_of(float value) { return fabsf(value) < 2.0e9f ? (int)value : 0; }
+
+static void widen_resolution(MTZ *mtz, MTZXTAL *xtal, double reso) {
+  if (!(reso > 0.0)) return;
+  float r = (float)reso;
+  if (r < xtal->resmin) xtal->resmin = r;
+  if (r > xtal->resmax) xtal->resmax = r;
+  if (r < mtz->out_resmin) mtz->out_resmin = r;
+  if (r > mtz->out_resmax) mtz->out_resmax = r;
+}
+
+/* Every column of the hierarchy holds at least n values; new ones are missing. */
+static void ensure_values(MTZ *mtz, int n) {
+  for (int x = 0; x < mtz->nxtal; x++)
+    for (int s = 0; s < mtz->xtal[x]->nset; s++) {
+      MTZSET *set = mtz->xtal[x]->set[s];
+      for (int c = 0; c < set->ncol; c++) {
+        MTZCOL *col = set->col[c];
+        if (!col->values) zervarray_new_(&col->values);
+        int size = zervarray_size_(&col->values);
+        if (size >= n) continue;
+        zervarray_resize_(&col->values, n, sizeof(float));
+        fill_missing(mtz, col, size, n);
+      }
+    }
+}
+
+int zerv_lwrefl(MTZ *mtz, const float values[], MTZCOL *columns[], int ncol, int refno) {
+  if (refno < 1) return 0;
+  if (mtz->reflections_in_memory && refno > mtz->nref) ensure_values(mtz, refno);
+  for (int i = 0; i < ncol; i++) {
+    MTZCOL *col = columns[i];
+    if (!col) continue;
+    if (mtz->reflections_in_memory) col->values[refno - 1] = values[i];
+    if (refno == 1) {
+      col->min = FLT_MAX;
+      col->max = -FLT_MAX;
+    }
+    if (!zerv_ismnf(mtz, values[i])) {
+      if (values[i] < col->min) col->min = values[i];
+      if (values[i] > col->max) col->max = values[i];
+    }
+  }
+  if (!mtz->reflections_in_memory) {
+    int nactive = MtzNumActiveCol(mtz);
+    float *record = (float *)zerv_utils_malloc((size_t)(nactive > 0 ? nactive : 1) * sizeof(float));
+    float missing = missing_value(mtz);
+    int place = 0;
+    for (int x = 0; x < mtz->nxtal; x++)
+      for (int s = 0; s < mtz->xtal[x]->nset; s++) {
+        const MTZSET *set = mtz->xtal[x]->set[s];
+        for (int c = 0; c < set->ncol; c++) {
+          const MTZCOL *col = set->col[c];
+          if (!col->active) continue;
+          float value = missing; /* a column the caller did not give */
+          for (int k = 0; k < ncol; k++)
+            if (columns[k] == col) {
+              value = values[k];
+              break;
+            }
+          record[place++] = value;
+        }
+      }
+    int written = MtzWrefl(mtz->output_file, nactive, record);
+    free(record);
+    if (written != nactive) return 0;
+
+    int hkl[3] = {0, 0, 0};
+    if (ncol >= 3 && columns[0] && columns[1] && columns[2] && columns[0]->type[0] == 'H' &&
+        columns[1]->type[0] == 'H' && columns[2]->type[0] == 'H') {
+      for (int j = 0; j < 3; j++) hkl[j] = index_of(values[j]);
+    } else {
+      int ix, is, ic[3];
+      MtzFindInd(mtz, &ix, &is, ic);
+      if (ix < mtz->nxtal && is < mtz->xtal[ix]->nset) {
+        const MTZSET *set = mtz->xtal[ix]->set[is];
+        for (int j = 0; j < 3; j++) {
+          if (ic[j] >= set->ncol) continue;
+          for (int k = 0; k < ncol; k++)
+            if (columns[k] && columns[k] == set->col[ic[j]]) {
+              hkl[j] = index_of(values[k]);
+              break;
+            }
+        }
+      }
+    }
+    for (int x = 0; x < mtz->nxtal; x++) {
+      MTZXTAL *xtal = mtz->xtal[x];
+      if (!(xtal->cell[0] > 0.001f)) continue;
+      double coefficients[6];
+      MtzHklcoeffs(xtal->cell, coefficients);
+      widen_resolution(mtz, xtal, MtzInd2reso(hkl, coefficients));
+    }
+  }
+  if (refno > mtz->nref) mtz->nref = refno;
+  return 1;
+}
+
+int MtzBatchToArray(const MTZBATCH *batch, int integers[MTZ_BATCH_INTS], float reals[MTZ_BATCH_REALS]) {
+  if (!batch) return 0;
+  memset(integers, 0, MTZ_BATCH_INTS * sizeof(int));
+  memset(reals, 0, MTZ_BATCH_REALS * sizeof(float));
+  integers[3] = batch->orientation_type;
+  for (int i = 0; i < 6; i++) integers[4 + i] = batch->cell_fix_flags[i];
+  integers[10] = batch->misset_flag;
+  integers[11] = batch->nearest_axis;
+  integers[12] = batch->crystal_number;
+  integers[13] = batch->mosaicity_flag;
+  integers[14] = batch->data_type;
+  integers[15] = batch->scan_axis;
+  integers[16] = batch->nbscale;
+  integers[17] = batch->naxes;
+  integers[18] = batch->beam_flag;
+  integers[19] = batch->ndetectors;
+  integers[20] = batch->dataset_id;
+  for (int i = 0; i < 6; i++) reals[i] = batch->cell[i];
+  for (int i = 0; i < 9; i++) reals[6 + i] = batch->orientation_matrix[i];
+  for (int i = 0; i < 3; i++) {
+    reals[15 + i] = batch->misset_angles[0][i];
+    reals[18 + i] = batch->misset_angles[1][i];
+  }
+  for (int i = 0; i < 12; i++) reals[21 + i] = batch->crystal_data[i];
+  for (int i = 0; i < 3; i++) reals[33 + i] = batch->datum_angles[i];
+  reals[36] = batch->phi_start;
+  reals[37] = batch->phi_end;
+  for (int i = 0; i < 3; i++) reals[38 + i] = batch->scan_vector[i];
+  reals[41] = batch->time_start;
+  reals[42] = batch->time_stop;
+  reals[43] = batch->scale;
+  reals[44] = batch->bfactor;
+  reals[45] = batch->scale_sd;
+  reals[46] = batch->bfactor_sd;
+  reals[47] = batch->phi_range;
+  for (int a = 0; a < 3; a++)
+    for (int i = 0; i < 3; i++) reals[59 + 3 * a + i] = batch->axis_vectors[a][i];
+  for (int i = 0; i < 3; i++) {
+    reals[80 + i] = batch->beam_ideal[i];
+    reals[83 + i] = batch->beam_tilted[i];
+  }
+  reals[86] = batch->wavelength;
+  reals[87] = batch->dispersion;
+  reals[88] = batch->dispersion2;
+  reals[89] = batch->divergence[0];
+  reals[90] = batch->divergence[1];
+  int detectors = batch->ndetectors < 2 ? batch->ndetectors : 2;
+  for (int d = 0; d < detectors; d++) {
+    reals[111 + 6 * d] = batch->detector_distance[d];
+    reals[112 + 6 * d] = batch->detector_swing[d];
+    reals[113 + 6 * d] = batch->pixel_limits[d][0][0];
+    reals[114 + 6 * d] = batch->pixel_limits[d][0][1];
+    reals[115 + 6 * d] = batch->pixel_limits[d][1][0];
+    reals[116 + 6 * d] = batch->pixel_limits[d][1][1];
+  }
+  return 1;
+}
+
+/* Merges two sorted runs; on equal numbers the first run's batch comes first. */
+static MTZBATCH *merge_runs(MTZBATCH *a, MTZBATCH *b) {
+  MTZBATCH head, *tail = &head;
+  while (a && b) {
+    if (b->number < a->number) {
+      tail->next = b;
+      b = b->next;
+    } else {
+      tail->next = a;
+      a = a->next;
+    }
+    tail = tail->next;
+  }
+  tail->next = a ? a : b;
+  return head.next;
+}
+
+MTZBATCH *sort_batches(MTZBATCH *list, int n) {
+  const MTZBATCH *b = list;
+  int sorted = 1;
+  for (int i = 0; i < n && b && b->next; i++, b = b->next)
+    if (b->next->number < b->number) {
+      sorted = 0;
+      break;
+    }
+  if (sorted) return list;
+  if (verbose()) puts("\n Note: Sorting batch headers prior to writing to file... \n");
+  /* Bottom-up merge sort: runs of 1, 2, 4, ... merged pairwise until one merge is left. */
+  for (size_t width = 1;; width *= 2) {
+    MTZBATCH *rest = list, *merged = NULL, *merged_tail = NULL;
+    int merges = 0;
+    while (rest) {
+      MTZBATCH *a = rest, *cut = rest;
+      for (size_t i = 1; i < width && cut->next; i++) cut = cut->next;
+      MTZBATCH *bhead = cut->next;
+      cut->next = NULL;
+      MTZBATCH *bcut = bhead;
+      for (size_t i = 1; bcut && i < width && bcut->next; i++) bcut = bcut->next;
+      rest = bcut ? bcut->next : NULL;
+      if (bcut) bcut->next = NULL;
+      MTZBATCH *run = merge_runs(a, bhead);
+      merges++;
+      if (merged_tail)
+        merged_tail->next = run;
+      else
+        merged = run;
+      for (merged_tail = run; merged_tail->next; merged_tail = merged_tail->next) {
+      }
+    }
+    list = merged;
+    if (merges <= 1) return list;
+  }
+}
+
+int MtzAddHistory(MTZ *mtz, const char lines[][MTZ_RECORD_LENGTH], int nlines) {
+  if (nlines < 0) nlines = 0;
+  char *block = MtzCallocHist(nlines + mtz->history_lines);
+  int kept = 0;
+  for (int i = 0; i < nlines; i++) {
+    int start = 0;
+    while (start < MTZ_RECORD_LENGTH && lines[i][start] == ' ') start++;
+    if (start == MTZ_RECORD_LENGTH) continue;
+    memcpy(block + (size_t)kept * MTZ_RECORD_LENGTH, lines[i] + start, (size_t)(MTZ_RECORD_LENGTH - start));
+    kept++;
+  }
+  if (mtz->history_lines > 0)
+    memcpy(block + (size_t)kept * MTZ_RECORD_LENGTH, mtz->history,
+           (size_t)mtz->history_lines * MTZ_RECORD_LENGTH);
+  MtzFreeHist(mtz->history);
+  mtz->history = block;
+  mtz->history_lines += kept;
+  return mtz->history_lines;
+}
+
+int MtzDeleteRefl(MTZ *mtz, int index) {
+  if (!mtz->reflections_in_memory || index < 0 || index >= mtz->nref) return 1;
+  for (int x = 0; x < mtz->nxtal; x++)
+    for (int s = 0; s < mtz->xtal[x]->nset; s++) {
+      MTZSET *set = mtz->xtal[x]->set[s];
+      for (int c = 0; c < set->ncol; c++)
+        if (set->col[c]->values && index < zervarray_size_(&set->col[c]->values))
+          zervarray_delete_ordered_(&set->col[c]->values, index, sizeof(float));
+    }
+  mtz->nref--;
+  return 1;
+}
+
+/* ---- the header ---- */
+
+typedef struct {
+  Zerv_File *file;
+  char text[256];
+} HeaderWriter;
+
+static void record(HeaderWriter *w, int length) { MtzWhdrLine(w->file, length, w->text); }
+
+#define RECORD(w, length, ...)                                   \
+  do {                                                           \
+    zerv_c_snprintf((w)->text, sizeof (w)->text, __VA_ARGS__);   \
+    record((w), (length));                                       \
+  } while (0)
+
+/* The cell of the CELL record: the first crystal other than the base with an active dataset
+ * and a cell, copied into the base; else the base crystal's; null without a base. */
+static const float *header_cell(MTZ *mtz) {
+  MTZXTAL *base = MtzXtalLookup(mtz, "HKL_base");
+  for (int x = 0; x < mtz->nxtal; x++) {
+    MTZXTAL *xtal = mtz->xtal[x];
+    if (strcmp(xtal->xname, "HKL_base") == 0 || MtzNumActiveSetsInXtal(mtz, xtal) == 0 ||
+        !(xtal->cell[0] > 0.001f))
+      continue;
+    if (base) memcpy(base->cell, xtal->cell, sizeof base->cell);
+    return xtal->cell;
+  }
+  return base ? base->cell : NULL;
+}
+
+static void recompute_resolution(MTZ *mtz) {
+  int ix, is, ic[3];
+  MtzFindInd(mtz, &ix, &is, ic);
+  const MTZSET *hset = ix < mtz->nxtal && is < mtz->xtal[ix]->nset ? mtz->xtal[ix]->set[is] : NULL;
+  int have_indices = hset && ic[0] < hset->ncol && ic[1] < hset->ncol && ic[2] < hset->ncol;
+  for (int x = 0; x < mtz->nxtal; x++) {
+    MTZXTAL *xtal = mtz->xtal[x];
+    xtal->resmax = 0.0f;
+    xtal->resmin = 100.0f;
+    double coefficients[6];
+    if (!MtzHklcoeffs(xtal->cell, coefficients) || !have_indices) continue;
+    for (int r = 0; r < mtz->nref; r++) {
+      int hkl[3];
+      for (int j = 0; j < 3; j++) hkl[j] = index_of(hset->col[ic[j]]->values[r]);
+      widen_resolution(mtz, xtal, MtzInd2reso(hkl, coefficients));
+    }
+  }
+}
+
+static void write_symmetry(HeaderWriter *w, const MTZ *mtz) {
+  const MTZSYMM *sym = &mtz->symmetry;
+  /* A structure whose symmetry was never set has no lattice letter: no SYMINF record. */
+  if (sym->lattice_type != '\0') {
+    char name[MTZ_SPACEGROUP_NAME_LENGTH + 3];
+    int length = (int)strnlen(sym->spacegroup_name, MTZ_SPACEGROUP_NAME_LENGTH);
+    while (length > 0 && sym->spacegroup_name[length - 1] == ' ') length--;
+    snprintf(name, sizeof name, "'%.*s'", length, sym->spacegroup_name);
+    RECORD(w, 50, "SYMINF %3d %2d %c %5d %22s %5s", sym->nsym, sym->nsym_primitive, sym->lattice_type,
+           sym->spacegroup_num, name, sym->pointgroup_name);
+  }
+  int nsym = sym->nsym < MTZ_MAX_SYMOPS ? sym->nsym : MTZ_MAX_SYMOPS;
+  for (int i = 0; i < nsym; i++) {
+    char op[75];
+    mat4_to_symop(op, op + 74, (const float(*)[4])sym->symop[i]);
+    op[74] = '\0';
+    RECORD(w, 79, "SYMM %74s", op);
+  }
+}
+
+static void write_columns(HeaderWriter *w, MTZ *mtz) {
+  for (int x = 0; x < mtz->nxtal; x++)
+    for (int s = 0; s < mtz->xtal[x]->nset; s++) {
+      MTZSET *set = mtz->xtal[x]->set[s];
+      for (int c = 0; c < set->ncol; c++) {
+        MTZCOL *col = set->col[c];
+        if (!col->active) continue;
+        if (col->type[0] == '\0') {
+          if (verbose()) printf("From MtzPut: column type for %s is not set, assume type R\n", col->label);
+          strcpy(col->type, "R");
+        }
+        if (col->min == FLT_MAX) col->min = 0.0f;
+        if (col->max == -FLT_MAX) col->max = 0.0f;
+        const char *label = col->type[0] == 'Y' && strcmp(col->label, "M_ISYM") == 0 ? "M/ISYM" : col->label;
+        int at = zerv_c_snprintf(w->text, sizeof w->text, "COLUMN %-30s ", label);
+        if (at < 0 || at > 200) at = 200;
+        zerv_c_snprintf(w->text + at, sizeof w->text - (size_t)at, "%c %17.4f %17.4f %4d", col->type[0],
+                        col->min, col->max, set->setid);
+        record(w, 80);
+      }
+    }
+}
+
+static void write_datasets(HeaderWriter *w, const MTZ *mtz) {
+  RECORD(w, 13, "NDIF %8d", MtzNumActiveSet(mtz));
+  for (int x = 0; x < mtz->nxtal; x++) {
+    const MTZXTAL *xtal = mtz->xtal[x];
+    for (int s = 0; s < xtal->nset; s++) {
+      const MTZSET *set = xtal->set[s];
+      if (!set_is_active(mtz, set)) continue;
+      RECORD(w, 80, "PROJECT %7d %-64s", set->setid, xtal->pname);
+      RECORD(w, 80, "CRYSTAL %7d %-64s", set->setid, xtal->xname);
+      RECORD(w, 80, "DATASET %7d %-64s", set->setid, set->dname);
+      RECORD(w, 76, "DCELL   %7d %10.4f%10.4f%10.4f%10.4f%10.4f%10.4f", set->setid, xtal->cell[0],
+             xtal->cell[1], xtal->cell[2], xtal->cell[3], xtal->cell[4], xtal->cell[5]);
+      RECORD(w, 26, "DWAVEL  %7d %10.5f", set->setid, set->wavelength);
+    }
+  }
+}
+
+/* The batches the file gets: those added after the file batches (sorted and relinked in
+ * place), or all of them when none was added. */
+static MTZBATCH *batches_to_write(MTZ *mtz, int *count) {
+  int total = MtzNbat(mtz);
+  *count = 0;
+  if (total == 0) return NULL;
+  if (total > mtz->nbat_file) {
+    MTZBATCH *last_file = NULL;
+    MTZBATCH *rest = mtz->batch;
+    for (int i = 0; i < mtz->nbat_file; i++) {
+      last_file = rest;
+      rest = rest->next;
+    }
+    *count = total - mtz->nbat_file;
+    rest = sort_batches(rest, *count);
+    if (last_file)
+      last_file->next = rest;
+    else
+      mtz->batch = rest;
+    return rest;
+  }
+  *count = total;
+  return mtz->batch;
+}
+
+static int write_batch_record(Zerv_File *file, const MTZBATCH *batch) {
+  int32_t integers[MTZ_BATCH_INTS];
+  float reals[MTZ_BATCH_REALS];
+  int ints[MTZ_BATCH_INTS];
+  MtzBatchToArray(batch, ints, reals);
+  ints[0] = MTZ_BATCH_WORDS;
+  ints[1] = MTZ_BATCH_INTS;
+  ints[2] = MTZ_BATCH_REALS;
+  for (int i = 0; i < MTZ_BATCH_INTS; i++) integers[i] = ints[i];
+  /* Integers as integers and reals as reals, so a foreign file format converts each right. */
+  zerv_file_setmode(file, ZERV_INT32);
+  int ok = zerv_file_writeint(file, (const uint8_t *)integers, MTZ_BATCH_INTS) == MTZ_BATCH_INTS;
+  zerv_file_setmode(file, ZERV_FLOAT32);
+  ok = ok && zerv_file_writefloat(file, (const uint8_t *)reals, MTZ_BATCH_REALS) == MTZ_BATCH_REALS;
+  zerv_file_setmode(file, ZERV_BYTE);
+  return ok;
+}
+
+static void write_tail(HeaderWriter *w, MTZ *mtz, MTZBATCH *batches, int nbatches) {
+  if (mtz->history_lines > 0) {
+    /* The count field holds three digits: a longer history keeps its first 999 lines. */
+    int lines = mtz->history_lines < 999 ? mtz->history_lines : 999;
+    RECORD(w, 11, "MTZHIST %3d", lines);
+    for (int i = 0; i < lines; i++) {
+      const char *line = mtz->history + (size_t)i * MTZ_RECORD_LENGTH;
+      MtzWhdrLine(w->file, (int)strnlen(line, MTZ_RECORD_LENGTH), line);
+    }
+  }
+  if (!batches) return;
+  RECORD(w, 7, "MTZBATS");
+  const MTZBATCH *b = batches;
+  for (int i = 0; i < nbatches && b; i++, b = b->next) {
+    RECORD(w, 35, "BH %8d%8d%8d%8d", b->number, MTZ_BATCH_WORDS, MTZ_BATCH_INTS, MTZ_BATCH_REALS);
+    RECORD(w, 76, "TITLE %.70s", b->title);
+    write_batch_record(w->file, b);
+    RECORD(w, 29, "BHCH %8.8s%8.8s%8.8s", b->axis_labels[0], b->axis_labels[1], b->axis_labels[2]);
+  }
+}
+
+static int file_failed(Zerv_File *file) {
+  zerv_file_flush(file);
+  return zerv_file_status(file) != 0 || (file->stream && ferror(file->stream));
+}
+
+int MtzPut(MTZ *mtz, const char *name) {
+  Zerv_File *file = mtz->output_file;
+  int opened = 0;
+  if (!file) {
+    file = MtzOpenForWrite(name);
+    if (!file) return 0;
+    opened = 1;
+  }
+  int ok = 1;
+  int nactive = MtzNumActiveCol(mtz);
+
+  if (mtz->reflections_in_memory && nactive > 0) {
+    float *row = (float *)zerv_utils_malloc((size_t)nactive * sizeof(float));
+    for (int r = 0; r < mtz->nref && ok; r++) {
+      int place = 0;
+      for (int x = 0; x < mtz->nxtal; x++)
+        for (int s = 0; s < mtz->xtal[x]->nset; s++) {
+          const MTZSET *set = mtz->xtal[x]->set[s];
+          for (int c = 0; c < set->ncol; c++)
+            if (set->col[c]->active)
+              row[place++] = set->col[c]->values && r < zervarray_size_(&set->col[c]->values)
+                                 ? set->col[c]->values[r]
+                                 : missing_value(mtz);
+        }
+      ok = MtzWrefl(file, nactive, row) == nactive;
+    }
+    free(row);
+  }
+
+  if (ok) {
+    HeaderWriter w;
+    w.file = file;
+    zerv_file_setmode(file, ZERV_BYTE);
+    RECORD(&w, 13, "VERS MTZ:V%d.%d", 1, 1);
+    RECORD(&w, 76, "TITLE %.70s", mtz->title);
+    int total = MtzNbat(mtz);
+    /* The batches added after the file batches, or all of them; never a negative count when
+     * the list is shorter than the file said. */
+    int announced = total <= mtz->nbat_file ? total : total - mtz->nbat_file;
+    RECORD(&w, 35, "NCOL %8d %12d %8d", nactive, mtz->nref, announced);
+    const float *cell = header_cell(mtz);
+    if (cell)
+      RECORD(&w, 65, "CELL  %9.4f %9.4f %9.4f %9.4f %9.4f %9.4f", cell[0], cell[1], cell[2], cell[3], cell[4],
+             cell[5]);
+    int keys[5];
+    zerv_lrsort(mtz, keys);
+    RECORD(&w, 25, "SORT  %3d %3d %3d %3d %3d", keys[0], keys[1], keys[2], keys[3], keys[4]);
+    write_symmetry(&w, mtz);
+    if (mtz->reflections_in_memory) recompute_resolution(mtz);
+    RECORD(&w, 46, "RESO %-20.16f %-20.16f", mtz->out_resmin, mtz->out_resmax);
+    if (strncmp(mtz->missing_number_flag.text, "NAN", 3) == 0)
+      RECORD(&w, 8, "VALM NAN");
+    else
+      RECORD(&w, 25, "VALM %-20f", mtz->missing_number_flag.value);
+    write_columns(&w, mtz);
+    write_datasets(&w, mtz);
+    int nbatches;
+    MTZBATCH *batches = batches_to_write(mtz, &nbatches);
+    const MTZBATCH *b = batches;
+    for (int i = 0; i < nbatches;) {
+      int length = zerv_c_snprintf(w.text, sizeof w.text, "BATCH ");
+      int in_record = 0;
+      for (; in_record < 12 && i < nbatches && b; in_record++, i++, b = b->next)
+        length += zerv_c_snprintf(w.text + length, sizeof w.text - (size_t)length, "%6d", b->number);
+      record(&w, 6 + 6 * in_record);
+      if (!b) break;
+    }
+    RECORD(&w, 4, "END ");
+    write_tail(&w, mtz, batches, nbatches);
+    RECORD(&w, 16, "MTZENDOFHEADERS ");
+
+    /* The header position goes into word 2, as an integer in the file's integer format. */
+    int64_t position = 21 + (int64_t)nactive * mtz->nref;
+    if (position > INT32_MAX) {
+      ok = 0;
+    } else {
+      const int32_t word = (int32_t)position;
+      ok = zerv_file_seek(file, 4, SEEK_SET) == 0;
+      zerv_file_setmode(file, ZERV_INT32);
+      ok = ok && zerv_file_writeint(file, (const uint8_t *)&word, 1) == 1;
+      zerv_file_setmode(file, ZERV_FLOAT32);
+    }
+    if (file_failed(file)) ok = 0;
+    if (!ok) zerv_signal(MTZ_ERR(E_WRITEFAIL), "MtzPut", NULL);
+  }
+  if (opened && close_file(file) != 0) ok = 0;
+  return ok;
+}
