@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <sstream>
@@ -11,7 +12,7 @@
 namespace glyphtest {
 
 void GLTest::SetUp() {
-  buffer_ = std::make_unique<OffScreenBuffer>(64, 64);
+  buffer_ = std::make_unique<OffScreenBuffer>(kPixels, kPixels);
   ASSERT_EQ(buffer_->MakeCurrent(), 1);
 }
 
@@ -78,6 +79,51 @@ std::vector<FbItem> Capture(std::function<void()> const& draw, double extent) {
     items.push_back(item);
   }
   return items;
+}
+
+std::vector<float> Coverage(std::function<void()> const& draw, double extent) {
+  int const n = GLTest::kPixels;
+  glViewport(0, 0, n, n);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-extent, extent, -extent, extent, -extent, extent);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glColor4f(0.25f, 0.25f, 0.25f, 1.0f);
+  draw();
+  glDisable(GL_LIGHTING);
+  glDisable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ZERO);
+  glFinish();
+  std::vector<float> red(static_cast<std::size_t>(n) * n);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, n, n, GL_RED, GL_FLOAT, red.data());
+  return red;
+}
+
+Disc CoveredDisc(std::vector<float> const& red, double extent) {
+  int const n = GLTest::kPixels;
+  int lo_x = n, hi_x = -1, lo_y = n, hi_y = -1;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+      if (red[static_cast<std::size_t>(y) * n + x] > 0.0f) {
+        lo_x = std::min(lo_x, x);
+        hi_x = std::max(hi_x, x);
+        lo_y = std::min(lo_y, y);
+        hi_y = std::max(hi_y, y);
+      }
+  if (hi_x < 0) return {0.0, 0.0, 0.0};
+  double unit = 2.0 * extent / n;
+  auto model = [&](double pixel) { return -extent + pixel * unit; };
+  return {model((lo_x + hi_x + 1) / 2.0), model((lo_y + hi_y + 1) / 2.0),
+          (hi_x - lo_x + 1) * unit / 2.0};
 }
 
 std::vector<FbItem> OfToken(std::vector<FbItem> const& items, GLenum token) {

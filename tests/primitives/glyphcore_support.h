@@ -23,9 +23,12 @@
 
 namespace glyphtest {
 
-// A current off-screen context (glstage's pbuffer) for each test; the test fails on a GL error
-// left behind.
+// A current off-screen context (glstage's pbuffer, kPixels square) for each test; the test fails
+// on a GL error left behind.
 class GLTest : public ::testing::Test {
+ public:
+  static constexpr int kPixels = 128;
+
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -58,6 +61,17 @@ std::vector<FbItem> Capture(std::function<void()> const& draw, double extent = 8
 std::vector<FbItem> OfToken(std::vector<FbItem> const& items, GLenum token);
 // Line items as (start, end) pairs, in order.
 std::vector<std::array<Cartesian, 2>> Segments(std::vector<FbItem> const& items);
+
+// The red channel of the whole buffer (row by row from the bottom) after `draw` under the same
+// orthographic view as Capture, each fragment adding 0.25 (no depth test, lighting off, the
+// current colour 0.25 grey): a pixel covered once reads 0.25, twice 0.5. For shapes drawn from
+// display lists, which Mesa's software rasteriser cannot replay in feedback mode.
+std::vector<float> Coverage(std::function<void()> const& draw, double extent = 8.0);
+// The model-space centre and radius of the covered pixels' bounding box in x and y.
+struct Disc {
+  double x, y, radius;
+};
+Disc CoveredDisc(std::vector<float> const& red, double extent = 8.0);
 
 // Current GL state read back.
 std::array<float, 4> CurrentColour();
