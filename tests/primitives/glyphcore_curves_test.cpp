@@ -254,7 +254,9 @@ void ExpectCap(Tube const& tube, double R, double r, double angle, double z, dou
     ++found;
     for (auto const& v : p.v) widest = std::max(widest, (v.point() - centre).length());
     Cartesian n = Normal(p);
-    if (n.length() > 1e-9) EXPECT_GT(facing * Cartesian::DotProduct(n, tangent), 0.0) << angle;
+    if (n.length() > 1e-9) {
+      EXPECT_GT(facing * Cartesian::DotProduct(n, tangent), 0.0) << angle;
+    }
   }
   EXPECT_EQ(found > 0, true) << "no cap at " << angle;
   EXPECT_NEAR(widest, r, 1e-4) << angle;
