@@ -1,0 +1,64 @@
+#ifndef QEL_SURFACE_CXXNEWHOOD_H
+#define QEL_SURFACE_CXXNEWHOOD_H
+
+#include <vector>
+
+#include "qel_export.h"
+#include "surface/CXXCircle.h"
+#include "surface/CXXCircleNode.h"
+#include "surface/CXXCoord.h"
+#include "surface/mmdb_names.h"
+
+// One sphere of the analytic surface with the circles its neighbours cut into it: an atom
+// inflated by the probe radius (an atom neighbourhood) or a probe sphere at a node where three
+// inflated spheres meet (a probe-position neighbourhood). Circles are appended in the order
+// neighbours are added and never removed; nodes made by findSegments point at them, so no
+// circle may be added after it.
+class QEL_EXPORT CXXNewHood {
+ public:
+  CXXNewHood();
+  // Radius = atom radius + probe radius, centre the atom's (x, y, z, 0).
+  CXXNewHood(CAtom* atom, double atomRadius, double probeRadius);
+  CXXNewHood(const CXXCircleNode& node, double radius);
+  ~CXXNewHood();
+
+  // A probe-position neighbourhood around the node; the circles stay.
+  void initWith(const CXXCircleNode& node, double radius);
+  // Back to the empty state; the circles go.
+  void init();
+
+  const CXXCoord& getCentre() const { return theCentre; }
+  double getRadius() const { return theRadius; }
+  double getProbeRadius() const { return theProbeRadius; }
+  CAtom* getAtomI() const { return theAtom; }
+  const CXXCircleNode* getCircleNode() const { return theNode; }
+  int nCircles() const { return static_cast<int>(theCircles.size()); }
+  // Unchecked index.
+  CXXCircle* getCircle(int i) { return &theCircles[i]; }
+  const CXXCircle* getCircle(int i) const { return &theCircles[i]; }
+
+  // The circle of a neighbour atom of the given (not inflated) radius. Returns 1 when one was
+  // added, else 0.
+  int addAtom(CAtom* atom, double radius);
+  // The circle of the probe sphere at a node. Returns 1 when one was added, else 0.
+  int addNodeAsAtom(const CXXCircleNode& node, int index);
+  // Crossing nodes, eaten circles and each live circle's segments. Returns 0.
+  int findSegments();
+  // True when nothing of the sphere is exposed: it has circles and none of them has a segment,
+  // or a neighbour buries it whole.
+  static bool doesNotContainDrawable(const CXXNewHood& hood);
+
+ private:
+  void eatAllCircles();
+
+  CAtom* theAtom;               // not owned
+  const CXXCircleNode* theNode;  // not owned
+  double theRadius;
+  double theProbeRadius;
+  CXXCoord theCentre;
+  std::vector<CXXCircle> theCircles;
+  // Set when a neighbour's sphere holds this whole sphere, or two circles' caps cover it.
+  bool buried;
+};
+
+#endif

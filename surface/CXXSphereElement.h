@@ -1,0 +1,120 @@
+#ifndef QEL_SURFACE_CXXSPHEREELEMENT_H
+#define QEL_SURFACE_CXXSPHEREELEMENT_H
+
+#include <list>
+#include <vector>
+
+#include "qel_export.h"
+#include "surface/CXXCircleNode.h"
+#include "surface/CXXCoord.h"
+#include "surface/CXXSphereNode.h"
+#include "surface/CXXSphereTriangle.h"
+#include "surface/CXXSphereTriangleEdge.h"
+#include "surface/CXXTriangle.h"
+#include "surface/mmdb_names.h"
+
+class CXXCircle;
+
+// A planar facet of a triangulated sphere. Slot k of the edge circles is the circle the edge
+// from vertex k to vertex (k + 1) mod 3 lies on, or null; the edge nodes mark where a flagged
+// edge's ends lie on its circle.
+class QEL_EXPORT CXXSphereFlatTriangle : public CXXTriangle {
+ public:
+  // Corners 0, index 0, no atom, drawn, no circles, default nodes.
+  CXXSphereFlatTriangle();
+
+  const CXXCircle* theEdgeCircles[3];  // not owned
+  CXXCircleNode theEdgeNodes[3];
+};
+
+// A facet edge that lies on a circle: the facet's index and the edge's slot.
+struct QEL_EXPORT TriangleEdgePair {
+  int flatTriangleIndex;
+  int edgeIndex;
+};
+
+// A sphere held as a triangulation: vertices, a work list of spherical triangles bisected until
+// no edge subtends more than delta, and the planar facets that result. A whole sphere starts
+// from the positive octant and its complement over the same three vertices. Triangles and edges
+// point back at their element; copies re-point them. The circles that edges and facets point
+// to are not owned and must stay where they are while the element refers to them.
+class QEL_EXPORT CXXSphereElement {
+ public:
+  // No atom, centre at the origin, nothing built, radius and delta 0.
+  CXXSphereElement();
+  // A whole sphere, its facets' edge circles cleared: the template the surfaces copy per atom.
+  CXXSphereElement(const CXXCoord& centre, double radius, double delta);
+  // A whole sphere about the atom, of the van der Waals radius of its element.
+  CXXSphereElement(CAtom* atom, double delta);
+  // The copy's flagged-edge list starts empty.
+  CXXSphereElement(const CXXSphereElement& other);
+  CXXSphereElement& operator=(const CXXSphereElement& other);
+  ~CXXSphereElement();
+
+  // Rebuilds the whole sphere. The edge list keeps what it held. Returns 0.
+  int calculate();
+  // Turns the last triangle of the work list into a facet; the drawn count stays.
+  void flattenLastTriangle();
+  // Only zeroes the drawn count.
+  void init();
+
+  CAtom* getAtom() const { return theAtom; }
+  int setAtom(const CAtom* atom);
+  const CXXCoord& centre() const { return theCentre; }
+  double radius() const { return theRadius; }
+  double delta() const { return theDelta; }
+  const std::vector<CXXSphereNode>& getVertices() const { return theVertices; }
+  const std::vector<CXXSphereTriangle>& getTriangles() const { return theTriangles; }
+  const std::vector<CXXSphereTriangleEdge>& getEdges() const { return theEdges; }
+  const std::vector<CXXSphereFlatTriangle>& getFlatTriangles() const { return theFlatTriangles; }
+  // Unchecked indices; references last until the vector they point into grows.
+  const CXXSphereNode& vertex(int i) const { return theVertices[i]; }
+  int nVertices() const { return static_cast<int>(theVertices.size()); }
+  const CXXSphereTriangle& triangle(int i) const { return theTriangles[i]; }
+  int nTriangles() const { return static_cast<int>(theTriangles.size()); }
+  const CXXSphereTriangleEdge& edge(int i) const { return theEdges[i]; }
+  int nEdges() const { return static_cast<int>(theEdges.size()); }
+  const CXXSphereFlatTriangle& flatTriangle(int i) const { return theFlatTriangles[i]; }
+  int nFlatTriangles() const { return static_cast<int>(theFlatTriangles.size()); }
+  // Counted afresh from the draw flags.
+  int countDrawnTriangles() const;
+  // Hides facet i; the drawn count drops only when it was drawn.
+  void hideFlatTriangle(int i);
+  // Returns 0.
+  int moveVertex(int i, const CXXCoord& position);
+  // Each returns the new entry's index.
+  int addVertex(const CXXSphereNode& vertex);
+  int addTriangle(const CXXSphereTriangle& triangle);
+  int addEdge(const CXXSphereTriangleEdge& edge);
+  // Returns 0; the drawn count stays.
+  int addFlatTriangle(const CXXSphereFlatTriangle& triangle);
+  // Moves the vertices to the new radius along their lines from the centre; triangles and
+  // edges keep theirs. Returns 0.
+  int scaleBy(double factor);
+  // Moves the centre, the vertices and every triangle and edge centre. Returns 0.
+  int translateBy(const CXXCoord& offset);
+  // The point of the three points' plane equally far from all three, when it lies inside the
+  // triangle they span (judged by unnormalised dot products); else their centroid.
+  CXXCoord voronoiPoint(const CXXCoord& p1, const CXXCoord& p2, const CXXCoord& p3) const;
+
+ private:
+  // Bisects or flattens the last triangle of the work list until the list is empty.
+  void subdivide();
+  void adoptParts();
+
+  CAtom* theAtom;  // not owned
+  CXXCoord theCentre;
+  std::vector<CXXSphereNode> theVertices;
+  std::vector<CXXSphereTriangle> theTriangles;
+  std::vector<CXXSphereTriangleEdge> theEdges;
+  std::vector<CXXSphereFlatTriangle> theFlatTriangles;
+  std::list<TriangleEdgePair> theFlaggedEdges;
+  double theRadius;
+  double theDelta;
+
+ public:
+  // Facets whose draw flag is set; read directly to stop trimming once nothing is drawn.
+  int theDrawnCount;
+};
+
+#endif
