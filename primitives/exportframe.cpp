@@ -46,6 +46,8 @@ Cartesian ExportFrame::PagePoint(Cartesian const& q) const {
                    centre_y_ + scale_ * (q.y / half_height_), q.z, 1.0);
 }
 
+void WriteNumber(std::ostream& out, double value) { WriteDoubleC(out, value); }
+
 void WriteDepthTag(std::ostream& out, double depth) {
   out << " %ZVALUE: ";
   WriteDoubleC(out, depth);

@@ -50,6 +50,8 @@ class QEL_EXPORT ExportFrame {
   double scale_ = 1.0;
 };
 
+// A double as the stream would write it, but always in the C locale form.
+QEL_EXPORT void WriteNumber(std::ostream& out, double value);
 // " %ZVALUE: " depth "\n": the end of every depth-tagged line.
 QEL_EXPORT void WriteDepthTag(std::ostream& out, double depth);
 // "0 0 0" for a colour of luminance above 0.1, otherwise (a NaN luminance too) "1 1 1".
