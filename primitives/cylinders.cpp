@@ -5,6 +5,7 @@
 
 #include "imaging/glstage/ribbons.h"
 #include "primitives/dashes.h"
+#include "primitives/drawcolour.h"
 #include "primitives/glheaders.h"
 #include "primitives/polygons.h"
 
@@ -72,13 +73,6 @@ void BuildLists(CylinderLists const& lists) {
   glEndList();
   *lists.built = true;
   gluDeleteQuadric(quadric);
-}
-
-void PolyColour(Primitive& p, float const* c) {
-  if (c)
-    p.set_draw_colour_poly_override(c);
-  else
-    p.set_draw_colour_poly();
 }
 
 }  // namespace
@@ -272,7 +266,7 @@ void PolyCylinder::draw(double const*, int) {
                          point_colours, false);
 }
 
-void PolyCylinder::set_draw_colour(float const* c) { PolyColour(*this, c); }
+void PolyCylinder::set_draw_colour(float const* c) { qelcolour::Poly(*this, c); }
 bool PolyCylinder::isLine() const { return false; }
 
 int PolyCylinder::GetNumberOfSimplePrimitives() const {
@@ -357,7 +351,7 @@ void CylinderElement::draw(double const*, int) {
   draw_cylinder(vertices, size, accuracy, textured, false, false);
 }
 
-void CylinderElement::set_draw_colour(float const* c) { PolyColour(*this, c); }
+void CylinderElement::set_draw_colour(float const* c) { qelcolour::Poly(*this, c); }
 bool CylinderElement::isLine() const { return false; }
 
 std::vector<Primitive*> CylinderElement::GetSimplePrimitives(Volume const& clip_vol,

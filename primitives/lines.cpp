@@ -1,6 +1,7 @@
 #include "primitives/lines.h"
 
 #include "primitives/dashes.h"
+#include "primitives/drawcolour.h"
 #include "primitives/glheaders.h"
 
 namespace {
@@ -23,13 +24,6 @@ void DashVertices(std::vector<Cartesian> const& vertices, double dash_length) {
                          Vertex(start);
                          Vertex(end);
                        });
-}
-
-void LineColour(Primitive& p, float const* c) {
-  if (c)
-    p.set_draw_colour_line_override(c);
-  else
-    p.set_draw_colour_line();
 }
 
 constexpr double kDefaultDashLength = 0.2;
@@ -57,7 +51,7 @@ void Line::draw(double const*, int) {
   glEnd();
 }
 
-void Line::set_draw_colour(float const* c) { LineColour(*this, c); }
+void Line::set_draw_colour(float const* c) { qelcolour::Line(*this, c); }
 bool Line::isLine() const { return true; }
 
 std::vector<Primitive*> Line::GetSimplePrimitives(Volume const&, matrix const&, Cartesian const&,
@@ -129,7 +123,7 @@ void DashLine::draw(double const*, int) {
   glEnd();
 }
 
-void DashLine::set_draw_colour(float const* c) { LineColour(*this, c); }
+void DashLine::set_draw_colour(float const* c) { qelcolour::Line(*this, c); }
 bool DashLine::isLine() const { return true; }
 
 std::vector<Primitive*> DashLine::GetSimplePrimitives(Volume const&, matrix const&,
@@ -162,7 +156,7 @@ void LineStrip::draw(double const*, int) {
   glBlendFunc(GL_SRC_ALPHA, GL_ZERO);
 }
 
-void LineStrip::set_draw_colour(float const* c) { LineColour(*this, c); }
+void LineStrip::set_draw_colour(float const* c) { qelcolour::Line(*this, c); }
 bool LineStrip::isLine() const { return true; }
 
 std::vector<Primitive*> LineStrip::GetSimplePrimitives(Volume const&, matrix const&,
@@ -192,7 +186,7 @@ void Point::draw(double const*, int) {
   glEnd();
 }
 
-void Point::set_draw_colour(float const* c) { LineColour(*this, c); }
+void Point::set_draw_colour(float const* c) { qelcolour::Line(*this, c); }
 bool Point::isLine() const { return true; }
 bool Point::isDots() const { return true; }
 

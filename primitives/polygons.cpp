@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "primitives/drawcolour.h"
 #include "primitives/glheaders.h"
 
 Cartesian PlaneNormal(Cartesian const& a, Cartesian const& b, Cartesian const& c) {
@@ -27,19 +28,12 @@ std::vector<Cartesian> FaceNormals(std::vector<Cartesian> const& v, int copies) 
   return std::vector<Cartesian>(copies, n);
 }
 
-void PolyColour(Primitive& p, float const* c) {
-  if (c)
-    p.set_draw_colour_poly_override(c);
-  else
-    p.set_draw_colour_poly();
-}
-
 }  // namespace
 
 #define QEL_FILLED_COMMON(Element)                                                          \
   Element::Element() = default;                                                             \
   Element::~Element() = default;                                                            \
-  void Element::set_draw_colour(float const* c) { PolyColour(*this, c); }                   \
+  void Element::set_draw_colour(float const* c) { qelcolour::Poly(*this, c); }                   \
   bool Element::isLine() const { return false; }
 
 #define QEL_FILLED_CONSTRUCTOR(Element)                                                    \

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "primitives/drawcolour.h"
 #include "primitives/exportframe.h"
 #include "primitives/glheaders.h"
 
@@ -78,12 +79,7 @@ void SphereElement::draw(double const*, int) {
   glPopMatrix();
 }
 
-void SphereElement::set_draw_colour(float const* c) {
-  if (c)
-    set_draw_colour_poly_override(c);
-  else
-    set_draw_colour_poly();
-}
+void SphereElement::set_draw_colour(float const* c) { qelcolour::Poly(*this, c); }
 
 bool SphereElement::isLine() const { return false; }
 

@@ -4,6 +4,7 @@
 
 #include "geometry/quat.h"
 #include "geometry/streamnum.h"
+#include "primitives/drawcolour.h"
 #include "primitives/exportframe.h"
 #include "primitives/glheaders.h"
 #include "primitives/sphere.h"
@@ -175,12 +176,7 @@ void SpheroidElement::draw(double const*, int) {
   if (!had_normalize) glDisable(GL_NORMALIZE);
 }
 
-void SpheroidElement::set_draw_colour(float const* c_) {
-  if (c_)
-    set_draw_colour_poly_override(c_);
-  else
-    set_draw_colour_poly();
-}
+void SpheroidElement::set_draw_colour(float const* c_) { qelcolour::Poly(*this, c_); }
 
 bool SpheroidElement::isLine() const { return false; }
 

@@ -83,21 +83,34 @@ void drawtriangle(float* a, float* b, float* c) {
   glEnd();
 }
 
-void subdivide(float* a, float* b, float* c, int depth, float radius) {
+namespace {
+
+// Projects the corners onto the sphere of the radius, and the edge points a + b, b + c, a + c
+// when the face is to be refined.
+void Project(float* a, float* b, float* c, float radius) {
   normalize(a, radius);
   normalize(b, radius);
   normalize(c, radius);
+}
+
+void EdgePoints(float const* a, float const* b, float const* c, float radius, float* ab,
+                float* bc, float* ca) {
+  Sum(a, b, ab);
+  Sum(b, c, bc);
+  Sum(a, c, ca);
+  Project(ab, bc, ca, radius);
+}
+
+}  // namespace
+
+void subdivide(float* a, float* b, float* c, int depth, float radius) {
+  Project(a, b, c, radius);
   if (depth <= 0) {
     drawtriangle(a, b, c);
     return;
   }
   float ab[3], bc[3], ca[3];
-  Sum(a, b, ab);
-  Sum(b, c, bc);
-  Sum(a, c, ca);
-  normalize(ab, radius);
-  normalize(bc, radius);
-  normalize(ca, radius);
+  EdgePoints(a, b, c, radius, ab, bc, ca);
   subdivide(a, ab, ca, depth - 1, radius);
   subdivide(b, bc, ab, depth - 1, radius);
   subdivide(c, ca, bc, depth - 1, radius);
@@ -107,17 +120,10 @@ void subdivide(float* a, float* b, float* c, int depth, float radius) {
 void SubDivideSphere(float* a, float* b, float* c, int depth, float radius,
                      std::vector<Primitive*>& out, double const* colour, double alpha,
                      int textured, Cartesian centre) {
-  normalize(a, radius);
-  normalize(b, radius);
-  normalize(c, radius);
+  Project(a, b, c, radius);
   if (depth >= 1) {
     float ab[3], bc[3], ca[3];
-    Sum(a, b, ab);
-    Sum(b, c, bc);
-    Sum(a, c, ca);
-    normalize(ab, radius);
-    normalize(bc, radius);
-    normalize(ca, radius);
+    EdgePoints(a, b, c, radius, ab, bc, ca);
     SubDivideSphere(a, ab, ca, depth - 1, radius, out, colour, alpha, textured, centre);
     SubDivideSphere(b, bc, ab, depth - 1, radius, out, colour, alpha, textured, centre);
     SubDivideSphere(c, ca, bc, depth - 1, radius, out, colour, alpha, textured, centre);

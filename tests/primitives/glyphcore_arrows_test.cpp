@@ -14,13 +14,12 @@ namespace {
 
 using glyphtest::Capture;
 using glyphtest::Near;
+using glyphtest::P;
 using Segment = std::array<Cartesian, 2>;
 
 class ArrowGL : public glyphtest::GLTest {};
 
 double const kColour[3] = {1.0, 0.5, 0.0};
-
-Cartesian P(double x, double y, double z) { return Cartesian(x, y, z, 1.0); }
 
 std::vector<Segment> DrawnBare(Primitive& p, double extent = 16.0) {
   return glyphtest::Segments(Capture(

@@ -17,19 +17,12 @@ namespace {
 using glyphtest::Capture;
 using glyphtest::FbItem;
 using glyphtest::Near;
+using glyphtest::P;
 
-class CylinderGL : public glyphtest::GLTest {
- protected:
-  void TearDown() override {
-    RenderQuality::render_quality = 0;
-    glyphtest::GLTest::TearDown();
-  }
-};
+class CylinderGL : public glyphtest::QualityGLTest {};
 
 double const kColour[3] = {0.25, 0.5, 1.0};
 constexpr double kPi = 3.141592653589793;
-
-Cartesian P(double x, double y, double z) { return Cartesian(x, y, z, 1.0); }
 
 std::vector<std::unique_ptr<Primitive>> Pieces(Primitive const& p) {
   std::vector<std::unique_ptr<Primitive>> out;

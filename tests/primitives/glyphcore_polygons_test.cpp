@@ -14,12 +14,11 @@ namespace {
 using glyphtest::Capture;
 using glyphtest::FbItem;
 using glyphtest::Near;
+using glyphtest::P;
 
 class FilledGL : public glyphtest::GLTest {};
 
 double const kColour[3] = {0.2, 0.4, 0.6};
-
-Cartesian P(double x, double y, double z) { return Cartesian(x, y, z, 1.0); }
 
 std::vector<std::unique_ptr<Primitive>> Pieces(Primitive const& p) {
   std::vector<std::unique_ptr<Primitive>> out;

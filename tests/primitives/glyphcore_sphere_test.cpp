@@ -15,20 +15,14 @@
 namespace {
 
 using glyphtest::Capture;
+using glyphtest::DifferentPixels;
 using glyphtest::FbItem;
 using glyphtest::Near;
+using glyphtest::P;
 
-class SphereGL : public glyphtest::GLTest {
- protected:
-  void TearDown() override {
-    RenderQuality::render_quality = 0;
-    glyphtest::GLTest::TearDown();
-  }
-};
+class SphereGL : public glyphtest::QualityGLTest {};
 
 double const kColour[3] = {0.25, 0.5, 1.0};
-
-Cartesian P(double x, double y, double z) { return Cartesian(x, y, z, 1.0); }
 
 std::size_t Polygons(std::vector<FbItem> const& items) {
   return glyphtest::OfToken(items, GL_POLYGON_TOKEN).size();
@@ -57,12 +51,6 @@ std::vector<float> GluSphereImage(int n, Cartesian const& centre, double radius)
     gluSphere(q, 1.0, n, n);
     gluDeleteQuadric(q);
   });
-}
-
-int DifferentPixels(std::vector<float> const& a, std::vector<float> const& b) {
-  int n = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) n += std::fabs(a[i] - b[i]) > 0.01f;
-  return n;
 }
 
 float Brightest(std::vector<float> const& image) {

@@ -20,19 +20,12 @@ namespace {
 using glyphtest::Capture;
 using glyphtest::FbItem;
 using glyphtest::Near;
+using glyphtest::P;
 
-class SpheroidGL : public glyphtest::GLTest {
- protected:
-  void TearDown() override {
-    RenderQuality::render_quality = 0;
-    glyphtest::GLTest::TearDown();
-  }
-};
+class SpheroidGL : public glyphtest::QualityGLTest {};
 
 double const kColour[3] = {0.25, 0.5, 1.0};
 constexpr double kPi = 3.141592653589793;
-
-Cartesian P(double x, double y, double z) { return Cartesian(x, y, z, 1.0); }
 
 // A spheroid with its solid's triangles reachable.
 struct Blob : SpheroidElement {
@@ -214,9 +207,7 @@ TEST_F(SpheroidGL, RenderQualityDrawsTheSolidAtTheFinestQuality) {
     flat_ambient();
     s.draw(nullptr, 0);
   });
-  int different = 0;
-  for (std::size_t i = 0; i < drawn.size(); ++i) different += std::fabs(drawn[i] - reference[i]) > 0.01f;
-  EXPECT_EQ(different, 0);
+  EXPECT_EQ(glyphtest::DifferentPixels(drawn, reference), 0);
 }
 
 TEST(SpheroidTest, Constructors) {

@@ -18,14 +18,28 @@ void GLTest::SetUp() {
 
 void GLTest::TearDown() { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
 
-std::vector<FbItem> Capture(std::function<void()> const& draw, double extent) {
-  constexpr int kViewport = 512;
-  glViewport(0, 0, kViewport, kViewport);
+void QualityGLTest::TearDown() {
+  RenderQuality::render_quality = 0;
+  GLTest::TearDown();
+}
+
+namespace {
+
+// Window coordinates over `pixels` map to model coordinates over [-extent, extent].
+void OrthoView(int pixels, double extent) {
+  glViewport(0, 0, pixels, pixels);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(-extent, extent, -extent, extent, -extent, extent);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
+}
+
+}  // namespace
+
+std::vector<FbItem> Capture(std::function<void()> const& draw, double extent) {
+  constexpr int kViewport = 512;
+  OrthoView(kViewport, extent);
 
   std::vector<GLfloat> buffer(1 << 22);
   glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
@@ -83,12 +97,7 @@ std::vector<FbItem> Capture(std::function<void()> const& draw, double extent) {
 
 std::vector<float> Coverage(std::function<void()> const& draw, double extent) {
   int const n = GLTest::kPixels;
-  glViewport(0, 0, n, n);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(-extent, extent, -extent, extent, -extent, extent);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  OrthoView(n, extent);
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDisable(GL_DEPTH_TEST);
@@ -108,22 +117,10 @@ std::vector<float> Coverage(std::function<void()> const& draw, double extent) {
   return red;
 }
 
-Disc CoveredDisc(std::vector<float> const& red, double extent) {
-  int const n = GLTest::kPixels;
-  int lo_x = n, hi_x = -1, lo_y = n, hi_y = -1;
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x)
-      if (red[static_cast<std::size_t>(y) * n + x] > 0.0f) {
-        lo_x = std::min(lo_x, x);
-        hi_x = std::max(hi_x, x);
-        lo_y = std::min(lo_y, y);
-        hi_y = std::max(hi_y, y);
-      }
-  if (hi_x < 0) return {0.0, 0.0, 0.0};
-  double unit = 2.0 * extent / n;
-  auto model = [&](double pixel) { return -extent + pixel * unit; };
-  return {model((lo_x + hi_x + 1) / 2.0), model((lo_y + hi_y + 1) / 2.0),
-          (hi_x - lo_x + 1) * unit / 2.0};
+int DifferentPixels(std::vector<float> const& a, std::vector<float> const& b) {
+  int n = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += std::fabs(a[i] - b[i]) > 0.01f;
+  return n + static_cast<int>(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
 }
 
 std::vector<FbItem> OfToken(std::vector<FbItem> const& items, GLenum token) {

@@ -37,6 +37,12 @@ class GLTest : public ::testing::Test {
   std::unique_ptr<OffScreenBuffer> buffer_;
 };
 
+// The same, for tests that switch RenderQuality::render_quality: it is cleared afterwards.
+class QualityGLTest : public GLTest {
+ protected:
+  void TearDown() override;
+};
+
 // One vertex of a feedback item in model coordinates, with its colour.
 struct FbVertex {
   double x, y, z;
@@ -67,11 +73,8 @@ std::vector<std::array<Cartesian, 2>> Segments(std::vector<FbItem> const& items)
 // current colour 0.25 grey): a pixel covered once reads 0.25, twice 0.5. For shapes drawn from
 // display lists, which Mesa's software rasteriser cannot replay in feedback mode.
 std::vector<float> Coverage(std::function<void()> const& draw, double extent = 8.0);
-// The model-space centre and radius of the covered pixels' bounding box in x and y.
-struct Disc {
-  double x, y, radius;
-};
-Disc CoveredDisc(std::vector<float> const& red, double extent = 8.0);
+// The number of pixels whose values differ by more than 0.01.
+int DifferentPixels(std::vector<float> const& a, std::vector<float> const& b);
 
 // Current GL state read back.
 std::array<float, 4> CurrentColour();
@@ -145,6 +148,9 @@ std::string StreamText(std::function<void(std::ofstream&)> const& write);
 Volume Box(double lo, double hi);
 
 bool Near(Cartesian const& p, Cartesian const& q, double tol = 1e-4);
+
+// The point (x, y, z) with fourth value 1.
+inline Cartesian P(double x, double y, double z) { return Cartesian(x, y, z, 1.0); }
 
 }  // namespace glyphtest
 
