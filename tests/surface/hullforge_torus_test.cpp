@@ -12,26 +12,18 @@
 #include "surface/CXXSurface.h"
 #include "surface/CXXTorusElement.h"
 #include "surface/CXXTorusNode.h"
+#include "tests/surface/hullforge_geometry.h"
 
 namespace {
+
+using hullforgetest::ExpectCoord;
+using hullforgetest::ReadCoord;
 
 const double kPi = 3.141592653589793;
 const double kTwoPi = 6.283185307179586;
 const double kRoot5 = std::sqrt(5.0);
 const double kProbe = 1.4;
 const double kDelta = 0.5235987755982988;
-
-void ExpectCoord(const CXXCoord& c, double x, double y, double z, double tol = 1e-12) {
-  EXPECT_NEAR(c.x(), x, tol);
-  EXPECT_NEAR(c.y(), y, tol);
-  EXPECT_NEAR(c.z(), z, tol);
-}
-
-CXXCoord Read(const CXXSurface& s, const char* name, int v) {
-  double out[4] = {};
-  EXPECT_EQ(s.getCoord(name, v, out), 0);
-  return CXXCoord(out[0], out[1], out[2], out[3]);
-}
 
 bool Finite(const CXXCoord& c) {
   return std::isfinite(c.x()) && std::isfinite(c.y()) && std::isfinite(c.z());
@@ -249,9 +241,9 @@ TEST(TorusElement, UploadAppendsAfterExistingVertices) {
     void* atom = nullptr;
     EXPECT_EQ(fresh.getPointer("atom", 0, &atom), 0);
     EXPECT_EQ(atom, pair.atomI());
-    ExpectCoord(Read(fresh, "vertices", 0), 1.0666666666666667, -1.1925695879998879, 0);
-    ExpectCoord(Read(fresh, "accessibles", 0), 2, -kRoot5, 0);
-    ExpectCoord(Read(fresh, "normals", 0), 2.0 / 3, -kRoot5 / 3, 0);
+    ExpectCoord(ReadCoord(fresh, "vertices", 0), 1.0666666666666667, -1.1925695879998879, 0);
+    ExpectCoord(ReadCoord(fresh, "accessibles", 0), 2, -kRoot5, 0);
+    ExpectCoord(ReadCoord(fresh, "normals", 0), 2.0 / 3, -kRoot5 / 3, 0);
   }
 
   CXXSurface s;
@@ -268,9 +260,9 @@ TEST(TorusElement, UploadAppendsAfterExistingVertices) {
     for (int c = 0; c < 3; ++c) EXPECT_GE(s.vertex(k, c), 100);
   }
   for (int v = 100; v < s.numberOfVertices(); ++v) {
-    CXXCoord const x = Read(s, "vertices", v);
-    CXXCoord const p = Read(s, "accessibles", v);
-    CXXCoord const n = Read(s, "normals", v);
+    CXXCoord const x = ReadCoord(s, "vertices", v);
+    CXXCoord const p = ReadCoord(s, "accessibles", v);
+    CXXCoord const n = ReadCoord(s, "normals", v);
     ASSERT_TRUE(Finite(x) && Finite(p) && Finite(n));
     EXPECT_NEAR((p - x).get3DLength(), kProbe, 1e-12);  // the normal points at the probe centre
     CXXCoord const towards = (p - x) * (1.0 / kProbe);

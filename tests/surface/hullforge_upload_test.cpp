@@ -7,23 +7,15 @@
 
 #include "surface/CXXSphereElement.h"
 #include "surface/CXXSurface.h"
+#include "tests/surface/hullforge_geometry.h"
 
 namespace {
 
+using hullforgetest::ExpectCoord;
+using hullforgetest::ReadCoord;
+
 const double kPi = 3.141592653589793;
 const double kProbe = 1.4;
-
-void ExpectCoord(const CXXCoord& c, double x, double y, double z, double tol = 1e-12) {
-  EXPECT_NEAR(c.x(), x, tol);
-  EXPECT_NEAR(c.y(), y, tol);
-  EXPECT_NEAR(c.z(), z, tol);
-}
-
-CXXCoord Read(const CXXSurface& s, const char* name, int v) {
-  double out[4] = {};
-  EXPECT_EQ(s.getCoord(name, v, out), 0);
-  return CXXCoord(out[0], out[1], out[2], out[3]);
-}
 
 // Sphere elements with hand-made vertices: drawn unless listed, atoms where given.
 struct Patch {
@@ -62,9 +54,9 @@ TEST(UpLoadSphere, ContactPatchMovesOntoTheAtom) {
   EXPECT_EQ(s.getReadVectorHandle("accessibles"), 2);
   EXPECT_EQ(s.getReadVectorHandle("normals"), 3);
   ASSERT_EQ(s.numberOfVertices(), 3);
-  ExpectCoord(Read(s, "accessibles", 0), 3, 0, 0);
-  ExpectCoord(Read(s, "normals", 0), 1, 0, 0);
-  ExpectCoord(Read(s, "vertices", 0), 1.6, 0, 0, 1e-15);
+  ExpectCoord(ReadCoord(s, "accessibles", 0), 3, 0, 0);
+  ExpectCoord(ReadCoord(s, "normals", 0), 1, 0, 0);
+  ExpectCoord(ReadCoord(s, "vertices", 0), 1.6, 0, 0, 1e-15);
   void* a = nullptr;
   s.getPointer("atom", 2, &a);
   EXPECT_EQ(a, &atom);
@@ -86,9 +78,9 @@ TEST(UpLoadSphere, ReentrantPatchInEveryOtherMode) {
     EXPECT_EQ(s.getReadVectorHandle("vertices"), 1);
     EXPECT_EQ(s.getReadVectorHandle("accessibles"), 2);
     EXPECT_EQ(s.getReadVectorHandle("normals"), 3);
-    ExpectCoord(Read(s, "vertices", 0), 0, 0, -1.4);
-    ExpectCoord(Read(s, "normals", 0), 0, 0, 1);
-    ExpectCoord(Read(s, "accessibles", 0), 0, 0, 0);
+    ExpectCoord(ReadCoord(s, "vertices", 0), 0, 0, -1.4);
+    ExpectCoord(ReadCoord(s, "normals", 0), 0, 0, 1);
+    ExpectCoord(ReadCoord(s, "accessibles", 0), 0, 0, 0);
   }
 }
 
