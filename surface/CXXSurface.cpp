@@ -10,6 +10,8 @@
 #include <mmdb2/mmdb_manager.h>
 #include <mmdb2/mmdb_tables.h>
 
+#include "surface/CXXSphereElement.h"
+
 CXXSurface::CXXSurface() = default;
 
 CXXSurface::~CXXSurface() {
@@ -158,6 +160,60 @@ int CXXSurface::extendTriangles(int* ijk, int n) {
   }
   triangleCount = numberOfTriangles();
   return triangleCount;
+}
+
+int CXXSurface::upLoadSphere(const CXXSphereElement& element, double probeRadius, int mode) {
+  const CXXCoord& c = element.centre();
+  double const R = element.radius();
+  std::vector<int> renumbered(element.nVertices(), -1);
+  int count = 0;
+  for (int i = 0; i < element.nVertices(); ++i) {
+    if (element.vertex(i).doDraw()) renumbered[i] = count++;
+  }
+  int const base = numberOfVertices();
+  growTo(base + count);
+  unsigned const hVertices = getVectorHandle("vertices");
+  unsigned const hAccessibles = getVectorHandle("accessibles");
+  unsigned const hNormals = getVectorHandle("normals");
+  std::vector<void*> atoms;
+  atoms.reserve(count);
+  for (int i = 0; i < element.nVertices(); ++i) {
+    if (renumbered[i] < 0) continue;
+    const CXXSphereNode& node = element.vertex(i);
+    const CXXCoord& p = node.vertex();
+    CXXSurfaceVertex& v = vertexList[base + renumbered[i]];
+    if (mode == 2) {
+      CXXCoord normal = p - c;
+      normal.normalise();
+      v.setCoord(hAccessibles, p);
+      v.setCoord(hNormals, normal);
+      v.setCoord(hVertices, c + (p - c) * ((R - probeRadius) / R));
+    } else {
+      CXXCoord normal = c - p;
+      normal.normalise();
+      v.setCoord(hVertices, p);
+      v.setCoord(hNormals, normal);
+      v.setCoord(hAccessibles, c);
+    }
+    atoms.push_back(node.theAtom ? node.theAtom : element.getAtom());
+  }
+  updateWithPointerData(count, "atom", base, atoms.data());
+  std::vector<int> corners;
+  for (int t = 0; t < element.nFlatTriangles(); ++t) {
+    const CXXSphereFlatTriangle& facet = element.flatTriangle(t);
+    if (!facet.getDoDraw()) continue;
+    int const n[3] = {renumbered[facet.element(0)], renumbered[facet.element(1)],
+                      renumbered[facet.element(2)]};
+    // Only drawn vertices were stored; a facet naming another would index outside them.
+    if (n[0] < 0 || n[1] < 0 || n[2] < 0) continue;
+    if (mode == 2) {
+      corners.insert(corners.end(), {base + n[2], base + n[1], base + n[0]});
+    } else {
+      corners.insert(corners.end(), {base + n[0], base + n[1], base + n[2]});
+    }
+  }
+  extendTriangles(corners.data(), static_cast<int>(corners.size() / 3));
+  return 0;
 }
 
 int CXXSurface::appendSurface(const CXXSurface& other) {

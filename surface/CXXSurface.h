@@ -11,6 +11,8 @@
 #include "surface/CXXTriangle.h"
 #include "surface/mmdb_names.h"
 
+class CXXSphereElement;
+
 // A triangulated surface whose vertices carry named properties of three kinds: vectors
 // (CXXCoord), scalars (double) and untyped pointers. Each kind has its own map from name to
 // handle; handles count from 1 in the order of registration and are never removed or renumbered
@@ -82,6 +84,13 @@ class QEL_EXPORT CXXSurface {
   // Writes n triangles from ijk[3m .. 3m + 2] at the counter, each numbered by its position,
   // and cuts the list there. Returns the new counter.
   int extendTriangles(int* ijk, int n);
+  // Appends the element's drawn vertices, renumbered from this surface's vertex count, and its
+  // drawn facets. Mode 2, an atom's contact patch (vertices are probe centres): "vertices" on
+  // the atom's own sphere, "accessibles" the vertex, "normals" outward from the centre, corners
+  // reversed. Any other mode, a re-entrant patch on a probe sphere: "vertices" the vertex,
+  // "accessibles" the probe centre, "normals" towards it. "atom" is the vertex's own atom, else
+  // the element's. A facet with a corner that is not drawn is left out. Returns 0.
+  int upLoadSphere(const CXXSphereElement& element, double probeRadius, int mode);
   // Appends the other surface's vertices and triangles, corners shifted by this vertex count;
   // each property map is taken from the other only when this one's is empty.
   int appendSurface(const CXXSurface& other);

@@ -13,8 +13,11 @@
 #include "surface/CXXCircleNode.h"
 #include "surface/CXXNewHood.h"
 #include "tests/harness/capture.h"
+#include "tests/surface/hullforge_geometry.h"
 
 namespace {
+
+using hullforgetest::ExpectCoord;
 
 const double kTwoPi = 6.283185307179586;
 const double kRoot5 = std::sqrt(5.0);
@@ -34,12 +37,6 @@ class Atoms {
  private:
   std::vector<std::unique_ptr<mmdb::Atom>> atoms_;
 };
-
-void ExpectCoord(const CXXCoord& c, double x, double y, double z) {
-  EXPECT_NEAR(c.x(), x, 1e-12);
-  EXPECT_NEAR(c.y(), y, 1e-12);
-  EXPECT_NEAR(c.z(), z, 1e-12);
-}
 
 bool AllFinite(const CXXCircle& c) {
   for (const CXXCoord* p : {&c.theCentreOfCircle, &c.theCentreToCircle, &c.getNormal()}) {

@@ -13,17 +13,14 @@
 
 #include "surface/CXXCircle.h"
 #include "surface/CXXSphereElement.h"
+#include "tests/surface/hullforge_geometry.h"
 
 namespace {
 
+using hullforgetest::ExpectCoord;
+
 const double kPi = 3.141592653589793;
 const double kHalf = std::sqrt(0.5);
-
-void ExpectCoord(const CXXCoord& c, double x, double y, double z, double tol = 1e-12) {
-  EXPECT_NEAR(c.x(), x, tol);
-  EXPECT_NEAR(c.y(), y, tol);
-  EXPECT_NEAR(c.z(), z, tol);
-}
 
 using Key = std::tuple<long, long, long>;
 Key KeyOf(const CXXCoord& c) {
