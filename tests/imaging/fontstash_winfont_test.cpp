@@ -1,5 +1,6 @@
 // The rasteriser on the installed DejaVu and Liberation fonts.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -152,19 +153,22 @@ TEST_F(RasteriserTest, WeightsAndSlantsPickTheirFaces) {
 TEST_F(RasteriserTest, MissingFamiliesAreSubstituted) {
   qelraster::Context* screen = qelraster::GetScreenContext();
   qelraster::Context* memory = qelraster::CreateCompatibleContext(screen);
+  // Helvetica has two metric-compatible stand-ins on Debian: Nimbus Sans comes with Ghostscript's
+  // fonts and then wins over Liberation Sans.
   struct Case {
-    const char *asked, *chosen;
-  } cases[] = {{"Arial", "Liberation Sans"},
-               {"Helvetica", "Liberation Sans"},
-               {"Times New Roman", "Liberation Serif"},
-               {"Courier New", "Liberation Mono"},
-               {"DejaVu Sans Mono", "DejaVu Sans Mono"}};
+    const char* asked;
+    std::vector<std::string> chosen;
+  } cases[] = {{"Arial", {"Liberation Sans"}},
+               {"Helvetica", {"Liberation Sans", "Nimbus Sans"}},
+               {"Times New Roman", {"Liberation Serif"}},
+               {"Courier New", {"Liberation Mono"}},
+               {"DejaVu Sans Mono", {"DejaVu Sans Mono"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.asked);
     qelraster::Font* font = GetHFONT(c.asked, "medium", "r", 16);
     ASSERT_NE(font, nullptr);
     qelraster::SelectFont(memory, font);
-    EXPECT_EQ(qelraster::GetTextFace(memory), c.chosen);
+    EXPECT_THAT(c.chosen, ::testing::Contains(std::string(qelraster::GetTextFace(memory))));
     EXPECT_FALSE(qelraster::DeleteFont(font));  // still selected
     qelraster::SelectFont(memory, nullptr);
     EXPECT_TRUE(qelraster::DeleteFont(font));
