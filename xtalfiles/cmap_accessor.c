@@ -8,7 +8,9 @@
 
 static int data_begun(const MapFile *map) { return map->data.number != 0; }
 
-void zerv_cmap_get_cell(const MapFile *map, float cell[6]) { memcpy(cell, map->cell, sizeof map->cell); }
+void zerv_cmap_get_cell(const MapFile *map, float cell[6]) {
+  memcpy(cell, map->cell, sizeof map->cell);
+}
 
 void zerv_cmap_set_cell(MapFile *map, const float cell[6]) {
   if (cmap_writable(map)) memcpy(map->cell, cell, sizeof map->cell);
@@ -38,7 +40,9 @@ void zerv_cmap_set_order(MapFile *map, const int order[3]) {
   if (cmap_writable(map)) memcpy(map->axes_order, order, sizeof map->axes_order);
 }
 
-void zerv_cmap_get_dim(const MapFile *map, int dim[3]) { memcpy(dim, map->map_dim, sizeof map->map_dim); }
+void zerv_cmap_get_dim(const MapFile *map, int dim[3]) {
+  memcpy(dim, map->map_dim, sizeof map->map_dim);
+}
 
 void zerv_cmap_set_dim(MapFile *map, const int dim[3]) {
   if (!cmap_writable(map) || data_begun(map)) return;

@@ -16,7 +16,8 @@ static int64_t transfer_items(MapFile *map, uint8_t *buffer, int64_t n, int writ
   while (done < n) {
     int chunk = (int)(n - done < CHUNK_ITEMS ? n - done : CHUNK_ITEMS);
     uint8_t *at = buffer + done * item;
-    int moved = writing ? zerv_file_write(map->stream, at, chunk) : zerv_file_read(map->stream, at, chunk);
+    int moved = writing ? zerv_file_write(map->stream, at, chunk)
+                        : zerv_file_read(map->stream, at, chunk);
     if (moved > 0) done += moved;
     if (moved != chunk) break;
   }
@@ -58,7 +59,8 @@ static int layout_missing(const MapFile *map, const char *where) {
 
 /* Statistics kept as set are not disturbed by the values. */
 static void fold_written(MapFile *map, const void *buffer, int64_t n) {
-  if (map->data_mode == ZERV_FLOAT32 && map->close_mode != ZERV_MAP_STATS_KEEP) stats_update(&map->stats, (const float *)buffer, (const float *)buffer + n);
+  if (map->data_mode == ZERV_FLOAT32 && map->close_mode != ZERV_MAP_STATS_KEEP)
+    stats_update(&map->stats, (const float *)buffer, (const float *)buffer + n);
 }
 
 /* ---- sections ---- */
@@ -131,17 +133,18 @@ int zerv_cmap_read_section(MapFile *map, void *buffer) {
   return got == want;
 }
 
-int zerv_cmap_write_section(MapFile *map, const void *buffer) {
-  static const char where[] = "zerv_cmap_write_section";
+/* Writes a section or a row at the current position and counts it as written: 1 written,
+ * 0 short, -1 refused. */
+static int write_block(MapFile *map, const void *buffer, int whole_section, const char *where) {
   if (!map || !buffer) {
     cmap_warning(CMAP_E_UNASSIGNED, where);
-    return 0;
+    return -1;
   }
   if (!cmap_writable(map)) {
     cmap_error(CMAP_E_WRITEFAIL, where);
-    return 0;
+    return -1;
   }
-  int64_t want = (int64_t)map->map_dim[0] * map->map_dim[1];
+  int64_t want = (int64_t)map->map_dim[0] * (whole_section ? map->map_dim[1] : 1);
   int64_t put = cmap_write_items(map, buffer, want);
   map->data.number++;
   if (put != want) {
@@ -150,6 +153,10 @@ int zerv_cmap_write_section(MapFile *map, const void *buffer) {
   }
   fold_written(map, buffer, want);
   return 1;
+}
+
+int zerv_cmap_write_section(MapFile *map, const void *buffer) {
+  return write_block(map, buffer, 1, "zerv_cmap_write_section") == 1;
 }
 
 int zerv_cmap_read_section_header(MapFile *map, char *buffer) {
@@ -278,24 +285,7 @@ int zerv_cmap_read_row(MapFile *map, void *buffer) {
 }
 
 int zerv_cmap_write_row(MapFile *map, const void *buffer) {
-  static const char where[] = "zerv_cmap_write_row";
-  if (!map || !buffer) {
-    cmap_warning(CMAP_E_UNASSIGNED, where);
-    return -1;
-  }
-  if (!cmap_writable(map)) {
-    cmap_error(CMAP_E_WRITEFAIL, where);
-    return -1;
-  }
-  int want = map->map_dim[0];
-  int64_t put = cmap_write_items(map, buffer, want);
-  map->data.number++;
-  if (put != want) {
-    cmap_error(CMAP_E_WRITEFAIL, where);
-    return 0;
-  }
-  fold_written(map, buffer, want);
-  return 1;
+  return write_block(map, buffer, 0, "zerv_cmap_write_row");
 }
 
 /* ---- runs of items ---- */

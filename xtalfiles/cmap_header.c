@@ -111,7 +111,9 @@ int parse_mapheader(MapFile *map) {
   map->data.header_size = header_size;
   map->stats.total_sq = h.rms;
   /* A count outside 0-10 would overrun the ten labels; the data are sound, so keep the map. */
-  map->labels.number = h.nlabels < 0 ? 0 : h.nlabels > ZERV_MAP_LABELS ? ZERV_MAP_LABELS : (unsigned)h.nlabels;
+  map->labels.number = h.nlabels < 0                 ? 0
+                       : h.nlabels > ZERV_MAP_LABELS ? ZERV_MAP_LABELS
+                                                     : (unsigned)h.nlabels;
   if (h.w23_25[2] != 0) {
     memcpy(map->skew.rotation, h.w26_37, sizeof map->skew.rotation);
     memcpy(map->skew.translation, h.w38_45, sizeof map->skew.translation);

@@ -96,4 +96,6 @@ int zerv_cmap_set_label(MapFile *map, const char *text, int position) {
 
 char *zerv_cmap_get_title(const MapFile *map) { return zerv_cmap_get_label(map, 0); }
 
-int zerv_cmap_set_title(MapFile *map, const char *text) { return zerv_cmap_set_label(map, text, 0); }
+int zerv_cmap_set_title(MapFile *map, const char *text) {
+  return zerv_cmap_set_label(map, text, 0);
+}

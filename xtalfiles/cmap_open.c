@@ -29,14 +29,8 @@ MapFile *init_cmap_write(void) {
   return map;
 }
 
-static MapFile *open_for_reading(Zerv_File *file) {
-  if (!is_cmap(file) || zerv_file_length(file) <= ZERV_MAP_HEADER_BYTES) {
-    cmap_error(CMAP_E_NOHEADER, "zerv_cmap_open");
-    zerv_file_close(file);
-    return NULL;
-  }
-  zerv_file_rarch(file);
-  MapFile *map = init_cmap_read();
+/* Gives the map its file, or closes the file when there is no map. */
+static MapFile *attach(MapFile *map, Zerv_File *file) {
   if (!map) {
     cmap_error(CMAP_E_NOMEM, "zerv_cmap_open");
     zerv_file_close(file);
@@ -44,6 +38,18 @@ static MapFile *open_for_reading(Zerv_File *file) {
   }
   map->stream = file;
   map->file_name = file->name;
+  return map;
+}
+
+static MapFile *open_for_reading(Zerv_File *file) {
+  if (!is_cmap(file) || zerv_file_length(file) <= ZERV_MAP_HEADER_BYTES) {
+    cmap_error(CMAP_E_NOHEADER, "zerv_cmap_open");
+    zerv_file_close(file);
+    return NULL;
+  }
+  zerv_file_rarch(file);
+  MapFile *map = attach(init_cmap_read(), file);
+  if (!map) return NULL;
   /* A header that cannot be read or does not describe the file is refused: its fields would
    * drive every later seek and read. */
   if (parse_mapheader(map) != 1) {
@@ -56,14 +62,8 @@ static MapFile *open_for_reading(Zerv_File *file) {
 }
 
 static MapFile *open_for_writing(Zerv_File *file) {
-  MapFile *map = init_cmap_write();
-  if (!map) {
-    cmap_error(CMAP_E_NOMEM, "zerv_cmap_open");
-    zerv_file_close(file);
-    return NULL;
-  }
-  map->stream = file;
-  map->file_name = file->name;
+  MapFile *map = attach(init_cmap_write(), file);
+  if (!map) return NULL;
   /* A placeholder until close; leaves the file at byte 1024 for the symmetry records. */
   write_mapheader(map);
   write_maplabels(map);

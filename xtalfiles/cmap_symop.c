@@ -9,6 +9,7 @@ int zerv_cmap_num_symop(const MapFile *map) { return map ? map->symop.number : 0
 
 int zerv_cmap_seek_symop(MapFile *map, int record, int whence) {
   static const char where[] = "zerv_cmap_seek_symop";
+  const int64_t length = ZERV_MAP_SYMOP_LENGTH;
   if (!map || !cmap_readable(map)) return -1;
   int64_t records = map->symop.number, result;
   switch (whence) {
@@ -17,27 +18,25 @@ int zerv_cmap_seek_symop(MapFile *map, int record, int whence) {
         cmap_warning(CMAP_E_PARAMERR, where);
         return -1;
       }
-      result = zerv_file_raw_seek(map->stream, ZERV_MAP_HEADER_BYTES + (int64_t)record * ZERV_MAP_SYMOP_LENGTH,
-                                  SEEK_SET);
+      result = zerv_file_raw_seek(map->stream, ZERV_MAP_HEADER_BYTES + record * length, SEEK_SET);
       break;
-    case SEEK_END:
+    case SEEK_END: {
       if (record > 0 || -(int64_t)record > records) {
         cmap_warning(CMAP_E_PARAMERR, where);
         return -1;
       }
-      result = zerv_file_raw_seek(
-          map->stream, ZERV_MAP_HEADER_BYTES + map->symop.size + (int64_t)record * ZERV_MAP_SYMOP_LENGTH,
-          SEEK_SET);
+      int64_t end = ZERV_MAP_HEADER_BYTES + map->symop.size;
+      result = zerv_file_raw_seek(map->stream, end + record * length, SEEK_SET);
       break;
+    }
     case SEEK_CUR: {
       int64_t from = zerv_file_tell(map->stream) - ZERV_MAP_HEADER_BYTES;
-      int64_t current = from / ZERV_MAP_SYMOP_LENGTH, remainder = from % ZERV_MAP_SYMOP_LENGTH;
-      if (current < 0 || current >= records || current + record < 0 || current + record >= records) {
+      int64_t current = from / length, remainder = from % length, target = current + record;
+      if (current < 0 || current >= records || target < 0 || target >= records) {
         cmap_warning(CMAP_E_PARAMERR, where);
         return -1;
       }
-      result = zerv_file_raw_seek(map->stream, (int64_t)record * ZERV_MAP_SYMOP_LENGTH - remainder,
-                                  SEEK_CUR);
+      result = zerv_file_raw_seek(map->stream, record * length - remainder, SEEK_CUR);
       break;
     }
     default:
@@ -45,7 +44,7 @@ int zerv_cmap_seek_symop(MapFile *map, int record, int whence) {
   }
   if (result == -1) return -1;
   zerv_file_clearerr(map->stream);
-  return (int)((result - ZERV_MAP_HEADER_BYTES) / ZERV_MAP_SYMOP_LENGTH);
+  return (int)((result - ZERV_MAP_HEADER_BYTES) / length);
 }
 
 int zerv_cmap_get_symop(MapFile *map, char *buffer) {
@@ -63,7 +62,8 @@ int zerv_cmap_get_symop(MapFile *map, char *buffer) {
     cmap_warning(CMAP_E_SYMERR, where);
     return -1;
   }
-  if (zerv_file_readchar(map->stream, (uint8_t *)buffer, ZERV_MAP_SYMOP_LENGTH) != ZERV_MAP_SYMOP_LENGTH) {
+  int got = zerv_file_readchar(map->stream, (uint8_t *)buffer, ZERV_MAP_SYMOP_LENGTH);
+  if (got != ZERV_MAP_SYMOP_LENGTH) {
     cmap_error(CMAP_E_READFAIL, where);
     return -1;
   }

@@ -122,7 +122,8 @@ QEL_EXPORT char *zerv_cmap_get_title(const MapFile *map);
 QEL_EXPORT int zerv_cmap_set_title(MapFile *map, const char *text);
 
 /* Skew transformation; rotation[3i + j] is row i, column j. */
-QEL_EXPORT int zerv_cmap_set_mask(MapFile *map, const float rotation[9], const float translation[3]);
+QEL_EXPORT int zerv_cmap_set_mask(MapFile *map, const float rotation[9],
+                                  const float translation[3]);
 QEL_EXPORT int zerv_cmap_get_mask(const MapFile *map, float rotation[9], float translation[3]);
 QEL_EXPORT int skew_set(const ZERV_MAP_SKEW *skew);
 

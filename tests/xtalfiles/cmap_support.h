@@ -98,7 +98,9 @@ inline uint32_t Word(const std::string& bytes, int word, bool big = false) {
   }
   return v;
 }
-inline int32_t IntWord(const std::string& bytes, int word) { return static_cast<int32_t>(Word(bytes, word)); }
+inline int32_t IntWord(const std::string& bytes, int word) {
+  return static_cast<int32_t>(Word(bytes, word));
+}
 inline float RealWord(const std::string& bytes, int word) {
   uint32_t u = Word(bytes, word);
   float v;

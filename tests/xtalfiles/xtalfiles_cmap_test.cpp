@@ -212,10 +212,11 @@ TEST_F(MapTest, ClosingComputesOrKeepsTheStatistics) {
     float min, max;
     double mean, rms;
   } const cases[] = {
-      {"computed", 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24},
+      {"computed", 0,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24},
        false, 1, 24, 12.5, std::sqrt(47.916667)},
       {"all negative", 0, {-5, -3, -4, -4}, false, -5, -3, -4, std::sqrt(0.5)},
-      {"kept as set", 1, {1, 2, 3}, true, -1, 5, 2.5, 0.75},
+      {"kept as set", 1, {1, 2, 30}, true, -1, 5, 2.5, 0.75},
       // A first value below -1e10 becomes the offset the sums are taken from.
       {"with offset", 0, {-2e10f, 0, 0, 0}, false, -2e10f, 0, -5e9, std::sqrt(0.75e20)},
       {"offset cleared", 2, {-2e10f, 0, 0, 0}, false, -2e10f, 0, 1.5e10, std::sqrt(0.75e20)},
@@ -366,6 +367,29 @@ TEST_F(MapTest, MalformedHeadersAreRefused) {
     EXPECT_EQ(OpenImage(image), nullptr);
     EXPECT_EQ(zerv_errno, c.code);
   }
+}
+
+TEST_F(MapTest, RefusalsNameTheirRoutine) {
+  Image image = Header(0, 1, 1, 2);
+  image.Append(2, 1);
+  std::string path = Store(image);
+  zerv_liberr_verbosity(1);
+  qeltest::Captured got =
+      qeltest::Capture([&] { EXPECT_EQ(zerv_cmap_open(path.c_str(), 0), nullptr); });
+  EXPECT_EQ(got.out,
+            ">>>>>> Zerv library signal zerv_map:No associated header (Error)\n"
+            "\t raised in parse_header <<<<<<\n");
+  MapFile* map = zerv_cmap_open(Path("w.map").c_str(), 1);
+  ASSERT_NE(map, nullptr);
+  const int dim[3] = {1, 1, 1};
+  const float value = 1.0f;
+  zerv_cmap_set_dim(map, dim);
+  zerv_cmap_write_section(map, &value);
+  got = qeltest::Capture([&] { EXPECT_EQ(zerv_cmap_set_symop(map, "X, Y, Z"), 0); });
+  EXPECT_EQ(got.out,
+            ">>>>>> Zerv library signal zerv_map:Symmetry (Warning)\n"
+            "\t raised in cmap_set_symop <<<<<<\n");
+  zerv_cmap_close(map);
 }
 
 TEST_F(MapTest, FilesWithoutAMapHeaderAreRefused) {

@@ -53,7 +53,9 @@ class MapDataTest : public MapTest {
     return zerv_cmap_open(path.c_str(), 0);
   }
   int64_t Tell(MapFile* map) { return zerv_file_tell(map->stream); }
-  void MoveTo(MapFile* map, int64_t position) { ASSERT_EQ(zerv_file_raw_seek(map->stream, position, SEEK_SET), position); }
+  void MoveTo(MapFile* map, int64_t position) {
+    ASSERT_EQ(zerv_file_raw_seek(map->stream, position, SEEK_SET), position);
+  }
   // Reads a section and tells which one it was, -1 when it holds no section's values.
   int ReadWhichSection(MapFile* map) {
     float values[kNr * kNc];
