@@ -118,6 +118,8 @@ class QEL_EXPORT SimpleText : public Primitive {
   static int text_id;
 
  private:
+  // Hands out pointers to the stored text.
+  friend class Displayobject;
   // Vertical glyph offset of the bitmap-font operations.
   double GlyphOffset(QelFontInfo const& font) const;
   // The names this label made at its last upload.
