@@ -14,6 +14,7 @@
 #include "xtalfiles/library_utils.h"
 #include "xtalfiles/zerv_array.h"
 #include "xtalfiles/zerv_parser.h"
+#include "xtalfiles/zerv_unitcell.h"
 #include "xtalfiles/zerv_private.h"
 
 #define MTZ_ERR(index) ZERV_ERRCODE(ZERV_ERRSYS_MTZ, ZERV_ERRLEVEL_ERROR, index)
@@ -1101,4 +1102,682 @@ int MtzPut(MTZ *mtz, const char *name) {
   }
   if (opened && close_file(file) != 0) ok = 0;
   return ok;
+}
+
+/* ---- reading ---- */
+
+#define E_NOHEADER 5
+#define E_READFAIL 6
+#define E_SYMMETRY 11
+#define E_PARSERINIT 14
+#define E_NOTMTZ 15
+#define E_NODATASET 16
+#define E_NOARCH 17
+#define E_NOSLOT 18
+#define E_MAJOR 19
+#define E_SYMINF 20
+#define E_COLUMN 21
+#define E_BATCH 22
+#define E_MINOR 23
+#define MTZ_WARN(index) ZERV_ERRCODE(ZERV_ERRSYS_MTZ, ZERV_ERRLEVEL_WARNING, index)
+
+#define MAX_XTALS 100
+#define MAX_SETS 999
+#define MAX_FILE_COLUMNS 10000
+#define HEADER_TOKENS 20
+
+/* Numbers from a header record as ints: cut towards zero, held to the int range. */
+static int whole(double value) {
+  if (!(value == value)) return 0;
+  if (value >= (double)INT_MAX) return INT_MAX;
+  if (value <= (double)INT_MIN) return INT_MIN;
+  return (int)value;
+}
+
+static double token_value(const ParserArray *p, int i) { return i < p->ntokens ? p->token[i].value : 0.0; }
+
+static const char *token_text(const ParserArray *p, int i) {
+  return i < p->ntokens && p->token[i].fullstring ? p->token[i].fullstring : "";
+}
+
+/* One 80-character header record, terminated; 0 when it cannot be read whole. */
+static int read_record(Zerv_File *file, char record[MTZ_RECORD_LENGTH + 1]) {
+  int got = zerv_file_readchar(file, (uint8_t *)record, MTZ_RECORD_LENGTH);
+  record[got > 0 ? (got < MTZ_RECORD_LENGTH ? got : MTZ_RECORD_LENGTH) : 0] = '\0';
+  return got == MTZ_RECORD_LENGTH;
+}
+
+static int parse_record(ParserArray *parser, const char *record) {
+  zerv_parse_reset(parser);
+  return zerv_parse(record, parser);
+}
+
+static int keyword_is(const ParserArray *p, const char *key) {
+  return p->ntokens > 0 && zerv_keymatch(token_text(p, 0), key);
+}
+
+/* Keyword match on a record's first word, so that records nobody reads are never parsed. */
+static int record_is(const char *record, const char *key) {
+  char word[MTZ_RECORD_LENGTH + 1];
+  size_t n = 0;
+  while (record[n] == ' ' || record[n] == '\t') record++;
+  while (record[n] && !strchr(" \t,=", record[n])) {
+    word[n] = record[n];
+    n++;
+  }
+  word[n] = '\0';
+  return zerv_keymatch(word, key);
+}
+
+static void copy_field(char *out, const char *record, int from, int room) {
+  int n = 0;
+  while (n < room && record[from + n]) n++;
+  memcpy(out, record + from, (size_t)n);
+  out[n] = '\0';
+}
+
+static void trim_trailing_blanks(char *text) {
+  size_t n = strlen(text);
+  while (n > 0 && text[n - 1] == ' ') text[--n] = '\0';
+}
+
+/* The hierarchy as the first header pass sizes it. */
+typedef struct {
+  int nxtal;
+  int nset[MAX_XTALS];
+  char pname[MAX_XTALS][MTZ_NAME_LENGTH + 1];
+  char xname[MAX_XTALS][MTZ_NAME_LENGTH + 1];
+  double cell[MAX_XTALS][6];
+  int set_xtal[MAX_SETS + 1]; /* crystal of each dataset; dataset 0 is the base */
+  int ntotset;
+  int slots; /* dataset slots counted beyond the base */
+  int ncol, nref, nbat;
+} HeaderPlan;
+
+static int new_plan_xtal(HeaderPlan *plan, const char *pname, const char *xname) {
+  if (plan->nxtal >= MAX_XTALS) {
+    if (verbose()) puts("MtzGet: Maximum number of crystals exceeded! ");
+    return -1;
+  }
+  int x = plan->nxtal++;
+  copy_name(plan->pname[x], pname, MTZ_NAME_LENGTH);
+  copy_name(plan->xname[x], xname, MTZ_NAME_LENGTH);
+  plan->nset[x] = 0;
+  for (int i = 0; i < 6; i++) plan->cell[x][i] = 0.0;
+  return x;
+}
+
+/* First pass: crystals and dataset counts. 1, or 0 after a failure has been reported. */
+static int plan_hierarchy(Zerv_File *file, ParserArray *parser, double tolerance, HeaderPlan *plan) {
+  char record[MTZ_RECORD_LENGTH + 1];
+  char project[MTZ_NAME_LENGTH + 1] = "dummy", crystal[MTZ_NAME_LENGTH + 1] = "dummy";
+  int made_new = 0;
+  memset(plan, 0, sizeof *plan);
+  new_plan_xtal(plan, "HKL_base", "HKL_base");
+  plan->nset[0] = 1;
+  for (;;) {
+    if (!read_record(file, record)) {
+      zerv_signal(MTZ_ERR(E_READFAIL), "MtzGet", NULL);
+      return 0;
+    }
+    int cur = plan->ntotset;
+    if (record_is(record, "END")) return 1;
+    static const char *const wanted[] = {"NCOL", "PROJ", "CRYS", "DATA", "DCEL"};
+    int known = 0;
+    for (size_t k = 0; k < sizeof wanted / sizeof wanted[0]; k++) known |= record_is(record, wanted[k]);
+    if (!known) continue;
+    parse_record(parser, record);
+    if (keyword_is(parser, "NCOL")) {
+      plan->ncol = whole(token_value(parser, 1));
+      plan->nref = whole(token_value(parser, 2));
+      plan->nbat = whole(token_value(parser, 3));
+    } else if (keyword_is(parser, "PROJ")) {
+      if (plan->ntotset + 1 > MAX_SETS) {
+        if (verbose()) puts("MtzGet: Maximum number of datasets exceeded! ");
+        return 0;
+      }
+      cur = ++plan->ntotset;
+      copy_name(project, parser->ntokens < 3 ? "dummy" : token_text(parser, 2), MTZ_NAME_LENGTH);
+      strcpy(crystal, project);
+      int found = -1;
+      for (int x = 0; x < plan->nxtal; x++)
+        if (strcmp(plan->pname[x], project) == 0) found = x;
+      made_new = found < 0;
+      if (made_new && (found = new_plan_xtal(plan, project, crystal)) < 0) return 0;
+      plan->set_xtal[cur] = found;
+    } else if (keyword_is(parser, "CRYS")) {
+      if (parser->ntokens < 3 || cur == 0) continue;
+      copy_name(crystal, token_text(parser, 2), MTZ_NAME_LENGTH);
+      if (made_new) {
+        strcpy(plan->xname[plan->set_xtal[cur]], crystal);
+        continue;
+      }
+      int found = -1;
+      for (int x = 0; x < plan->nxtal; x++)
+        if (strcmp(plan->xname[x], crystal) == 0) found = x;
+      if (found < 0) {
+        if ((found = new_plan_xtal(plan, project, crystal)) < 0) return 0;
+        made_new = 1;
+      }
+      plan->set_xtal[cur] = found;
+    } else if (keyword_is(parser, "DATA")) {
+      /* Before any PROJECT record the dataset is the base, already counted. */
+      if (cur == 0 || strcmp(token_text(parser, 2), "HKL_base") == 0) continue;
+      if (plan->slots + 1 > MAX_SETS) {
+        if (verbose()) puts("MtzGet: Maximum number of datasets exceeded! ");
+        return 0;
+      }
+      plan->slots++;
+      plan->nset[plan->set_xtal[cur]]++;
+    } else if (keyword_is(parser, "DCEL")) {
+      double cell[6];
+      for (int i = 0; i < 6; i++) cell[i] = token_value(parser, 2 + i);
+      int x = plan->set_xtal[cur];
+      if (cur > 0 && !made_new && x != 0 && zervuc_cells_differ(plan->cell[x], cell, tolerance)) {
+        char name[MTZ_NAME_LENGTH + 16];
+        snprintf(name, sizeof name, "%s%d", crystal, plan->nxtal + 1);
+        int split = new_plan_xtal(plan, project, name);
+        if (split < 0) return 0;
+        if (plan->nset[x] > 0) {
+          plan->nset[x]--;
+          plan->nset[split]++;
+        }
+        plan->set_xtal[cur] = x = split;
+        made_new = 1;
+      }
+      for (int i = 0; i < 6; i++) plan->cell[x][i] = cell[i];
+    }
+  }
+}
+
+/* Second pass: dataset identities, names, cells, wavelengths and DRES limits. */
+static int fill_datasets(Zerv_File *file, ParserArray *parser, MTZ *mtz, const HeaderPlan *plan) {
+  char record[MTZ_RECORD_LENGTH + 1];
+  int counter[MAX_XTALS];
+  for (int x = 0; x < plan->nxtal; x++) counter[x] = x == 0 ? 0 : -1;
+  int cur = 0;
+  MTZSET *set = mtz->xtal[0]->set[0];
+  for (;;) {
+    if (!read_record(file, record)) {
+      zerv_signal(MTZ_ERR(E_READFAIL), "MtzGet", NULL);
+      return 0;
+    }
+    if (strncmp(record, "END", 3) == 0) return 1;
+    MTZXTAL *xtal = mtz->xtal[plan->set_xtal[cur]];
+    if (strncmp(record, "PROJ", 4) == 0) {
+      if (cur < plan->ntotset) cur++;
+      set = NULL;
+    } else if (strncmp(record, "DATA", 4) == 0) {
+      parse_record(parser, record);
+      if (parser->ntokens > 2 && strcmp(token_text(parser, 2), "HKL_base") == 0) {
+        set = mtz->xtal[0]->set[0];
+        continue;
+      }
+      if (cur == 0) continue;
+      int x = plan->set_xtal[cur];
+      if (++counter[x] >= xtal->nset) {
+        zerv_signal(MTZ_ERR(E_NOSLOT), "MtzGet", NULL);
+        return 0;
+      }
+      set = xtal->set[counter[x]];
+      set->setid = whole(token_value(parser, 1));
+      copy_name(set->dname, parser->ntokens < 3 ? "dummy" : token_text(parser, 2), MTZ_NAME_LENGTH);
+    } else if (strncmp(record, "DCEL", 4) == 0) {
+      parse_record(parser, record);
+      for (int i = 0; i < 6; i++) xtal->cell[i] = (float)token_value(parser, 2 + i);
+    } else if (strncmp(record, "DRES", 4) == 0) {
+      parse_record(parser, record);
+      int high[3], low[3];
+      for (int i = 0; i < 3; i++) {
+        high[i] = whole(token_value(parser, 2 + i));
+        low[i] = whole(token_value(parser, 5 + i));
+      }
+      double coefficients[6];
+      MtzHklcoeffs(xtal->cell, coefficients);
+      xtal->resmax = (float)MtzInd2reso(high, coefficients);
+      xtal->resmin = (float)MtzInd2reso(low, coefficients);
+    } else if (strncmp(record, "DWAV", 4) == 0) {
+      parse_record(parser, record);
+      if (set) set->wavelength = (float)token_value(parser, 2);
+    }
+  }
+}
+
+/* The dataset of a COLUMN record's id: the last crystal holding one wins; else the base. */
+static MTZSET *dataset_with_id(MTZ *mtz, int setid) {
+  MTZSET *found = NULL;
+  for (int x = 0; x < mtz->nxtal; x++)
+    for (int s = 0; s < mtz->xtal[x]->nset; s++)
+      if (mtz->xtal[x]->set[s]->setid == setid) {
+        found = mtz->xtal[x]->set[s];
+        break;
+      }
+  return found ? found : mtz->xtal[0]->set[0];
+}
+
+/* Reads the operators of one SYMM record; refuses a record that would pass the room. */
+static int read_symm(MTZ *mtz, const char *record, int *nops) {
+  static const int room = MTZ_MAX_SYMOPS;
+  float scratch[MTZ_MAX_SYMOPS][4][4];
+  memset(scratch, 0, sizeof scratch);
+  const char *begin = record + 4, *end = record + strlen(record);
+  if (begin > end) begin = end;
+  if (!zerv_symop_to_mat4_max(begin, end, &scratch[0][0][0], room)) return 1;
+  int n = 0;
+  while (n < room && scratch[n][3][3] == 1.0f) n++;
+  if (*nops + n > room) {
+    zerv_signal(MTZ_ERR(E_SYMMETRY), "MtzGet", NULL);
+    return 0;
+  }
+  memcpy(mtz->symmetry.symop[*nops], scratch, (size_t)n * sizeof scratch[0]);
+  *nops += n;
+  return 1;
+}
+
+/* Third pass: version, title, cell, symmetry, columns, missing number and limits. */
+static int fill_columns(Zerv_File *file, ParserArray *parser, MTZ *mtz, MTZCOL ***columns, int *ncolumns,
+                        int sort[5]) {
+  char record[MTZ_RECORD_LENGTH + 1];
+  int warned = 0, nops = 0, syminf = 0;
+  for (int k = 0; k < 5; k++) sort[k] = 0;
+  for (;;) {
+    if (!read_record(file, record)) {
+      zerv_signal(MTZ_ERR(E_READFAIL), "MtzGet", NULL);
+      return 0;
+    }
+    if (strncmp(record, "END", 3) == 0) break;
+    if (strncmp(record, "VERS", 4) == 0) {
+      int major = (int)strtol(record + 10, NULL, 10), minor = (int)strtol(record + 12, NULL, 10);
+      if (major != 1 || minor != 1) {
+        if (verbose()) printf("Input MTZ file has major version %d and minor version %d \n", major, minor);
+        if (major != 1) {
+          zerv_signal(MTZ_ERR(E_MAJOR), "MtzGet", NULL);
+          return 0;
+        }
+        zerv_signal(MTZ_WARN(E_MINOR), "MtzGet", NULL);
+      }
+    } else if (strncmp(record, "TITL", 4) == 0) {
+      copy_field(mtz->title, record, 6, MTZ_TITLE_LENGTH);
+      trim_trailing_blanks(mtz->title);
+    } else if (strncmp(record, "CELL", 4) == 0) {
+      parse_record(parser, record);
+      for (int x = 0; x < mtz->nxtal; x++)
+        if (mtz->xtal[x]->cell[0] < 0.01f)
+          for (int i = 0; i < 6; i++) mtz->xtal[x]->cell[i] = (float)token_value(parser, 1 + i);
+    } else if (strncmp(record, "SORT", 4) == 0) {
+      parse_record(parser, record);
+      for (int k = 0; k < 5; k++) sort[k] = whole(token_value(parser, 1 + k));
+    } else if (strncmp(record, "SYMI", 4) == 0) {
+      parse_record(parser, record);
+      if (parser->ntokens < 7) {
+        zerv_signal(MTZ_ERR(E_SYMINF), "MtzGet", NULL);
+        return 0;
+      }
+      MTZSYMM *sym = &mtz->symmetry;
+      syminf = whole(token_value(parser, 1));
+      if (syminf > MTZ_MAX_SYMOPS) {
+        zerv_signal(MTZ_ERR(E_SYMMETRY), "MtzGet", NULL);
+        return 0;
+      }
+      sym->nsym_primitive = whole(token_value(parser, 2));
+      sym->lattice_type = token_text(parser, 3)[0];
+      sym->spacegroup_num = whole(token_value(parser, 4));
+      copy_name(sym->spacegroup_name, token_text(parser, 5), MTZ_SPACEGROUP_NAME_LENGTH);
+      copy_name(sym->pointgroup_name, token_text(parser, 6), MTZ_POINTGROUP_NAME_LENGTH);
+    } else if (strncmp(record, "SYMM", 4) == 0) {
+      if (!read_symm(mtz, record, &nops)) return 0;
+    } else if (strncmp(record, "COLU", 4) == 0) {
+      parse_record(parser, record);
+      if (parser->ntokens < 5) {
+        zerv_signal(MTZ_ERR(E_COLUMN), "MtzGet", NULL);
+        return 0;
+      }
+      if (*ncolumns + 1 > MAX_FILE_COLUMNS) {
+        if (verbose()) puts("MtzGet: Maximum number of columns exceeded! ");
+        return 0;
+      }
+      /* More columns than NCOL announced cannot be the reflection table's. */
+      if (*ncolumns + 1 > mtz->ncol_file) {
+        zerv_signal(MTZ_ERR(E_COLUMN), "MtzGet", NULL);
+        return 0;
+      }
+      int setid = 0;
+      if (parser->ntokens >= 6) {
+        setid = whole(token_value(parser, 5));
+      } else if (!warned) {
+        warned = 1;
+        if (verbose()) {
+          puts("\nWARNING: Dataset id missing from COLUMN records in MTZ header. ");
+          puts("WARNING: Making default dataset assignments. ");
+        }
+        zerv_signal(MTZ_WARN(E_NODATASET), "MtzGet", NULL);
+      }
+      const char *label = token_text(parser, 1), *type = token_text(parser, 2);
+      if (type[0] == 'Y' && strncmp(label, "M/ISYM", 6) == 0) label = "M_ISYM";
+      MTZCOL *col = MtzAddColumn(mtz, dataset_with_id(mtz, setid), label, type);
+      if (!col) return 0;
+      zervarray_append_(columns, &col, sizeof col);
+      col->source = ++*ncolumns;
+      col->min = (float)token_value(parser, 3);
+      col->max = (float)token_value(parser, 4);
+    } else if (strncmp(record, "VALM", 4) == 0) {
+      parse_record(parser, record);
+      if (strncmp(token_text(parser, 1), "NAN", 3) == 0)
+        strcpy(mtz->missing_number_flag.text, "NAN");
+      else
+        mtz->missing_number_flag.value = (float)token_value(parser, 1);
+    } else if (strncmp(record, "RESO", 4) == 0) {
+      parse_record(parser, record);
+      for (int x = 0; x < mtz->nxtal; x++) {
+        if (mtz->xtal[x]->resmax == 0.0f) mtz->xtal[x]->resmax = (float)token_value(parser, 2);
+        if (mtz->xtal[x]->resmin == 100.0f) mtz->xtal[x]->resmin = (float)token_value(parser, 1);
+      }
+    }
+  }
+  if (*ncolumns != mtz->ncol_file) {
+    zerv_signal(MTZ_ERR(E_COLUMN), "MtzGet", NULL);
+    return 0;
+  }
+  MTZSYMM *sym = &mtz->symmetry;
+  sym->nsym = syminf < 0 ? 0 : (syminf < nops ? syminf : nops);
+  return 1;
+}
+
+/* Records left in the file from the current position. */
+static int64_t records_left(Zerv_File *file) {
+  int64_t length = zerv_file_length(file), at = zerv_file_tell(file);
+  return length < 0 || at < 0 || at > length ? 0 : (length - at) / MTZ_RECORD_LENGTH;
+}
+
+static int read_batch(Zerv_File *file, ParserArray *parser, MTZBATCH *batch) {
+  char record[MTZ_RECORD_LENGTH + 1];
+  batch->number = whole(token_value(parser, 1));
+  int nints = whole(token_value(parser, 3)), nreals = whole(token_value(parser, 4));
+  if (nints < 0 || nints > MTZ_BATCH_INTS || nreals < 0 || nreals > MTZ_BATCH_REALS) {
+    zerv_signal(MTZ_ERR(E_BATCH), "MtzGet", NULL);
+    return 0;
+  }
+  if (!read_record(file, record)) {
+    zerv_signal(MTZ_ERR(E_READFAIL), "MtzGet", NULL);
+    return 0;
+  }
+  copy_field(batch->title, record, 6, MTZ_TITLE_LENGTH);
+  int32_t integers[MTZ_BATCH_INTS];
+  float reals[MTZ_BATCH_REALS];
+  memset(integers, 0, sizeof integers);
+  memset(reals, 0, sizeof reals);
+  if (zerv_file_readint(file, (uint8_t *)integers, nints) != nints ||
+      zerv_file_readfloat(file, (uint8_t *)reals, nreals) != nreals || !read_record(file, record)) {
+    zerv_signal(MTZ_ERR(E_READFAIL), "MtzGet", NULL);
+    return 0;
+  }
+  int ints[MTZ_BATCH_INTS];
+  for (int i = 0; i < MTZ_BATCH_INTS; i++) ints[i] = integers[i];
+  MtzArrayToBatch(ints, reals, batch);
+  parse_record(parser, record);
+  for (int a = 0; a < 3; a++)
+    copy_name(batch->axis_labels[a], parser->ntokens == 4 ? token_text(parser, 1 + a) : "",
+              MTZ_AXIS_LABEL_LENGTH);
+  return 1;
+}
+
+/* The tail: history and batch headers, up to the closing record. */
+static int read_tail(Zerv_File *file, ParserArray *parser, MTZ *mtz, int nbat) {
+  char record[MTZ_RECORD_LENGTH + 1];
+  MTZBATCH **link = &mtz->batch;
+  for (;;) {
+    if (!read_record(file, record)) {
+      zerv_signal(MTZ_ERR(E_READFAIL), "MtzGet", NULL);
+      return 0;
+    }
+    if (record_is(record, "MTZE")) return 1;
+    if (record_is(record, "MTZH")) {
+      parse_record(parser, record);
+      double n = token_value(parser, 1);
+      if (n < 0.0 || n > (double)records_left(file)) {
+        zerv_signal(MTZ_ERR(E_READFAIL), "MtzGet", NULL);
+        return 0;
+      }
+      int lines = (int)n;
+      MtzFreeHist(mtz->history);
+      mtz->history = MtzCallocHist(lines);
+      mtz->history_lines = lines;
+      for (int i = 0; i < lines; i++) {
+        if (zerv_file_readchar(file, (uint8_t *)mtz->history + (size_t)i * MTZ_RECORD_LENGTH,
+                               MTZ_RECORD_LENGTH) != MTZ_RECORD_LENGTH) {
+          zerv_signal(MTZ_ERR(E_READFAIL), "MtzGet", NULL);
+          return 0;
+        }
+      }
+    } else if (record_is(record, "MTZB")) {
+      for (int i = 0; i < nbat; i++) {
+        if (!read_record(file, record)) {
+          zerv_signal(MTZ_ERR(E_READFAIL), "MtzGet", NULL);
+          return 0;
+        }
+        parse_record(parser, record);
+        if (!keyword_is(parser, "BH")) {
+          zerv_signal(MTZ_ERR(E_BATCH), "MtzGet", NULL);
+          return 0;
+        }
+        MTZBATCH *batch = MtzMallocBatch();
+        *link = batch;
+        link = &batch->next;
+        if (!read_batch(file, parser, batch)) return 0;
+      }
+    }
+  }
+}
+
+int MtzRrefl(Zerv_File *file, int ncol, float buffer[]) {
+  if (!file) return -1;
+  zerv_file_setmode(file, ZERV_FLOAT32);
+  return zerv_file_read(file, (uint8_t *)buffer, ncol);
+}
+
+/* Reads the whole reflection table into the columns and widens each crystal's limits. */
+static int read_table(MTZ *mtz, MTZCOL **columns) {
+  int ncol = mtz->ncol_file;
+  if (ncol <= 0) return 1;
+  float *row = (float *)zerv_utils_malloc((size_t)ncol * sizeof(float));
+  for (int r = 0; r < mtz->nref_file; r++) {
+    if (MtzRrefl(mtz->input_file, ncol, row) != ncol) {
+      free(row);
+      zerv_signal(MTZ_ERR(E_READFAIL), "MtzGet", NULL);
+      return 0;
+    }
+    for (int j = 0; j < ncol; j++) columns[j]->values[r] = row[j];
+  }
+  free(row);
+  int ix, is, ic[3];
+  MtzFindInd(mtz, &ix, &is, ic);
+  const MTZSET *hset = ix < mtz->nxtal && is < mtz->xtal[ix]->nset ? mtz->xtal[ix]->set[is] : NULL;
+  if (!hset || ic[0] >= hset->ncol || ic[1] >= hset->ncol || ic[2] >= hset->ncol) return 1;
+  for (int x = 0; x < mtz->nxtal; x++) {
+    MTZXTAL *xtal = mtz->xtal[x];
+    double coefficients[6];
+    MtzHklcoeffs(xtal->cell, coefficients);
+    for (int r = 0; r < mtz->nref_file; r++) {
+      int hkl[3];
+      for (int j = 0; j < 3; j++) hkl[j] = index_of(hset->col[ic[j]]->values[r]);
+      float reso = (float)MtzInd2reso(hkl, coefficients);
+      if (reso < xtal->resmin) xtal->resmin = reso;
+      if (reso > xtal->resmax) xtal->resmax = reso;
+    }
+  }
+  return 1;
+}
+
+MTZ *MtzGet(const char *name, int read_reflections) {
+  return MtzGetUserCellTolerance(name, read_reflections, 0.002);
+}
+
+MTZ *MtzGetUserCellTolerance(const char *name, int read_reflections, double tolerance) {
+  if (!name) return NULL;
+  char *filename = resolve_name(name);
+  Zerv_File *file = zerv_file_open(filename, ZERV_FILE_READONLY);
+  free(filename);
+  if (!file) {
+    zerv_signal(MTZ_ERR(E_CANTOPEN), "MtzGet", NULL);
+    return NULL;
+  }
+  zerv_file_setmode(file, ZERV_FLOAT32);
+  zerv_file_setstamp(file, 2);
+  if (zerv_file_rarch(file) < 0) zerv_signal(MTZ_WARN(E_NOARCH), "MtzGet", NULL);
+
+  MTZ *mtz = NULL;
+  MTZCOL **columns = NULL;
+  HeaderPlan *plan = NULL;
+  ParserArray *parser = zerv_parse_start(HEADER_TOKENS);
+  if (!parser) {
+    zerv_signal(MTZ_ERR(E_PARSERINIT), "MtzGet", NULL);
+    goto fail;
+  }
+
+  char magic[5] = {0};
+  if (zerv_file_seek(file, 0, SEEK_SET) != 0 || zerv_file_readchar(file, (uint8_t *)magic, 4) != 4 ||
+      magic[0] == '\0') {
+    zerv_signal(MTZ_ERR(E_READFAIL), "MtzGet", NULL);
+    goto fail;
+  }
+  parse_record(parser, magic);
+  if (!keyword_is(parser, "MTZ")) {
+    zerv_signal(MTZ_ERR(E_NOTMTZ), "MtzGet", NULL);
+    goto fail;
+  }
+  int32_t hdrst = 0;
+  if (zerv_file_readint(file, (uint8_t *)&hdrst, 1) != 1) {
+    zerv_signal(MTZ_ERR(E_READFAIL), "MtzGet", NULL);
+    goto fail;
+  }
+  /* The header starts after the preamble and inside the file. */
+  int64_t length = zerv_file_length(file);
+  if (hdrst < 21 || ((int64_t)hdrst - 1) * 4 >= length || zerv_file_seek(file, hdrst - 1, SEEK_SET) != 0) {
+    zerv_signal(MTZ_ERR(E_READFAIL), "MtzGet", NULL);
+    goto fail;
+  }
+
+  plan = (HeaderPlan *)zerv_utils_malloc(sizeof *plan);
+  if (!plan_hierarchy(file, parser, tolerance, plan)) goto fail;
+  /* The announced table must lie between the preamble and the header. */
+  if (plan->ncol < 0 || plan->nref < 0 || (int64_t)plan->ncol * plan->nref > (int64_t)hdrst - 21) {
+    zerv_signal(MTZ_ERR(E_READFAIL), "MtzGet", NULL);
+    goto fail;
+  }
+
+  mtz = MtzMalloc(plan->nxtal, plan->nset);
+  if (!mtz) goto fail;
+  mtz->nref = mtz->nref_file = plan->nref;
+  mtz->ncol_file = plan->ncol;
+  mtz->nbat_file = plan->nbat;
+  mtz->reflections_in_memory = read_reflections != 0;
+  for (int x = 0; x < plan->nxtal; x++) {
+    MTZXTAL *xtal = mtz->xtal[x];
+    strcpy(xtal->pname, plan->pname[x]);
+    strcpy(xtal->xname, plan->xname[x]);
+    xtal->xtalid = x == 0 ? 0 : x + 1;
+  }
+  mtz->xtal[0]->cell[0] = 0.0f;
+  strcpy(mtz->xtal[0]->set[0]->dname, "HKL_base");
+  mtz->xtal[0]->set[0]->setid = 0;
+  mtz->xtal[0]->set[0]->wavelength = 0.0f;
+
+  zerv_file_setmode(file, ZERV_FLOAT32);
+  if (zerv_file_seek(file, hdrst - 1, SEEK_SET) != 0 || !fill_datasets(file, parser, mtz, plan)) goto fail;
+  int ncolumns = 0, sort[5];
+  zervarray_new_(&columns);
+  zerv_file_setmode(file, ZERV_FLOAT32);
+  if (zerv_file_seek(file, hdrst - 1, SEEK_SET) != 0 ||
+      !fill_columns(file, parser, mtz, &columns, &ncolumns, sort))
+    goto fail;
+  for (int k = 0; k < 5; k++)
+    mtz->sort_order[k] = sort[k] > 0 && sort[k] <= ncolumns ? columns[sort[k] - 1] : NULL;
+  if (!read_tail(file, parser, mtz, plan->nbat)) goto fail;
+
+  zerv_parse_end(parser);
+  parser = NULL;
+  free(plan);
+  plan = NULL;
+  mtz->input_file = file;
+  zerv_file_setmode(file, ZERV_FLOAT32);
+  if (zerv_file_seek(file, 20, SEEK_SET) != 0) {
+    zerv_signal(MTZ_ERR(E_READFAIL), "MtzGet", NULL);
+    goto fail;
+  }
+  if (read_reflections) {
+    int ok = read_table(mtz, columns);
+    close_file(file);
+    mtz->input_file = NULL;
+    if (!ok) {
+      file = NULL;
+      goto fail;
+    }
+  }
+  zervarray_free_(&columns);
+  return mtz;
+
+fail:
+  if (parser) zerv_parse_end(parser);
+  free(plan);
+  if (columns) zervarray_free_(&columns);
+  if (mtz) {
+    mtz->input_file = NULL;
+    MtzFree(mtz);
+  }
+  if (file) close_file(file);
+  return NULL;
+}
+
+int MtzArrayToBatch(const int integers[MTZ_BATCH_INTS], const float reals[MTZ_BATCH_REALS], MTZBATCH *batch) {
+  batch->orientation_type = integers[3];
+  for (int i = 0; i < 6; i++) batch->cell_fix_flags[i] = integers[4 + i];
+  batch->misset_flag = integers[10];
+  batch->nearest_axis = integers[11];
+  batch->crystal_number = integers[12];
+  batch->mosaicity_flag = integers[13];
+  batch->data_type = integers[14];
+  batch->scan_axis = integers[15];
+  batch->nbscale = integers[16];
+  batch->naxes = integers[17];
+  batch->beam_flag = integers[18];
+  batch->ndetectors = integers[19];
+  batch->dataset_id = integers[20];
+  for (int i = 0; i < 6; i++) batch->cell[i] = reals[i];
+  for (int i = 0; i < 9; i++) batch->orientation_matrix[i] = reals[6 + i];
+  for (int i = 0; i < 3; i++) {
+    batch->misset_angles[0][i] = reals[15 + i];
+    batch->misset_angles[1][i] = reals[18 + i];
+  }
+  for (int i = 0; i < 12; i++) batch->crystal_data[i] = reals[21 + i];
+  for (int i = 0; i < 3; i++) batch->datum_angles[i] = reals[33 + i];
+  batch->phi_start = reals[36];
+  batch->phi_end = reals[37];
+  for (int i = 0; i < 3; i++) batch->scan_vector[i] = reals[38 + i];
+  batch->time_start = reals[41];
+  batch->time_stop = reals[42];
+  batch->scale = reals[43];
+  batch->bfactor = reals[44];
+  batch->scale_sd = reals[45];
+  batch->bfactor_sd = reals[46];
+  batch->phi_range = reals[47];
+  for (int a = 0; a < 3; a++)
+    for (int i = 0; i < 3; i++) batch->axis_vectors[a][i] = reals[59 + 3 * a + i];
+  for (int i = 0; i < 3; i++) {
+    batch->beam_ideal[i] = reals[80 + i];
+    batch->beam_tilted[i] = reals[83 + i];
+  }
+  batch->wavelength = reals[86];
+  batch->dispersion = reals[87];
+  batch->dispersion2 = reals[88];
+  batch->divergence[0] = reals[89];
+  batch->divergence[1] = reals[90];
+  for (int d = 0; d < 2; d++) {
+    batch->detector_distance[d] = reals[111 + 6 * d];
+    batch->detector_swing[d] = reals[112 + 6 * d];
+    batch->pixel_limits[d][0][0] = reals[113 + 6 * d];
+    batch->pixel_limits[d][0][1] = reals[114 + 6 * d];
+    batch->pixel_limits[d][1][0] = reals[115 + 6 * d];
+    batch->pixel_limits[d][1][1] = reals[116 + 6 * d];
+  }
+  return 1;
 }

@@ -206,6 +206,14 @@ QEL_EXPORT MTZBATCH *sort_batches(MTZBATCH *list, int n);
 QEL_EXPORT int MtzAddHistory(MTZ *mtz, const char lines[][MTZ_RECORD_LENGTH], int nlines);
 QEL_EXPORT int MtzDeleteRefl(MTZ *mtz, int index);
 
+/* Reading. The file name may be the name of an environment variable holding it. With
+ * read_reflections 0 the file stays open in input_file at the first reflection. */
+QEL_EXPORT MTZ *MtzGet(const char *name, int read_reflections);
+QEL_EXPORT MTZ *MtzGetUserCellTolerance(const char *name, int read_reflections, double tolerance);
+QEL_EXPORT int MtzArrayToBatch(const int integers[MTZ_BATCH_INTS], const float reals[MTZ_BATCH_REALS],
+                               MTZBATCH *batch);
+QEL_EXPORT int MtzRrefl(Zerv_File *file, int ncol, float buffer[]);
+
 #ifdef __cplusplus
 }
 
@@ -222,6 +230,7 @@ using ::MtzAddColumn;
 using ::MtzAddDataset;
 using ::MtzAddHistory;
 using ::MtzAddXtal;
+using ::MtzArrayToBatch;
 using ::MtzBatchToArray;
 using ::MtzCallocHist;
 using ::MtzColLookup;
@@ -235,6 +244,8 @@ using ::MtzFree;
 using ::MtzFreeBatch;
 using ::MtzFreeCol;
 using ::MtzFreeHist;
+using ::MtzGet;
+using ::MtzGetUserCellTolerance;
 using ::MtzHklcoeffs;
 using ::MtzIcolInSet;
 using ::MtzInd2reso;
@@ -261,6 +272,7 @@ using ::MtzOpenForWrite;
 using ::MtzPathMatch;
 using ::MtzPut;
 using ::MtzRJustPath;
+using ::MtzRrefl;
 using ::MtzSetLookup;
 using ::MtzSetPath;
 using ::MtzSetSortOrder;

@@ -12,15 +12,21 @@
 
 #include "tests/harness/capture.h"
 #include "tests/xtalfiles/xtalfiles_fixture.h"
+#include "tests/xtalfiles/xtalfiles_mtzfixture.h"
 #include "xtalfiles/cmtzlib.h"
 #include "xtalfiles/library_err.h"
 #include "xtalfiles/zerv_parser.h"
 
 namespace {
 
-const float kNan = zerv_nan().f;
-
-std::string Pad80(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+using xtaltest::BuildKnown;
+using xtaltest::Known;
+using xtaltest::kNan;
+using xtaltest::kRefl;
+using xtaltest::Pad80;
+using xtaltest::WriteKnownInFileMode;
+using xtaltest::WriteKnownInMemory;
+using xtaltest::WriteReflections;
 
 int32_t Word(const std::string& bytes, size_t offset) {
   int32_t w;
@@ -41,104 +47,6 @@ float Real(const std::string& bytes, size_t offset) {
 }
 
 using MtzWriter = xtaltest::FileTest;
-
-// The structure of the byte tests: a base crystal with H, K, L and a crystal of two datasets,
-// P 21 21 21, three reflections, two history lines and two batches added out of order.
-struct Known {
-  MTZ* mtz;
-  MTZCOL* cols[7];  // H K L FP SIGFP DANO M_ISYM
-  MTZCOL* unused;
-};
-
-const float kRefl[3][7] = {
-    {1, 0, 0, 100.5f, 2.25f, kNan, 1},
-    {0, 2, 3, 50.0f, 1.5f, -0.75f, 2},
-    {-1, 1, 1, 75.25f, 3.0f, 1.125f, 3},
-};
-
-Known BuildKnown(bool in_memory) {
-  Known k;
-  MTZ* mtz = MtzMalloc(0, nullptr);
-  mtz->reflections_in_memory = in_memory ? 1 : 0;
-  std::strcpy(mtz->title, "Known structure for the writer");
-  const float nocell[6] = {0, 0, 0, 0, 0, 0};
-  const float cell[6] = {50, 60, 70, 90, 90, 90};
-  MTZXTAL* base = MtzAddXtal(mtz, "HKL_base", "HKL_base", nocell);
-  MTZSET* hkl = MtzAddDataset(mtz, base, "HKL_base", 0.0f);
-  k.cols[0] = MtzAddColumn(mtz, hkl, "H", "H");
-  k.cols[1] = MtzAddColumn(mtz, hkl, "K", "H");
-  k.cols[2] = MtzAddColumn(mtz, hkl, "L", "H");
-  MTZXTAL* x1 = MtzAddXtal(mtz, "crystal1", "proj1", cell);
-  MTZSET* native = MtzAddDataset(mtz, x1, "native", 1.5418f);
-  MTZSET* peak = MtzAddDataset(mtz, x1, "peak", 0.97925f);
-  k.cols[3] = MtzAddColumn(mtz, native, "FP", "F");
-  k.cols[4] = MtzAddColumn(mtz, native, "SIGFP", "Q");
-  k.cols[5] = MtzAddColumn(mtz, peak, "DANO", "D");
-  k.cols[6] = MtzAddColumn(mtz, peak, "M_ISYM", "Y");
-  k.unused = MtzAddColumn(mtz, peak, "unused", "R");
-  MtzToggleColumn(k.unused);
-  MTZCOL* order[5] = {k.cols[0], k.cols[1], k.cols[2], nullptr, nullptr};
-  MtzSetSortOrder(mtz, order);
-
-  MTZSYMM& sym = mtz->symmetry;
-  sym.spacegroup_num = 19;
-  std::strcpy(sym.spacegroup_name, "P 21 21 21   ");
-  std::strcpy(sym.pointgroup_name, "PG222");
-  sym.lattice_type = 'P';
-  const char* ops = "X,Y,Z, -X+1/2,-Y,Z+1/2, -X,Y+1/2,-Z+1/2, X+1/2,-Y+1/2,-Z";
-  symop_to_mat4(ops, ops + std::strlen(ops), &sym.symop[0][0][0]);
-  sym.nsym = sym.nsym_primitive = 4;
-
-  const char history[2][80] = {"From the writer test", "  second line"};
-  MtzAddHistory(mtz, history, 2);
-
-  MTZBATCH* twelve = MtzMallocBatch();
-  twelve->number = 12;
-  std::strcpy(twelve->title, "batch twelve");
-  twelve->dataset_id = peak->setid;
-  MTZBATCH* seven = MtzMallocBatch();
-  seven->number = 7;
-  std::strcpy(seven->title, "batch seven");
-  std::strcpy(seven->axis_labels[0], "PHI");
-  std::strcpy(seven->axis_labels[1], "KAPPA");
-  std::strcpy(seven->axis_labels[2], "OMEGA");
-  seven->data_type = 2;
-  seven->naxes = 3;
-  seven->ndetectors = 1;
-  seven->dataset_id = peak->setid;
-  for (int i = 0; i < 6; i++) seven->cell[i] = cell[i];
-  seven->phi_start = 10.0f;
-  seven->phi_end = 11.0f;
-  seven->wavelength = 0.97925f;
-  seven->detector_distance[0] = 150.0f;
-  seven->detector_distance[1] = 99.0f;  // a second detector the batch does not have
-  twelve->next = seven;
-  mtz->batch = twelve;
-  k.mtz = mtz;
-  return k;
-}
-
-void WriteReflections(Known& k) {
-  for (int r = 0; r < 3; r++) ASSERT_EQ(zerv_lwrefl(k.mtz, kRefl[r], k.cols, 7, r + 1), 1);
-}
-
-std::string WriteKnownInMemory(const std::string& path) {
-  Known k = BuildKnown(true);
-  WriteReflections(k);
-  EXPECT_EQ(MtzPut(k.mtz, path.c_str()), 1);
-  MtzFree(k.mtz);
-  return qeltest::ReadFile(path);
-}
-
-std::string WriteKnownInFileMode(const std::string& path) {
-  Known k = BuildKnown(false);
-  k.mtz->output_file = MtzOpenForWrite(path.c_str());
-  EXPECT_NE(k.mtz->output_file, nullptr);
-  WriteReflections(k);
-  EXPECT_EQ(MtzPut(k.mtz, path.c_str()), 1);
-  MtzFree(k.mtz);
-  return qeltest::ReadFile(path);
-}
 
 const char kBinary[] = "<binary batch>";
 
