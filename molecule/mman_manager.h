@@ -12,6 +12,7 @@
 #include "molecule/mmut_manager.h"
 #include "qel_export.h"
 
+class CLibAtom;
 class CQelSBase;
 class CSBStructure;
 class CMolBondParams;
@@ -69,10 +70,43 @@ class QEL_EXPORT CMMANManager : public CMMUTManager {
   // counts differ.
   int RestoreData(CMMDBManager* source, int all);
 
+  // Residue classes and atom chemistry.
+  // Class code: 0 amino acid, 3 nucleic acid, 6 saccharide, 9 solvent, 11 other, or the
+  // custom code of the residue name.
+  int GetRestypeCode(CResidue* residue);
+  bool isAminoacid(CResidue* residue);
+  // Each returns the number of entries; `clear` empties the map first.
+  int SetCustomRestype(std::string const& resName, int const& code, bool clear);
+  int SetCustomResSynonym(std::string const& resName, std::string const& compoundId, bool clear);
+  // Radii and hydrogen-bond data of the atom's energy type; an atom without one has the
+  // element's van der Waals radius for every kind and hydrogen-bond class "U".
+  double GetAtomVDWRadius(CAtom* atom);
+  // scale x radius of kind 1 (vdw), 2 (vdwh), 3 (ionic) per atom of the selection (every atom
+  // when selHnd <= 0); zeros for other kinds.
+  std::vector<double> GetAtomRadii(int selHnd, int kind, double scale);
+  // Arrays made and released with mmdb's vector functions (0-based).
+  int GetAtomTypeData(int selHnd, int kind, double*& values, int& n);
+  int GetAtomTypeData(int selHnd, int kind, int*& values, int& n);
+  std::string GetAtomHBondType(CAtom* atom);
+  int GetAtomHBondType1(CAtom* atom);
+  // 2 bonded, 3 sharing a bonded atom, 4 one bond further, 5 a possible hydrogen bond, else 0;
+  // depth limits how far it looks.
+  int TestBonding(CAtom* a, CAtom* b, int depth = 5);
+  // "partial_charge" from the dictionary, "surface_potential_charge" from the energy types
+  // into atoms still uncharged; others and repeats change nothing. Always 0.
+  int LoadCharge(std::string name);
+  // New selections (the caller's) of the CA atoms ending secondary-structure runs and chains.
+  int SelectSSETermini(int selHnd = -1);
+  int SelectChainTermini();
+
  private:
   void Init(CQelSBase* dictionary, CMolBondParams* params);
   // The residue's compound id, empty when it has none.
   std::string CompoundId(CResidue* residue);
+  // The energy-library record of the atom's type, null when it has none.
+  const CLibAtom* LibRecord(CAtom* atom);
+  // The atoms of a selection (every atom when selHnd <= 0).
+  std::vector<CAtom*> AtomsOf(int selHnd);
 };
 
 // The engine manager holding the atom; null for a free atom or one in a plain mmdb2 manager.

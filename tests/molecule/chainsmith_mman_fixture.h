@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "molecule/mman_manager.h"
@@ -89,14 +90,52 @@ inline std::vector<std::string> Names(PPCAtom atoms, int n) {
   return out;
 }
 
-// A dictionary of the monomer folder (ALA, GLY, HOH) and the fixture energy library.
+// One atom of a compound written by Compound.
+struct CompAtom {
+  const char* name;
+  const char* alt;  // "." for none
+  const char* element;
+  const char* energy;
+  double charge;
+};
+
+// A compound of the monomer-library layout; group "." for none; bonds as pairs of names.
+inline std::string Compound(const std::string& id, const std::string& group,
+                            std::vector<CompAtom> const& atoms,
+                            std::vector<std::pair<std::string, std::string>> const& bonds) {
+  std::string t = "data_comp_list\nloop_\n_chem_comp.id\n_chem_comp.group\n" + id + " " + group +
+                  "\ndata_comp_" + id +
+                  "\nloop_\n_chem_comp_atom.comp_id\n_chem_comp_atom.atom_id\n_chem_comp_atom.alt_atom_id\n"
+                  "_chem_comp_atom.type_symbol\n_chem_comp_atom.type_energy\n_chem_comp_atom.partial_charge\n";
+  for (const CompAtom& a : atoms)
+    t += id + " " + a.name + " " + a.alt + " " + a.element + " " + a.energy + " " +
+         std::to_string(a.charge) + "\n";
+  if (!bonds.empty()) {
+    t += "loop_\n_chem_comp_bond.comp_id\n_chem_comp_bond.atom_id_1\n_chem_comp_bond.atom_id_2\n"
+         "_chem_comp_bond.value_dist\n";
+    for (const auto& b : bonds) t += id + " " + b.first + " " + b.second + " 1.5\n";
+  }
+  return t;
+}
+
+// A one-carbon compound in the given group.
+inline std::string Carbon(const std::string& id, const std::string& group) {
+  return Compound(id, group, {{"C1", ".", "C", "CH1", 0.0}}, {});
+}
+
+// A dictionary of the monomer folder (ALA, GLY, HOH and the extra files, path to text) and the
+// fixture energy library.
 class Dictionary {
  public:
-  Dictionary() {
+  explicit Dictionary(std::vector<std::pair<std::string, std::string>> const& extra = {},
+                      const char* monomerDir = nullptr) {
     std::string mon = dir_.path() + "/mon/";
     dictfix::PutMonomerFolder(mon);
+    for (const auto& e : extra) dictfix::Put(mon, e.first, e.second);
     std::string ener = dictfix::Put(dir_.path(), "ener.cif", dictfix::EnerLib());
-    qeltest::Capture([&] { dict_ = std::make_unique<CQelSBase>(mon, "", "", ener, "", ener); });
+    std::string lib = dictfix::Put(dir_.path(), "mon_lib.cif", dictfix::kMonLib);
+    std::string const folder = monomerDir ? std::string(monomerDir) : mon;
+    qeltest::Capture([&] { dict_ = std::make_unique<CQelSBase>(folder, "", "", ener, lib, ener); });
   }
   CQelSBase* get() { return dict_.get(); }
   std::string const& dir() const { return dir_.path(); }
@@ -105,6 +144,39 @@ class Dictionary {
   qeltest::TempDir dir_;
   std::unique_ptr<CQelSBase> dict_;
 };
+
+// Registers the three typing keys on the manager, every ordinal -1 and energy type 0, as the
+// model preparation leaves them before typing.
+inline void PrepareTyping(CMMANManager& mol) {
+  mol.compoundIdHandle = mol.RegisterUDString(mmdb::UDR_RESIDUE, "sbaseCompoundID");
+  mol.atomOrdinalHandle = mol.RegisterUDInteger(mmdb::UDR_ATOM, "sbaseAtomOrdinal");
+  mol.energyTypeHandle = mol.RegisterUDInteger(mmdb::UDR_ATOM, "atomEnergyType");
+  PPCAtom atoms = nullptr;
+  int n = 0;
+  mol.GetAtomTable(atoms, n);
+  for (int i = 0; i < n; ++i) {
+    if (!atoms[i]) continue;
+    atoms[i]->PutUDData(mol.atomOrdinalHandle, -1);
+    atoms[i]->PutUDData(mol.energyTypeHandle, 0);
+  }
+}
+
+// Types one residue of the manager; the log.
+inline std::string Type(CMMANManager& mol, CResidue* residue) {
+  return mol.GetQelSBase()->AssignAtomType(residue, mol.userMonomers, mol.customResSynonyms,
+                                           mol.compoundIdHandle, mol.atomOrdinalHandle,
+                                           mol.energyTypeHandle, mol.oneLetterNucleotides);
+}
+
+// Every residue of the manager, model by model, chain by chain.
+inline std::vector<CResidue*> AllResidues(CMMANManager& mol) {
+  std::vector<CResidue*> out;
+  for (int m = 1; m <= mol.GetNumberOfModels(); ++m)
+    for (int c = 0; c < mol.GetModel(m)->GetNumberOfChains(); ++c)
+      for (int r = 0; r < mol.GetModel(m)->GetChain(c)->GetNumberOfResidues(); ++r)
+        out.push_back(mol.GetModel(m)->GetChain(c)->GetResidue(r));
+  return out;
+}
 
 }  // namespace mmantest
 
