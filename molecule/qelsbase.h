@@ -14,6 +14,8 @@
 // The chemistry dictionary: monomer library, links and synonyms, energy and element libraries,
 // the process-wide structure database and covalent distance ranges. Built once and shared by
 // every molecule; it owns its cache, records and tables.
+class CMMUTManager;
+
 class QEL_EXPORT CQelSBase {
  public:
   static constexpr int maxElements = 200;
@@ -88,6 +90,24 @@ class QEL_EXPORT CQelSBase {
   int GetNofLibAtoms() const { return int(libAtoms.size()); }
   // Stores the chain-end energy types of an amino acid's atoms under the user-data key.
   int HandleTerminii(CResidue* residue, int energyTypeKey);
+
+  // Ties the residue to a compound ("sbaseCompoundID"), its atoms to ordinals in it
+  // ("sbaseAtomOrdinal") and energy types ("atomEnergyType"): by names, synonyms and nucleotide
+  // names, by graph matching for 2 to 9 atoms, last by element. The caller sets every ordinal
+  // to -1 and every energy type to 0 first. Returns the log.
+  std::string AssignAtomType(CResidue* residue, std::map<std::string, CSBStructure*> userMonomers,
+                             std::map<std::string, std::string>& customResSynonyms,
+                             int compoundIdKey, int ordinalKey, int energyTypeKey,
+                             bool oneLetterNucleotides);
+  // Matches the residue's bond graph (one alternate location; hydrogens kept in mode 0,
+  // excluded in 1, hidden in 2) against the compound's. result[k] is the 0-based compound atom
+  // matched to the residue's atom k (its index in the residue) or -1; it needs one entry more
+  // than the residue has atoms. 0, or -7 when the residue gives no vertices.
+  int MatchGraphs(CResidue* residue, int hydrogenMode, mmdb::byte unused, const char* altLoc,
+                  CSBStructure* structure, int& nMatched, int* result, int reduction);
+  // The residue's compound and each atom's element, ordinal and energy type as text.
+  std::string ListAtomType(CMMUTManager* molecule, CResidue* residue, int compoundIdKey,
+                           int ordinalKey, int energyTypeKey);
 
   int LoadCovalentDistances(const std::string& file);
   void AddCovalentDistance(const std::string& element1, const std::string& element2,

@@ -1,0 +1,29 @@
+#ifndef QEL_MOLECULE_MMAN_INTERNAL_H
+#define QEL_MOLECULE_MMAN_INTERNAL_H
+
+// Walking a manager's hierarchy, shared by the molecule's and the area calculator's sources
+// (not exported).
+
+#include <vector>
+
+#include "molecule/mmdb_compat.h"
+
+namespace mman_detail {
+
+// The residues of the given model (every model when model <= 0), chain by chain, in order.
+std::vector<CResidue*> Residues(CMMDBManager& mgr, int model = 0);
+
+// The residue's atoms that are neither missing nor chain terminators.
+std::vector<CAtom*> ResidueAtoms(CResidue* residue);
+
+// Every atom of the manager's table in table order, missing entries left out.
+std::vector<CAtom*> AllAtoms(CMMDBManager& mgr);
+
+// An integer or real user datum; the fallback when the key is unregistered or unset.
+int IntData(CAtom* atom, int handle, int fallback);
+bool RealData(CAtom* atom, int handle, double& value);
+bool RealData(CResidue* residue, int handle, double& value);
+
+}  // namespace mman_detail
+
+#endif
