@@ -76,6 +76,11 @@ class QEL_EXPORT Tree {
        std::vector<std::vector<int> > const& forced);
   Tree(std::vector<Cartesian> const& coords, int start, std::vector<std::vector<int> > const& conn,
        std::vector<std::vector<Cartesian> > const& dummyPoints);
+  // A tree built from restraints (SetBondsAnglesTorsions); releases what it built if that throws.
+  Tree(int const& nAtoms, std::vector<std::vector<int> > const& bonds,
+       std::vector<double> const& bondLengths, std::vector<std::vector<int> > const& angles,
+       std::vector<double> const& angleValues, std::vector<std::vector<int> > const& torsions,
+       std::vector<double> const& torsionValues, std::vector<std::vector<int> > const& chirals);
   // Deep copies; ringClosures is not copied (a copy starts without, assignment keeps its own).
   Tree(Tree const& other);
   Tree& operator=(Tree const& other);
@@ -116,6 +121,20 @@ class QEL_EXPORT Tree {
   // The two dummy reference points of a root, and the internal coordinates that refer to them.
   void SetDummy(TreeVertex* root);
 
+  // Building from restraints: atom i becomes vertex i, positions grow from a fixed start frame
+  // (vertex 0 at the origin) outwards, and the restraints the result misses are reported on
+  // standard output. Bonds name two atoms, angles three (the middle at the vertex), torsions
+  // four; chiral entries are centre, three neighbours and the volume sign (-1 negative).
+  // Angles and torsions in degrees. Entries naming atoms outside 0 to nAtoms - 1, entries too
+  // short and entries without a value are left out. nAtoms < 1 leaves the tree as it is.
+  void SetBondsAnglesTorsions(int const& nAtoms, std::vector<std::vector<int> > const& bonds,
+                              std::vector<double> const& bondLengths,
+                              std::vector<std::vector<int> > const& angles,
+                              std::vector<double> const& angleValues,
+                              std::vector<std::vector<int> > const& torsions,
+                              std::vector<double> const& torsionValues,
+                              std::vector<std::vector<int> > const& chirals);
+
   // Torsion edits: only torsion values change.
   void RotateAboutBond(int a, int b, double angle, bool raw);
   // Turns about the bond a-b until the dihedral c-(child end)-(parent end)-d, or without d the
@@ -140,11 +159,24 @@ class QEL_EXPORT Tree {
 
  private:
   int StoredIndex(int i, bool raw) const;
+  // Refills ringClosures with the connectivity pairs that are no tree edges.
+  void CollectRingClosures();
   void Grow(TreeVertex* v, bool withAngles);
   // The points that stand in for v's grandparent and great-grandparent when placing a child of
   // v: the real ancestors' coords, else the root's dummy points.
   void ChildReferences(TreeVertex const* v, Cartesian& g, Cartesian& h) const;
 };
+
+// The value, in radians, of the first angle restraint over the three vertices in any order; 0
+// when none names them.
+QEL_EXPORT double FindAngle(const TreeVertex* a, const TreeVertex* b, const TreeVertex* c,
+                            std::vector<std::vector<int> > const& angles,
+                            std::vector<double> const& angleValues);
+// Places every unplaced vertex that a torsion restraint runs along its own ancestor chain to,
+// once its parent and grandparent are placed, from its own internal coordinates. Placed means
+// farther than 1e-5 from the origin; placed vertices never move.
+QEL_EXPORT void SetKnownTorsionPositions(std::vector<TreeVertex*>& vertices,
+                                         std::vector<std::vector<int> > const& torsions);
 
 // Diagnostic dumps: the vertex and its subtree, the whole tree. Child addresses are printed.
 QEL_EXPORT std::ostream& operator<<(std::ostream& os, TreeVertex v);

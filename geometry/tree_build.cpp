@@ -166,6 +166,11 @@ void Tree::CalculateTree() {
     if (v->FindDepth() != 1) v->SetAngles();
   }
 
+  CollectRingClosures();
+}
+
+void Tree::CollectRingClosures() {
+  const int n = static_cast<int>(vertices.size());
   std::vector<std::pair<int, int> > closures;
   for (int j = 0; j < n; ++j) {
     vertices[j]->id = j;

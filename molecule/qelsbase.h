@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/tree.h"
 #include "molecule/mmdb_compat.h"
 #include "molecule/qelsbase_records.h"
 #include "molecule/structbase/sbase.h"
@@ -75,6 +76,15 @@ class QEL_EXPORT CQelSBase {
   // (and deleting) an entry there; returns how many were loaded.
   int LoadMonomerLibrary(const std::string& file,
                          std::map<std::string, CSBStructure*>& userMonomers);
+
+  // The compound's ideal geometry from the monomer library as a tree built from its restraints
+  // and its own chiral centres; empty while a structure database exists or when the compound is
+  // not found.
+  Tree GetMonomerLibraryTree(const std::string& id);
+  // New atoms (and a new array, both the caller's) at the positions of that tree, in the
+  // compound's atom order; the array is as long as the compound's atom list. Null while a
+  // structure database exists or when the compound is not found.
+  PPCAtom GetMonomerLibraryStructure(const std::string& id);
 
   // The compound as fixed-layout text; empty when it is not found.
   std::string ListMonomer(const std::string& id, bool flag = false);
