@@ -66,10 +66,9 @@ class QEL_EXPORT Ribbon : public Primitive {
   // left alone.
   virtual std::vector<std::vector<Cartesian> > GetAB(int& head) const;
 
-
  protected:
-  // What drawing, pieces and POV-Ray walk: the points, colours and frames after refinement and
-  // the arrow shoulder, all of one length (colours empty when not used).
+  // What drawing, pieces and POV-Ray walk: the points and frames after refinement and the arrow
+  // shoulder, of one length, and the colours that cover them (empty when there are none).
   struct Track {
     std::vector<Cartesian> points;
     std::vector<Cartesian> colours;
@@ -79,8 +78,7 @@ class QEL_EXPORT Ribbon : public Primitive {
   Track GetTrack() const;
   // The guide points every guide list covers.
   std::size_t WalkedPoints() const;
-  // The working copies of GetAB step 1: the first `n` entries, refined when ribbon_quality is
-  // set and there are two.
+  // The first `n` entries of a list, refined when ribbon_quality is set and there are two.
   static std::vector<Cartesian> Working(std::vector<Cartesian> const& list, std::size_t n);
   void DrawDecoded(RibbonDecoding decoding);
   std::vector<Primitive*> Pieces(RibbonDecoding decoding) const;
