@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <ostream>
+#include <string>
 
 #include "primitives/exportframe.h"
 #include "primitives/ribbonkit.h"
@@ -55,9 +56,10 @@ class PovMesh {
         coloured_(point_colours.size() >= n),
         transparent_(transparent),
         alpha_(alpha) {
+    // Texture numbers, like every number here, never take the stream's locale.
     if (coloured_) {
       for (std::size_t i = 0; i < colours_.size(); ++i) {
-        fp_ << "#declare texture_" << i << " = texture { pigment { ";
+        fp_ << "#declare texture_" << std::to_string(i) << " = texture { pigment { ";
         WriteRgb(fp_, colours_[i].x, colours_[i].y, colours_[i].z, transparent_, alpha_);
         fp_ << " }  " << kFinish << " }\n";
       }
@@ -88,7 +90,7 @@ class PovMesh {
       fp_ << "   texture_list { texture_grey texture_grey texture_grey } }\n";
     } else if (coloured_) {
       fp_ << "   texture_list {";
-      for (int c = 0; c < 3; ++c) fp_ << " texture_" << texture;
+      for (int c = 0; c < 3; ++c) fp_ << " texture_" << std::to_string(texture);
       fp_ << " } }\n";
     } else {
       fp_ << " }\n";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <locale>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -347,6 +348,31 @@ TEST(RibbonPovrayTest, DegenerateRibbonsWriteNoNumbersThatAreNot) {
   EXPECT_EQ(Count(text, "smooth_triangle {"), 8 * 3);
   EXPECT_EQ(Count(text, "#declare"), 0);
   EXPECT_EQ(Count(text, "  texture {\n"), 1);
+}
+
+// Digit groups of one and a decimal comma.
+struct Grouping : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '\''; }
+  std::string do_grouping() const override { return "\1"; }
+};
+
+TEST(RibbonPovrayTest, NumbersIgnoreTheStreamLocale) {
+  Shape s;
+  s.n = 12;
+  auto points = ribbontest::Points(s);
+  std::vector<Cartesian> A(12, P(0, 0, 0.5)), B(12, P(0, 0.25, 0));
+  glyphtest::ExportArgs a;
+  std::string text = glyphtest::StreamText([&](std::ofstream& out) {
+    out.imbue(std::locale(out.getloc(), new Grouping));
+    draw_flat_ribbon_pov(out, a.view, 0.0, 0.0, 0.0, 0.0, a.object, a.origin, points, A, B,
+                         ribbontest::kColour, ribbontest::Colours(12), 1, 0.25);
+  });
+  EXPECT_NE(text.find("#declare texture_11 = texture { pigment { color rgbt <1, 1.1, 0, 0.75> }"),
+            std::string::npos);
+  EXPECT_NE(text.find("texture_list { texture_10 texture_10 texture_10 } }"), std::string::npos);
+  EXPECT_EQ(text.find(','), text.find(", "));
+  EXPECT_EQ(text.find('\''), std::string::npos);
 }
 
 }  // namespace
