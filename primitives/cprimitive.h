@@ -23,7 +23,7 @@ class QEL_EXPORT RenderQuality {
  public:
   // Nonzero: the finest tessellation in OpenGL drawing (never in decomposition).
   static int render_quality;
-  // Nonzero: refined ribbon tessellation for simple pieces and their count.
+  // Nonzero: ribbons refined four-fold in drawing, simple pieces and POV-Ray.
   static int ribbon_quality;
 };
 

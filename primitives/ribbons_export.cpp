@@ -1,0 +1,275 @@
+// Ribbons as POV-Ray meshes of smooth triangles.
+
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "primitives/exportframe.h"
+#include "primitives/ribbonkit.h"
+#include "primitives/ribbons.h"
+
+using qelribbon::Radians;
+using qelribbon::Scaled;
+using qelribbon::Unit;
+
+namespace {
+
+constexpr char kFinish[] = "finish {diffuse 1.0 specular 1.0}";
+constexpr char kGreyDeclaration[] =
+    "#declare texture_grey = texture { pigment { color rgb <0.6, 0.6 , 0.6 > }  finish {diffuse "
+    "1.0 specular 1.0} }\n";
+constexpr int kGreyTexture = -1;
+constexpr int kSliceStep = 360 / 180;  // whole degrees
+
+void WriteRgb(std::ostream& fp, double r, double g, double b, int transparent, double alpha) {
+  fp << (transparent ? "color rgbt <" : "color rgb <");
+  WriteNumber(fp, r);
+  fp << ", ";
+  WriteNumber(fp, g);
+  fp << ", ";
+  WriteNumber(fp, b);
+  if (transparent) {
+    fp << ", ";
+    WriteNumber(fp, 1.0 - alpha);
+  }
+  fp << ">";
+}
+
+// What one writer call shares: the placement, the walked lists and the texture rule.
+class PovMesh {
+ public:
+  PovMesh(std::ofstream& fp, Quat const& quat, double ox, double oy, double oz,
+          matrix const& objrotmatrix, Cartesian const& objorigin,
+          std::vector<Cartesian> const& points, std::vector<Cartesian> const& A,
+          std::vector<Cartesian> const& B, double const* colour,
+          std::vector<Cartesian> const& point_colours, int transparent, double alpha)
+      : S(points),
+        A(A),
+        B(B),
+        n(qelribbon::Walked(points, A, B)),
+        fp_(fp),
+        frame_(quat, ox, oy, oz, objrotmatrix, objorigin),
+        view_(quat.getMatrix()),
+        object_(objrotmatrix),
+        colour_(colour),
+        colours_(point_colours),
+        coloured_(point_colours.size() >= n),
+        transparent_(transparent),
+        alpha_(alpha) {
+    // Texture numbers, like every number here, never take the stream's locale.
+    if (coloured_) {
+      for (std::size_t i = 0; i < colours_.size(); ++i) {
+        fp_ << "#declare texture_" << std::to_string(i) << " = texture { pigment { ";
+        WriteRgb(fp_, colours_[i].x, colours_[i].y, colours_[i].z, transparent_, alpha_);
+        fp_ << " }  " << kFinish << " }\n";
+      }
+    }
+  }
+
+  void DeclareGrey() { fp_ << kGreyDeclaration; }
+  void Open() { fp_ << "mesh {\n"; }
+
+  // Without point colours the mesh takes the primitive colour.
+  void Close() {
+    if (!coloured_) {
+      fp_ << "  texture {\n    pigment { ";
+      WriteRgb(fp_, colour_[0], colour_[1], colour_[2], transparent_, alpha_);
+      fp_ << " }\n    " << kFinish << "\n  }\n";
+    }
+    fp_ << "}\n";
+  }
+
+  // Corners as (point, normal) in the ribbon's own coordinates.
+  void Triangle(Cartesian const (&p)[3], Cartesian const (&m)[3], int texture) {
+    fp_ << "smooth_triangle {\n";
+    for (int c = 0; c < 3; ++c) {
+      WritePovPoint(fp_, frame_.ViewPoint(p[c]), ">,");
+      WritePovPoint(fp_, view_ * (object_ * m[c]), c < 2 ? ">," : ">");
+    }
+    if (texture == kGreyTexture) {
+      fp_ << "   texture_list { texture_grey texture_grey texture_grey } }\n";
+    } else if (coloured_) {
+      fp_ << "   texture_list {";
+      for (int c = 0; c < 3; ++c) fp_ << " texture_" << std::to_string(texture);
+      fp_ << " } }\n";
+    } else {
+      fp_ << " }\n";
+    }
+  }
+
+  // 2-degree slices from -2 degrees on, two triangles per slice and segment; at(j, t) gives the
+  // surface point and normal of guide point j at angle t.
+  template <typename At>
+  void Round(At at) {
+    for (int i = 0; i <= 359; i += kSliceStep) {
+      double t1 = Radians(i), t0 = Radians(i - kSliceStep);
+      for (std::size_t k = 0; k + 1 < n; ++k) {
+        auto a = at(k, t1), b = at(k + 1, t1), c = at(k + 1, t0), d = at(k, t0);
+        int tk = static_cast<int>(k);
+        Triangle({a.p, b.p, c.p}, {a.m, b.m, c.m}, tk);
+        Triangle({a.p, c.p, d.p}, {a.m, c.m, d.m}, tk + 1);
+      }
+    }
+  }
+
+  struct Surface {
+    Cartesian p, m;
+  };
+
+  std::vector<Cartesian> const& S;
+  std::vector<Cartesian> const& A;
+  std::vector<Cartesian> const& B;
+  std::size_t const n;
+
+ private:
+  std::ofstream& fp_;
+  ExportFrame frame_;
+  matrix view_;
+  matrix object_;
+  double const* colour_;
+  std::vector<Cartesian> const& colours_;
+  bool coloured_;
+  int transparent_;
+  double alpha_;
+};
+
+// The slab between two round edge tubes; h_scale is its half-thickness over |B|.
+void SlabWithTubes(PovMesh& mesh, double h_scale, bool two_tone) {
+  std::vector<Cartesian> const &S = mesh.S, &A = mesh.A, &B = mesh.B;
+  bool inner = qelribbon::BendsTowardsB(S, B, mesh.n);
+  mesh.DeclareGrey();
+  // A shortened by |B| (reversed where shorter than B); nothing where A has no length.
+  auto W = [&](std::size_t j) {
+    double a = A[j].length();
+    if (!(a >= qelribbon::kShortest)) return Cartesian(0.0, 0.0, 0.0, 1.0);
+    return ((a - B[j].length()) / a) * A[j];
+  };
+  auto corner = [&](std::size_t j, double w, double h) {
+    return (S[j] + w * W(j)) + h * (h_scale * B[j]);
+  };
+
+  mesh.Open();
+  for (std::size_t k = 0; k + 1 < mesh.n; ++k) {
+    Cartesian const nk = Unit(B[k]), nk1 = Unit(B[k + 1]);
+    int const tk = static_cast<int>(k);
+    int const upper = two_tone && inner ? kGreyTexture : tk;
+    int const lower = two_tone && !inner ? kGreyTexture : tk;
+    mesh.Triangle({corner(k, 1, 1), corner(k, -1, 1), corner(k + 1, -1, 1)}, {nk, nk, nk1},
+                  upper);
+    mesh.Triangle({corner(k, 1, 1), corner(k + 1, 1, 1), corner(k + 1, -1, 1)}, {nk, nk1, nk1},
+                  upper);
+    mesh.Triangle({corner(k, 1, -1), corner(k, -1, -1), corner(k + 1, -1, -1)}, {nk, nk, nk1},
+                  lower);
+    mesh.Triangle({corner(k, 1, -1), corner(k + 1, 1, -1), corner(k + 1, -1, -1)},
+                  {nk, nk1, nk1}, lower);
+  }
+  mesh.Close();
+
+  for (double side : {1.0, -1.0}) {
+    mesh.Open();
+    mesh.Round([&](std::size_t j, double t) {
+      double r = B[j].length();
+      Cartesian centre = S[j] + side * W(j);
+      Cartesian p = (centre + std::cos(t) * Scaled(A[j], r)) + std::sin(t) * Scaled(B[j], r);
+      Cartesian m;
+      if (r >= qelribbon::kShortest)
+        m = (std::cos(t) * Unit(A[j]) + std::sin(t) * Unit(B[j])) / r;
+      return PovMesh::Surface{p, m};
+    });
+    mesh.Close();
+  }
+}
+
+}  // namespace
+
+#define QEL_RIBBON_POV_COMMON                                                                \
+  std::ofstream &fp, Quat const &quat, double, double ox, double oy, double oz,              \
+      matrix const &objrotmatrix, Cartesian const &objorigin,                                \
+      std::vector<Cartesian> const &points, std::vector<Cartesian> const &A,                 \
+      std::vector<Cartesian> const &B, double const *colour,                                 \
+      std::vector<Cartesian> const &point_colours, int transparent, double alpha
+#define QEL_RIBBON_POV_MESH                                                                  \
+  PovMesh mesh(fp, quat, ox, oy, oz, objrotmatrix, objorigin, points, A, B, colour,          \
+               point_colours, transparent, alpha)
+
+void draw_elliptical_ribbon_pov(QEL_RIBBON_POV_COMMON) {
+  QEL_RIBBON_POV_MESH;
+  mesh.Open();
+  mesh.Round([&](std::size_t j, double t) {
+    Cartesian p = (points[j] + std::cos(t) * A[j]) + std::sin(t) * B[j];
+    return PovMesh::Surface{p, qelribbon::EllipseNormal(A[j], B[j], t)};
+  });
+  mesh.Close();
+}
+
+void draw_flat_ribbon_pov(QEL_RIBBON_POV_COMMON) {
+  QEL_RIBBON_POV_MESH;
+  auto corner = [&](std::size_t j, double a, double b) { return (points[j] + a * A[j]) + b * B[j]; };
+  // Per row: the signs of A and B at the three corners (at k, k, k + 1 or k, k + 1, k + 1) and
+  // whether the normals are those of A.
+  struct Row {
+    double a[3], b[3];
+    bool second_at_k;
+    bool normal_a;
+  };
+  static Row const kRows[] = {
+      {{-1, -1, -1}, {1, -1, -1}, true, true},  {{-1, -1, -1}, {1, -1, 1}, false, true},
+      {{1, 1, 1}, {1, -1, -1}, true, true},     {{1, 1, 1}, {1, -1, 1}, false, true},
+      {{1, -1, -1}, {1, 1, 1}, true, false},    {{1, 1, -1}, {1, 1, 1}, false, false},
+      {{1, -1, -1}, {-1, -1, -1}, true, false}, {{1, 1, -1}, {-1, -1, -1}, false, false},
+  };
+  mesh.Open();
+  for (std::size_t k = 0; k + 1 < mesh.n; ++k) {
+    for (Row const& row : kRows) {
+      std::size_t j[3] = {k, row.second_at_k ? k : k + 1, k + 1};
+      Cartesian p[3], m[3];
+      for (int c = 0; c < 3; ++c) {
+        p[c] = corner(j[c], row.a[c], row.b[c]);
+        m[c] = Unit(row.normal_a ? A[j[c]] : B[j[c]]);
+      }
+      mesh.Triangle(p, m, static_cast<int>(k));
+    }
+  }
+  mesh.Close();
+}
+
+void draw_fancy_ribbon_pov(QEL_RIBBON_POV_COMMON, bool two_tone) {
+  QEL_RIBBON_POV_MESH;
+  SlabWithTubes(mesh, 0.7, two_tone);
+}
+
+void draw_flat_round_ribbon_pov(QEL_RIBBON_POV_COMMON, bool two_tone) {
+  QEL_RIBBON_POV_MESH;
+  SlabWithTubes(mesh, 1.0, two_tone);
+}
+
+#undef QEL_RIBBON_POV_COMMON
+#undef QEL_RIBBON_POV_MESH
+
+// Ribbons and arrows alike: the walked points with any shoulder, never clipped.
+void Ribbon::DrawPovray(std::ofstream& fp, Quat const& quat, double radius, double ox,
+                        double oy, double oz, matrix const& objrotmatrix,
+                        Cartesian const& objorigin, Volume const&) {
+  if (WalkedPoints() < 2) return;
+  Track t = GetTrack();
+  RibbonDecoding d = DecodePovrayStyle(style_code);
+  std::vector<Cartesian> const &A = t.frames[0], &B = t.frames[1];
+  switch (d.style) {
+    case RibbonStyle::kElliptical:
+      draw_elliptical_ribbon_pov(fp, quat, radius, ox, oy, oz, objrotmatrix, objorigin, t.points,
+                                 A, B, colour, t.colours, transparent, alpha);
+      break;
+    case RibbonStyle::kFlat:
+      draw_flat_ribbon_pov(fp, quat, radius, ox, oy, oz, objrotmatrix, objorigin, t.points, A, B,
+                           colour, t.colours, transparent, alpha);
+      break;
+    case RibbonStyle::kFlatRounded:
+      draw_flat_round_ribbon_pov(fp, quat, radius, ox, oy, oz, objrotmatrix, objorigin, t.points,
+                                 A, B, colour, t.colours, transparent, alpha, d.two_tone);
+      break;
+    case RibbonStyle::kFancy:
+      draw_fancy_ribbon_pov(fp, quat, radius, ox, oy, oz, objrotmatrix, objorigin, t.points, A,
+                            B, colour, t.colours, transparent, alpha, d.two_tone);
+      break;
+  }
+}
