@@ -155,6 +155,12 @@ TEST_F(LabelGL, EachUploadReplacesTheLabelsPreviousTextures) {
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
   EXPECT_EQ(width, label.GetImage().get_width());
 
+  // A copy uses the same textures but never deletes them.
+  Text copy = label;
+  copy.initialize();
+  EXPECT_TRUE(glIsTexture(dark));
+  EXPECT_NE(copy.GetDarkTexture(), dark);
+
   label.SetFontName("DejaVu Sans", 30, "bold", "r");
   EXPECT_EQ(label.GetDarkTexture(), 0u);
   label.initialize();
