@@ -186,6 +186,11 @@ TEST(LabelTest, PostScriptLineOfAnchoredAndWindowFixedLabels) {
                       "r");
   EXPECT_EQ(PostScriptLine(fixed),
             "/Courier ff 10 scf sf 148.5 421 m gs 1 1 sc (x) 0 0 0 srgb sh gr %TEXT \n");
+  {
+    qeltest::ScopedCLocale comma;  // the numbers never follow the process locale
+    EXPECT_EQ(PostScriptLine(fixed),
+              "/Courier ff 10 scf sf 148.5 421 m gs 1 1 sc (x) 0 0 0 srgb sh gr %TEXT \n");
+  }
 
   // Texts and families that would break the record or the name token.
   struct Case {
