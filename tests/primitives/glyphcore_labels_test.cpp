@@ -279,12 +279,7 @@ std::array<float, 4> RasterPosition() {
 }
 
 TEST_F(LabelGL, RasterPositionOutsideTheViewport) {
-  glViewport(0, 0, 64, 64);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(-1, 1, -1, 1, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  glyphtest::OrthoView(64, -1, 1, -1, 1, -1, 1);
   Text label = Label("r");
   label.SetRasterPosition(0.5, 0.5, 0);  // inside
   ASSERT_TRUE(RasterValid());
@@ -334,12 +329,7 @@ QelFontInfo HandFont(int kind) {
 }
 
 TEST_F(LabelGL, BitmapFontOperationsMoveTheRasterByTheAdvances) {
-  glViewport(0, 0, 64, 64);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, 64, 0, 64, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  glyphtest::OrthoView(64, 0, 64, 0, 64, -1, 1);
   Text label = Label("b");
   for (int kind : {0, 1}) {
     QelFontInfo font = HandFont(kind);
