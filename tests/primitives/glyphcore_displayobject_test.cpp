@@ -217,7 +217,7 @@ TEST_F(DisplayGL, DragAccumulatesAndMovesTheOriginAlongTheScreenAxes) {
 
   // A plain orthographic view: screen right is +x, the view's "top edge" point lies under the
   // bottom edge (window y grows downwards), and +z faces the viewer.
-  glyphtest::OrthoView(64, -1, 1, -1, 1, -1, 1);
+  glyphtest::SetOrtho(64, -1, 1, -1, 1, -1, 1);
   obj.set_origin(0, 0, 0);
   obj.move(1, 2, 3);
   obj.move_origin();

@@ -279,7 +279,7 @@ std::array<float, 4> RasterPosition() {
 }
 
 TEST_F(LabelGL, RasterPositionOutsideTheViewport) {
-  glyphtest::OrthoView(64, -1, 1, -1, 1, -1, 1);
+  glyphtest::SetOrtho(64, -1, 1, -1, 1, -1, 1);
   Text label = Label("r");
   label.SetRasterPosition(0.5, 0.5, 0);  // inside
   ASSERT_TRUE(RasterValid());
@@ -329,7 +329,7 @@ QelFontInfo HandFont(int kind) {
 }
 
 TEST_F(LabelGL, BitmapFontOperationsMoveTheRasterByTheAdvances) {
-  glyphtest::OrthoView(64, 0, 64, 0, 64, -1, 1);
+  glyphtest::SetOrtho(64, 0, 64, 0, 64, -1, 1);
   Text label = Label("b");
   for (int kind : {0, 1}) {
     QelFontInfo font = HandFont(kind);

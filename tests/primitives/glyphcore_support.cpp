@@ -77,16 +77,6 @@ std::vector<FbItem> Capture(std::function<void()> const& draw, double extent) {
   return items;
 }
 
-void OrthoView(int size, double left, double right, double bottom, double top, double near,
-               double far) {
-  glViewport(0, 0, size, size);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(left, right, bottom, top, near, far);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-}
-
 std::vector<FbItem> OfToken(std::vector<FbItem> const& items, GLenum token) {
   std::vector<FbItem> out;
   for (FbItem const& item : items)
@@ -236,6 +226,16 @@ Volume Box(double lo, double hi) {
 
 bool Near(Cartesian const& p, Cartesian const& q, double tol) {
   return std::fabs(p.x - q.x) < tol && std::fabs(p.y - q.y) < tol && std::fabs(p.z - q.z) < tol;
+}
+
+void SetOrtho(int size, double left, double right, double bottom, double top, double near,
+              double far) {
+  glViewport(0, 0, size, size);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(left, right, bottom, top, near, far);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
 }
 
 }  // namespace glyphtest
