@@ -66,6 +66,12 @@ void TexturedQuad(double left, double bottom, double right, double top) {
   glEnd();
 }
 
+// A default-constructed label has no anchor yet: it stands at the origin.
+Cartesian AnchorOf(SimpleText const* t) {
+  std::vector<Cartesian> const v = t->GetVertices();
+  return v.empty() ? Cartesian() : v[0];
+}
+
 void TranslateTo(Cartesian const& p) {
   glTranslatef(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
 }
@@ -498,7 +504,7 @@ void Displayobject::draw_text(Quat const& view, double scale, double, double, do
   for (SimpleText* t : text_primitives) {
     if (t->HasGivenTextures()) continue;
     glPushMatrix();
-    TranslateTo(t->GetVertices()[0]);
+    TranslateTo(AnchorOf(t));
     glMultMatrixd(V);
     if (t->GetDarkTexture() == 0) t->initialize();
     bind(t);
@@ -521,7 +527,7 @@ void Displayobject::draw_text(Quat const& view, double scale, double, double, do
     }
     double const w = t->GetImage().get_width(), h = t->GetImage().get_height();
     double const e = t->GetFontDescent();
-    Cartesian const anchor = t->GetVertices()[0];
+    Cartesian const anchor = AnchorOf(t);
     if (t->IsBillBoard()) {
       glLoadIdentity();
       glTranslatef(static_cast<float>((anchor.x - 0.5) * Wv), static_cast<float>((anchor.y - 0.5) * Hv),

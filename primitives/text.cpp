@@ -132,7 +132,7 @@ void SimpleText::SetDefaultColour() {
 
 void SimpleText::initialize() {
   // Every re-rendering uploads anew: the names of the previous upload go first.
-  for (unsigned int& name : uploaded_) {
+  for (unsigned int& name : uploaded_.names) {
     if (name != 0 && glIsTexture(name)) glDeleteTextures(1, &name);
     name = 0;
   }
@@ -149,8 +149,8 @@ void SimpleText::initialize() {
   };
   upload(dark_texture);
   upload(light_texture);
-  uploaded_[0] = dark_texture;
-  uploaded_[1] = light_texture;
+  uploaded_.names[0] = dark_texture;
+  uploaded_.names[1] = light_texture;
 }
 
 void SimpleText::DrawPSmain(std::ofstream& fp, Quat const& quat, double, double ox, double oy,

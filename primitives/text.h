@@ -122,8 +122,13 @@ class QEL_EXPORT SimpleText : public Primitive {
   friend class Displayobject;
   // Vertical glyph offset of the bitmap-font operations.
   double GlyphOffset(QelFontInfo const& font) const;
-  // The names this label made at its last upload.
-  unsigned int uploaded_[2] = {0, 0};
+  // The names this label made at its last upload. A copy made none: it never deletes them.
+  struct Uploaded {
+    Uploaded() = default;
+    Uploaded(Uploaded const&) {}
+    Uploaded& operator=(Uploaded const&) { return *this; }
+    unsigned int names[2] = {0, 0};
+  } uploaded_;
 };
 
 // A label anchored at a point of the scene.

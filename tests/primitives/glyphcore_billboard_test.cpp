@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,9 +153,15 @@ TEST_F(BillBoardGL, PlantedLinksAndDirectoriesAreLeftAlone) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   ASSERT_EQ(lstat("mask.png", &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
-  // No temporary file stays behind.
+  // No temporary file stays behind: victim, the link, the directory and the picture.
   int entries = 0;
-  for (char const* name : {"victim", "image.png", "mask.png", "picture.png"}) entries += Exists(name);
+  DIR* here = opendir(".");
+  ASSERT_NE(here, nullptr);
+  while (dirent* e = readdir(here)) {
+    std::string const name = e->d_name;
+    entries += name != "." && name != "..";
+  }
+  closedir(here);
   EXPECT_EQ(entries, 4);
 }
 

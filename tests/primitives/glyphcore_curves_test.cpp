@@ -295,6 +295,12 @@ TEST_F(CurveGL, TorusStripsAndCaps) {
   Torus stand_alone(Cartesian(), kColour, Cartesian(), 0, 0, 2, 1);
   stand_alone.draw(nullptr, 0);
   EXPECT_TRUE(glyphtest::Enabled(GL_LIGHTING));
+  glDisable(GL_LIGHTING);
+  Helix helix(Cartesian(), kColour, Cartesian(), 0, 0, 2, 0.5, 1);
+  helix.draw(nullptr, 0);
+  EXPECT_TRUE(glyphtest::Enabled(GL_LIGHTING));
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+  EXPECT_EQ(depth, 1);
 }
 
 TEST_F(CurveGL, HelixRisesByItsPitchBetweenItsCaps) {

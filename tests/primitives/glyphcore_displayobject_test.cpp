@@ -217,12 +217,7 @@ TEST_F(DisplayGL, DragAccumulatesAndMovesTheOriginAlongTheScreenAxes) {
 
   // A plain orthographic view: screen right is +x, the view's "top edge" point lies under the
   // bottom edge (window y grows downwards), and +z faces the viewer.
-  glViewport(0, 0, 64, 64);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(-1, 1, -1, 1, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  glyphtest::SetOrtho(64, -1, 1, -1, 1, -1, 1);
   obj.set_origin(0, 0, 0);
   obj.move(1, 2, 3);
   obj.move_origin();

@@ -155,6 +155,12 @@ TEST_F(LabelGL, EachUploadReplacesTheLabelsPreviousTextures) {
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
   EXPECT_EQ(width, label.GetImage().get_width());
 
+  // A copy uses the same textures but never deletes them.
+  Text copy = label;
+  copy.initialize();
+  EXPECT_TRUE(glIsTexture(dark));
+  EXPECT_NE(copy.GetDarkTexture(), dark);
+
   label.SetFontName("DejaVu Sans", 30, "bold", "r");
   EXPECT_EQ(label.GetDarkTexture(), 0u);
   label.initialize();
@@ -180,6 +186,11 @@ TEST(LabelTest, PostScriptLineOfAnchoredAndWindowFixedLabels) {
                       "r");
   EXPECT_EQ(PostScriptLine(fixed),
             "/Courier ff 10 scf sf 148.5 421 m gs 1 1 sc (x) 0 0 0 srgb sh gr %TEXT \n");
+  {
+    qeltest::ScopedCLocale comma;  // the numbers never follow the process locale
+    EXPECT_EQ(PostScriptLine(fixed),
+              "/Courier ff 10 scf sf 148.5 421 m gs 1 1 sc (x) 0 0 0 srgb sh gr %TEXT \n");
+  }
 
   // Texts and families that would break the record or the name token.
   struct Case {
@@ -268,12 +279,7 @@ std::array<float, 4> RasterPosition() {
 }
 
 TEST_F(LabelGL, RasterPositionOutsideTheViewport) {
-  glViewport(0, 0, 64, 64);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(-1, 1, -1, 1, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  glyphtest::SetOrtho(64, -1, 1, -1, 1, -1, 1);
   Text label = Label("r");
   label.SetRasterPosition(0.5, 0.5, 0);  // inside
   ASSERT_TRUE(RasterValid());
@@ -323,12 +329,7 @@ QelFontInfo HandFont(int kind) {
 }
 
 TEST_F(LabelGL, BitmapFontOperationsMoveTheRasterByTheAdvances) {
-  glViewport(0, 0, 64, 64);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, 64, 0, 64, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  glyphtest::SetOrtho(64, 0, 64, 0, 64, -1, 1);
   Text label = Label("b");
   for (int kind : {0, 1}) {
     QelFontInfo font = HandFont(kind);

@@ -311,4 +311,14 @@ bool Near(Cartesian const& p, Cartesian const& q, double tol) {
   return std::fabs(p.x - q.x) < tol && std::fabs(p.y - q.y) < tol && std::fabs(p.z - q.z) < tol;
 }
 
+void SetOrtho(int size, double left, double right, double bottom, double top, double near,
+              double far) {
+  glViewport(0, 0, size, size);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(left, right, bottom, top, near, far);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
 }  // namespace glyphtest

@@ -63,6 +63,10 @@ struct FbItem {
 // back to model coordinates over [-extent, extent] on each axis (identity modelview). The
 // projection, modelview and viewport are replaced; all other state is the caller's.
 std::vector<FbItem> Capture(std::function<void()> const& draw, double extent = 8.0);
+// Viewport (0, 0, size, size), the orthographic box as the projection, identity model-view.
+void SetOrtho(int size, double left, double right, double bottom, double top, double near,
+              double far);
+
 // The items of one kind.
 std::vector<FbItem> OfToken(std::vector<FbItem> const& items, GLenum token);
 // Line items as (start, end) pairs, in order.
