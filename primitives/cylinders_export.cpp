@@ -4,23 +4,10 @@
 #include "primitives/dashes.h"
 #include "primitives/exportframe.h"
 
-namespace {
-
-void WriteCylinderItem(std::ofstream& fp, ExportFrame const& frame, Cartesian const& a,
-                       Cartesian const& b, Primitive const& p) {
-  fp << "cylinder {\n";
-  WritePovPoint(fp, frame.ViewPoint(a), ">,\n");
-  WritePovPoint(fp, frame.ViewPoint(b), ">,\n");
-  WritePovRadius(fp, p.GetSize());
-  WritePovTextureAndClose(fp, p);
-}
-
-}  // namespace
-
 void CylinderElement::DrawPovray(QEL_POVRAY_ARGS) {
   ExportFrame frame(quat, ox, oy, oz, objrotmatrix, objorigin);
   if (vertices.size() < 2 || !frame.AnyInside(vertices, 2, v)) return;
-  WriteCylinderItem(fp, frame, vertices[0], vertices[1], *this);
+  WritePovCylinder(fp, frame.ViewPoint(vertices[0]), frame.ViewPoint(vertices[1]), size, *this);
 }
 
 void ConeElement::DrawPovray(QEL_POVRAY_ARGS) {
@@ -40,7 +27,8 @@ void DashCylinderElement::DrawPovray(QEL_POVRAY_ARGS) {
   if (vertices.size() < 2 || !frame.AnyInside(vertices, 2, v)) return;
   qeldash::ForEachCylinderDash(vertices, dash_length, 1,
                                [&](Cartesian const& a, Cartesian const& b) {
-                                 WriteCylinderItem(fp, frame, a, b, *this);
+                                 WritePovCylinder(fp, frame.ViewPoint(a), frame.ViewPoint(b),
+                                                  size, *this);
                                });
 }
 

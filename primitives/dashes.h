@@ -9,9 +9,12 @@
 
 namespace qeldash {
 
-// The length over the dash length, truncated and made odd (at least 1).
+// The length over the dash length, truncated and made odd (at least 1). A quotient that is not
+// a number or does not fit an int (a vertex that is not finite) counts as one dash.
 inline int DashCount(double length, double dash_length) {
-  int c = static_cast<int>(length / dash_length);
+  double const quotient = length / dash_length;
+  if (!(quotient >= 0.0 && quotient < 2147483647.0)) return 1;
+  int c = static_cast<int>(quotient);
   if (c % 2 == 0) ++c;
   return c;
 }

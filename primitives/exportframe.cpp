@@ -59,6 +59,27 @@ char const* OutlineColour(double const* rgb) {
   return luminance > 0.1 ? "0 0 0" : "1 1 1";
 }
 
+void WritePsPagePoint(std::ostream& out, Cartesian const& page_point) {
+  WriteDoubleC(out, page_point.x);
+  out << " ";
+  WriteDoubleC(out, page_point.y);
+}
+
+void WritePsSegment(std::ostream& out, ExportFrame const& frame, Cartesian const& a,
+                    Cartesian const& b, double width, double const* rgb) {
+  Cartesian const pa = frame.PagePoint(frame.ViewPoint(a));
+  Cartesian const pb = frame.PagePoint(frame.ViewPoint(b));
+  WriteDoubleC(out, width);
+  out << " slw n ";
+  WritePsPagePoint(out, pa);
+  out << " m ";
+  WritePsPagePoint(out, pb);
+  out << " l  cp ";
+  WriteDoublesC(out, rgb, 3);
+  out << " srgb s";
+  WriteDepthTag(out, pb.z);
+}
+
 void WritePovPoint(std::ostream& out, Cartesian const& view_point, char const* terminator) {
   out << "  < ";
   WriteDoubleC(out, view_point.x);
@@ -87,6 +108,15 @@ void WritePovSphere(std::ofstream& out, Cartesian const& view_point, double radi
                     Primitive const& primitive) {
   out << "sphere {\n";
   WritePovPoint(out, view_point, ">,\n");
+  WritePovRadius(out, radius);
+  WritePovTextureAndClose(out, primitive);
+}
+
+void WritePovCylinder(std::ofstream& out, Cartesian const& view_a, Cartesian const& view_b,
+                      double radius, Primitive const& primitive) {
+  out << "cylinder {\n";
+  WritePovPoint(out, view_a, ">,\n");
+  WritePovPoint(out, view_b, ">,\n");
   WritePovRadius(out, radius);
   WritePovTextureAndClose(out, primitive);
 }

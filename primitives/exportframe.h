@@ -56,6 +56,12 @@ QEL_EXPORT void WriteNumber(std::ostream& out, double value);
 QEL_EXPORT void WriteDepthTag(std::ostream& out, double depth);
 // "0 0 0" for a colour of luminance above 0.1, otherwise (a NaN luminance too) "1 1 1".
 QEL_EXPORT char const* OutlineColour(double const* rgb);
+// The page x and y of a page point, joined by a blank.
+QEL_EXPORT void WritePsPagePoint(std::ostream& out, Cartesian const& page_point);
+// One stroked segment from a to b (vertices before the frame) as a depth-tagged line: the width,
+// " slw ", the path, " cp ", the colour, " srgb s" and the depth of b.
+QEL_EXPORT void WritePsSegment(std::ostream& out, ExportFrame const& frame, Cartesian const& a,
+                               Cartesian const& b, double width, double const* rgb);
 
 // "  < x, y, -z" and the terminator (">,\n", ">\n" or ">,").
 QEL_EXPORT void WritePovPoint(std::ostream& out, Cartesian const& view_point,
@@ -67,5 +73,9 @@ QEL_EXPORT void WritePovTextureAndClose(std::ofstream& out, Primitive const& pri
 // A "sphere {" item at the view point with the radius and the primitive's texture.
 QEL_EXPORT void WritePovSphere(std::ofstream& out, Cartesian const& view_point, double radius,
                                Primitive const& primitive);
+// A "cylinder {" item between two view points with the radius and the primitive's texture.
+QEL_EXPORT void WritePovCylinder(std::ofstream& out, Cartesian const& view_a,
+                                 Cartesian const& view_b, double radius,
+                                 Primitive const& primitive);
 
 #endif

@@ -4,3 +4,12 @@ find_package(Qt6 REQUIRED COMPONENTS Gui)
 qel_add_deliverable_tests(glyphcore LINKS glyphcore Qt6::Gui)
 qel_add_gtest(glyphcore_quit_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/quit/glyphcore_quit_test.cpp
               LINKS glyphcore Qt6::Gui)
+
+# The writers' pages and scenes go through Ghostscript and POV-Ray (both from scripts/setup); a
+# missing program fails those tests.
+find_program(QELVO_GHOSTSCRIPT gs)
+find_program(QELVO_POVRAY povray)
+if(TARGET glyphcore_tests)
+  target_compile_definitions(glyphcore_tests PRIVATE QEL_GHOSTSCRIPT="${QELVO_GHOSTSCRIPT}"
+                             QEL_POVRAY="${QELVO_POVRAY}")
+endif()

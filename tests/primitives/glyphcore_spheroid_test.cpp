@@ -342,7 +342,20 @@ TEST_F(SpheroidGL, PostScriptExportEndsAndBreaksTheSolidIntoTriangles) {
                                           P(0, 1, 0), P(0, 0, 1), 1.0, 1, 1, 0, 0));
   std::string text;
   glyphtest::WithinSeconds(5, [&] { text = glyphtest::PostScriptText(scene); });
-  EXPECT_EQ(text, "");  // the triangles write nothing of their own yet
+  // Written as triangles, each a fill line and then its outline.
+  std::istringstream lines(text);
+  int fills = 0, outlines = 0, others = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("gs ", 0) == 0 && line.find(" fill cp gr %ZVALUE: ") != std::string::npos)
+      ++fills;
+    else if (line.rfind(" 0.10 slw n ", 0) == 0 && outlines < fills)
+      ++outlines;
+    else
+      ++others;
+  }
+  EXPECT_GT(fills, 0);
+  EXPECT_EQ(outlines, fills);
+  EXPECT_EQ(others, 0);
 
   Blob axis(P(1, 0, 0), kColour, Cartesian(), 3, 2, 1, P(0, 1, 0), P(-1, 0, 0), P(0, 0, 1), 0.5,
             1, 0, 1, 0);
