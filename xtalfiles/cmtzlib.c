@@ -1781,3 +1781,821 @@ int MtzArrayToBatch(const int integers[MTZ_BATCH_INTS], const float reals[MTZ_BA
   }
   return 1;
 }
+
+/* ---- reflection and column access ---- */
+
+#define E_TYPEMISMATCH 24
+#define FILE_READFAIL 4 /* the file layer's status for a failed read */
+#define E_BADARGUMENT 8
+
+/* Copies at most room characters of a fixed-width or terminated text and terminates. */
+static void copy_cut(char *out, const char *in, size_t room) { copy_name(out, in, room); }
+
+static int is_mnf_text(const MTZ *mtz) { return strncmp(mtz->missing_number_flag.text, "NAN", 3) == 0; }
+
+int zerv_lrtitl(const MTZ *mtz, char *text) {
+  copy_cut(text, mtz->title, MTZ_TITLE_LENGTH);
+  int n = (int)strlen(text);
+  while (n > 0 && text[n - 1] == ' ') n--;
+  return n;
+}
+
+int zerv_lrhist(const MTZ *mtz, char lines[][MTZ_RECORD_LENGTH], int nlines) {
+  int n = nlines < mtz->history_lines ? nlines : mtz->history_lines;
+  if (n < 0) n = 0;
+  for (int i = 0; i < n; i++) memcpy(lines[i], mtz->history + (size_t)i * MTZ_RECORD_LENGTH, MTZ_RECORD_LENGTH);
+  return n;
+}
+
+int zerv_lrbats(const MTZ *mtz, int *file_batches, int numbers[]) {
+  *file_batches = mtz->nbat_file;
+  int n = 0;
+  for (const MTZBATCH *b = mtz->batch; b; b = b->next) numbers[n++] = b->number;
+  return n;
+}
+
+int zerv_lrcell(const MTZXTAL *xtal, float cell[6]) {
+  for (int i = 0; i < 6; i++) cell[i] = xtal->cell[i];
+  return 1;
+}
+
+int zerv_lrsymi(const MTZ *mtz, int *nsym_primitive, char *lattice, int *spacegroup_number,
+                char *spacegroup_name, char *pointgroup_name) {
+  const MTZSYMM *sym = &mtz->symmetry;
+  *nsym_primitive = sym->nsym_primitive;
+  lattice[0] = sym->lattice_type;
+  lattice[1] = '\0';
+  *spacegroup_number = sym->spacegroup_num;
+  copy_cut(spacegroup_name, sym->spacegroup_name, MTZ_SPACEGROUP_NAME_LENGTH);
+  copy_cut(pointgroup_name, sym->pointgroup_name, MTZ_POINTGROUP_NAME_LENGTH);
+  return sym->spacegroup_num;
+}
+
+static int held_symops(int nsym) { return nsym < 0 ? 0 : (nsym < MTZ_MAX_SYMOPS ? nsym : MTZ_MAX_SYMOPS); }
+
+int zerv_lrsymm(const MTZ *mtz, int *nsym, float matrices[MTZ_MAX_SYMOPS][4][4]) {
+  int n = held_symops(mtz->symmetry.nsym);
+  memcpy(matrices, mtz->symmetry.symop, (size_t)n * sizeof mtz->symmetry.symop[0]);
+  *nsym = n;
+  return n;
+}
+
+int zerv_lridx(const MTZ *mtz, const MTZSET *set, char *crystal_name, char *dataset_name, char *project_name,
+               int *setid, float cell[6], float *wavelength) {
+  const MTZXTAL *xtal = MtzSetXtal(mtz, set);
+  if (!xtal) return 0;
+  copy_cut(crystal_name, xtal->xname, MTZ_NAME_LENGTH - 1);
+  copy_cut(dataset_name, set->dname, MTZ_NAME_LENGTH - 1);
+  copy_cut(project_name, xtal->pname, MTZ_NAME_LENGTH - 1);
+  *setid = set->setid;
+  for (int i = 0; i < 6; i++) cell[i] = xtal->cell[i];
+  *wavelength = set->wavelength;
+  return 1;
+}
+
+/* A fixed-width field of the character block: the text blank-padded to its width. */
+static void pad_field(char *out, const char *text, int width) {
+  int n = 0;
+  for (; n < width && text[n]; n++) out[n] = text[n];
+  for (; n < width; n++) out[n] = ' ';
+}
+
+int zerv_lrbat(const MTZBATCH *batch, float words[MTZ_BATCH_WORDS], char text[94], int print_level) {
+  if (!batch) return 0;
+  int ints[MTZ_BATCH_INTS];
+  float reals[MTZ_BATCH_REALS];
+  MtzBatchToArray(batch, ints, reals);
+  ints[0] = MTZ_BATCH_WORDS;
+  ints[1] = MTZ_BATCH_INTS;
+  ints[2] = MTZ_BATCH_REALS;
+  memcpy(words, ints, sizeof ints); /* integer words keep their bits */
+  memcpy(words + MTZ_BATCH_INTS, reals, sizeof reals);
+  pad_field(text, batch->title, MTZ_TITLE_LENGTH);
+  for (int a = 0; a < 3; a++) pad_field(text + 70 + 8 * a, batch->axis_labels[a], MTZ_AXIS_LABEL_LENGTH);
+  if (print_level == 1) printf(" Batch number: \n %6d    %s\n", batch->number, batch->title);
+  if (print_level > 1) MtzPrintBatchHeader(batch);
+  return 1;
+}
+
+int MtzResLimits(const MTZ *mtz, float *smallest, float *largest) {
+  *largest = 0.0f;
+  *smallest = 100.0f;
+  for (int x = 0; x < mtz->nxtal; x++) {
+    if (mtz->xtal[x]->resmax > *largest) *largest = mtz->xtal[x]->resmax;
+    if (mtz->xtal[x]->resmin < *smallest) *smallest = mtz->xtal[x]->resmin;
+  }
+  return 1;
+}
+
+/* The resolution of a reflection, on the first crystal with a cell and within its range. */
+static float reflection_resolution(const MTZ *mtz, const int hkl[3]) {
+  for (int x = 0; x < mtz->nxtal; x++) {
+    const MTZXTAL *xtal = mtz->xtal[x];
+    if (!(xtal->cell[0] > 0.001f)) continue;
+    double coefficients[6];
+    MtzHklcoeffs(xtal->cell, coefficients);
+    float reso = (float)MtzInd2reso(hkl, coefficients);
+    if (reso > xtal->resmax) reso = xtal->resmax;
+    if (reso < xtal->resmin) reso = xtal->resmin;
+    return reso;
+  }
+  return 0.0f;
+}
+
+/* The next record of the reflection table, in file mode. 1 when read; a failed read leaves the
+ * file's status set and the library's error (3, 3, 6). */
+static int next_record(MTZ *mtz, float *record, const char *where) {
+  if (mtz->ncol_file <= 0) return 1;
+  if (!mtz->input_file || MtzRrefl(mtz->input_file, mtz->ncol_file, record) != mtz->ncol_file) {
+    if (mtz->input_file && zerv_file_status(mtz->input_file) == 0) mtz->input_file->iostat = FILE_READFAIL;
+    zerv_signal(MTZ_ERR(E_READFAIL), where, NULL);
+    return 0;
+  }
+  return 1;
+}
+
+/* Value refno of a column kept in memory; the missing number past its values. */
+static float memory_value(const MTZ *mtz, const MTZCOL *col, int refno) {
+  if (!col->values || refno < 1 || refno > zervarray_size_((void *)&col->values)) return missing_value(mtz);
+  return col->values[refno - 1];
+}
+
+#define RECORD_ROOM 256
+
+/* Room for one record: on the stack for ordinary widths. */
+typedef struct {
+  float local[RECORD_ROOM];
+  float *values;
+} RecordRoom;
+
+static float *record_room(RecordRoom *room, int ncol) {
+  room->values = ncol <= RECORD_ROOM ? room->local : (float *)zerv_utils_malloc((size_t)ncol * sizeof(float));
+  return room->values;
+}
+
+static void release_room(RecordRoom *room) {
+  if (room->values != room->local) free(room->values);
+}
+
+int zerv_lrrefl(MTZ *mtz, float *resolution, float values[], int missing[], int refno) {
+  if (refno > mtz->nref_file || (mtz->reflections_in_memory && refno < 1)) return 1;
+  RecordRoom room;
+  float *record = NULL;
+  if (!mtz->reflections_in_memory) {
+    record = record_room(&room, mtz->ncol_file);
+    if (!next_record(mtz, record, "zerv_lrrefl")) {
+      release_room(&room);
+      return 1;
+    }
+  }
+  int hkl[3] = {0, 0, 0};
+  for (int x = 0; x < mtz->nxtal; x++)
+    for (int s = 0; s < mtz->xtal[x]->nset; s++) {
+      const MTZSET *set = mtz->xtal[x]->set[s];
+      for (int c = 0; c < set->ncol; c++) {
+        const MTZCOL *col = set->col[c];
+        int source = col->source;
+        if (source <= 0 || source > mtz->ncol_file) continue;
+        float v = record ? record[source - 1] : memory_value(mtz, col, refno);
+        values[source - 1] = v;
+        missing[source - 1] = zerv_ismnf(mtz, v);
+        if (col->type[0] == 'H' && col->label[1] == '\0') {
+          if (col->label[0] == 'H') hkl[0] = index_of(v);
+          if (col->label[0] == 'K') hkl[1] = index_of(v);
+          if (col->label[0] == 'L') hkl[2] = index_of(v);
+        }
+      }
+    }
+  *resolution = reflection_resolution(mtz, hkl);
+  if (record) release_room(&room);
+  return 0;
+}
+
+int zerv_lrreff(MTZ *mtz, float *resolution, float values[], int missing[], MTZCOL *columns[], int ncolumns,
+                int refno) {
+  if (refno > mtz->nref_file || (mtz->reflections_in_memory && refno < 1)) return 1;
+  RecordRoom room;
+  float *record = NULL;
+  if (!mtz->reflections_in_memory) {
+    record = record_room(&room, mtz->ncol_file);
+    if (!next_record(mtz, record, "zerv_lrreff")) {
+      release_room(&room);
+      return 1;
+    }
+  }
+  float m = missing_value(mtz);
+  for (int i = 0; i < ncolumns; i++) {
+    const MTZCOL *col = columns[i];
+    missing[i] = 1;
+    if (!col) continue;
+    if (!record) {
+      values[i] = memory_value(mtz, col, refno);
+      missing[i] = zerv_ismnf(mtz, values[i]);
+    } else if (col->source > 0 && col->source <= mtz->ncol_file) {
+      values[i] = record[col->source - 1];
+      missing[i] = zerv_ismnf(mtz, values[i]);
+    } else {
+      values[i] = m;
+    }
+  }
+  int hkl[3] = {0, 0, 0};
+  if (ncolumns >= 3 && columns[0] && columns[1] && columns[2] && columns[0]->type[0] == 'H' &&
+      columns[1]->type[0] == 'H' && columns[2]->type[0] == 'H') {
+    for (int j = 0; j < 3; j++) hkl[j] = index_of(values[j]);
+  } else {
+    int ix, is, ic[3];
+    MtzFindInd(mtz, &ix, &is, ic);
+    const MTZSET *set = ix < mtz->nxtal && is < mtz->xtal[ix]->nset ? mtz->xtal[ix]->set[is] : NULL;
+    for (int j = 0; set && j < 3; j++) {
+      if (ic[j] >= set->ncol) continue;
+      for (int k = 0; k < ncolumns; k++)
+        if (columns[k] && columns[k] == set->col[ic[j]]) {
+          hkl[j] = index_of(values[k]);
+          break;
+        }
+    }
+  }
+  *resolution = reflection_resolution(mtz, hkl);
+  if (record) release_room(&room);
+  return 0;
+}
+
+/* The label under which a program's label is held: M/ISYM of type Y as M_ISYM. */
+static const char *held_label(const char *label, const char *type) {
+  return type && type[0] == 'Y' && strcmp(label, "M/ISYM") == 0 ? "M_ISYM" : label;
+}
+
+/* The label a file and a user see: M_ISYM of type Y as M/ISYM. */
+static const char *shown_label(const MTZCOL *col) {
+  return col->type[0] == 'Y' && strcmp(col->label, "M_ISYM") == 0 ? "M/ISYM" : col->label;
+}
+
+MTZCOL **zerv_lrassn(const MTZ *mtz, const char labels[][MTZ_LABEL_LENGTH + 1], int nlabels,
+                     char types[][MTZ_TYPE_LENGTH + 1]) {
+  MTZCOL **found = (MTZCOL **)zerv_utils_calloc((size_t)(nlabels > 0 ? nlabels : 1), sizeof(MTZCOL *));
+  for (int i = 0; i < nlabels; i++) {
+    char label[MTZ_LABEL_LENGTH + 1];
+    copy_cut(label, labels[i], MTZ_LABEL_LENGTH);
+    if (label[0] == '\0') continue;
+    MTZCOL *col = MtzColLookup(mtz, held_label(label, types[i]));
+    found[i] = col;
+    if (!col) continue;
+    if (types[i][0] == '\0') {
+      copy_cut(types[i], col->type[0] ? col->type : "R", MTZ_TYPE_LENGTH);
+    } else if (types[i][0] != col->type[0]) {
+      zerv_signal(MTZ_ERR(E_TYPEMISMATCH), "zerv_lrassn", NULL);
+      printf("   From zerv_lrassn: expected type %s does not match file type %s for column %s\n", types[i], col->type,
+             label);
+      if (strcmp(types[i], "R") == 0 || strcmp(types[i], "I") == 0) puts("   (This may be intended for generic types R/I.) ");
+    }
+  }
+  return found;
+}
+
+int zerv_lwtitl(MTZ *mtz, const char *text, int append) {
+  int last = -1;
+  if (append)
+    for (int i = 0; i < MTZ_TITLE_LENGTH && mtz->title[i]; i++)
+      if (mtz->title[i] != ' ') last = i;
+  if (!append || last < 0) {
+    copy_cut(mtz->title, text, MTZ_TITLE_LENGTH);
+  } else if (last < MTZ_TITLE_LENGTH - 1) {
+    mtz->title[last + 1] = ' ';
+    copy_cut(mtz->title + last + 2, text, (size_t)(MTZ_TITLE_LENGTH - last - 2));
+  }
+  mtz->title[MTZ_TITLE_LENGTH] = '\0';
+  return 1;
+}
+
+/* "/crystal/dataset" for the lookups. */
+static void dataset_path(char *path, size_t room, const char *crystal_name, const char *dataset_name) {
+  snprintf(path, room, "/%s/%s", crystal_name, dataset_name);
+}
+
+int zerv_lwidx(MTZ *mtz, const char *crystal_name, const char *dataset_name, const char *project_name,
+               const float cell[6], const float *wavelength) {
+  MTZXTAL *xtal = MtzXtalLookup(mtz, crystal_name);
+  if (!xtal) {
+    xtal = MtzAddXtal(mtz, crystal_name, project_name, cell);
+    if (xtal) MtzAddDataset(mtz, xtal, dataset_name, *wavelength);
+    return 1;
+  }
+  if (project_name && project_name[0]) copy_name(xtal->pname, project_name, MTZ_NAME_LENGTH);
+  if (cell[0] > 0.0f)
+    for (int i = 0; i < 6; i++) xtal->cell[i] = cell[i];
+  char path[2 * MTZ_NAME_LENGTH + 8];
+  dataset_path(path, sizeof path, crystal_name, dataset_name);
+  MTZSET *set = MtzSetLookup(mtz, path);
+  if (set) {
+    if (*wavelength > 0.0f) set->wavelength = *wavelength;
+  } else {
+    MtzAddDataset(mtz, xtal, dataset_name, *wavelength);
+  }
+  return 1;
+}
+
+int zerv_lwsymm(MTZ *mtz, int nsym, int nsym_primitive, const float matrices[MTZ_MAX_SYMOPS][4][4],
+                const char *lattice, int spacegroup_number, const char *spacegroup_name,
+                const char *pointgroup_name) {
+  MTZSYMM *sym = &mtz->symmetry;
+  if (nsym > 0) {
+    int n = held_symops(nsym);
+    sym->nsym = n;
+    sym->nsym_primitive = nsym_primitive;
+    memcpy(sym->symop, matrices, (size_t)n * sizeof sym->symop[0]);
+  }
+  if (lattice && lattice[0] != ' ' && lattice[0] != '\0') sym->lattice_type = lattice[0];
+  if (spacegroup_number != 0) sym->spacegroup_num = spacegroup_number;
+  if (spacegroup_name && spacegroup_name[0])
+    copy_cut(sym->spacegroup_name, spacegroup_name, MTZ_SPACEGROUP_NAME_LENGTH);
+  if (pointgroup_name && pointgroup_name[0])
+    copy_cut(sym->pointgroup_name, pointgroup_name, MTZ_POINTGROUP_NAME_LENGTH);
+  return 1;
+}
+
+MTZCOL **zerv_lwassn(MTZ *mtz, const char labels[][MTZ_LABEL_LENGTH + 1], int nlabels,
+                     const char types[][MTZ_TYPE_LENGTH + 1], int append) {
+  if (!append)
+    for (int x = 0; x < mtz->nxtal; x++)
+      for (int s = 0; s < mtz->xtal[x]->nset; s++)
+        for (int c = 0; c < mtz->xtal[x]->set[s]->ncol; c++) mtz->xtal[x]->set[s]->col[c]->active = 0;
+  MTZSET *fallback = MtzSetLookup(mtz, "HKL_base/HKL_base");
+  if (!fallback && mtz->nxtal > 0 && mtz->xtal[0]->nset > 0) fallback = mtz->xtal[0]->set[0];
+  MTZCOL **out = (MTZCOL **)zerv_utils_calloc((size_t)(nlabels > 0 ? nlabels : 1), sizeof(MTZCOL *));
+  for (int i = 0; i < nlabels; i++) {
+    char label[MTZ_LABEL_LENGTH + 1], type[MTZ_TYPE_LENGTH + 1];
+    copy_cut(label, labels[i], MTZ_LABEL_LENGTH);
+    copy_cut(type, types[i], MTZ_TYPE_LENGTH);
+    const char *held = held_label(label, type);
+    MTZCOL *col = MtzColLookup(mtz, held);
+    if (col)
+      col->active = 1;
+    else if (fallback)
+      col = MtzAddColumn(mtz, fallback, held, type);
+    out[i] = col;
+  }
+  return out;
+}
+
+/* Fills a batch from the binary and character blocks of the legacy calls. */
+static void batch_from_blocks(MTZBATCH *batch, const float words[MTZ_BATCH_WORDS], const char *text) {
+  int ints[MTZ_BATCH_INTS];
+  memcpy(ints, words, sizeof ints);
+  MtzArrayToBatch(ints, words + MTZ_BATCH_INTS, batch);
+  char block[95];
+  copy_cut(block, text && text[0] ? text : " ", 94);
+  size_t length = strlen(block);
+  copy_cut(batch->title, block, MTZ_TITLE_LENGTH);
+  for (int a = 0; a < 3; a++) {
+    size_t from = 70 + 8 * (size_t)a;
+    copy_cut(batch->axis_labels[a], from < length ? block + from : "", MTZ_AXIS_LABEL_LENGTH);
+  }
+}
+
+int zerv_lwbat(MTZ *mtz, MTZBATCH *batch, int number, const float words[MTZ_BATCH_WORDS], const char *text) {
+  if (!batch) {
+    if (!mtz->batch) {
+      batch = mtz->batch = MtzMallocBatch();
+    } else {
+      MTZBATCH *b = mtz->batch, *last = b;
+      for (int i = 1; i < mtz->nbat_file && b; i++) b = b->next;
+      if (b && mtz->nbat_file > 0) b = b->next; /* the batch at the start is a file batch */
+      for (; b; b = b->next)
+        if (b->number == number) {
+          printf("From zerv_lwbat: warning: attempt to add new batch with existing batch number %d!\n", number);
+          return 0;
+        }
+      while (last->next) last = last->next;
+      batch = last->next = MtzMallocBatch();
+    }
+    batch->number = number;
+  } else if (batch->number != number) {
+    for (const MTZBATCH *b = mtz->batch; b; b = b->next)
+      if (b != batch && b->number == number) {
+        printf("From zerv_lwbat: warning: attempt to change batch number to existing batch number %d!\n", number);
+        return 0;
+      }
+    batch->number = number;
+  }
+  batch_from_blocks(batch, words, text);
+  return 1;
+}
+
+int zerv_lwbsetid(MTZ *mtz, MTZBATCH *batch, const char *crystal_name, const char *dataset_name) {
+  char path[2 * MTZ_NAME_LENGTH + 8];
+  MTZSET *set = NULL;
+  if (crystal_name && dataset_name && MtzXtalLookup(mtz, crystal_name)) {
+    dataset_path(path, sizeof path, crystal_name, dataset_name);
+    set = MtzSetLookup(mtz, path);
+  }
+  if (!set) {
+    puts("From zerv_lwbsetid: warning: dataset id not found!");
+    return 0;
+  }
+  batch->dataset_id = set->setid;
+  return 1;
+}
+
+int MtzParseLabin(char *line, const char program_labels[][MTZ_LABEL_LENGTH + 1], int nprogram,
+                  char user_labels[][2][MTZ_LABEL_LENGTH + 1]) {
+  ParserArray *parser = zerv_parse_start((int)strlen(line));
+  if (!parser) {
+    zerv_signal(MTZ_ERR(E_PARSERINIT), "MtzParseLabin", NULL);
+    return -1;
+  }
+  zerv_parse(line, parser);
+  if (!keyword_is(parser, "LABI") && !keyword_is(parser, "LABO") && !keyword_is(parser, "COMP"))
+    puts("Warning in MtzParseLabin: Input is not LABIN or LABOUT line !!");
+  for (int i = 0; i < nprogram; i++) user_labels[i][0][0] = user_labels[i][1][0] = '\0';
+  int pairs = 0, errors = 0;
+  for (int t = 1; t < parser->ntokens; t += 2) {
+    const char *first = token_text(parser, t);
+    if (strlen(first) > MTZ_LABEL_LENGTH) {
+      printf("MtzParseLabin: labels cannot be longer than 30 characters: \"%s\"\n", first);
+      errors++;
+      break;
+    }
+    if (t + 1 >= parser->ntokens) {
+      printf("MtzParseLabin: run out of labels trying to match \"%s\"\n", first);
+      errors++;
+      break;
+    }
+    const char *second = token_text(parser, t + 1);
+    if (strlen(second) > MTZ_LABEL_LENGTH) {
+      printf("MtzParseLabin: labels cannot be longer than 30 characters: \"%s\"\n", second);
+      errors++;
+      break;
+    }
+    int matched = 0;
+    for (int i = 0; i < nprogram && !matched; i++)
+      if (strcmp(first, program_labels[i]) == 0) {
+        strcpy(user_labels[i][0], first);
+        strcpy(user_labels[i][1], second);
+        matched = 1;
+      }
+    for (int j = 0; j < nprogram && !matched; j++)
+      if (strcmp(second, program_labels[j]) == 0) {
+        strcpy(user_labels[j][0], second);
+        strcpy(user_labels[j][1], first);
+        matched = 1;
+      }
+    if (matched) {
+      pairs++;
+    } else {
+      printf("MtzParseLabin: neither label recognised: %s %s \n", first, second);
+      errors++;
+    }
+  }
+  zerv_parse_end(parser);
+  return errors ? -1 : pairs;
+}
+
+int MtzAssignColumn(MTZ *mtz, MTZCOL *col, const char *crystal_name, const char *dataset_name) {
+  if (!mtz || !col || !crystal_name || !crystal_name[0] || !dataset_name || !dataset_name[0]) {
+    zerv_signal(MTZ_ERR(E_BADARGUMENT), "MtzAssignColumn", NULL);
+    return 0;
+  }
+  MTZSET *from = MtzColSet(mtz, col);
+  if (!from) return 0;
+  char target[2 * MTZ_NAME_LENGTH + 8];
+  char xname[MTZ_NAME_LENGTH + 1], dname[MTZ_NAME_LENGTH + 1];
+  copy_name(xname, crystal_name, MTZ_NAME_LENGTH);
+  copy_name(dname, dataset_name, MTZ_NAME_LENGTH);
+  dataset_path(target, sizeof target, xname, dname);
+  char *current = MtzSetPath(mtz, from);
+  int same = current && MtzPathMatch(current, target);
+  free(current);
+  if (same) return 1;
+  int at = 0;
+  while (from->col[at] != col) at++;
+  for (int c = at; c < from->ncol - 1; c++) from->col[c] = from->col[c + 1];
+  from->col[--from->ncol] = NULL;
+  MTZSET *to = MtzSetLookup(mtz, target);
+  if (!to) {
+    const float nocell[6] = {0, 0, 0, 0, 0, 0};
+    MTZXTAL *xtal = MtzXtalLookup(mtz, xname);
+    if (!xtal) xtal = MtzAddXtal(mtz, xname, xname, nocell);
+    to = MtzAddDataset(mtz, xtal, dname, 0.0f);
+  }
+  to->ncol++;
+  if (zervarray_size_(&to->col) < to->ncol) zervarray_resize_(&to->col, to->ncol + 9, sizeof(MTZCOL *));
+  to->col[to->ncol - 1] = col;
+  return 1;
+}
+
+int MtzAssignHKLtoBase(MTZ *mtz) {
+  if (!MtzSetLookup(mtz, "HKL_base/HKL_base")) return 1;
+  MTZCOL *hkl[3];
+  int n = 0;
+  for (int x = 0; x < mtz->nxtal && n < 3; x++)
+    for (int s = 0; s < mtz->xtal[x]->nset && n < 3; s++)
+      for (int c = 0; c < mtz->xtal[x]->set[s]->ncol && n < 3; c++)
+        if (strcmp(mtz->xtal[x]->set[s]->col[c]->type, "H") == 0) hkl[n++] = mtz->xtal[x]->set[s]->col[c];
+  for (int i = 0; i < n; i++) MtzAssignColumn(mtz, hkl[i], "HKL_base", "HKL_base");
+  return 1;
+}
+
+/* ---- header listings ---- */
+
+static const char plus_rule[] =
+    "++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++";
+
+/* The batches a listing counts: those added after the file's, or the file's. */
+static int listed_batches(const MTZ *mtz) {
+  int total = MtzNbat(mtz);
+  return total > mtz->nbat_file ? total - mtz->nbat_file : mtz->nbat_file;
+}
+
+static void list_resolution(const MTZ *mtz) {
+  float smallest = 100.0f, largest = 0.0f;
+  if (mtz->out_resmax > 0.0001f) {
+    smallest = mtz->out_resmin;
+    largest = mtz->out_resmax;
+  } else {
+    MtzResLimits(mtz, &smallest, &largest);
+  }
+  puts(" *  Resolution Range :\n");
+  if (smallest > 0.0f && largest > 0.0f)
+    zerv_c_printf(" %10.5f %10.5f     ( %10.3f - %10.3f A )\n\n", smallest, largest, 1.0 / sqrt(smallest),
+                  1.0 / sqrt(largest));
+  else if (largest > 0.0f)
+    zerv_c_printf(" %10.5f %10.5f     ( inf  - %10.3f A )\n\n", smallest, largest, 1.0 / sqrt(largest));
+  else
+    puts("   Not set - no crystals or reflections? \n");
+}
+
+static void list_symmetry(const MTZ *mtz) {
+  const MTZSYMM *sym = &mtz->symmetry;
+  printf(" * Number of Symmetry Operations = %d \n", sym->nsym);
+  printf(" * Number of Primitive Operations = %d \n", sym->nsym_primitive);
+  printf(" * Space Group = %d '%s' \n", sym->spacegroup_num, sym->spacegroup_name);
+  printf(" * Lattice Type = %c \n", sym->lattice_type);
+  printf(" * Point Group Name = %s \n", sym->pointgroup_name);
+  puts("\n * Symmetry Operations : \n");
+  for (int i = 0; i < held_symops(sym->nsym); i++) {
+    char text[81];
+    if (!mat4_to_symop(text, text + 80, (const float(*)[4])sym->symop[i])) memset(text, ' ', 80);
+    text[60] = '\0';
+    printf(" Symmetry %d %s\n", i + 1, text);
+    for (int r = 0; r < 4; r++)
+      zerv_c_printf(" %5.2f %5.2f %5.2f %5.2f \n", sym->symop[i][r][0], sym->symop[i][r][1], sym->symop[i][r][2],
+                    sym->symop[i][r][3]);
+  }
+}
+
+int zerv_lhprt(const MTZ *mtz, int level) {
+  if (level < 1) return 2;
+  puts(" * Title:\n");
+  printf(" %s\n\n", mtz->title);
+  MTZSET *base = MtzSetLookup(mtz, "HKL_base/HKL_base");
+  int base_listed = base && set_is_active(mtz, base);
+  if (base_listed) {
+    puts(" * Base dataset:\n");
+    printf(" %8d %s\n", base->setid, "HKL_base");
+    printf("          %s\n", "HKL_base");
+    printf("          %s\n", "HKL_base");
+  }
+  printf("\n * Number of Datasets = %d\n\n", MtzNumActiveSet(mtz) - (base_listed ? 1 : 0));
+  puts(" * Dataset ID, project/crystal/dataset names, cell dimensions, wavelength:\n");
+  for (int x = 0; x < mtz->nxtal; x++) {
+    const MTZXTAL *xtal = mtz->xtal[x];
+    for (int s = 0; s < xtal->nset; s++) {
+      const MTZSET *set = xtal->set[s];
+      if (set == base || !set_is_active(mtz, set)) continue;
+      printf(" %8d %s\n", set->setid, xtal->pname);
+      printf("          %s\n", xtal->xname);
+      printf("          %s\n", set->dname);
+      zerv_c_printf("          %10.4f%10.4f%10.4f%10.4f%10.4f%10.4f\n", xtal->cell[0], xtal->cell[1],
+                    xtal->cell[2], xtal->cell[3], xtal->cell[4], xtal->cell[5]);
+      zerv_c_printf("          %10.5f\n", set->wavelength);
+    }
+  }
+  printf("\n * Number of Columns = %d\n\n", MtzNumActiveCol(mtz));
+  printf(" * Number of Reflections = %d\n\n", mtz->nref);
+  if (is_mnf_text(mtz))
+    puts(" * Missing value set to NaN in input mtz file\n");
+  else
+    zerv_c_printf(" * Missing value set to %f in input mtz file\n\n", mtz->missing_number_flag.value);
+  if (listed_batches(mtz) > 0) printf(" * Number of Batches = %d\n\n", listed_batches(mtz));
+  if (level == 2 || level == 3) {
+    puts(" * HISTORY for current MTZ file :\n");
+    for (int i = 0; i < mtz->history_lines; i++) {
+      char line[MTZ_RECORD_LENGTH + 1];
+      copy_cut(line, mtz->history + (size_t)i * MTZ_RECORD_LENGTH, MTZ_RECORD_LENGTH);
+      printf(" %s\n", line);
+    }
+    printf("\n");
+  }
+  if (level == 3) {
+    puts(" * Column Labels, Types, Ranges [and Dataset IDs] :\n");
+  } else {
+    puts(" * Column Labels :\n");
+  }
+  /* Three walks in the short form (labels, types, dataset ids), one table otherwise. */
+  for (int pass = 0; pass < (level == 3 ? 1 : 3); pass++) {
+    if (pass == 1) puts("\n\n * Column Types :\n");
+    if (pass == 2) puts("\n\n * Associated datasets :\n");
+    for (int x = 0; x < mtz->nxtal; x++)
+      for (int s = 0; s < mtz->xtal[x]->nset; s++) {
+        const MTZSET *set = mtz->xtal[x]->set[s];
+        for (int c = 0; c < set->ncol; c++) {
+          const MTZCOL *col = set->col[c];
+          if (!col->active) continue;
+          if (level == 3)
+            zerv_c_printf(" %-30s %2s %19.4f %19.4f %8d \n", shown_label(col), col->type, col->min, col->max,
+                          set->setid);
+          else if (pass == 0)
+            printf(" %s", shown_label(col));
+          else if (pass == 1)
+            printf(" %s", col->type);
+          else
+            printf(" %d", set->setid);
+        }
+      }
+  }
+  puts("\n\n * Cell Dimensions : (obsolete - refer to dataset cell dimensions above)\n");
+  for (int x = 0; x < mtz->nxtal; x++) {
+    const float *cell = mtz->xtal[x]->cell;
+    if (!(cell[0] > 0.001f)) continue;
+    zerv_c_printf(" %9.4f %9.4f %9.4f %9.4f %9.4f %9.4f \n\n", cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
+    break;
+  }
+  list_resolution(mtz);
+  int keys[5];
+  zerv_lrsort(mtz, keys);
+  printf(" * Sort Order :\n\n  %5d %5d %5d %5d %5d\n\n", keys[0], keys[1], keys[2], keys[3], keys[4]);
+  if (level == 3 || level == 4)
+    list_symmetry(mtz);
+  else
+    printf(" * Space group = '%s' (number     %d)\n\n", mtz->symmetry.spacegroup_name, mtz->symmetry.spacegroup_num);
+  return 1;
+}
+
+int zerv_lhprt_adv(const MTZ *mtz) {
+  puts(" HEADER INFORMATION FROM MTZ FILE \n");
+  puts(" * File information :\n");
+  printf("%s       %s\n", "data::mtzfile::title", mtz->title);
+  printf("%s       %d\n", "data::mtzfile::spacegroup_num", mtz->symmetry.spacegroup_num);
+  printf("%s       %d\n", "data::mtzfile::num_reflections", mtz->nref);
+  if (is_mnf_text(mtz))
+    printf("%s       %s\n", "data::mtzfile::missing_number_flag", "NaN");
+  else
+    zerv_c_printf("%s       %f\n", "data::mtzfile::missing_number_flag", mtz->missing_number_flag.value);
+  printf("%s       %s\n", "data::mtzfile::sort_order", "(not implemented)");
+  puts("\n * Crystals, datasets :");
+  for (int x = 0; x < mtz->nxtal; x++) {
+    const MTZXTAL *xtal = mtz->xtal[x];
+    printf("\n%s       %s\n", "data::crystal::crystal_name", xtal->xname);
+    printf("%s       %s\n", "data::crystal::project_name", xtal->pname);
+    zerv_c_printf("%s       %10.4f%10.4f%10.4f%10.4f%10.4f%10.4f\n", "data::crystal::cell", xtal->cell[0],
+                  xtal->cell[1], xtal->cell[2], xtal->cell[3], xtal->cell[4], xtal->cell[5]);
+    for (int s = 0; s < xtal->nset; s++) {
+      const MTZSET *set = xtal->set[s];
+      printf("\n    %s       %s\n", "data::crystal::dataset::dataset_name", set->dname);
+      zerv_c_printf("    %s       %10.5f\n", "data::crystal::dataset::wavelength", set->wavelength);
+      if (set->ncol > 0) {
+        printf("\n        %s %s\n", "data::crystal_i::dataset_i::column_i::label",
+               "data::crystal_i::dataset_i::column_i::type");
+        for (int c = 0; c < set->ncol; c++)
+          printf("                     %-31s %-3s\n", set->col[c]->label, set->col[c]->type);
+      }
+    }
+  }
+  puts("\n * HISTORY for current MTZ file :\n");
+  for (int i = 0; i < mtz->history_lines; i++) {
+    char line[MTZ_RECORD_LENGTH + 1];
+    copy_cut(line, mtz->history + (size_t)i * MTZ_RECORD_LENGTH, MTZ_RECORD_LENGTH);
+    printf(" %s\n", line);
+  }
+  return 1;
+}
+
+int MtzPrintBatchHeader(const MTZBATCH *batch) {
+  static const char *const data_types[] = {"oscillation data", "area detector data", "Laue data"};
+  static const char *const axes[] = {"a*", "b*", "c*"};
+  const char *data_type =
+      batch->data_type >= 1 && batch->data_type <= 3 ? data_types[batch->data_type - 1] : "*** unknown data type ***";
+  const char *nearest = batch->nearest_axis >= 1 && batch->nearest_axis <= 3 ? axes[batch->nearest_axis - 1] : "none";
+  /* A batch holds three axes and two detectors, whatever counts a file gave. */
+  int naxes = batch->naxes < 0 ? 0 : (batch->naxes < 3 ? batch->naxes : 3);
+
+  puts(" Batch number: ");
+  printf(" %6d    %s\n", batch->number, batch->title);
+  zerv_c_printf("\n %s \n\n %s %7d     %s  \n\n %s %7d\n %s %7d\n %s %7.2f %7.2f %7.2f %7.2f %7.2f %7.2f\n"
+                " %s %7d %7d %7d %7d %7d %7d \n",
+                plus_rule, "Orientation data for batch", batch->number, data_type,
+                "  Crystal number ...................", batch->crystal_number,
+                "  Associated dataset ID ............", batch->dataset_id,
+                "  Cell dimensions ..................", batch->cell[0], batch->cell[1], batch->cell[2],
+                batch->cell[3], batch->cell[4], batch->cell[5], "  Cell fix flags ...................",
+                batch->cell_fix_flags[0], batch->cell_fix_flags[1], batch->cell_fix_flags[2],
+                batch->cell_fix_flags[3], batch->cell_fix_flags[4], batch->cell_fix_flags[5]);
+  const char *blank34 = "                                  ";
+  const char *first = batch->misset_flag ? "Standard orientation matrix U ...." : "Orientation matrix U .............";
+  const char *second = batch->misset_flag ? blank34 : "    (including setting angles)    ";
+  const float *u = batch->orientation_matrix;
+  zerv_c_printf("   %s %9.4f %9.4f %9.4f \n   %s %9.4f %9.4f %9.4f \n   %s %9.4f %9.4f %9.4f \n", first, u[0], u[3],
+                u[6], second, u[1], u[4], u[7], blank34, u[2], u[5], u[8]);
+  const float(*m)[3] = batch->misset_angles;
+  if (batch->misset_flag == 1)
+    zerv_c_printf("   %s %6.2f %6.2f %6.2f\n", "Missetting angles PhiX PhiY PhiZ..", m[0][0], m[0][1], m[0][2]);
+  else if (batch->misset_flag > 1)
+    zerv_c_printf("   %s %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f\n", "Missetting angles PhiX PhiY PhiZ..", m[0][0],
+                  m[0][1], m[0][2], m[1][0], m[1][1], m[1][2]);
+  printf("   %s%s%s   %s\n", "Reciprocal axis nearest ", batch->axis_labels[0], "..", nearest);
+  if (batch->mosaicity_flag)
+    zerv_c_printf("   %s %6.3f %6.3f \n", "Mosaicity (horizontal, vertical)..", batch->crystal_data[0],
+                  batch->crystal_data[1]);
+  else
+    zerv_c_printf("   %s %6.3f \n", "Mosaicity ........................", batch->crystal_data[0]);
+  printf("   Datum goniostat angles (degrees)..");
+  for (int a = 0; a < naxes; a++) zerv_c_printf(" %8.3f", batch->datum_angles[a]);
+  printf("\n");
+  if (batch->scan_axis > 0 && batch->scan_axis <= naxes)
+    printf("   %s  %s \n", "Scan axis ........................", batch->axis_labels[batch->scan_axis - 1]);
+  zerv_c_printf("   %s %8.3f %8.3f \n   %s %8.3f \n   %s %8.2f %8.2f \n", "Start & stop Phi angles (degrees).",
+                batch->phi_start, batch->phi_end, "Range of Phi angles (degrees).....", batch->phi_range,
+                "Start & stop time (minutes).......", batch->time_start, batch->time_stop);
+  if (batch->nbscale == 4)
+    zerv_c_printf("   %s %9.4f %9.4f \n   %s %9.4f %9.4f \n", "   Batch scale & SD .................", batch->scale,
+                  batch->scale_sd, "   Batch B-factor & SD ..............", batch->bfactor, batch->bfactor_sd);
+  const float(*v)[3] = batch->axis_vectors;
+  zerv_c_printf("   %s  \n   %s %7d \n   %s %s %s %9.4f %9.4f %9.4f \n   %s %s %s %9.4f %9.4f %9.4f \n"
+                "   %s %s %s %9.4f %9.4f %9.4f \n",
+                " Crystal goniostat information :-", "   Number of goniostat axes..........", batch->naxes,
+                "   Goniostat vectors.....", batch->axis_labels[0], "....", v[0][0], v[0][1], v[0][2],
+                "                    .....", batch->axis_labels[1], "....", v[1][0], v[1][1], v[1][2],
+                "                    .....", batch->axis_labels[2], "....", v[2][0], v[2][1], v[2][2]);
+  zerv_c_printf("   %s \n   %s  %9.4f %9.4f %9.4f \n   %s %9.4f %9.4f %9.4f \n", " Beam information :-",
+                "   Idealized X-ray beam vector.......", batch->beam_ideal[0], batch->beam_ideal[1],
+                batch->beam_ideal[2], "   X-ray beam vector with tilts......", batch->beam_tilted[0],
+                batch->beam_tilted[1], batch->beam_tilted[2]);
+  if (batch->beam_flag == 0)
+    zerv_c_printf("   %s %9.5f %9.5f \n", "   Wavelength and dispersion ........", batch->wavelength,
+                  batch->dispersion);
+  else if (batch->beam_flag == 1)
+    zerv_c_printf("   %s %9.5f %9.5f %9.5f \n   %s %7.3f %7.3f \n", "   Wavelength and dispersion ........",
+                  batch->wavelength, batch->dispersion, batch->dispersion2, "   Divergence .......................",
+                  batch->divergence[0], batch->divergence[1]);
+  printf(" Detector information :-\n   Number of detectors...............%7d \n", batch->ndetectors);
+  const float(*p)[2] = batch->pixel_limits[0];
+  zerv_c_printf("   %s%9.3f\n%s%9.3f\n%s%7.1f%7.1f%7.1f%7.1f\n", "   Crystal to Detector distance (mm).",
+                batch->detector_distance[0], "   Detector swing angle..............", batch->detector_swing[0],
+                "   Pixel limits on detector..........", p[0][0], p[0][1], p[1][0], p[1][1]);
+  printf(" %s\n", plus_rule);
+  puts("");
+  return 1;
+}
+
+void MtzDebugHierarchy(const MTZ *mtz) {
+  if (mtz->input_file) printf("MtzDebugHierarchy: input file = %s \n", mtz->input_file->name ? mtz->input_file->name : "");
+  if (mtz->output_file)
+    printf("MtzDebugHierarchy: output file = %s \n", mtz->output_file->name ? mtz->output_file->name : "");
+  printf("MtzDebugHierarchy: nxtal = %d \n", mtz->nxtal);
+  for (int x = 0; x < mtz->nxtal; x++) {
+    const MTZXTAL *xtal = mtz->xtal[x];
+    zerv_c_printf("MtzDebugHierarchy: xtal = %s, cell = %f %f %f %f %f %f \n", xtal->xname, xtal->cell[0],
+                  xtal->cell[1], xtal->cell[2], xtal->cell[3], xtal->cell[4], xtal->cell[5]);
+    printf("MtzDebugHierarchy: xtal = %s, nset = %d \n", xtal->xname, xtal->nset);
+    for (int s = 0; s < xtal->nset; s++) {
+      const MTZSET *set = xtal->set[s];
+      printf("MtzDebugHierarchy: xtal = %s, set = %s, setid = %d, ncol = %d \n", xtal->xname, set->dname, set->setid,
+             set->ncol);
+      for (int c = 0; c < set->ncol; c++)
+        printf("MtzDebugHierarchy: col = %s (in: %d) (out: %d) \n", set->col[c]->label, set->col[c]->source,
+               set->col[c]->active);
+    }
+  }
+}
+
+static int list_columns(const MTZ *mtz, char labels[][MTZ_LABEL_LENGTH + 1], char types[][MTZ_TYPE_LENGTH + 1],
+                        int setids[], int input_only) {
+  int n = 0;
+  for (int x = 0; x < mtz->nxtal; x++)
+    for (int s = 0; s < mtz->xtal[x]->nset; s++) {
+      const MTZSET *set = mtz->xtal[x]->set[s];
+      for (int c = 0; c < set->ncol; c++) {
+        const MTZCOL *col = set->col[c];
+        int at = n;
+        if (input_only) {
+          if (col->source <= 0 || col->source > mtz->ncol_file) continue;
+          at = col->source - 1;
+        }
+        copy_cut(labels[at], shown_label(col), MTZ_LABEL_LENGTH);
+        copy_cut(types[at], col->type, MTZ_TYPE_LENGTH);
+        setids[at] = set->setid;
+        n++;
+      }
+    }
+  return n;
+}
+
+int MtzListColumn(const MTZ *mtz, char labels[][MTZ_LABEL_LENGTH + 1], char types[][MTZ_TYPE_LENGTH + 1],
+                  int setids[]) {
+  return list_columns(mtz, labels, types, setids, 0);
+}
+
+int MtzListInputColumn(const MTZ *mtz, char labels[][MTZ_LABEL_LENGTH + 1], char types[][MTZ_TYPE_LENGTH + 1],
+                       int setids[]) {
+  return list_columns(mtz, labels, types, setids, 1);
+}

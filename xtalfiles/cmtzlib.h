@@ -214,6 +214,53 @@ QEL_EXPORT int MtzArrayToBatch(const int integers[MTZ_BATCH_INTS], const float r
                                MTZBATCH *batch);
 QEL_EXPORT int MtzRrefl(Zerv_File *file, int ncol, float buffer[]);
 
+/* Legacy access: header items, reflections one at a time, fixed-width labels. */
+QEL_EXPORT int zerv_lrtitl(const MTZ *mtz, char *text);
+QEL_EXPORT int zerv_lrhist(const MTZ *mtz, char lines[][MTZ_RECORD_LENGTH], int nlines);
+QEL_EXPORT int zerv_lrbats(const MTZ *mtz, int *file_batches, int numbers[]);
+QEL_EXPORT int zerv_lrcell(const MTZXTAL *xtal, float cell[6]);
+QEL_EXPORT int zerv_lrsymi(const MTZ *mtz, int *nsym_primitive, char *lattice, int *spacegroup_number,
+                           char *spacegroup_name, char *pointgroup_name);
+QEL_EXPORT int zerv_lrsymm(const MTZ *mtz, int *nsym, float matrices[MTZ_MAX_SYMOPS][4][4]);
+QEL_EXPORT int zerv_lridx(const MTZ *mtz, const MTZSET *set, char *crystal_name, char *dataset_name,
+                          char *project_name, int *setid, float cell[6], float *wavelength);
+QEL_EXPORT int zerv_lrbat(const MTZBATCH *batch, float words[MTZ_BATCH_WORDS], char text[94], int print_level);
+QEL_EXPORT int MtzResLimits(const MTZ *mtz, float *smallest, float *largest);
+/* The next reflection: 0, or 1 past the last one. A failed read also gives 1, leaving the
+ * error (3, 3, 6) and the input file's status set. */
+QEL_EXPORT int zerv_lrrefl(MTZ *mtz, float *resolution, float values[], int missing[], int refno);
+QEL_EXPORT int zerv_lrreff(MTZ *mtz, float *resolution, float values[], int missing[], MTZCOL *columns[],
+                           int ncolumns, int refno);
+QEL_EXPORT MTZCOL **zerv_lrassn(const MTZ *mtz, const char labels[][MTZ_LABEL_LENGTH + 1], int nlabels,
+                                char types[][MTZ_TYPE_LENGTH + 1]);
+QEL_EXPORT int zerv_lwtitl(MTZ *mtz, const char *text, int append);
+QEL_EXPORT int zerv_lwidx(MTZ *mtz, const char *crystal_name, const char *dataset_name, const char *project_name,
+                          const float cell[6], const float *wavelength);
+QEL_EXPORT int zerv_lwsymm(MTZ *mtz, int nsym, int nsym_primitive, const float matrices[MTZ_MAX_SYMOPS][4][4],
+                           const char *lattice, int spacegroup_number, const char *spacegroup_name,
+                           const char *pointgroup_name);
+QEL_EXPORT MTZCOL **zerv_lwassn(MTZ *mtz, const char labels[][MTZ_LABEL_LENGTH + 1], int nlabels,
+                                const char types[][MTZ_TYPE_LENGTH + 1], int append);
+QEL_EXPORT int zerv_lwbat(MTZ *mtz, MTZBATCH *batch, int number, const float words[MTZ_BATCH_WORDS],
+                          const char *text);
+QEL_EXPORT int zerv_lwbsetid(MTZ *mtz, MTZBATCH *batch, const char *crystal_name, const char *dataset_name);
+
+/* Labels and columns. */
+QEL_EXPORT int MtzParseLabin(char *line, const char program_labels[][MTZ_LABEL_LENGTH + 1], int nprogram,
+                             char user_labels[][2][MTZ_LABEL_LENGTH + 1]);
+QEL_EXPORT int MtzAssignColumn(MTZ *mtz, MTZCOL *col, const char *crystal_name, const char *dataset_name);
+QEL_EXPORT int MtzAssignHKLtoBase(MTZ *mtz);
+
+/* Header listings on standard output. */
+QEL_EXPORT int zerv_lhprt(const MTZ *mtz, int level);
+QEL_EXPORT int zerv_lhprt_adv(const MTZ *mtz);
+QEL_EXPORT int MtzPrintBatchHeader(const MTZBATCH *batch);
+QEL_EXPORT void MtzDebugHierarchy(const MTZ *mtz);
+QEL_EXPORT int MtzListColumn(const MTZ *mtz, char labels[][MTZ_LABEL_LENGTH + 1], char types[][MTZ_TYPE_LENGTH + 1],
+                             int setids[]);
+QEL_EXPORT int MtzListInputColumn(const MTZ *mtz, char labels[][MTZ_LABEL_LENGTH + 1],
+                                  char types[][MTZ_TYPE_LENGTH + 1], int setids[]);
+
 #ifdef __cplusplus
 }
 
@@ -290,6 +337,33 @@ using ::sort_batches;
 using ::zerv_ismnf;
 using ::zerv_lrsort;
 using ::zerv_lwrefl;
+using ::zerv_lrtitl;
+using ::zerv_lrhist;
+using ::zerv_lrbats;
+using ::zerv_lrcell;
+using ::zerv_lrsymi;
+using ::zerv_lrsymm;
+using ::zerv_lridx;
+using ::zerv_lrbat;
+using ::MtzResLimits;
+using ::zerv_lrrefl;
+using ::zerv_lrreff;
+using ::zerv_lrassn;
+using ::zerv_lwtitl;
+using ::zerv_lwidx;
+using ::zerv_lwsymm;
+using ::zerv_lwassn;
+using ::zerv_lwbat;
+using ::zerv_lwbsetid;
+using ::MtzParseLabin;
+using ::MtzAssignColumn;
+using ::MtzAssignHKLtoBase;
+using ::zerv_lhprt;
+using ::zerv_lhprt_adv;
+using ::MtzPrintBatchHeader;
+using ::MtzDebugHierarchy;
+using ::MtzListColumn;
+using ::MtzListInputColumn;
 }  // namespace CMtz
 #endif
 
