@@ -65,6 +65,11 @@ bool DecodeFor(PyObject* text, TypeInfo const& type, void** address) {
   return true;
 }
 
+std::map<void const*, long>& Lengths() {
+  static auto* lengths = new std::map<void const*, long>();
+  return *lengths;
+}
+
 }  // namespace
 
 std::string EncodeReference(void const* address, char const* type_name) {
@@ -170,6 +175,26 @@ int ConvertString(PyObject* object, std::string* out) {
   }
   out->assign(bytes);  // up to the first zero byte
   return 0;
+}
+
+void RecordLength(void const* address, long count) {
+  if (address) Lengths()[address] = count;
+}
+
+void ForgetLength(void const* address) { Lengths().erase(address); }
+
+bool RecordedLength(void const* address, long* count) {
+  auto const it = Lengths().find(address);
+  if (it == Lengths().end()) return false;
+  *count = it->second;
+  return true;
+}
+
+int CheckIndex(void const* address, long index) {
+  long count = 0;
+  if (!RecordedLength(address, &count) || (index >= 0 && index < count)) return 0;
+  PyErr_SetString(PyExc_IndexError, "vector index out of range");
+  return -1;
 }
 
 }  // namespace qelpy

@@ -64,6 +64,16 @@ QEL_EXPORT PyObject* RegisterClass(PyObject* args, TypeInfo* type);
 // Anything else raises TypeError "string expected". Returns 0 on success, -1 on error.
 QEL_EXPORT int ConvertString(PyObject* object, std::string* out);
 
+// Lengths of arrays handed to scripts, kept by address so that item access through any view of
+// the same storage can be bounded. The arrays themselves do not know their length.
+QEL_EXPORT void RecordLength(void const* address, long count);
+QEL_EXPORT void ForgetLength(void const* address);
+// False when no length is recorded for the address.
+QEL_EXPORT bool RecordedLength(void const* address, long* count);
+// 0 when the index lies within the recorded length or none is recorded; otherwise raises
+// IndexError "vector index out of range" and returns -1.
+QEL_EXPORT int CheckIndex(void const* address, long index);
+
 }  // namespace qelpy
 
 #endif

@@ -126,7 +126,14 @@ Coords Mirror(Coords xyz) {
   return xyz;
 }
 
-using TreeRestraintTest = TreeTest;
+// The checks print in the stream's current format: start each test from the default one.
+class TreeRestraintTest : public TreeTest {
+ protected:
+  void SetUp() override {
+    std::cout.flags(std::ios::dec | std::ios::skipws);
+    std::cout.precision(6);
+  }
+};
 
 TEST_F(TreeRestraintTest, NoAtomsLeavesAFilledTreeAlone) {
   Fragment const f = Chain5();

@@ -218,4 +218,33 @@ TEST_F(InterpreterTest, ConvertsNames) {
   }
 }
 
+TEST_F(InterpreterTest, BoundsIndicesByRecordedLength) {
+  int storage[3] = {};
+  void* other = &storage[1];
+  EXPECT_EQ(qelpy::CheckIndex(storage, 7), 0);  // nothing recorded: unchecked
+  qelpy::RecordLength(storage, 3);
+  long count = 0;
+  ASSERT_TRUE(qelpy::RecordedLength(storage, &count));
+  EXPECT_EQ(count, 3);
+  EXPECT_FALSE(qelpy::RecordedLength(other, &count));
+  for (long i : {0L, 2L}) EXPECT_EQ(qelpy::CheckIndex(storage, i), 0) << i;
+  for (long i : {-1L, 3L, 1000L}) {
+    EXPECT_EQ(qelpy::CheckIndex(storage, i), -1) << i;
+    PyObject *type = nullptr, *value = nullptr, *trace = nullptr;
+    PyErr_Fetch(&type, &value, &trace);
+    EXPECT_EQ(type, PyExc_IndexError);
+    Ref text(PyObject_Str(value));
+    EXPECT_STREQ(PyUnicode_AsUTF8(text.object), "vector index out of range");
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(trace);
+  }
+  qelpy::RecordLength(storage, 0);  // an empty array holds no index
+  EXPECT_EQ(qelpy::CheckIndex(storage, 0), -1);
+  PyErr_Clear();
+  qelpy::ForgetLength(storage);
+  EXPECT_FALSE(qelpy::RecordedLength(storage, &count));
+  EXPECT_EQ(qelpy::CheckIndex(storage, 5), 0);
+}
+
 }  // namespace
