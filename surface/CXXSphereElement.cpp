@@ -1,8 +1,16 @@
 #include "surface/CXXSphereElement.h"
 
+#include <cmath>
+#include <iostream>
+#include <locale>
+#include <sstream>
+#include <utility>
+
 #include <mmdb2/mmdb_atom.h>
 #include <mmdb2/mmdb_tables.h>
 
+#include "surface/CXXCircle.h"
+#include "surface/CXXTorusElement.h"
 #include "surface/surface_delta.h"
 
 CXXSphereFlatTriangle::CXXSphereFlatTriangle() : theEdgeCircles{nullptr, nullptr, nullptr} {}
@@ -58,6 +66,7 @@ void CXXSphereElement::adoptParts() {
 }
 
 void CXXSphereElement::subdivide() {
+  theDelta = hullforge::usableDelta(theDelta);
   while (!theTriangles.empty()) {
     if (theTriangles.back().bisect(theDelta) == 0) flattenLastTriangle();
   }
@@ -197,4 +206,308 @@ CXXCoord CXXSphereElement::voronoiPoint(const CXXCoord& p1, const CXXCoord& p2,
   double const s2 = v * b;
   if (s1 <= 0.0 || s1 >= 1.0 || s2 <= 0.0 || s2 >= 1.0 || s1 + s2 >= 1.0) return centroid;
   return q;
+}
+
+namespace {
+
+const double kTwoPi = 6.283185307179586;
+
+// Behind the circle's plane, strictly: on the side away from its second sphere.
+bool Exposed(const CXXCircle& circle, const CXXCoord& p) {
+  return (p - circle.theCentreOfCircle) * circle.getNormal() < 0.0;
+}
+
+double SquaredDistance(const CXXCoord& a, const CXXCoord& b) {
+  double const dx = a.x() - b.x(), dy = a.y() - b.y(), dz = a.z() - b.z();
+  return dx * dx + dy * dy + dz * dz;
+}
+
+}  // namespace
+
+int CXXSphereElement::addCutVertex(const CXXCircle& circle, int a, int b,
+                                   const CXXCircle* edgeCircle, CAtom* atom) {
+  CXXCoord p = circle.accPlaneIntersect(theVertices[a].vertex(), theVertices[b].vertex());
+  if (edgeCircle) {
+    std::vector<CXXCoord> corners(2);
+    if (circle.meetsCircle(*edgeCircle, corners) == 0) {
+      p = SquaredDistance(corners[0], p) < SquaredDistance(corners[1], p) ? corners[0]
+                                                                           : corners[1];
+    }
+  }
+  CXXSphereNode node(p);
+  node.theAtom = atom;
+  node.setIntersector(&circle);
+  return addVertex(node);
+}
+
+int CXXSphereElement::trimBy(const CXXCircle& circle) {
+  int result = 0;
+  int const n = nFlatTriangles();
+  for (int i = 0; i < n; ++i) {
+    // A copy: appending facets may move the list.
+    CXXSphereFlatTriangle const t = theFlatTriangles[i];
+    if (t.getDoDraw() == 0) continue;
+    int const v[3] = {t.element(0), t.element(1), t.element(2)};
+    bool exposed[3];
+    int nExposed = 0;
+    for (int k = 0; k < 3; ++k) {
+      exposed[k] = Exposed(circle, theVertices[v[k]].vertex());
+      nExposed += exposed[k] ? 1 : 0;
+    }
+    if (nExposed == 3) continue;
+    result = 1;
+    theFlatTriangles[i].setDoDraw(0);
+    --theDrawnCount;
+    const CXXCircle* const* edgeCircles = t.theEdgeCircles;
+    if (nExposed == 0) {
+      for (int k = 0; k < 3; ++k) theVertices[v[k]].setDoDraw(0);
+    } else if (nExposed == 1) {
+      int const k = exposed[0] ? 0 : (exposed[1] ? 1 : 2);
+      int const k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+      theVertices[v[k1]].setDoDraw(0);
+      theVertices[v[k2]].setDoDraw(0);
+      CAtom* const atom = theVertices[v[k]].theAtom;
+      int const a1 = addCutVertex(circle, v[k], v[k1], edgeCircles[k], atom);
+      int const a2 = addCutVertex(circle, v[k], v[k2], edgeCircles[k2], atom);
+      CXXSphereFlatTriangle facet;
+      facet.setIjk(v[k], a1, a2);
+      facet.setAtom(t.getAtom());
+      facet.theEdgeCircles[0] = edgeCircles[k];
+      facet.theEdgeCircles[1] = &circle;
+      facet.theEdgeCircles[2] = edgeCircles[k2];
+      theFlatTriangles.push_back(facet);
+      ++theDrawnCount;
+    } else {
+      int const r = !exposed[0] ? 0 : (!exposed[1] ? 1 : 2);
+      int const r1 = (r + 1) % 3, r2 = (r + 2) % 3;
+      theVertices[v[r]].setDoDraw(0);
+      CAtom* const atom = theVertices[v[r]].theAtom;
+      int const a1 = addCutVertex(circle, v[r1], v[r], edgeCircles[r], atom);
+      CXXSphereFlatTriangle first;
+      first.setIjk(a1, v[r1], v[r2]);
+      first.setAtom(t.getAtom());
+      first.theEdgeCircles[0] = edgeCircles[r];
+      first.theEdgeCircles[1] = edgeCircles[r1];
+      theFlatTriangles.push_back(first);
+      ++theDrawnCount;
+      int const a2 = addCutVertex(circle, v[r2], v[r], edgeCircles[r2], atom);
+      CXXSphereFlatTriangle second;
+      second.setIjk(a2, a1, v[r2]);
+      second.setAtom(t.getAtom());
+      second.theEdgeCircles[0] = &circle;
+      second.theEdgeCircles[2] = edgeCircles[r2];
+      theFlatTriangles.push_back(second);
+      ++theDrawnCount;
+    }
+  }
+  return result;
+}
+
+int CXXSphereElement::flagCutTriangles(const CXXCircle& circle) {
+  theFlaggedEdges.clear();
+  for (int i = 0; i < nFlatTriangles(); ++i) {
+    CXXSphereFlatTriangle& t = theFlatTriangles[i];
+    if (t.getDoDraw() == 0) continue;
+    for (int k = 0; k < 3; ++k) {
+      if (t.theEdgeCircles[k] != &circle) continue;
+      theFlaggedEdges.push_back(TriangleEdgePair{i, k});
+      int const k1 = (k + 1) % 3;
+      t.theEdgeNodes[k] = CXXCircleNode(&circle, nullptr, theVertices[t.element(k)].vertex(), 0);
+      t.theEdgeNodes[k1] = CXXCircleNode(&circle, nullptr, theVertices[t.element(k1)].vertex(), 0);
+      break;
+    }
+  }
+  return static_cast<int>(theFlaggedEdges.size());
+}
+
+int CXXSphereElement::addVertex(const CXXCircleNode& node) {
+  const CXXCircle* circle = node.circle;
+  for (auto entry = theFlaggedEdges.begin(); entry != theFlaggedEdges.end(); ++entry) {
+    int const i = entry->flatTriangleIndex;
+    int const a = entry->edgeIndex;
+    int const a1 = (a + 1) % 3, a2 = (a + 2) % 3;
+    CXXSphereFlatTriangle const t = theFlatTriangles[i];
+    if (t.getDoDraw() == 0 || t.theEdgeCircles[a] != circle) continue;
+    if (!circle->smallabBracketsC(t.theEdgeNodes[a], t.theEdgeNodes[a1], node)) continue;
+
+    CXXSphereNode vertex(node.coord);
+    vertex.theAtom = theVertices[t.element(a)].theAtom;
+    int const e = addVertex(vertex);
+    // Both children keep the split edge's circle, so that later nodes on it split them again;
+    // the new inner line from e to the opposite vertex lies on no circle.
+    CXXSphereFlatTriangle first = t;
+    int corners[3] = {t.element(0), t.element(1), t.element(2)};
+    corners[a1] = e;
+    first.setIjk(corners);
+    first.theEdgeNodes[a1] = node;
+    first.theEdgeCircles[a1] = nullptr;
+    theFlatTriangles.push_back(first);
+    ++theDrawnCount;
+    theFlaggedEdges.push_back(TriangleEdgePair{nFlatTriangles() - 1, a});
+
+    CXXSphereFlatTriangle second = t;
+    int secondCorners[3] = {t.element(0), t.element(1), t.element(2)};
+    secondCorners[a] = e;
+    second.setIjk(secondCorners);
+    second.theEdgeNodes[a] = node;
+    second.theEdgeCircles[a2] = nullptr;
+    theFlatTriangles.push_back(second);
+    ++theDrawnCount;
+    theFlaggedEdges.push_back(TriangleEdgePair{nFlatTriangles() - 1, a});
+
+    theFlatTriangles[i].setDoDraw(0);
+    --theDrawnCount;
+    theFlaggedEdges.erase(entry);
+    return 0;
+  }
+  return 1;
+}
+
+void CXXSphereElement::addTorusVertices(const CXXTorusElement& torus) {
+  double const omega0 = torus.startAngle;
+  for (int i = 0; i <= torus.omegaSteps; ++i) {
+    double w = omega0 + i * torus.omegaStep;
+    while (w < 0.0) w += kTwoPi;
+    while (w > kTwoPi) w -= kTwoPi;
+    CXXCircleNode node(torus.theCircle, nullptr, torus.probeAtOmega(w - omega0), 0);
+    node.angle = w;
+    addVertex(node);
+  }
+}
+
+void CXXSphereElement::addCircleVertices(const CXXCircle& circle, int segment, double delta) {
+  double const a0 = circle.getNode(circle.start(segment))->angle;
+  double const a1 = circle.getNode(circle.stop(segment))->angle;
+  double const limit = hullforge::usableDelta(delta) * 0.5;
+  int n = 1;
+  double step = a1 - a0;
+  while (step > limit) {
+    n *= 2;
+    step *= 0.5;
+  }
+  const CXXCoord& ref = circle.getReferenceUnitRadius();
+  CXXCoord const perp = ref ^ circle.getNormal();
+  int placed = 0;
+  for (int k = 0; k <= n; ++k) {
+    double const theta = a0 + k * step;
+    CXXCoord const p = circle.theCentreOfCircle +
+                       (ref * std::cos(theta) + perp * std::sin(theta)) * circle.theRadiusOfCircle;
+    CXXCircleNode node(&circle, nullptr, p, 0);
+    node.angle = theta;
+    if (addVertex(node) == 0) ++placed;
+  }
+  if (placed != n) {
+    std::ostringstream s;
+    s.imbue(std::locale::classic());
+    s << "Placed " << placed << " of " << n + 1 << "\n";
+    std::cout << s.str() << std::flush;
+  }
+}
+
+int CXXSphereElement::addTriangularPatch(const CXXCoord& A_, const CXXCoord& B_,
+                                         const CXXCoord& C, CAtom* atom,
+                                         std::vector<CXXCircle>& circles, int circleMode) {
+  theAtom = atom;
+  int const firstFacet = nFlatTriangles();
+  CXXCoord A = A_, B = B_;
+  CXXCoord nAB = A ^ B;
+  nAB.normalise();
+  if (C * nAB < 0.0) {
+    std::swap(A, B);
+    nAB = nAB * -1.0;
+  }
+  CXXCoord nBC = B ^ C;
+  nBC.normalise();
+  CXXCoord nCA = C ^ A;
+  nCA.normalise();
+
+  double const R = theRadius;
+  const CXXCoord c = theCentre;
+  auto corner = [&](const CXXCoord& direction) {
+    CXXSphereNode node(c + direction * R);
+    node.theAtom = atom;
+    return addVertex(node);
+  };
+  int const v[3] = {corner(A), corner(B), corner(C)};
+
+  if (circleMode == 0) {
+    for (int k = 0; k < 3; ++k) circles.emplace_back();
+  }
+  // Overwriting needs three circles to overwrite.
+  while (circles.size() < 3) circles.emplace_back();
+  CXXCircle* sides = &circles[circles.size() - 3];
+  CXXCoord const normals[3] = {nAB, nBC, nCA};
+  int edges[3];
+  for (int k = 0; k < 3; ++k) {
+    sides[k].theNormal = normals[k];
+    sides[k].theCentreToCircle = CXXCoord(0.0, 0.0, 0.0, 0.0);
+    sides[k].theCentreOfCircle = c;
+    sides[k].theRadiusOfCircle = R;
+    edges[k] = addEdge(CXXSphereTriangleEdge(normals[k], v[k], v[(k + 1) % 3], c, c, R, this));
+    theEdges[edges[k]].theCircle = &sides[k];
+  }
+  addTriangle(CXXSphereTriangle(this, v, edges, R, c, atom));
+  subdivide();
+
+  for (int t = firstFacet; t < nFlatTriangles(); ++t) {
+    for (int k = 0; k < 3; ++k) theVertices[theFlatTriangles[t].element(k)].theAtom = atom;
+  }
+  theFlaggedEdges.clear();
+  theDrawnCount = countDrawnTriangles();
+  return 0;
+}
+
+template <typename Include>
+void CXXSphereElement::buildProbePatch(const CXXCircleNode& node, double delta, double radius,
+                                       Include include, std::vector<CXXCircle>& circles,
+                                       int circleMode) {
+  theCentre = node.coord;
+  theRadius = radius;
+  theDelta = hullforge::usableDelta(delta);
+  theDrawnCount = 0;
+  CAtom* const atoms[3] = {node.getAtomI(), node.getAtomJ(), node.getAtomK()};
+  // Only a probe position where three spheres meet has a patch.
+  if (!atoms[0] || !atoms[1] || !atoms[2]) return;
+  bool made[3];
+  int groups = 0;
+  for (int k = 0; k < 3; ++k) {
+    made[k] = include(k, atoms[k]);
+    groups += made[k] ? 1 : 0;
+  }
+  // The edges and facets of one sub-triangle point into the list while the next appends to it.
+  if (circleMode == 0) circles.reserve(circles.size() + 6 * groups);
+
+  CXXCoord u[3];
+  for (int k = 0; k < 3; ++k) {
+    u[k] = CXXCoord(atoms[k]->x, atoms[k]->y, atoms[k]->z, 0.0) - theCentre;
+    u[k].normalise();
+  }
+  auto unit = [](CXXCoord v) {
+    v.normalise();
+    return v;
+  };
+  CXXCoord const mIJ = unit(u[0] + u[1]), mJK = unit(u[1] + u[2]), mKI = unit(u[2] + u[0]);
+  CXXCoord const g = unit(u[0] + u[1] + u[2]);
+  // Each atom's quarter: from its contact direction to the two side midpoints next to it.
+  CXXCoord const before[3] = {mIJ, mJK, mKI};
+  CXXCoord const after[3] = {mKI, mIJ, mJK};
+  for (int k = 0; k < 3; ++k) {
+    if (!made[k]) continue;
+    addTriangularPatch(g, u[k], before[k], atoms[k], circles, circleMode);
+    addTriangularPatch(g, after[k], u[k], atoms[k], circles, circleMode);
+  }
+}
+
+void CXXSphereElement::initWith(const CXXCircleNode& node, double delta, double radius,
+                                bool allAtoms, std::vector<CXXCircle>& circles, int circleMode) {
+  buildProbePatch(
+      node, delta, radius, [allAtoms](int k, CAtom*) { return k == 0 || allAtoms; }, circles,
+      circleMode);
+}
+
+void CXXSphereElement::initWith(const CXXCircleNode& node, double delta, double radius,
+                                int selHnd, std::vector<CXXCircle>& circles, int circleMode) {
+  buildProbePatch(
+      node, delta, radius, [selHnd](int, CAtom* atom) { return atom->isInSelection(selHnd); },
+      circles, circleMode);
 }

@@ -14,6 +14,7 @@
 #include "surface/mmdb_names.h"
 
 class CXXCircle;
+class CXXTorusElement;
 
 // A planar facet of a triangulated sphere. Slot k of the edge circles is the circle the edge
 // from vertex k to vertex (k + 1) mod 3 lies on, or null; the edge nodes mark where a flagged
@@ -93,6 +94,36 @@ class QEL_EXPORT CXXSphereElement {
   int scaleBy(double factor);
   // Moves the centre, the vertices and every triangle and edge centre. Returns 0.
   int translateBy(const CXXCoord& offset);
+  // Cuts the drawn facets that existed on entry back to the side of the circle's plane away
+  // from its second sphere (strictly behind it); facets straddling the plane are replaced by
+  // facets ending on new vertices on the circle, placed on the corner where an edge's own circle
+  // crosses it. Returns 1 when a facet was hidden or replaced, else 0.
+  int trimBy(const CXXCircle& circle);
+  // Records, for every drawn facet with an edge on the circle, the lowest such edge, with nodes
+  // at its two ends. Returns the number recorded.
+  int flagCutTriangles(const CXXCircle& circle);
+  // Splits the first recorded facet whose edge brackets the node, at the node. Returns 0 when it
+  // was inserted, 1 when no recorded edge takes it.
+  int addVertex(const CXXCircleNode& node);
+  // Offers every probe position of the torus's theta I edge to addVertex, so that the contact
+  // patch meets the torus vertex for vertex.
+  void addTorusVertices(const CXXTorusElement& torus);
+  // Offers points along the circle's segment, spaced by no more than half of delta.
+  void addCircleVertices(const CXXCircle& circle, int segment, double delta);
+  // Triangulates the spherical triangle between the directions A, B and C from the centre and
+  // gives its three sides great circles: appended to the list in mode 0, else the last three
+  // overwritten. The list must keep its circles in place while the element refers to them.
+  // Returns 0.
+  int addTriangularPatch(const CXXCoord& A, const CXXCoord& B, const CXXCoord& C, CAtom* atom,
+                         std::vector<CXXCircle>& circles, int circleMode);
+  // The re-entrant patch of a probe at the node: two sub-triangles per atom, atom I's alone
+  // unless allAtoms, or those of the atoms in the selection.
+  void initWith(const CXXCircleNode& node, double delta, double radius, bool allAtoms,
+                std::vector<CXXCircle>& circles, int circleMode);
+  void initWith(const CXXCircleNode& node, double delta, double radius, int selHnd,
+                std::vector<CXXCircle>& circles, int circleMode);
+  const std::list<TriangleEdgePair>& getFlaggedEdges() const { return theFlaggedEdges; }
+
   // The point of the three points' plane equally far from all three, when it lies inside the
   // triangle they span (judged by unnormalised dot products); else their centroid.
   CXXCoord voronoiPoint(const CXXCoord& p1, const CXXCoord& p2, const CXXCoord& p3) const;
@@ -101,6 +132,14 @@ class QEL_EXPORT CXXSphereElement {
   // Bisects or flattens the last triangle of the work list until the list is empty.
   void subdivide();
   void adoptParts();
+  // The vertex where the circle cuts the edge from a to b; on the corner with the edge's own
+  // circle when the two meet.
+  int addCutVertex(const CXXCircle& circle, int a, int b, const CXXCircle* edgeCircle,
+                   CAtom* atom);
+  // initWith's patch; include says whether the sub-triangles of atom I, J or K are made.
+  template <typename Include>
+  void buildProbePatch(const CXXCircleNode& node, double delta, double radius, Include include,
+                       std::vector<CXXCircle>& circles, int circleMode);
 
   CAtom* theAtom;  // not owned
   CXXCoord theCentre;
