@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <numeric>
-#include <string>
 
 #include "tests/harness/capture.h"
 #include "tests/imaging/fontstash_fixture.h"
@@ -164,22 +163,12 @@ TEST_F(RasteriserTest, MissingFamiliesAreSubstituted) {
                {"Times New Roman", {"Liberation Serif"}},
                {"Courier New", {"Liberation Mono"}},
                {"DejaVu Sans Mono", {"DejaVu Sans Mono"}}};
-  // Helvetica goes to URW's Nimbus Sans where Ghostscript's fonts are installed.
-  struct Case {
-    const char *asked, *chosen, *or_chosen;
-  } cases[] = {{"Arial", "Liberation Sans", nullptr},
-               {"Helvetica", "Liberation Sans", "Nimbus Sans"},
-               {"Times New Roman", "Liberation Serif", nullptr},
-               {"Courier New", "Liberation Mono", nullptr},
-               {"DejaVu Sans Mono", "DejaVu Sans Mono", nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.asked);
     qelraster::Font* font = GetHFONT(c.asked, "medium", "r", 16);
     ASSERT_NE(font, nullptr);
     qelraster::SelectFont(memory, font);
     EXPECT_THAT(c.chosen, ::testing::Contains(std::string(qelraster::GetTextFace(memory))));
-    std::string face = qelraster::GetTextFace(memory);
-    if (c.or_chosen == nullptr || face != c.or_chosen) EXPECT_EQ(face, c.chosen);
     EXPECT_FALSE(qelraster::DeleteFont(font));  // still selected
     qelraster::SelectFont(memory, nullptr);
     EXPECT_TRUE(qelraster::DeleteFont(font));
