@@ -178,10 +178,44 @@ void MergeArcs(double* s, double* e, int& last) {
   last = kept;
 }
 
+// Orders the arcs by start: a counting pass over angle buckets puts them nearly in order, and an
+// insertion pass finishes within the buckets. Few comparisons go either way, which keeps a
+// slice's few dozen arcs cheap to sort.
+class ArcSorter {
+ public:
+  void Sort(Arc* arcs, int last) {
+    int const n = last + 1;
+    if (n < 2) return;
+    if (int(buffer_.size()) < n) buffer_.resize(size_t(n));
+    std::fill(count_, count_ + kBuckets + 1, 0);
+    for (int k = 0; k < n; ++k) ++count_[Bucket(arcs[k].start) + 1];
+    for (int b = 1; b <= kBuckets; ++b) count_[b] += count_[b - 1];
+    for (int k = 0; k < n; ++k) buffer_[size_t(count_[Bucket(arcs[k].start)]++)] = arcs[k];
+    for (int k = 0; k < n; ++k) {
+      Arc const a = buffer_[size_t(k)];
+      int j = k - 1;
+      while (j >= 0 && arcs[j].start > a.start) {
+        arcs[j + 1] = arcs[j];
+        --j;
+      }
+      arcs[j + 1] = a;
+    }
+  }
+
+ private:
+  static constexpr int kBuckets = 64;
+  static int Bucket(double angle) {
+    int const b = int(angle * (kBuckets / kTwoPi));
+    return b < 0 ? 0 : b >= kBuckets ? kBuckets - 1 : b;
+  }
+  int count_[kBuckets + 1];
+  std::vector<Arc> buffer_;
+};
+
 // The angle no arc covers: the arcs sorted by start and swept once, merging overlaps as the
 // arrays' steps do.
-double Exposed(Arc* arcs, int last) {
-  std::sort(arcs, arcs + last + 1, [](const Arc& p, const Arc& q) { return p.start < q.start; });
+double Exposed(Arc* arcs, int last, ArcSorter& sorter) {
+  sorter.Sort(arcs, last);
   double angle = arcs[0].start;
   double t = arcs[0].end;
   for (int k = 1; k <= last; ++k) {
@@ -344,6 +378,7 @@ int CSASArea::LeeAndRichards(double* radii, int model, int mode, int filterSel) 
   std::vector<Neighbour> nbr;
   nbr.reserve(maxNeighbours + 1);
   std::vector<Arc> arcs(maxArcs + 2);
+  ArcSorter sorter;
   std::vector<int> cross(maxNeighbours + 1);
   std::vector<double> crossR2(maxNeighbours + 1);
 
@@ -449,7 +484,7 @@ int CSASArea::LeeAndRichards(double* radii, int model, int mode, int filterSel) 
             arcs[size_t(++last)] = {start, end};
           }
         }
-        exposed += Exposed(arcs.data(), last);
+        exposed += Exposed(arcs.data(), last, sorter);
       }
       area = Ri * kSlice * exposed;
     }
