@@ -283,6 +283,14 @@ int CSASArea::SetMethod(int m) {
   return 0;
 }
 
+void CSASArea::ResetValues(CMMUTManager& mol, int model) {
+  for (CResidue* res : Residues(mol, model)) {
+    if (residueHandle > 0) res->PutUDData(residueHandle, -1.0);
+    for (int k = 0; k < res->GetNumberOfAtoms(true); ++k)
+      if (CAtom* a = res->GetAtom(k)) PutValue(a, atomHandle, -1.0);
+  }
+}
+
 void CSASArea::Radii(CMMUTManager* mol, PPCAtom atoms, int n, double* radii) {
   CMMANManager* typed = dynamic_cast<CMMANManager*>(mol);
   for (int i = 0; i < n; ++i) {
@@ -312,11 +320,7 @@ int CSASArea::Calculate(int model, bool separately) {
 int CSASArea::Calculate0(int model) {
   CMMUTManager* mol = molHnd[0];
   if (!mol) return 1;
-  for (CResidue* res : Residues(*mol, model)) {
-    if (residueHandle > 0) res->PutUDData(residueHandle, -1.0);
-    for (int k = 0; k < res->GetNumberOfAtoms(true); ++k)
-      if (CAtom* a = res->GetAtom(k)) PutValue(a, atomHandle, -1.0);
-  }
+  ResetValues(*mol, model);
   PPCAtom atoms = nullptr;
   int n = 0;
   GetSelection(0, atoms, n, model > 0 ? model : 0);
@@ -649,13 +653,8 @@ int CSASArea::Calculate_Contact() {
   if (!a0 || !a1 || n0 <= 0 || n1 <= 0) return 1;
 
   // Values of both molecules start afresh, so the sums hold this calculation only.
-  for (CMMUTManager* mol : {mol0, mol1}) {
-    for (CResidue* res : Residues(*mol)) {
-      if (residueHandle > 0) res->PutUDData(residueHandle, -1.0);
-      for (int k = 0; k < res->GetNumberOfAtoms(true); ++k)
-        if (CAtom* a = res->GetAtom(k)) PutValue(a, atomHandle, -1.0);
-    }
-  }
+  ResetValues(*mol0, 0);
+  if (mol1 != mol0) ResetValues(*mol1, 0);
   totalArea = 0.0;
 
   int const contactRes = mol0->NewSelection();

@@ -66,6 +66,8 @@ class QEL_EXPORT CSASArea : public CMMANBase {
 
  private:
   void Defaults();
+  // Every atom and residue value of the model (every model when model <= 0) to -1.
+  void ResetValues(CMMUTManager& mol, int model);
   // Expanded radii of the atoms, reporting suspect ones.
   void Radii(CMMUTManager* mol, PPCAtom atoms, int n, double* radii);
 };

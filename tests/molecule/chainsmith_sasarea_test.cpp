@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <mmdb2/mmdb_tables.h>
 
 #include "molecule/mman_manager.h"
 #include "molecule/qelsbase.h"
@@ -112,6 +113,19 @@ TEST_F(Areas, IsolatedAtomAndPairs) {
     EXPECT_NEAR(a1, a2, 1e-9) << d;
     EXPECT_NEAR(calc->totalArea, a1 + a2, 1e-9);
   }
+}
+
+TEST_F(Areas, PlainManagerAtomsAreUntyped) {
+  // Without typing the element's van der Waals radius counts; slices of 0.25 A round 2R.
+  auto plain = mmantest::ReadAs<CMMUTManager>(Atoms({{0, 0, 0}}));
+  CSASArea sas(plain.get());
+  int const key = plain->RegisterUDReal(mmdb::UDR_ATOM, "atom_sas");
+  sas.SetUDD(key, -1);
+  EXPECT_EQ(sas.Calculate(0, false), 0);
+  double const R = mmdb::getVdWaalsRadius(" C") + 1.4;
+  double area = -1.0;
+  moltest::AtomAt(*plain, "/1/A/1/C1")->GetUDData(key, area);
+  EXPECT_NEAR(area, 4 * kPi * R * R, 2 * kPi * R * 0.125);
 }
 
 TEST_F(Areas, LargeRadiiReachAcrossBricks) {
