@@ -113,8 +113,8 @@ class Neighbours {
             const double* d = &xyz_[size_t(3 * j)];
             double const reach = Ri + radii_[j];
             double const dx = d[0] - c[0], dy = d[1] - c[1], dz = d[2] - c[2];
-            if (std::fabs(dx) >= reach || std::fabs(dy) >= reach || std::fabs(dz) >= reach) continue;
-            if (dx * dx + dy * dy + dz * dz >= reach * reach) continue;
+            // The distance test alone: it implies each coordinate difference is below reach.
+            if (!(dx * dx + dy * dy + dz * dz < reach * reach)) continue;
             out.push_back(j);
             if (int(out.size()) > limit) return false;
           }
