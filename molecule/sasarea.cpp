@@ -91,6 +91,9 @@ class Neighbours {
   Neighbours(const Neighbours&) = delete;
   Neighbours& operator=(const Neighbours&) = delete;
 
+  // x, y, z of atom i of the list.
+  const double* At(int i) const { return &xyz_[size_t(3 * i)]; }
+
   // Indices of the atoms whose expanded spheres overlap atom i's; false past the limit.
   bool Of(int i, std::vector<int>& out, int limit) {
     out.clear();
@@ -406,14 +409,15 @@ int CSASArea::LeeAndRichards(double* radii, int model, int mode, int filterSel) 
       area = 4.0 * kPi * Ri * Ri;
     } else {
       nbr.clear();
+      const double* c = finder.At(i);
       for (int j : near) {
-        CAtom* b = atoms[j];
-        double const dx = b->x - a->x, dy = b->y - a->y;
+        const double* b = finder.At(j);
+        double const dx = b[0] - c[0], dy = b[1] - c[1];
         double const dk2 = dx * dx + dy * dy;
         double beta = std::atan2(dy, dx);
         if (dy < 0.0) beta += kTwoPi;
         double const dk = std::sqrt(dk2);
-        nbr.push_back({b->z, radii[j] * radii[j], dk, dk2, beta, dk > 0.0 ? 0.5 / dk : 0.0});
+        nbr.push_back({b[2], radii[j] * radii[j], dk, dk2, beta, dk > 0.0 ? 0.5 / dk : 0.0});
       }
       // In height order the neighbours that reach a slice form a window that moves up with it.
       std::sort(nbr.begin(), nbr.end(),
