@@ -5,6 +5,7 @@
 
 #include "molecule/mman_internal.h"
 #include "molecule/qelsbase.h"
+#include "molecule/sasarea.h"
 #include "support/sgtable/sgtable.h"
 
 namespace mman_detail {
@@ -88,6 +89,9 @@ void CMMANManager::Init(CQelSBase* dictionary, CMolBondParams* params) {
 }
 
 CMMANManager::~CMMANManager() {
+  // The calculators release the selections they made on this manager, so they go first.
+  delete sasArea;
+  sasArea = nullptr;
   for (auto& entry : userMonomers) delete entry.second;
   userMonomers.clear();
 }

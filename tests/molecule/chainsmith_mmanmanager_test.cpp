@@ -7,6 +7,7 @@
 
 #include "molecule/mman_manager.h"
 #include "molecule/qelsbase.h"
+#include "molecule/sasarea.h"
 #include "tests/molecule/chainsmith_mman_fixture.h"
 
 namespace {
@@ -264,14 +265,15 @@ TEST(MoleculeManager, ManagerOfAnAtom) {
   EXPECT_EQ(GetMMANManager(nullptr), nullptr);
 }
 
-TEST(MoleculeManager, OwnsItsMonomers) {
-  auto mol = std::make_unique<CMMANManager>();
+TEST(MoleculeManager, OwnsItsMonomersAndCalculator) {
+  auto mol = mmantest::ReadAs<CMMANManager>(mmantest::PeptideText());
+  mol->sasArea = new CSASArea(mol.get());  // releases its selections before the manager goes
   for (const char* id : {"AAA", "BBB"}) {
     auto* s = new CSBStructure;
     s->SetCompoundID(id);
     mol->userMonomers[id] = s;
   }
-  mol.reset();  // the leak checker of a sanitizer build sees both freed
+  mol.reset();  // the leak checker of a sanitizer build sees all of them freed
 }
 
 }  // namespace

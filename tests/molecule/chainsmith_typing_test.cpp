@@ -25,6 +25,8 @@ std::vector<std::pair<std::string, std::string>> TypingCompounds() {
       {"g/GR.cif", nucleotide("GR")},
       {"c/CR.cif", nucleotide("CR")},
       {"t/TD.cif", Carbon("TD", "DNA")},
+      {"a/A.cif", Carbon("A", "non-polymer")},
+      {"a/AD.cif", Carbon("AD", "DNA")},
       {"c/CD.cif", Carbon("CD", "DNA")},
       // Names CX1, CX2, OX1 known by their alternatives.
       {"a/ALT.cif", Compound("ALT", "non-polymer",
@@ -134,6 +136,18 @@ TEST_F(Typing, SynonymsAndNucleotideNames) {
     EXPECT_EQ(Compound(c.cid), c.compound) << c.cid;
     EXPECT_EQ(Ordinal(c.cid), c.ordinal) << c.cid;
     EXPECT_EQ(EnergyType(c.cid), c.type) << c.cid;
+  }
+}
+
+TEST_F(Typing, OneLetterNucleotides) {
+  moltest::Pdb pdb;
+  pdb.Atom(" C1 ", "A", 'A', "1", 0, 0, 0, " C");
+  for (bool flag : {false, true}) {
+    mol = mmantest::ReadAs(pdb, dict.get(), nullptr);
+    mol->oneLetterNucleotides = flag;
+    mmantest::PrepareTyping(*mol);
+    mmantest::Type(*mol, At("/1/A/1/C1")->GetResidue());
+    EXPECT_EQ(Compound("/1/A/1/C1"), flag ? "AD" : "A");
   }
 }
 
