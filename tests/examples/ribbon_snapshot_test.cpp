@@ -9,22 +9,10 @@
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;
-};
-
 // Runs the program headless with its output file and standard error sent to err_file.
-Outcome RunSnapshot(std::string const& output, std::string const& err_file) {
-  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' '" + output +
-                        "' 2>'" + err_file + "'";
-  Outcome run{-1, ""};
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char chunk[256];
-  while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) run.out += chunk;
-  run.status = ::pclose(pipe);
-  return run;
+qeltest::CommandRun RunSnapshot(std::string const& output, std::string const& err_file) {
+  return qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' '" + output +
+                             "' 2>'" + err_file + "'");
 }
 
 // What a picture of the scene shows: how much of each quarter differs from the background, and
@@ -70,7 +58,7 @@ void ExpectFourRibbons(Look const& look, int pixels) {
 TEST(RibbonSnapshot, WritesAPictureOfFourColouredRibbonsAndTheirScene) {
   qeltest::TempDir dir;
   std::string png = dir.file("scene.png");
-  Outcome run = RunSnapshot(png, dir.file("err.txt"));
+  qeltest::CommandRun run = RunSnapshot(png, dir.file("err.txt"));
   ASSERT_EQ(run.status, 0) << qeltest::ReadFile(dir.file("err.txt"));
   EXPECT_EQ(run.out, "Wrote " + png + "\nWrote " + dir.file("scene.pov") + "\n");
 
@@ -81,16 +69,11 @@ TEST(RibbonSnapshot, WritesAPictureOfFourColouredRibbonsAndTheirScene) {
   ExpectFourRibbons(drawn, 1024 * 640);
 
   // POV-Ray renders the scene file into the same picture: the same ribbons in the same places.
-  std::string command = "cd '" + dir.path() + "' && '" QEL_POVRAY
-                        "' +Iscene.pov +Orendered.png +FN +W384 +H240 -D -V 2>&1";
-  std::string said;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char chunk[256];
-  while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) said += chunk;
-  ASSERT_EQ(::pclose(pipe), 0) << said;
+  qeltest::CommandRun povray = qeltest::RunCommand(
+      "cd '" + dir.path() + "' && '" QEL_POVRAY "' +Iscene.pov +Orendered.png +FN +W384 +H240 -D -V 2>&1");
+  ASSERT_EQ(povray.status, 0) << povray.out;
   image_info rendered(dir.file("rendered.png").c_str());
-  ASSERT_EQ(rendered.get_width(), 384) << said;
+  ASSERT_EQ(rendered.get_width(), 384) << povray.out;
   ASSERT_EQ(rendered.get_height(), 240);
   Look const traced = LookAt(rendered);
   ExpectFourRibbons(traced, 384 * 240);
@@ -101,7 +84,7 @@ TEST(RibbonSnapshot, WritesAPictureOfFourColouredRibbonsAndTheirScene) {
 
 TEST(RibbonSnapshot, UnwritableFileFailsWithAMessage) {
   qeltest::TempDir dir;
-  Outcome run = RunSnapshot("/nonexistent-directory/scene.png", dir.file("err.txt"));
+  qeltest::CommandRun run = RunSnapshot("/nonexistent-directory/scene.png", dir.file("err.txt"));
   EXPECT_NE(run.status, 0);
   EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
   EXPECT_NE(qeltest::ReadFile(dir.file("err.txt"))
