@@ -27,12 +27,7 @@ using glyphtest::PovrayText;
 
 double const kColour[3] = {0.25, 0.5, 1.0};
 
-std::string const kTexture =
-    "  texture {\n"
-    "    pigment { color rgb <0.25, 0.5, 1> }\n"
-    "    finish {diffuse 1.0 specular 1.0}\n"
-    "  }\n"
-    "}\n";
+std::string const kTexture = glyphtest::PovTexture("rgb <0.25, 0.5, 1>");
 
 // Blocks with the test colour; points are given as their "x, y, -z" text.
 std::string Cylinder(std::string const& a, std::string const& b, std::string const& r) {
@@ -132,14 +127,11 @@ TEST(PolyCylinderPovrayTest, OneSweepColouredByTheFirstPointColour) {
       "  < 0, 0, -1>,  0.3\n"
       "  < 1, 0, -0>,  0.3\n"
       "  < 1, 2, -0>,  0.3\n";
-  std::string const finish = "    finish {diffuse 1.0 specular 1.0}\n  }\n}\n";
-  EXPECT_EQ(PovrayText(sweep),
-            points + "  texture {\n    pigment { color rgb <1, 0, 0> }\n" + finish);
+  EXPECT_EQ(PovrayText(sweep), points + glyphtest::PovTexture("rgb <1, 0, 0>"));
   PolyCylinder plain({P(0, 0, 1), P(1, 0, 0), P(1, 2, 0)}, kColour, Cartesian(), {}, 0.3, 0.5,
                      8, 0);
   plain.set_transparent(1);
-  EXPECT_EQ(PovrayText(plain),
-            points + "  texture {\n    pigment { color rgbt <0.25, 0.5, 1, 0.5> }\n" + finish);
+  EXPECT_EQ(PovrayText(plain), points + glyphtest::PovTexture("rgbt <0.25, 0.5, 1, 0.5>"));
   PolyCylinder single({P(0, 0, 1)}, kColour, Cartesian(), {}, 0.3, 1.0, 8, 0);
   EXPECT_EQ(PovrayText(single), "");
 }
@@ -286,17 +278,11 @@ TEST(BillBoardPovrayTest, SixScriptLinesAtTheStoredWindowPosition) {
   EXPECT_EQ(PovrayText(unreadable), "");
 }
 
-// Runs the script with Debian's python3; what it wrote to standard output.
+// Runs the script with Debian's python3; what it wrote, and its status when not 0.
 std::string RunPython(std::string const& script_path) {
-  std::string command = "/usr/bin/python3 '" + script_path + "' 2>&1";
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return "(popen failed)";
-  char chunk[256];
-  while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) out += chunk;
-  int status = ::pclose(pipe);
-  if (status != 0) out += "(exit status " + std::to_string(status) + ")";
-  return out;
+  qeltest::CommandRun run = qeltest::RunCommand("/usr/bin/python3 '" + script_path + "' 2>&1");
+  if (run.status != 0) run.out += "(exit status " + std::to_string(run.status) + ")";
+  return run.out;
 }
 
 TEST(BillBoardPovrayTest, FileNamesRunAsExactStringLiterals) {
@@ -368,18 +354,12 @@ TEST(PovraySceneTest, BlocksOfEveryWriterRenderInPovray) {
                      "light_source { <-10, 10, -20> color rgb <1, 1, 1> }\n"
                      "background { color rgb <0, 0, 0> }\n" +
                          blocks);
-  std::string command = "cd '" + dir.path() + "' && '" QEL_POVRAY
-                        "' +Iscene.pov +Oscene.png +FN +W96 +H72 -D -V +A0.3 2>&1";
-  std::string said;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char chunk[256];
-  while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) said += chunk;
-  int status = ::pclose(pipe);
-  ASSERT_EQ(status, 0) << said;
-  EXPECT_EQ(said.find("Parse Error"), std::string::npos) << said;
+  qeltest::CommandRun povray = qeltest::RunCommand(
+      "cd '" + dir.path() + "' && '" QEL_POVRAY "' +Iscene.pov +Oscene.png +FN +W96 +H72 -D -V +A0.3 2>&1");
+  ASSERT_EQ(povray.status, 0) << povray.out;
+  EXPECT_EQ(povray.out.find("Parse Error"), std::string::npos) << povray.out;
   image_info picture(dir.file("scene.png").c_str());
-  ASSERT_EQ(picture.get_width(), 96) << said;
+  ASSERT_EQ(picture.get_width(), 96) << povray.out;
   ASSERT_EQ(picture.get_height(), 72);
   picture.convert_rgb();
   unsigned char const* p = picture.get_pixels();
