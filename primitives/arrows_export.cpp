@@ -37,10 +37,33 @@ void WritePsHeads(std::ofstream& fp, ExportFrame const& frame, Primitive const& 
       WritePsSegment(fp, frame, w - back, a, arrow.GetSize(), arrow.GetColour());
 }
 
+// POV-Ray arrows have one head, whatever their mode: the last fifth of the arrow.
+Cartesian HeadBase(Cartesian const& a, Cartesian const& b) { return 0.8 * b + 0.2 * a; }
+
+// The head cone from its base (radius size / 5) to the tip.
+void WritePovHead(std::ofstream& fp, ExportFrame const& frame, Primitive const& arrow,
+                  Cartesian const& base, Cartesian const& tip) {
+  fp << "cone {\n";
+  WritePovPoint(fp, frame.ViewPoint(base), ">,");
+  WriteNumber(fp, arrow.GetSize() / 5.0);
+  fp << "\n";
+  WritePovPoint(fp, frame.ViewPoint(tip), ">,\n");
+  WritePovRadius(fp, 0.0);
+  WritePovTextureAndClose(fp, arrow);
+}
+
 }  // namespace
 
-// The arrow POV-Ray writers of their own are not here yet: until they are, these write nothing.
-void ArrowElement::DrawPovray(QEL_POVRAY_ARGS) {}
+// The shaft and the head in one union.
+void ArrowElement::DrawPovray(QEL_POVRAY_ARGS) {
+  ExportFrame frame(quat, ox, oy, oz, objrotmatrix, objorigin);
+  if (vertices.size() < 2 || !frame.AnyInside(vertices, 2, v)) return;
+  Cartesian const base = HeadBase(vertices[0], vertices[1]);
+  fp << "union {\n";
+  WritePovCylinder(fp, frame.ViewPoint(vertices[0]), frame.ViewPoint(base), size / 10.0, *this);
+  WritePovHead(fp, frame, *this, base, vertices[1]);
+  fp << "}\n";
+}
 
 void ArrowElement::DrawPostScript(QEL_POSTSCRIPT_ARGS) {
   ExportFrame frame(quat, ox, oy, oz, objrotmatrix, objorigin, xoff, yoff, xscale, yscale,
@@ -50,7 +73,19 @@ void ArrowElement::DrawPostScript(QEL_POSTSCRIPT_ARGS) {
   WritePsHeads(fp, frame, *this, vertices[0], vertices[1], arrow_head);
 }
 
-void DashArrowElement::DrawPovray(QEL_POVRAY_ARGS) {}
+// The odd of n equal pieces of the shaft from the head base back to the tail, then the head.
+void DashArrowElement::DrawPovray(QEL_POVRAY_ARGS) {
+  ExportFrame frame(quat, ox, oy, oz, objrotmatrix, objorigin);
+  if (vertices.size() < 2 || !frame.AnyInside(vertices, 2, v)) return;
+  Cartesian const& a = vertices[0];
+  Cartesian const base = HeadBase(a, vertices[1]);
+  int const n = qeldash::DashCount((a - base).length(), dash_length);
+  for (int i = 1; i < n; i += 2)
+    WritePovCylinder(fp, frame.ViewPoint(qeldash::Along(base, a, static_cast<double>(i) / n)),
+                     frame.ViewPoint(qeldash::Along(base, a, static_cast<double>(i + 1) / n)),
+                     size / 10.0, *this);
+  WritePovHead(fp, frame, *this, base, vertices[1]);
+}
 
 // The dashes are the odd pieces of the shaft counted from the tip.
 void DashArrowElement::DrawPostScript(QEL_POSTSCRIPT_ARGS) {

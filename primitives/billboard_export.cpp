@@ -5,8 +5,58 @@
 #include "primitives/billboard.h"
 #include "primitives/exportframe.h"
 
-// The POV-Ray writer of its own is not here yet: until it is, this writes nothing.
-void BillBoard::DrawPovray(QEL_POVRAY_ARGS) {}
+namespace {
+
+// A double-quoted string literal of the scripting language: backslash, double quote and every
+// control character escaped, other bytes (UTF-8) as they are. The scripting layer runs these
+// lines, so no file name may end the literal or the line.
+std::string ScriptString(std::string const& text) {
+  static char const digits[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (char ch : text) {
+    unsigned char const c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += "\\x";
+          out += digits[c >> 4];
+          out += digits[c & 15];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+// Not a shape: six lines of the scripting language that describe the picture, run later by the
+// scripting layer (with a list image_labels in scope) to lay it over the rendering. The window
+// position is the first vertex as stored; neither the frame nor the clip volume applies.
+void BillBoard::DrawPovray(QEL_POVRAY_ARGS) {
+  if (picture.get_width() <= 0 || picture.get_height() <= 0 || !picture.get_pixels()) return;
+  Cartesian const anchor = vertices.empty() ? Cartesian() : vertices[0];
+  fp << "image={}\n";
+  fp << "image[\"position\"]=[";
+  WriteNumber(fp, anchor.x);
+  fp << ",";
+  WriteNumber(fp, anchor.y);
+  fp << "]\n";
+  fp << "image[\"scale_w\"]=";
+  WriteNumber(fp, scale_w);
+  fp << "\n";
+  fp << "image[\"scale_h\"]=";
+  WriteNumber(fp, scale_h);
+  fp << "\n";
+  fp << "image[\"filename\"]=" << ScriptString(file_name) << "\n";
+  fp << "image_labels.append(image)\n";
+}
 
 // Nine text-tagged lines: the picture as a colour image at its window position, eight samples
 // of a component at a time, rows padded to a multiple of 8 with black. The samples are written

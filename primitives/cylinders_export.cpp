@@ -1,5 +1,7 @@
 // POV-Ray writers of the cylinders and cones (their PostScript goes through their pieces).
 
+#include <string>
+
 #include "primitives/cylinders.h"
 #include "primitives/dashes.h"
 #include "primitives/exportframe.h"
@@ -37,5 +39,21 @@ void DashCylinderElement::DrawPostScript(QEL_POSTSCRIPT_ARGS) {
                             xscale, yscale, xscaleps, v);
 }
 
-// The sphere-sweep writer of its own is not here yet: until it is, this writes nothing.
-void PolyCylinder::DrawPovray(QEL_POVRAY_ARGS) {}
+// One linear sphere sweep of radius size through the points, no clip test; coloured by the
+// first point colour when there are point colours (opaque even when transparent). POV-Ray needs
+// two spheres for such a sweep, so a single point writes nothing.
+void PolyCylinder::DrawPovray(QEL_POVRAY_ARGS) {
+  if (vertices.size() < 2) return;
+  ExportFrame frame(quat, ox, oy, oz, objrotmatrix, objorigin);
+  fp << "sphere_sweep {\nlinear_spline\n" << std::to_string(vertices.size()) << ",\n";
+  for (Cartesian const& p : vertices) {
+    WritePovPoint(fp, frame.ViewPoint(p), ">,");
+    WritePovRadius(fp, size);
+  }
+  if (point_colours.empty()) {
+    WritePovTextureAndClose(fp, *this);
+  } else {
+    Cartesian const& c = point_colours[0];
+    WritePovTextureAndClose(fp, c.x, c.y, c.z);
+  }
+}

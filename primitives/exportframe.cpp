@@ -96,12 +96,33 @@ void WritePovRadius(std::ostream& out, double radius) {
   out << "\n";
 }
 
-void WritePovTextureAndClose(std::ofstream& out, Primitive const& primitive) {
+namespace {
+
+template <typename Pigment>
+void WritePovTexture(std::ofstream& out, Pigment pigment) {
   out << "  texture {\n";
-  primitive.OutputPovrayPigment(out);
+  pigment();
   out << "    finish {diffuse 1.0 specular 1.0}\n";
   out << "  }\n";
   out << "}\n";
+}
+
+}  // namespace
+
+void WritePovTextureAndClose(std::ofstream& out, Primitive const& primitive) {
+  WritePovTexture(out, [&] { primitive.OutputPovrayPigment(out); });
+}
+
+void WritePovTextureAndClose(std::ofstream& out, double r, double g, double b) {
+  WritePovTexture(out, [&] {
+    out << "    pigment { color rgb <";
+    WriteDoubleC(out, r);
+    out << ", ";
+    WriteDoubleC(out, g);
+    out << ", ";
+    WriteDoubleC(out, b);
+    out << "> }\n";
+  });
 }
 
 void WritePovSphere(std::ofstream& out, Cartesian const& view_point, double radius,

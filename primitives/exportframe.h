@@ -70,6 +70,8 @@ QEL_EXPORT void WritePovPoint(std::ostream& out, Cartesian const& view_point,
 QEL_EXPORT void WritePovRadius(std::ostream& out, double radius);
 // The texture block with the primitive's pigment, then the shape's closing "}\n".
 QEL_EXPORT void WritePovTextureAndClose(std::ofstream& out, Primitive const& primitive);
+// The same with an opaque "rgb" pigment of the colour r, g, b.
+QEL_EXPORT void WritePovTextureAndClose(std::ofstream& out, double r, double g, double b);
 // A "sphere {" item at the view point with the radius and the primitive's texture.
 QEL_EXPORT void WritePovSphere(std::ofstream& out, Cartesian const& view_point, double radius,
                                Primitive const& primitive);

@@ -1,8 +1,11 @@
 // Renders four helical ribbons, one per cross-section style (elliptical tube, flat box, fancy
 // slab with beads, rounded slab), lit and coloured along their length, in an off-screen buffer
-// and writes the view as an image file.
+// and writes the view as an image file. Beside it goes the same scene as a POV-Ray file: the
+// triangles the drawers emit become triangle primitives, written by their POV-Ray writers inside
+// a camera and light that match the OpenGL view.
 //
 //   ribbon_snapshot [output.png]     (default: qelvo-scene.png in the working directory)
+//   povray +Ioutput.pov +W1024 +H640 renders the scene file (output.pov beside output.png)
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -10,12 +13,20 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "geometry/cartesian.h"
+#include "geometry/matrix.h"
+#include "geometry/quat.h"
+#include "geometry/volume.h"
 #include "imaging/glstage/offscreen.h"
 #include "imaging/glstage/ribbons.h"
+#include "primitives/collections.h"
+#include "primitives/polygons.h"
 
 namespace {
 
@@ -112,6 +123,106 @@ void DrawScene() {
                            rounded.colours, true);
 }
 
+// The scene's polygons as OpenGL emits them, read back through feedback under an orthographic
+// view of the box [-kBox, kBox] on each axis (identity model-view), so that window coordinates
+// turn back into model coordinates. Lighting is off while they are read, so each vertex keeps
+// the colour it was given; a polygon takes its vertices' mean colour and is cut into a fan.
+constexpr double kBox = 10.0;
+constexpr int kFeedbackSide = 1024;
+
+PolyCollection* SceneTriangles() {
+  std::vector<GLfloat> feedback(1 << 22);
+  GLint used = -1;
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  glViewport(0, 0, kFeedbackSide, kFeedbackSide);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(-kBox, kBox, -kBox, kBox, -kBox, kBox);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  while (used < 0 && feedback.size() <= (std::size_t{1} << 28)) {
+    glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_3D_COLOR, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    DrawScene();
+    used = glRenderMode(GL_RENDER);
+    if (used < 0) feedback.resize(2 * feedback.size());  // overflowed: read again
+  }
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopAttrib();
+
+  auto* triangles = new PolyCollection;
+  int const stride = 7;  // x, y, z, r, g, b, a
+  auto point = [](GLfloat const* v) {
+    double const scale = 2.0 * kBox / kFeedbackSide;
+    return Cartesian(-kBox + scale * v[0], -kBox + scale * v[1], kBox * (1.0 - 2.0 * v[2]), 1.0);
+  };
+  for (GLint i = 0; i < used;) {
+    GLfloat const token = feedback[i++];
+    if (token == GL_POLYGON_TOKEN) {
+      int const n = static_cast<int>(feedback[i++]);
+      GLfloat const* v = &feedback[i];
+      double colour[3] = {0.0, 0.0, 0.0};
+      for (int k = 0; k < n; ++k)
+        for (int c = 0; c < 3; ++c) colour[c] += v[k * stride + 3 + c] / n;
+      for (int k = 1; k + 1 < n; ++k) {
+        Cartesian const a = point(v), b = point(v + k * stride), c = point(v + (k + 1) * stride);
+        if (Cartesian::CrossProduct(b - a, c - a).length() < 1e-12) continue;  // no area
+        triangles->add_primitive(new TriangleElement({a, b, c}, colour, Cartesian(), 1.0, 0));
+      }
+      i += n * stride;
+    } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+      i += 2 * stride;
+    } else if (token == GL_PASS_THROUGH_TOKEN) {
+      i += 1;
+    } else {
+      i += stride;  // points, bitmaps and pixel rectangles: one vertex
+    }
+  }
+  return triangles;
+}
+
+// The POV-Ray scene: the OpenGL camera, light and background, and the triangles' blocks. POV-Ray
+// is left-handed, and the writers negate z, so the eye at z = 24 becomes one at z = -24.
+bool WritePovray(std::string const& path) {
+  std::ofstream out(path);
+  if (!out) return false;
+  out.imbue(std::locale::classic());
+  double const aspect = static_cast<double>(kWidth) / kHeight;
+  double const across = 2.0 * std::atan(std::tan(15.0 * kPi / 180.0) * aspect) * 180.0 / kPi;
+  out << "// Four helical ribbons, written by ribbon_snapshot.\n"
+         "#version 3.7;\n"
+         "global_settings { assumed_gamma 2.2 ambient_light rgb <3.5, 3.5, 3.5> }\n"
+         "background { color rgb <0.06, 0.07, 0.12> }\n"
+         "camera {\n  location <0, 2, -24>\n  look_at <0, 0, 0>\n  up y\n  right x*"
+      << aspect << "\n  angle " << across
+      << "\n}\n"
+         "light_source { <300, 500, -1000> color rgb <0.9, 0.9, 0.9> parallel point_at <0, 0, 0> }\n";
+  PolyCollection* triangles = SceneTriangles();
+  triangles->DrawPovray(out, Quat(0.0, 0.0, 0.0, -1, 0.0), 0.0, 0.0, 0.0, 0.0, matrix(4, kdelta),
+                        Cartesian(0.0, 0.0, 0.0, 1.0), Volume());
+  delete triangles;
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// The output name with ".pov" in place of its ".png" suffix (or added).
+std::string PovrayName(std::string const& image) {
+  std::filesystem::path path(image);
+  if (path.extension() == ".png") return path.replace_extension(".pov").string();
+  return image + ".pov";
+}
+
+std::string Absolute(std::string const& path) {
+  return std::filesystem::absolute(path).lexically_normal().string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +239,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ribbon_snapshot: could not write %s\n", output.c_str());
     return 1;
   }
-  std::printf("Wrote %s\n", std::filesystem::absolute(output).lexically_normal().c_str());
+  std::printf("Wrote %s\n", Absolute(output).c_str());
+  std::string const scene = PovrayName(output);
+  if (!WritePovray(scene)) {
+    std::fprintf(stderr, "ribbon_snapshot: could not write %s\n", scene.c_str());
+    return 1;
+  }
+  std::printf("Wrote %s\n", Absolute(scene).c_str());
   return 0;
 }

@@ -1,18 +1,21 @@
-# The main job runs headless and says where it wrote its picture.
+# The main job runs headless and says where it wrote its picture and its POV-Ray scene.
 if(TARGET ribbon_snapshot)
   add_test(NAME ribbon_snapshot_writes_png
            COMMAND ribbon_snapshot ${CMAKE_BINARY_DIR}/ribbon_snapshot_test.png)
   set_tests_properties(ribbon_snapshot_writes_png PROPERTIES
-    PASS_REGULAR_EXPRESSION "^Wrote /.*ribbon_snapshot_test\\.png\n$"
+    PASS_REGULAR_EXPRESSION "^Wrote /.*ribbon_snapshot_test\\.png\nWrote /.*ribbon_snapshot_test\\.pov\n$"
     ENVIRONMENT "DISPLAY=")
 endif()
 
 # The picture itself: size, one ribbon in each quarter, colours along the ribbons, grey inner
-# faces; and a failed write.
+# faces; the same from the POV-Ray scene rendered by POV-Ray (from scripts/setup); and a failed
+# write.
+find_program(QELVO_POVRAY povray)
 if(TARGET ribbon_snapshot AND TARGET pixfile)
   qel_add_gtest(ribbon_snapshot_tests SOURCES ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_test.cpp
                 LINKS pixfile)
   target_compile_definitions(ribbon_snapshot_tests PRIVATE
-                             RIBBON_SNAPSHOT="$<TARGET_FILE:ribbon_snapshot>")
+                             RIBBON_SNAPSHOT="$<TARGET_FILE:ribbon_snapshot>"
+                             QEL_POVRAY="${QELVO_POVRAY}")
   add_dependencies(ribbon_snapshot_tests ribbon_snapshot)
 endif()

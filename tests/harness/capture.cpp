@@ -93,6 +93,16 @@ void ScopedCLocale::Restore() {
   active_ = false;
 }
 
+CommandRun RunCommand(const std::string& command) {
+  CommandRun run{-1, ""};
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char chunk[256];
+  while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) run.out += chunk;
+  run.status = ::pclose(pipe);
+  return run;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

@@ -48,6 +48,14 @@ class ScopedCLocale {
   bool active_ = false;
 };
 
+// Runs a command through the shell: its exit status as pclose gives it (-1 when it could not be
+// started) and what it wrote to standard output.
+struct CommandRun {
+  int status;
+  std::string out;
+};
+CommandRun RunCommand(const std::string& command);
+
 // Whole contents of a file as bytes; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 // Writes bytes to a file, replacing it.

@@ -459,18 +459,8 @@ TEST(CylinderTest, DashedCylinderDashLengthStaysPositive) {
   EXPECT_EQ(Pieces(dashed).size(), 5u * 24u);
 }
 
-std::string const kTexture =
-    "  texture {\n"
-    "    pigment { color rgb <0.25, 0.5, 1> }\n"
-    "    finish {diffuse 1.0 specular 1.0}\n"
-    "  }\n"
-    "}\n";
-std::string const kTransparentTexture =
-    "  texture {\n"
-    "    pigment { color rgbt <0.25, 0.5, 1, 0.75> }\n"
-    "    finish {diffuse 1.0 specular 1.0}\n"
-    "  }\n"
-    "}\n";
+std::string const kTexture = glyphtest::PovTexture("rgb <0.25, 0.5, 1>");
+std::string const kTransparentTexture = glyphtest::PovTexture("rgbt <0.25, 0.5, 1, 0.75>");
 
 TEST(CylinderPovrayTest, CylinderAndConeBlocks) {
   Cylinder cylinder({P(1, 2, 3), P(-1, 0.5, 0)}, kColour, Cartesian(), 0.3, 0.25, 8, 0);

@@ -374,23 +374,11 @@ TEST(BillBoardPostScriptTest, StreamFormattingIsLeftAsFound) {
   EXPECT_EQ(lines[11], "255 10");
 }
 
-// Runs Ghostscript on the file; its exit status and what it said.
-struct GsRun {
-  int status;
-  std::string said;
-};
-
-GsRun Ghostscript(std::string const& page, std::string const& picture) {
-  std::string command = std::string("'") + QEL_GHOSTSCRIPT +
-                        "' -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r36 -sOutputFile='" +
-                        picture + "' '" + page + "' 2>&1";
-  GsRun run{-1, ""};
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char chunk[256];
-  while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) run.said += chunk;
-  run.status = ::pclose(pipe);
-  return run;
+// Runs Ghostscript on the page; its exit status and what it said.
+qeltest::CommandRun Ghostscript(std::string const& page, std::string const& picture) {
+  return qeltest::RunCommand(std::string("'") + QEL_GHOSTSCRIPT +
+                             "' -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r36 -sOutputFile='" +
+                             picture + "' '" + page + "' 2>&1");
 }
 
 // What the page sorter does with a finished page: untagged lines before the last tagged one
@@ -473,11 +461,11 @@ TEST(PostScriptPageTest, EveryWriterAndHostileLabelsRunThroughGhostscript) {
         << line;
   std::string const page = SortPage(kProlog + body + "showpage\n");
   qeltest::WriteFile(dir.file("page.ps"), page);
-  GsRun run = Ghostscript(dir.file("page.ps"), dir.file("page.ppm"));
-  EXPECT_EQ(run.status, 0) << run.said << page;
-  EXPECT_EQ(run.said.find("Error"), std::string::npos) << run.said;
+  qeltest::CommandRun run = Ghostscript(dir.file("page.ps"), dir.file("page.ppm"));
+  EXPECT_EQ(run.status, 0) << run.out << page;
+  EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
   image_info picture(dir.file("page.ppm").c_str());
-  ASSERT_GT(picture.get_width(), 0) << run.said;
+  ASSERT_GT(picture.get_width(), 0) << run.out;
   // Red ink from the triangle and blue from the quad reach the page.
   picture.convert_rgb();
   unsigned char const* p = picture.get_pixels();

@@ -263,12 +263,7 @@ TEST(SpheroidTest, BreaksIntoOneIndependentCopy) {
   delete copy;
 }
 
-std::string const kTexture =
-    "  texture {\n"
-    "    pigment { color rgb <0.25, 0.5, 1> }\n"
-    "    finish {diffuse 1.0 specular 1.0}\n"
-    "  }\n"
-    "}\n";
+std::string const kTexture = glyphtest::PovTexture("rgb <0.25, 0.5, 1>");
 
 TEST(SpheroidPovrayTest, AxisShapeIsAScaledSphere) {
   SpheroidElement s(P(4, 2, -3), kColour, Cartesian(), 2, 1, 1, P(1, 0, 0), P(0, 1, 0),

@@ -296,6 +296,11 @@ std::string PovrayText(Primitive& p, ExportArgs const& a) {
   });
 }
 
+std::string PovTexture(std::string const& colour) {
+  return "  texture {\n    pigment { color " + colour +
+         " }\n    finish {diffuse 1.0 specular 1.0}\n  }\n}\n";
+}
+
 Volume Box(double lo, double hi) {
   Volume v;
   v.AddPlane(Plane(1.0, 0.0, 0.0, -lo));

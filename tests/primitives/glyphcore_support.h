@@ -148,6 +148,10 @@ std::string PovrayText(Primitive& p, ExportArgs const& args = ExportArgs());
 // What `write` puts into a fresh file stream.
 std::string StreamText(std::function<void(std::ofstream&)> const& write);
 
+// A POV-Ray writer's texture block and the shape's closing brace, with the colour of its pigment
+// as written, such as "rgb <0.25, 0.5, 1>".
+std::string PovTexture(std::string const& colour);
+
 // A box volume: the points with lo <= x, y, z <= hi.
 Volume Box(double lo, double hi);
 
