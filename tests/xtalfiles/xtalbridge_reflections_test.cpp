@@ -12,13 +12,14 @@
 
 #include "tests/harness/capture.h"
 #include "tests/xtalfiles/xtalfiles_fixture.h"
+#include "tests/xtalfiles/xtalfiles_mtzfixture.h"
 #include "xtalfiles/bridge/xtalbridge.h"
 #include "xtalfiles/cmtzlib.h"
 #include "xtalfiles/zerv_parser.h"
 
 namespace {
 
-const float kNan = zerv_nan().f;
+using xtaltest::kNan;
 const double kPi = 3.14159265358979323846;
 
 // P 21 21 21, 30 x 40 x 50 A: H K L in the base, F SIGF PHI W M/ISYM in dataset d1 and F SIGF in d2.
@@ -55,16 +56,7 @@ void WriteFile(const std::string& path, const FileShape& shape = FileShape()) {
                       MtzAddColumn(mtz, d1, "SIGF", "Q"),   MtzAddColumn(mtz, d1, "PHI", "P"),
                       MtzAddColumn(mtz, d1, "W", "W"),      MtzAddColumn(mtz, d1, "M_ISYM", "Y"),
                       MtzAddColumn(mtz, d2, "F", "F"),      MtzAddColumn(mtz, d2, "SIGF", "Q")};
-  if (shape.symmetry) {
-    MTZSYMM& sym = mtz->symmetry;
-    sym.spacegroup_num = 19;
-    std::strcpy(sym.spacegroup_name, "P 21 21 21");
-    std::strcpy(sym.pointgroup_name, "PG222");
-    sym.lattice_type = 'P';
-    const char* ops = "X,Y,Z, -X+1/2,-Y,Z+1/2, -X,Y+1/2,-Z+1/2, X+1/2,-Y+1/2,-Z";
-    symop_to_mat4(ops, ops + std::strlen(ops), &sym.symop[0][0][0]);
-    sym.nsym = sym.nsym_primitive = 4;
-  }
+  if (shape.symmetry) xtaltest::SetP212121(mtz->symmetry);
   if (shape.reflections)
     for (int r = 0; r < kNrows; r++) zerv_lwrefl(mtz, &kRows[r].h, cols, 10, r + 1);
   for (int r = 0; r < shape.more; r++) {
