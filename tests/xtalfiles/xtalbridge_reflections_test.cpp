@@ -40,7 +40,8 @@ const int kNrows = sizeof kRows / sizeof kRows[0];
 
 struct FileShape {
   bool cell = true, symmetry = true, hkl = true, reflections = true;
-  int more = 0;  // further reflections after the table above
+  bool shear = false;  // an operator of infinite order: no space group
+  int more = 0;       // further reflections after the table above
 };
 
 void WriteFile(const std::string& path, const FileShape& shape = FileShape()) {
@@ -57,6 +58,7 @@ void WriteFile(const std::string& path, const FileShape& shape = FileShape()) {
                       MtzAddColumn(mtz, d1, "W", "W"),      MtzAddColumn(mtz, d1, "M_ISYM", "Y"),
                       MtzAddColumn(mtz, d2, "F", "F"),      MtzAddColumn(mtz, d2, "SIGF", "Q")};
   if (shape.symmetry) xtaltest::SetP212121(mtz->symmetry);
+  if (shape.shear) mtz->symmetry.symop[1][0][1] = 1.0f;
   if (shape.reflections)
     for (int r = 0; r < kNrows; r++) zerv_lwrefl(mtz, &kRows[r].h, cols, 10, r + 1);
   for (int r = 0; r < shape.more; r++) {
@@ -170,7 +172,8 @@ TEST_F(Reflections, FailuresAreClippersFatalMessage) {
     WriteFile(path, shape);
     return path;
   };
-  FileShape no_cell, no_symmetry, no_hkl, no_reflections;
+  FileShape no_cell, no_symmetry, no_hkl, no_reflections, sheared;
+  sheared.shear = true;
   no_cell.cell = false;
   no_symmetry.symmetry = false;
   no_hkl.hkl = false;
@@ -189,6 +192,7 @@ TEST_F(Reflections, FailuresAreClippersFatalMessage) {
       {variant("nocell.mtz", no_cell), nullptr, false, "has no valid cell"},
       {variant("nosym.mtz", no_symmetry), nullptr, false, "has neither symmetry operators nor a space-group number"},
       {variant("nohkl.mtz", no_hkl), nullptr, false, "has no H, K and L columns"},
+      {variant("shear.mtz", sheared), nullptr, false, "has symmetry operators that form no space group"},
       {variant("empty.mtz", no_reflections), nullptr, false, "has no resolution limit"},
       {known, "/*/[F SIGF]", false, "ReflectionFile: bad column path /*/[F SIGF] for MTZ file " + known},
       {known, "/*/*/[F SIGF", false, "bad column path /*/*/[F SIGF for"},

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +54,42 @@ bool glob_match(const char* pattern, const char* text) {
     }
   }
   return *pattern == *text && glob_match(pattern + 1, text + 1);
+}
+
+using Rotation = std::array<int, 9>;
+
+Rotation multiply(const Rotation& a, const Rotation& b) {
+  Rotation c{};
+  for (int r = 0; r < 3; r++)
+    for (int k = 0; k < 3; k++)
+      for (int j = 0; j < 3; j++) c[3 * r + k] += a[3 * r + j] * b[3 * j + k];
+  return c;
+}
+
+// True when the operators' rotations are integer matrices of entries -1, 0 and 1 that generate
+// a point group (at most 48 rotations): anything else is no crystal symmetry, and would send the
+// group expansion without end.
+bool crystallographic(const MTZSYMM& sym) {
+  std::vector<Rotation> group;
+  for (int i = 0; i < sym.nsym; i++) {
+    Rotation r;
+    for (int j = 0; j < 9; j++) {
+      const float e = sym.symop[i][j / 3][j % 3];
+      if (e != -1.0f && e != 0.0f && e != 1.0f) return false;
+      r[j] = static_cast<int>(e);
+    }
+    for (int j = 0; j < 3; j++)
+      if (!std::isfinite(sym.symop[i][j][3])) return false;
+    if (std::find(group.begin(), group.end(), r) == group.end()) group.push_back(r);
+  }
+  for (size_t a = 0; a < group.size(); a++)
+    for (size_t b = 0; b < group.size(); b++) {
+      const Rotation c = multiply(group[a], group[b]);
+      if (std::find(group.begin(), group.end(), c) != group.end()) continue;
+      if (group.size() == 48) return false;
+      group.push_back(c);
+    }
+  return true;
 }
 
 }  // namespace
@@ -114,6 +152,8 @@ void ReflectionFile::open_read(const clipper::String& path) {
 
   const MTZSYMM& sym = mtz->symmetry;
   if (sym.nsym > 0) {
+    if (!crystallographic(sym))
+      s.fail("ReflectionFile: MTZ file " + path + " has symmetry operators that form no space group");
     clipper::Spgr_descr::Symop_codes codes;
     for (int i = 0; i < sym.nsym; i++) {
       clipper::ftype m[4][4];
