@@ -14,24 +14,24 @@ using namespace huetest;
 using Ints = std::vector<int>;
 using Reals = std::vector<double>;
 
-struct AtomSpec {
+struct AtomDef {
   const char* name;
   const char* element;
 };
 
-const std::vector<AtomSpec> kAla = {
+const std::vector<AtomDef> kAla = {
     {" N  ", " N"}, {" CA ", " C"}, {" C  ", " C"}, {" O  ", " O"}, {" CB ", " C"}};
-const std::vector<AtomSpec> kGly = {{" N  ", " N"}, {" CA ", " C"}, {" C  ", " C"}, {" O  ", " O"}};
-const std::vector<AtomSpec> kLys = {{" N  ", " N"}, {" CA ", " C"}, {" C  ", " C"},
+const std::vector<AtomDef> kGly = {{" N  ", " N"}, {" CA ", " C"}, {" C  ", " C"}, {" O  ", " O"}};
+const std::vector<AtomDef> kLys = {{" N  ", " N"}, {" CA ", " C"}, {" C  ", " C"},
                                     {" O  ", " O"}, {" CB ", " C"}, {" CG ", " C"},
                                     {" CD ", " C"}, {" CE ", " C"}, {" NZ ", " N"}};
-const std::vector<AtomSpec> kWater = {{" O  ", " O"}};
+const std::vector<AtomDef> kWater = {{" O  ", " O"}};
 
 void Residue(moltest::Pdb& pdb, char chain, int seq, const char* name,
-             std::vector<AtomSpec> const& atoms, double b = 20.0) {
+             std::vector<AtomDef> const& atoms, double b = 20.0) {
   static int x = 0;
   std::string const s = std::to_string(seq);
-  for (AtomSpec const& a : atoms) {
+  for (AtomDef const& a : atoms) {
     ++x;
     pdb.Atom(a.name, name, chain, s.c_str(), 1.5 * (x % 20), 1.5 * ((x / 20) % 20), 0.0, a.element,
              b);
