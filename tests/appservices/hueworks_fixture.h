@@ -12,6 +12,7 @@
 #include "molecule/mman_manager.h"
 #include "support/huemath/rgbreps.h"
 #include "tests/harness/capture.h"
+#include "tests/molecule/chainsmith_mman_fixture.h"
 #include "tests/molecule/chainsmith_mmut_fixture.h"
 
 namespace huetest {
@@ -45,27 +46,11 @@ inline void LoadColours() {
   ASSERT_TRUE(RGBReps::SetFile(path.c_str()));
 }
 
-// A manager that tells how many selections of its table are alive.
-class Molecule : public CMMANManager {
- public:
-  int Live() const {
-    int live = 0;
-    for (int i = 0; i < nSelections; ++i)
-      if (mask[i]) ++live;
-    return live;
-  }
-};
+using Molecule = mmantest::Molecule;
 
-inline std::unique_ptr<Molecule> ReadText(std::string const& text) {
-  qeltest::TempDir dir;
-  std::string const path = dir.file("in.pdb");
-  qeltest::WriteFile(path, text);
-  auto mol = std::make_unique<Molecule>();
-  EXPECT_EQ(mol->ReadCoorFile(path.c_str()), 0) << text;
-  return mol;
+inline std::unique_ptr<Molecule> ReadPdb(moltest::Pdb const& pdb) {
+  return mmantest::ReadAs<Molecule>(pdb);
 }
-
-inline std::unique_ptr<Molecule> Read(moltest::Pdb const& pdb) { return ReadText(pdb.Text()); }
 
 inline std::unique_ptr<Molecule> ReadFixture(const char* name) {
   auto mol = std::make_unique<Molecule>();

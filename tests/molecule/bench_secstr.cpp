@@ -102,6 +102,28 @@ void Calculate(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 
+// The CA contact search alone, as the calculation makes it: the part of the time that is mmdb2's.
+void ContactSearch(benchmark::State& state) {
+  int const residues = static_cast<int>(state.range(0));
+  auto mol = Packed(residues);
+  int const sel = mol->NewSelection();
+  mol->Select(sel, mmdb::STYPE_ATOM, "/1/*/*/CA", mmdb::SKEY_NEW);
+  PPCAtom atoms = nullptr;
+  int n = 0;
+  mol->GetSelIndex(sel, atoms, n);
+  std::vector<CAtom*> a(atoms, atoms + n), b(a);
+  for (auto _ : state) {
+    mmdb::PContact contacts = nullptr;
+    int found = 0;
+    mol->SeekContacts(a.data(), n, b.data(), n, 2.0, 10.0, 2, contacts, found, 0, nullptr, 0, 0,
+                      true);
+    benchmark::DoNotOptimize(found);
+    delete[] contacts;
+  }
+  state.SetComplexityN(residues);
+}
+
+BENCHMARK(ContactSearch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Calculate)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
