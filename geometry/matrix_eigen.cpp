@@ -71,6 +71,74 @@ std::vector<matrix> GeneralEigen(matrix const& A) {
 
 }  // namespace
 
+namespace {
+
+// The largest magnitude of each row of the strict lower triangle and its first column, kept
+// across Jacobi rotations so that the pivot search costs O(n) per rotation. The pivot, first row
+// holding the largest magnitude and its first column, is the one a full row-by-row scan keeps.
+class PivotSearch {
+ public:
+  explicit PivotSearch(unsigned int n) : largest_(n, 0.0), column_(n, 0) {}
+
+  void ScanRow(matrix const& A, unsigned int i) {
+    double largest = 0.0;
+    unsigned int column = 0;
+    for (unsigned int j = 0; j < i; ++j) {
+      if (std::fabs(A(i, j)) > largest) {
+        largest = std::fabs(A(i, j));
+        column = j;
+      }
+    }
+    largest_[i] = largest;
+    column_[i] = column;
+  }
+
+  // After a rotation in (p, q), q < p: rows p and q changed whole, every other row k > q at
+  // column q and, below p, at column p.
+  void Rotated(matrix const& A, unsigned int p, unsigned int q) {
+    const unsigned int n = static_cast<unsigned int>(largest_.size());
+    ScanRow(A, p);
+    ScanRow(A, q);
+    for (unsigned int k = q + 1; k < n; ++k) {
+      if (k == p) continue;
+      if (column_[k] == p || column_[k] == q) {
+        ScanRow(A, k);
+        continue;
+      }
+      Offer(k, q, std::fabs(A(k, q)));
+      if (k > p) Offer(k, p, std::fabs(A(k, p)));
+    }
+  }
+
+  // The pivot; false when every magnitude is 0 (or not a number).
+  bool Pivot(unsigned int* p, unsigned int* q, double* largest) const {
+    *largest = 0.0;
+    bool found = false;
+    for (unsigned int i = 1; i < largest_.size(); ++i) {
+      if (largest_[i] > *largest) {
+        *largest = largest_[i];
+        *p = i;
+        *q = column_[i];
+        found = true;
+      }
+    }
+    return found;
+  }
+
+ private:
+  void Offer(unsigned int k, unsigned int j, double v) {
+    if (v > largest_[k] || (v == largest_[k] && v > 0.0 && j < column_[k])) {
+      largest_[k] = v;
+      column_[k] = j;
+    }
+  }
+
+  std::vector<double> largest_;
+  std::vector<unsigned int> column_;
+};
+
+}  // namespace
+
 std::vector<matrix> matrix::Eigen() const {
   const unsigned int n = get_rows();
   if (n != get_columns()) {
@@ -81,6 +149,14 @@ std::vector<matrix> matrix::Eigen() const {
   matrix V(n, kdelta);
   unsigned long count = 0;
   const unsigned long limit = 100ul * n * n;
+  PivotSearch search(n);
+  // Rotations write their pairs symmetrically, so only the input can fail the symmetry test.
+  for (unsigned int i = 1; i < n; ++i) {
+    for (unsigned int j = 0; j < i; ++j) {
+      if (std::fabs(A(i, j) - A(j, i)) > 1e-12) return GeneralEigen(*this);
+    }
+    search.ScanRow(A, i);
+  }
   for (;;) {
     if (count >= limit) {
       std::cout << "Diagonalization was probably unsuccessful!\n";
@@ -90,16 +166,7 @@ std::vector<matrix> matrix::Eigen() const {
     }
     double largest = 0.0;
     unsigned int p = 0, q = 0;
-    for (unsigned int i = 1; i < n; ++i) {
-      for (unsigned int j = 0; j < i; ++j) {
-        if (std::fabs(A(i, j) - A(j, i)) > 1e-12) return GeneralEigen(*this);
-        if (std::fabs(A(i, j)) > largest) {
-          largest = std::fabs(A(i, j));
-          p = i;
-          q = j;
-        }
-      }
-    }
+    search.Pivot(&p, &q, &largest);
     if (largest < 1e-16) {
       matrix e(n, 1);
       for (unsigned int k = 0; k < n; ++k) e(k, 0) = A(k, k);
@@ -127,6 +194,7 @@ std::vector<matrix> matrix::Eigen() const {
     A(q, q) = s * s * app - 2.0 * c * s * apq + c * c * aqq;
     A(p, q) = A(q, p) = c * s * (aqq - app) + (c * c - s * s) * apq;
     ++count;
+    search.Rotated(A, p, q);
   }
 }
 
