@@ -83,9 +83,10 @@ class PivotSearch {
   void ScanRow(matrix const& A, unsigned int i) {
     double largest = 0.0;
     unsigned int column = 0;
+    double const* row = &A(i, 0);
     for (unsigned int j = 0; j < i; ++j) {
-      if (std::fabs(A(i, j)) > largest) {
-        largest = std::fabs(A(i, j));
+      if (std::fabs(row[j]) > largest) {
+        largest = std::fabs(row[j]);
         column = j;
       }
     }
@@ -93,36 +94,29 @@ class PivotSearch {
     column_[i] = column;
   }
 
-  // After a rotation in (p, q), q < p: rows p and q changed whole, every other row k > q at
-  // column q and, below p, at column p.
-  void Rotated(matrix const& A, unsigned int p, unsigned int q) {
-    const unsigned int n = static_cast<unsigned int>(largest_.size());
-    ScanRow(A, p);
-    ScanRow(A, q);
-    for (unsigned int k = q + 1; k < n; ++k) {
-      if (k == p) continue;
-      if (column_[k] == p || column_[k] == q) {
-        ScanRow(A, k);
-        continue;
-      }
-      Offer(k, q, std::fabs(A(k, q)));
-      if (k > p) Offer(k, p, std::fabs(A(k, p)));
+  // Row k > q after a rotation in (p, q), q < p, other than p: changed at column q and, when
+  // k > p, at column p.
+  void RowRotated(matrix const& A, unsigned int k, unsigned int p, unsigned int q) {
+    if (column_[k] == p || column_[k] == q) {
+      ScanRow(A, k);
+      return;
     }
+    double const* row = &A(k, 0);
+    Offer(k, q, std::fabs(row[q]));
+    if (k > p) Offer(k, p, std::fabs(row[p]));
   }
 
-  // The pivot; false when every magnitude is 0 (or not a number).
-  bool Pivot(unsigned int* p, unsigned int* q, double* largest) const {
-    *largest = 0.0;
-    bool found = false;
+  // The largest magnitude and where it lies; 0 when every magnitude is 0 (or not a number).
+  double Pivot(unsigned int* p, unsigned int* q) const {
+    double largest = 0.0;
     for (unsigned int i = 1; i < largest_.size(); ++i) {
-      if (largest_[i] > *largest) {
-        *largest = largest_[i];
+      if (largest_[i] > largest) {
+        largest = largest_[i];
         *p = i;
         *q = column_[i];
-        found = true;
       }
     }
-    return found;
+    return largest;
   }
 
  private:
@@ -139,6 +133,12 @@ class PivotSearch {
 
 }  // namespace
 
+// Jacobi rotations on the largest off-diagonal element. A rotation in (p, q) writes every pair
+// (k, p) and (k, q) symmetrically, so once an index has taken part in a rotation its row and
+// column agree; the rotations therefore keep only the lower triangle (each pair's element with
+// the larger row), read an upper element there once either of its indices has rotated, and
+// mirror those pairs at the end. Pairs never rotated keep both their input values. Eigenvectors
+// are kept as rows while rotating and transposed once.
 std::vector<matrix> matrix::Eigen() const {
   const unsigned int n = get_rows();
   if (n != get_columns()) {
@@ -146,10 +146,11 @@ std::vector<matrix> matrix::Eigen() const {
     return {};
   }
   matrix A(*this);
-  matrix V(n, kdelta);
+  matrix Vt(n, kdelta);
   unsigned long count = 0;
   const unsigned long limit = 100ul * n * n;
   PivotSearch search(n);
+  std::vector<char> rotated(n, 0);
   // Rotations write their pairs symmetrically, so only the input can fail the symmetry test.
   for (unsigned int i = 1; i < n; ++i) {
     for (unsigned int j = 0; j < i; ++j) {
@@ -164,14 +165,19 @@ std::vector<matrix> matrix::Eigen() const {
       std::cout << "Diagonalization used " << std::to_string(count) << " iterations\n";
       return {};
     }
-    double largest = 0.0;
     unsigned int p = 0, q = 0;
-    search.Pivot(&p, &q, &largest);
+    const double largest = search.Pivot(&p, &q);
     if (largest < 1e-16) {
+      for (unsigned int i = 0; i < n; ++i) {
+        for (unsigned int j = 0; j < i; ++j) {
+          if (rotated[i] || rotated[j]) A(j, i) = A(i, j);
+        }
+      }
       matrix e(n, 1);
       for (unsigned int k = 0; k < n; ++k) e(k, 0) = A(k, k);
-      return {V, e, A};
+      return {Vt.Transpose(), e, A};
     }
+    // q < p: (p, q) is the lower element.
     const double app = A(p, p), aqq = A(q, q), apq = A(p, q);
     double theta;
     if (std::fabs(app - aqq) > 1e-16)
@@ -179,22 +185,34 @@ std::vector<matrix> matrix::Eigen() const {
     else
       theta = (apq / std::fabs(apq)) * M_PI / 4.0;
     const double c = std::cos(theta), s = std::sin(theta);
+    double* vpRow = &Vt(p, 0);
+    double* vqRow = &Vt(q, 0);
     for (unsigned int k = 0; k < n; ++k) {
-      const double vp = V(k, p), vq = V(k, q);
-      V(k, p) = c * vp + s * vq;
-      V(k, q) = -s * vp + c * vq;
+      const double vp = vpRow[k], vq = vqRow[k];
+      vpRow[k] = c * vp + s * vq;
+      vqRow[k] = -s * vp + c * vq;
     }
+    double* apRow = &A(p, 0);
+    double* aqRow = &A(q, 0);
     for (unsigned int k = 0; k < n; ++k) {
       if (k == p || k == q) continue;
-      const double akp = A(k, p), akq = A(k, q);
-      A(k, p) = A(p, k) = c * akp + s * akq;
-      A(k, q) = A(q, k) = -s * akp + c * akq;
+      double* akRow = &A(k, 0);
+      // Element (k, p) and (k, q) as the full matrix holds them, and where their pairs live.
+      double& kp = k > p ? akRow[p] : apRow[k];
+      double& kq = k > q ? akRow[q] : aqRow[k];
+      const double akp = k > p || rotated[k] || rotated[p] ? kp : akRow[p];
+      const double akq = k > q || rotated[k] || rotated[q] ? kq : akRow[q];
+      kp = c * akp + s * akq;
+      kq = -s * akp + c * akq;
+      if (k > q) search.RowRotated(A, k, p, q);
     }
     A(p, p) = c * c * app + 2.0 * c * s * apq + s * s * aqq;
     A(q, q) = s * s * app - 2.0 * c * s * apq + c * c * aqq;
-    A(p, q) = A(q, p) = c * s * (aqq - app) + (c * c - s * s) * apq;
+    A(p, q) = c * s * (aqq - app) + (c * c - s * s) * apq;
+    rotated[p] = rotated[q] = 1;
+    search.ScanRow(A, p);
+    search.ScanRow(A, q);
     ++count;
-    search.Rotated(A, p, q);
   }
 }
 

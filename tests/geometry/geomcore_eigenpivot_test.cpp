@@ -137,6 +137,21 @@ void ExpectSameBits(matrix const& a, matrix const& b) {
   }
 }
 
+// Upper elements off by less than the symmetry tolerance, and a point out of reach, whose pairs
+// are never rotated and keep both their input values.
+matrix NearlySymmetric(int points) {
+  std::vector<Point> p = Walk(points);
+  p.push_back(Point{500, 0, 0});
+  matrix K = Kirchhoff(p, 7.0);
+  const unsigned int n = K.get_rows();
+  for (unsigned int i = 0; i < n; ++i) {
+    for (unsigned int j = i + 1; j < n; ++j) {
+      if ((i + 3 * j) % 7 == 0) K(i, j) += 4e-13;
+    }
+  }
+  return K;
+}
+
 TEST(EigenPivots, NetworkMatricesDecomposeAsWithAFullScan) {
   struct Case {
     const char* what;
@@ -146,6 +161,7 @@ TEST(EigenPivots, NetworkMatricesDecomposeAsWithAFullScan) {
       {"Kirchhoff of 60 points", Kirchhoff(Walk(60), 7.0)},
       {"Kirchhoff of 150 points", Kirchhoff(Walk(150), 7.0)},
       {"Hessian of 30 points", Hessian(Walk(30), 13.0)},
+      {"nearly symmetric Kirchhoff of 40 points", NearlySymmetric(40)},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
