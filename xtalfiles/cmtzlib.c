@@ -1086,9 +1086,12 @@ int MtzPut(MTZ *mtz, const char *name) {
     write_tail(&w, mtz, batches, nbatches);
     RECORD(&w, 16, "MTZENDOFHEADERS ");
 
+    /* The seek to word 2 clears the file's status: a failed reflection or header record must
+     * be seen before it. */
+    if (file_failed(file)) ok = 0;
     /* The header position goes into word 2, as an integer in the file's integer format. */
     int64_t position = 21 + (int64_t)nactive * mtz->nref;
-    if (position > INT32_MAX) {
+    if (!ok || position > INT32_MAX) {
       ok = 0;
     } else {
       const int32_t word = (int32_t)position;
