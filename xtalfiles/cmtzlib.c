@@ -1662,8 +1662,10 @@ MTZ *MtzGetUserCellTolerance(const char *name, int read_reflections, double tole
 
   plan = (HeaderPlan *)zerv_utils_malloc(sizeof *plan);
   if (!plan_hierarchy(file, parser, tolerance, plan)) goto fail;
-  /* The announced table must lie between the preamble and the header. */
-  if (plan->ncol < 0 || plan->nref < 0 || (int64_t)plan->ncol * plan->nref > (int64_t)hdrst - 21) {
+  /* The announced table must lie between the preamble and the header; a negative batch count
+   * would be written back as more batches than the file holds. */
+  if (plan->ncol < 0 || plan->nref < 0 || plan->nbat < 0 ||
+      (int64_t)plan->ncol * plan->nref > (int64_t)hdrst - 21) {
     zerv_signal(MTZ_ERR(E_READFAIL), "MtzGet", NULL);
     goto fail;
   }
