@@ -70,6 +70,12 @@ TEST_F(SpheroidGL, AxisShapeDrawsThreeEllipsesOfTheSemiAxes) {
        [](Cartesian const& u) { return P(-2 * u.y, 3 * u.x, u.z); }},
       {"axes given unnormalised", P(0, 5, 0), P(-0.5, 0, 0),
        [](Cartesian const& u) { return P(-2 * u.y, 3 * u.x, u.z); }},
+      // The second turn, about x by the angle between the turned y and the y axis, takes b
+      // onto +z; its sense is not compared with the y axis, so (0, 0, -1) gives the same.
+      {"a second turn about x", P(1, 0, 0), P(0, 0, 1),
+       [](Cartesian const& u) { return P(3 * u.x, -u.z, 2 * u.y); }},
+      {"a second turn whatever its sense", P(1, 0, 0), P(0, 0, -1),
+       [](Cartesian const& u) { return P(3 * u.x, -u.z, 2 * u.y); }},
   };
   for (auto const& c : cases) {
     SpheroidElement s(P(1, 0, 0), kColour, Cartesian(), 3, 2, 1, c.xaxis, c.yaxis, P(0, 0, 1), 0.6,
