@@ -471,6 +471,11 @@ TEST(CylinderTest, DashedCylinderPiecesFollowTheDashes) {
 TEST(CylinderTest, DashedCylinderDashLengthStaysPositive) {
   DashCylinderElement fresh;
   EXPECT_EQ(fresh.GetDashLength(), 0.5);
+  // Parity 1 as built from geometry: of the five intervals of 2.5, the second and fourth.
+  fresh.SetVertices({P(0, 0, 0), P(2.5, 0, 0)});
+  EXPECT_EQ(Pieces(fresh).size(), 2u * Pieces(Cylinder({P(0, 0, 0), P(0.5, 0, 0)}, kColour,
+                                                        Cartesian(), 1.0, 1.0, 8, 0))
+                                            .size());
   DashCylinder dashed({P(0, 0, 0), P(2.5, 0, 0)}, kColour, Cartesian(), 0.2, 1.0, 8, 0);
   EXPECT_EQ(dashed.GetDashLength(), 0.5);
   dashed.SetDashLength(0.25);
