@@ -281,10 +281,15 @@ TEST(SpheroidPovrayTest, AxisShapeIsAScaledSphere) {
                     P(0, 0, 1), 1.0, 1, 0, 1, 0);
   EXPECT_EQ(glyphtest::PovrayText(s),
             "sphere {\n  < 2, 2, 3>,\n  1\n  scale <2,1,1>\n" + kTexture);
-  for (double bad : {0.0, -1.0}) {
-    SpheroidElement flat(P(4, 2, -3), kColour, Cartesian(), 2, bad, 1, P(1, 0, 0), P(0, 1, 0),
-                         P(0, 0, 1), 1.0, 1, 0, 1, 0);
-    EXPECT_EQ(glyphtest::PovrayText(flat), "") << bad;
+  // A semi-axis of zero or below, whichever it is, writes nothing.
+  for (int axis = 0; axis < 3; ++axis) {
+    for (double bad : {0.0, -1.0}) {
+      double abc[3] = {2, 1, 1};
+      abc[axis] = bad;
+      SpheroidElement flat(P(4, 2, -3), kColour, Cartesian(), abc[0], abc[1], abc[2], P(1, 0, 0),
+                           P(0, 1, 0), P(0, 0, 1), 1.0, 1, 0, 1, 0);
+      EXPECT_EQ(glyphtest::PovrayText(flat), "") << "axis " << axis << " " << bad;
+    }
   }
   glyphtest::ExportArgs args;
   args.clip = glyphtest::Box(-1, 1);
