@@ -99,6 +99,17 @@ class QEL_EXPORT CMMANManager : public CMMUTManager {
   int SelectSSETermini(int selHnd = -1);
   int SelectChainTermini();
 
+  // Model preparation.
+  // Types every atom from the dictionary (with the monomer library at path first, when given)
+  // and finds the bonds; the joined log, or "" when a typing key cannot be registered.
+  std::string GetMolBonds(std::string path);
+  // The manager's area calculator, made on the first call on selHnd (later selections are
+  // ignored); null when a result key cannot be registered.
+  CSASArea* GetSASArea(int selHnd);
+  // mode < 0 removes the bond a-b (the bond finder's result), else adds it: 0, 2 when it is
+  // there already, 1 before any bonds were found.
+  int EditBonds(int mode, CAtom* a, CAtom* b);
+
  private:
   void Init(CQelSBase* dictionary, CMolBondParams* params);
   // The residue's compound id, empty when it has none.
