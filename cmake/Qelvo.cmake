@@ -39,6 +39,22 @@ function(qel_add_python_module name)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/python)
 endfunction()
 
+# qel_clipper_core(): the imported target Clipper::core, clipper's core library from the unpacked
+# prefix QELVO_CLIPPER_PREFIX; a configuration error when it is not there.
+function(qel_clipper_core)
+  if(TARGET Clipper::core)
+    return()
+  endif()
+  find_library(QELVO_CLIPPER_CORE clipper-core PATHS ${QELVO_CLIPPER_PREFIX}/lib NO_DEFAULT_PATH)
+  if(NOT QELVO_CLIPPER_CORE)
+    message(FATAL_ERROR "clipper core not found under ${QELVO_CLIPPER_PREFIX} (run scripts/setup)")
+  endif()
+  add_library(Clipper::core SHARED IMPORTED GLOBAL)
+  set_target_properties(Clipper::core PROPERTIES
+    IMPORTED_LOCATION ${QELVO_CLIPPER_CORE}
+    INTERFACE_INCLUDE_DIRECTORIES ${QELVO_CLIPPER_PREFIX}/include)
+endfunction()
+
 function(qel_target_defaults name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
   target_compile_options(${name} PRIVATE ${QELVO_WARNINGS} ${QELVO_FP_FLAGS})

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/cartesian.h"
 #include "molecule/mmdb_compat.h"
 #include "molecule/mmut_manager.h"
 #include "qel_export.h"
@@ -18,6 +19,7 @@ class CSBStructure;
 class CMolBondParams;
 class CMolBonds;
 class CSASArea;
+class matrix;
 
 class QEL_EXPORT CMMANManager : public CMMUTManager {
  public:
@@ -99,6 +101,59 @@ class QEL_EXPORT CMMANManager : public CMMUTManager {
   int SelectSSETermini(int selHnd = -1);
   int SelectChainTermini();
 
+  // Transforms of the whole molecule, recorded in transformMatrix (latest on the left) so that a
+  // reset puts the molecule back in its file frame. Matrices act on column vectors.
+  int SetTransform(double (&t)[4][4], bool reset);
+  // 1 for a matrix smaller than 4 x 4.
+  int SetTransform(matrix const& t, bool reset);
+  // A 3 x 3 rotation row by row and a translation; 1 (or only the reset) for other sizes.
+  int SetTransform(std::vector<float> const& rotation, std::vector<float> const& translation,
+                   bool reset);
+  // Degrees about the axis through the rotation centre; 1 for an axis of fewer than 3 values.
+  int SetTransform(double angle, std::vector<float> const& axis, int selHnd);
+  void UnSetTransform(bool undo);
+  int ReApplyTransform(bool reset);
+  // transformMatrix row by row.
+  std::vector<float> GetTransform();
+  int TransformToSuperposeAtoms(CAtom** moving, int n, CAtom** target);
+  // Moves this molecule onto the other through residues matched by close CA atoms; the number
+  // of atom pairs, or -1 (nothing selected), -2 (output counts differ), -3 (under 3 pairs),
+  // -4 (no superposition).
+  int TransformToSuperposeCloseAtoms(CMMANManager* other, int otherSel, double d1, double d2,
+                                     int thisOut, int otherOut);
+  // Single models and symmetry mates, nothing recorded. Model matrices are column-major.
+  // Missing models and operations the crystal does not have change nothing.
+  int ApplyTransformtoModel(int model, double* values, unsigned char inverse);
+  int GetLibTMatrix(double (&t)[4][4], int op, int a, int b, int c);
+  int ApplySymmetrytoModel(int model, int op, int a, int b, int c, unsigned char inverse);
+  int IfSymmetryNeighbours(int selHnd, int model, int op, int a, int b, int c, double dist);
+  int CopyModel(int model);
+  int GenerateSymmetryModel(int model, int op, int a, int b, int c);
+  int GenerateTransformedModel(int model, double* values);
+  // Removes atoms near selected atoms of lower serial number in their model; the number removed.
+  int ExcludeOverlappedAtoms(int selHnd, double dist, int model);
+  // |T00| + |T11| + |T22| of the superposition on CA, N, C, CB; -10 when it fails.
+  double DeltaResidueOrientation(CResidue* r1, CResidue* r2);
+  double AtomicRMSDistance(CAtom** a, int n, CAtom** b);
+  int MoveFragment(int n, CAtom** atoms, Cartesian shift);
+  int CopyCoordinates(CMMDBManager* source, int model);
+  int LoadSerial(CMMDBManager* source);
+  int LoadSerialFromDifferentModel(CMMDBManager* source, int key);
+
+  // Labels and listings. The mask has 20 switches (labelMask's layout).
+  std::string AtomLabel(CAtom* atom, int* mask);
+  std::string AtomLabel(CAtom* atom);
+  void SetLabelMask(int entry, int value);
+  // Prints each atom's bonded atoms that lie in the selection.
+  void ListBonds(int selHnd, int n, CAtom** atoms);
+  // Runs of the secondary-structure codes switched on (7 switches), of the atom's run alone
+  // when an atom is given.
+  std::string ListSecStructure(int* codes, CAtom* atom);
+  std::string PrintSecStructure();
+  std::string PrintCharges();
+  std::string GetTransformString();
+  std::string GetSymOpTitle(int op, int a, int b, int c);
+
   // Model preparation.
   // Types every atom from the dictionary (with the monomer library at path first, when given)
   // and finds the bonds; the joined log, or "" when a typing key cannot be registered.
@@ -111,6 +166,8 @@ class QEL_EXPORT CMMANManager : public CMMUTManager {
   int EditBonds(int mode, CAtom* a, CAtom* b);
 
  private:
+  void ResetTransform();
+  void RecordTransform(double const (&t)[4][4]);
   void Init(CQelSBase* dictionary, CMolBondParams* params);
   // The residue's compound id, empty when it has none.
   std::string CompoundId(CResidue* residue);

@@ -9,12 +9,14 @@
 // Nothing listed is ever deleted here and nothing refuses a duplicate: whoever made a drawable
 // removes it from every object that lists it before deleting it.
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "geometry/cartesian.h"
 #include "geometry/matrix.h"
 #include "geometry/quat.h"
+#include "geometry/volume.h"
 #include "primitives/billboard.h"
 #include "primitives/cprimitive.h"
 #include "primitives/text.h"
@@ -166,6 +168,42 @@ class QEL_EXPORT Displayobject {
   void draw_text(Quat const& view, double scale, double unused1, double unused2,
                  double unused3) const;
 
+  // The entries of the general list whose transparency is above 0, in list order (not copies).
+  std::vector<Primitive*> GetTransparentPrimitives() const;
+
+  // Exports. Each drawable's writer gets the view, the four doubles, the inverse rotation of
+  // quat, origin and the clip volume of the current view. The PostScript page is centred at
+  // (297, 421) with scale 421 over the view's smaller half extent; a view without extent
+  // writes nothing.
+  void DrawPostscript(std::ofstream& fp, Quat const& view, double radius, double ox, double oy,
+                      double oz) const;
+  // Primitives and surface primitives; not images or labels.
+  void DrawPovRay(std::ofstream& fp, Quat const& view, double radius, double ox, double oy,
+                  double oz) const;
+  // Labels, then image billboards. With clip plane 0 on, an anchored label outside the clip
+  // volume is left out, and the planes are off while each writer runs.
+  void OutputTextLabels(std::ofstream& fp, Quat const& view, double radius, double ox, double oy,
+                        double oz) const;
+
+  // Picking among the primitives' (the labels') origins drawn at R p + origin; -1 or null
+  // when nothing is picked.
+  int findprimitive(std::vector<Cartesian> const& pick) const;
+  SimpleText* findtextprimitive(std::vector<Cartesian> const& pick) const;
+  // Indices of the primitives whose origin, drawn at R p + origin, no plane rejects; a plane
+  // rejects p when the unit vector from p to the plane's foot point points against its normal.
+  std::vector<int> GetPrimitivesInVolume(Volume const& volume) const;
+  // New double[4] arrays the caller delete[]s: the origin of primitive i as stored, turned by
+  // the inverse rotation of quat, and any point turned so. i must be an index of the list.
+  double* get_primorigin(int i) const;
+  double* get_primoriginrot(int i) const;
+  double* rotate_point(double x, double y, double z) const;
+  // Moves the label's origin and anchor by a step along the axes of the window: view (w, x, y,
+  // z) followed by the object's rotation.
+  void MoveTextPrimitiveInWindowCoords(SimpleText* label, double dx, double dy, double dz,
+                                       std::vector<double> const& view) const;
+  void MoveTextPrimitiveInWindowCoords(SimpleText* label, double dx, double dy, double dz,
+                                       double const* view) const;
+
  private:
   int transparent;
   double alpha;
@@ -204,5 +242,24 @@ QEL_EXPORT void AddBillBoardImage(Displayobject& obj, std::string const& file_na
                                   std::vector<Cartesian> const& corners);
 QEL_EXPORT void AddBillBoardImage(Displayobject& obj, char const* file_name, double c0, double c1,
                                   double c2, double c3, double c4, double c5);
+
+// One entry of the transparency sort: a piece of the cache and the eye z of its origin.
+struct ZSortPrimitive {
+  Primitive* prim;
+  double z;
+};
+// Farther (smaller eye z) first.
+QEL_EXPORT bool sort_primitives(ZSortPrimitive const& a, ZSortPrimitive const& b);
+
+// Draws the simple pieces of every visible object's surface primitives and primitives, all of
+// them, back to front by the eye depth of their origins, under the current model-view, with
+// depth writes off. The pieces are made, and the old ones deleted, only when `rebuild` is set;
+// other calls re-sort what the last rebuild made for the objects' current placement. Prints
+// five timing lines on every call. Only `objects` and `rebuild` are read.
+QEL_EXPORT void DrawSortedTransparentPrimitives(std::vector<Displayobject> const& objects,
+                                                int unused_int, double unused1, double unused2,
+                                                std::vector<std::vector<double>> const& unused3,
+                                                std::vector<Cartesian> const& unused4,
+                                                bool unused_flag, bool rebuild);
 
 #endif

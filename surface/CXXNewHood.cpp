@@ -1,8 +1,13 @@
 #include "surface/CXXNewHood.h"
 
 #include <cmath>
+#include <utility>
 
 #include <mmdb2/mmdb_atom.h>
+
+#include "surface/CXXSphereElement.h"
+#include "surface/CXXSurface.h"
+#include "surface/CXXTorusElement.h"
 
 CXXNewHood::CXXNewHood() { init(); }
 
@@ -127,4 +132,114 @@ bool CXXNewHood::doesNotContainDrawable(const CXXNewHood& hood) {
     if (c.nSegments() > 0) return false;
   }
   return true;
+}
+
+void CXXNewHood::triangulateAsRegularHoodInto(CXXSurface* target, double delta,
+                                              const CXXSphereElement* unitSphere) const {
+  CXXSphereElement contact(*unitSphere);
+  contact.scaleBy(theRadius);
+  contact.translateBy(theCentre);
+  contact.setAtom(theAtom);
+  for (const CXXCircle& c : theCircles) {
+    if (c.getEaten()) continue;
+    contact.trimBy(c);
+    if (contact.theDrawnCount == 0) break;
+  }
+
+  // The contact patch's border vertices, per circle, become vertices of the tori too.
+  std::vector<std::pair<const CXXCircle*, std::vector<CXXCircleNode>>> edgeNodes;
+  auto nodesOf = [&edgeNodes](const CXXCircle* c) -> std::vector<CXXCircleNode>& {
+    for (auto& entry : edgeNodes) {
+      if (entry.first == c) return entry.second;
+    }
+    edgeNodes.emplace_back(c, std::vector<CXXCircleNode>());
+    return edgeNodes.back().second;
+  };
+  if (contact.nFlatTriangles() > 0) {
+    for (int v = 0; v < contact.nVertices(); ++v) {
+      const CXXSphereNode& vertex = contact.vertex(v);
+      const CXXCircle* c = vertex.getIntersector();
+      if (!vertex.doDraw() || !c) continue;
+      CXXCircleNode node(c, nullptr, vertex.vertex(), v);
+      node.setReference(c->getReferenceUnitRadius());
+      nodesOf(c).push_back(node);
+    }
+  }
+
+  for (const CXXCircle& c : theCircles) {
+    if (c.getEaten() || c.getNNodes() == 0) continue;
+    contact.flagCutTriangles(c);
+    std::vector<CXXCircleNode>& border = nodesOf(&c);
+    for (int j = 0; j < c.nSegments(); ++j) {
+      CXXTorusElement torus(c, j, delta, theProbeRadius);
+      for (CXXCircleNode& node : border) torus.addEdgeVertex(node);
+      torus.upload(target);
+      contact.addTorusVertices(torus);
+    }
+  }
+  target->upLoadSphere(contact, theProbeRadius, 2);
+
+  std::map<int, CXXNewHood> hoods;
+  identifyNodeHoods(hoods);
+  triangulateNodes(hoods, delta, theProbeRadius, target);
+}
+
+void CXXNewHood::identifyNodeHoods(std::map<int, CXXNewHood>& hoods) const {
+  std::vector<const CXXCircleNode*> nodes;
+  for (const CXXCircle& c : theCircles) {
+    if (c.getEaten()) continue;
+    for (int j = 0; j < c.nSegments(); ++j) {
+      const CXXCircleNode* node = c.getNode(c.start(j));
+      if (node->otherCircle) nodes.push_back(node);
+    }
+  }
+  int const n = static_cast<int>(nodes.size());
+  for (int k = 0; k < n; ++k) {
+    CXXNewHood& hood = hoods[k];
+    hood.init();
+    hood.initWith(*nodes[k], theProbeRadius);
+    for (int m = 0; m < n; ++m) {
+      if (nodes[m] != nodes[k]) hood.addNodeAsAtom(*nodes[m], m);
+    }
+  }
+}
+
+namespace {
+
+// Trims the patch by the probe spheres of the other probe positions (the circles with a node);
+// true when one of them changed it.
+bool TrimByProbeSpheres(CXXSphereElement& patch, const CXXNewHood& hood) {
+  bool cut = false;
+  for (int i = 0; i < hood.nCircles() && patch.theDrawnCount != 0; ++i) {
+    const CXXCircle& c = *hood.getCircle(i);
+    if (!c.getNodeJ()) continue;
+    if (patch.trimBy(c) == 1) cut = true;
+  }
+  return cut;
+}
+
+}  // namespace
+
+void CXXNewHood::triangulateNodes(std::map<int, CXXNewHood>& hoods, double delta,
+                                  double probeRadius, CXXSurface* target) const {
+  std::vector<CXXNewHood*> deferred;
+  for (auto& entry : hoods) {
+    CXXNewHood& hood = entry.second;
+    CXXSphereElement patch;
+    patch.initWith(*hood.theNode, delta, probeRadius, false, hood.theCircles, 0);
+    if (TrimByProbeSpheres(patch, hood)) {
+      deferred.push_back(&hood);
+    } else {
+      target->upLoadSphere(patch, probeRadius, 1);
+    }
+  }
+  for (CXXNewHood* hood : deferred) {
+    CXXSphereElement patch;
+    patch.initWith(*hood->theNode, delta, probeRadius, false, hood->theCircles, 1);
+    TrimByProbeSpheres(patch, *hood);
+    for (int i = 0; i < hood->nCircles() && patch.theDrawnCount != 0; ++i) {
+      patch.flagCutTriangles(*hood->getCircle(i));
+    }
+    target->upLoadSphere(patch, probeRadius, 1);
+  }
 }

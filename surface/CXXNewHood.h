@@ -1,6 +1,7 @@
 #ifndef QEL_SURFACE_CXXNEWHOOD_H
 #define QEL_SURFACE_CXXNEWHOOD_H
 
+#include <map>
 #include <vector>
 
 #include "qel_export.h"
@@ -8,6 +9,9 @@
 #include "surface/CXXCircleNode.h"
 #include "surface/CXXCoord.h"
 #include "surface/mmdb_names.h"
+
+class CXXSphereElement;
+class CXXSurface;
 
 // One sphere of the analytic surface with the circles its neighbours cut into it: an atom
 // inflated by the probe radius (an atom neighbourhood) or a probe sphere at a node where three
@@ -47,6 +51,18 @@ class QEL_EXPORT CXXNewHood {
   // True when nothing of the sphere is exposed: it has circles and none of them has a segment,
   // or a neighbour buries it whole.
   static bool doesNotContainDrawable(const CXXNewHood& hood);
+
+  // Appends this atom neighbourhood's patches to the target: the tori by circle and arc, the
+  // contact patch trimmed from a copy of the unit sphere, then the re-entrant patches.
+  void triangulateAsRegularHoodInto(CXXSurface* target, double delta,
+                                    const CXXSphereElement* unitSphere) const;
+  // Entries 0 .. n - 1: a probe-position neighbourhood around each node that starts an arc and
+  // has a crossing circle, cut by the probe spheres of the others.
+  void identifyNodeHoods(std::map<int, CXXNewHood>& hoods) const;
+  // Atom I's share of each probe position's patch, trimmed by the overlapping probe spheres;
+  // patches that one of them cut are rebuilt on the circles the first pass appended.
+  void triangulateNodes(std::map<int, CXXNewHood>& hoods, double delta, double probeRadius,
+                        CXXSurface* target) const;
 
  private:
   void eatAllCircles();

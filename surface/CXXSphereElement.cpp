@@ -225,10 +225,11 @@ double SquaredDistance(const CXXCoord& a, const CXXCoord& b) {
 }  // namespace
 
 int CXXSphereElement::addCutVertex(const CXXCircle& circle, int a, int b,
-                                   const CXXCircle* edgeCircle, CAtom* atom) {
+                                   const CXXCircle* edgeCircle, CAtom* atom,
+                                   std::vector<CXXCoord>& corners) {
   CXXCoord p = circle.accPlaneIntersect(theVertices[a].vertex(), theVertices[b].vertex());
   if (edgeCircle) {
-    std::vector<CXXCoord> corners(2);
+    corners.resize(2);
     if (circle.meetsCircle(*edgeCircle, corners) == 0) {
       p = SquaredDistance(corners[0], p) < SquaredDistance(corners[1], p) ? corners[0]
                                                                            : corners[1];
@@ -243,22 +244,27 @@ int CXXSphereElement::addCutVertex(const CXXCircle& circle, int a, int b,
 int CXXSphereElement::trimBy(const CXXCircle& circle) {
   int result = 0;
   int const n = nFlatTriangles();
+  // Each vertex is judged once; vertices appended below are never corners of old facets.
+  theExposure.resize(theVertices.size());
+  for (size_t v = 0; v < theVertices.size(); ++v) {
+    theExposure[v] = Exposed(circle, theVertices[v].vertex()) ? 1 : 0;
+  }
+  std::vector<CXXCoord> corners;
   for (int i = 0; i < n; ++i) {
-    // A copy: appending facets may move the list.
-    CXXSphereFlatTriangle const t = theFlatTriangles[i];
-    if (t.getDoDraw() == 0) continue;
-    int const v[3] = {t.element(0), t.element(1), t.element(2)};
-    bool exposed[3];
-    int nExposed = 0;
-    for (int k = 0; k < 3; ++k) {
-      exposed[k] = Exposed(circle, theVertices[v[k]].vertex());
-      nExposed += exposed[k] ? 1 : 0;
-    }
+    const CXXSphereFlatTriangle& facet = theFlatTriangles[i];
+    if (facet.getDoDraw() == 0) continue;
+    int const v[3] = {facet.element(0), facet.element(1), facet.element(2)};
+    bool const exposed[3] = {theExposure[v[0]] != 0, theExposure[v[1]] != 0,
+                             theExposure[v[2]] != 0};
+    int const nExposed = int(exposed[0]) + int(exposed[1]) + int(exposed[2]);
     if (nExposed == 3) continue;
     result = 1;
     theFlatTriangles[i].setDoDraw(0);
     --theDrawnCount;
-    const CXXCircle* const* edgeCircles = t.theEdgeCircles;
+    // Copies: appending below may move the list.
+    CAtom* const facetAtom = facet.getAtom();
+    const CXXCircle* const edgeCircles[3] = {facet.theEdgeCircles[0], facet.theEdgeCircles[1],
+                                             facet.theEdgeCircles[2]};
     if (nExposed == 0) {
       for (int k = 0; k < 3; ++k) theVertices[v[k]].setDoDraw(0);
     } else if (nExposed == 1) {
@@ -267,33 +273,33 @@ int CXXSphereElement::trimBy(const CXXCircle& circle) {
       theVertices[v[k1]].setDoDraw(0);
       theVertices[v[k2]].setDoDraw(0);
       CAtom* const atom = theVertices[v[k]].theAtom;
-      int const a1 = addCutVertex(circle, v[k], v[k1], edgeCircles[k], atom);
-      int const a2 = addCutVertex(circle, v[k], v[k2], edgeCircles[k2], atom);
-      CXXSphereFlatTriangle facet;
-      facet.setIjk(v[k], a1, a2);
-      facet.setAtom(t.getAtom());
-      facet.theEdgeCircles[0] = edgeCircles[k];
-      facet.theEdgeCircles[1] = &circle;
-      facet.theEdgeCircles[2] = edgeCircles[k2];
-      theFlatTriangles.push_back(facet);
+      int const a1 = addCutVertex(circle, v[k], v[k1], edgeCircles[k], atom, corners);
+      int const a2 = addCutVertex(circle, v[k], v[k2], edgeCircles[k2], atom, corners);
+      CXXSphereFlatTriangle cut;
+      cut.setIjk(v[k], a1, a2);
+      cut.setAtom(facetAtom);
+      cut.theEdgeCircles[0] = edgeCircles[k];
+      cut.theEdgeCircles[1] = &circle;
+      cut.theEdgeCircles[2] = edgeCircles[k2];
+      theFlatTriangles.push_back(cut);
       ++theDrawnCount;
     } else {
       int const r = !exposed[0] ? 0 : (!exposed[1] ? 1 : 2);
       int const r1 = (r + 1) % 3, r2 = (r + 2) % 3;
       theVertices[v[r]].setDoDraw(0);
       CAtom* const atom = theVertices[v[r]].theAtom;
-      int const a1 = addCutVertex(circle, v[r1], v[r], edgeCircles[r], atom);
+      int const a1 = addCutVertex(circle, v[r1], v[r], edgeCircles[r], atom, corners);
       CXXSphereFlatTriangle first;
       first.setIjk(a1, v[r1], v[r2]);
-      first.setAtom(t.getAtom());
+      first.setAtom(facetAtom);
       first.theEdgeCircles[0] = edgeCircles[r];
       first.theEdgeCircles[1] = edgeCircles[r1];
       theFlatTriangles.push_back(first);
       ++theDrawnCount;
-      int const a2 = addCutVertex(circle, v[r2], v[r], edgeCircles[r2], atom);
+      int const a2 = addCutVertex(circle, v[r2], v[r], edgeCircles[r2], atom, corners);
       CXXSphereFlatTriangle second;
       second.setIjk(a2, a1, v[r2]);
-      second.setAtom(t.getAtom());
+      second.setAtom(facetAtom);
       second.theEdgeCircles[0] = &circle;
       second.theEdgeCircles[2] = edgeCircles[r2];
       theFlatTriangles.push_back(second);
@@ -411,6 +417,17 @@ int CXXSphereElement::addTriangularPatch(const CXXCoord& A_, const CXXCoord& B_,
   int const firstFacet = nFlatTriangles();
   CXXCoord A = A_, B = B_;
   CXXCoord nAB = A ^ B;
+  // Directions on one great circle (a probe centre in the plane of its three atoms) span no
+  // area; their sides' normals are noise, and arcs measured about them could come out near a
+  // full turn, which bisection would never bring below delta.
+  if (!(std::fabs(C * nAB) > 1e-10)) {
+    if (circleMode == 0) {
+      for (int k = 0; k < 3; ++k) circles.emplace_back();
+    }
+    theFlaggedEdges.clear();
+    theDrawnCount = countDrawnTriangles();
+    return 0;
+  }
   nAB.normalise();
   if (C * nAB < 0.0) {
     std::swap(A, B);

@@ -135,7 +135,7 @@ class QEL_EXPORT CXXSphereElement {
   // The vertex where the circle cuts the edge from a to b; on the corner with the edge's own
   // circle when the two meet.
   int addCutVertex(const CXXCircle& circle, int a, int b, const CXXCircle* edgeCircle,
-                   CAtom* atom);
+                   CAtom* atom, std::vector<CXXCoord>& corners);
   // initWith's patch; include says whether the sub-triangles of atom I, J or K are made.
   template <typename Include>
   void buildProbePatch(const CXXCircleNode& node, double delta, double radius, Include include,
@@ -150,6 +150,8 @@ class QEL_EXPORT CXXSphereElement {
   std::list<TriangleEdgePair> theFlaggedEdges;
   double theRadius;
   double theDelta;
+  // trimBy's verdict per vertex, kept for its room only; copies start without it.
+  std::vector<signed char> theExposure;
 
  public:
   // Facets whose draw flag is set; read directly to stop trimming once nothing is drawn.

@@ -243,20 +243,48 @@ void CXXSurface::compress(double tolerance) {
     return true;
   };
 
+  // Candidates come from the vertices sorted by x within the tolerance (widened by the single
+  // precision rounding of the test); the lowest kept number that matches wins, as a scan of the
+  // kept vertices from the front finds it. A vertex whose x is not finite matches nothing.
+  int const n = numberOfVertices();
+  double const window = tolerance * (1.0 + 1e-6);
+  std::vector<int> order;
+  order.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    if (std::isfinite(vertexList[i].coordRef(hv).x())) order.push_back(i);
+  }
+  auto xOf = [&](int i) { return vertexList[i].coordRef(hv).x(); };
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return xOf(a) < xOf(b); });
+
   std::vector<CXXSurfaceVertex> kept;
-  std::vector<int> newNumber(vertexList.size());
-  for (size_t i = 0; i < vertexList.size(); ++i) {
+  std::vector<int> keptNumber(n, -1);
+  std::vector<int> newNumber(n);
+  for (int i = 0; i < n; ++i) {
     const CXXSurfaceVertex& v = vertexList[i];
-    size_t match = 0;
-    while (match < kept.size() && !(close(v.coordRef(hv), kept[match].coordRef(hv)) &&
-                                    close(v.coordRef(hn), kept[match].coordRef(hn)))) {
-      ++match;
+    double const x = v.coordRef(hv).x();
+    int match = -1;
+    if (std::isfinite(x) && window >= 0.0) {
+      auto j = std::lower_bound(order.begin(), order.end(), x - window,
+                                [&](int a, double value) { return xOf(a) < value; });
+      for (; j != order.end() && xOf(*j) <= x + window; ++j) {
+        int const m = keptNumber[*j];
+        if (*j >= i || m < 0 || (match >= 0 && m > match)) continue;
+        const CXXSurfaceVertex& k = vertexList[*j];
+        if (close(v.coordRef(hv), k.coordRef(hv)) && close(v.coordRef(hn), k.coordRef(hn))) {
+          match = m;
+        }
+      }
     }
-    if (match == kept.size()) kept.push_back(v);
-    newNumber[i] = static_cast<int>(match);
+    if (match < 0) {
+      match = static_cast<int>(kept.size());
+      keptNumber[i] = match;
+      kept.push_back(v);
+    }
+    newNumber[i] = match;
   }
 
   std::vector<CXXTriangle> triangles;
+  triangles.reserve(triangleList.size());
   for (CXXTriangle t : triangleList) {
     int const i = newNumber[t.element(0)];
     int const j = newNumber[t.element(1)];

@@ -27,6 +27,16 @@ class QEL_EXPORT CXXSurface {
   CXXSurface();
   // A surface read from a GRASP file; one that cannot be opened stays empty.
   explicit CXXSurface(std::string graspFile);
+  // Surfaces computed on creation by calculateFromAtoms; note that the reals come as delta,
+  // then probe radius. Defaults: probe 1.4, delta pi/6, no blend. Texts become new selections.
+  CXXSurface(CMMDBManager* manager, std::string selection, std::string context, double delta,
+             double probeRadius, bool blend);
+  CXXSurface(CMMDBManager* manager, std::string selection, std::string context);
+  CXXSurface(CMMDBManager* manager, std::string selection);
+  CXXSurface(CMMDBManager* manager, int selHnd, int contextSelHnd, double delta,
+             double probeRadius, bool blend);
+  CXXSurface(CMMDBManager* manager, int selHnd, double delta, double probeRadius, bool blend);
+  CXXSurface(CMMDBManager* manager, int selHnd);
   ~CXXSurface();
 
   // Empties both lists and sets the counter to 0; names, handles and the model stay. Returns 0.
@@ -114,6 +124,19 @@ class QEL_EXPORT CXXSurface {
   int getIntegerUDDataOfAtom(CAtom* atom, int handle);
   // A new atom selection in the manager, made from the whole text.
   int selectionStringToSelHnd(CMMDBManager* manager, std::string text);
+
+  // Appends the analytic solvent-excluded surface of the selection, atom by atom, against the
+  // context atoms that may bury it (the selection itself when none is given), then assigns and
+  // colours atoms. Returns 0; 1, adding nothing, for a delta below 0.05 or a probe radius below
+  // 0 (either not finite).
+  int calculateFromAtoms(CMMDBManager* manager, int selHnd, int contextSelHnd, double probeRadius,
+                         double delta, bool blend);
+  int calculateFromAtoms(CMMDBManager* manager, int selHnd, double probeRadius, double delta,
+                         bool blend);
+  int calculateFromAtoms(CMMDBManager* manager, std::string selection, std::string context,
+                         double probeRadius, double delta, bool blend);
+  int calculateFromAtoms(CMMDBManager* manager, std::string selection, double probeRadius,
+                         double delta, bool blend);
 
   // Writes the surface as a GRASP "format=2" file. Returns 0, or 1 when it cannot be opened.
   int writeAsGrasp(std::string fileName);

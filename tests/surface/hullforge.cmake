@@ -1,1 +1,8 @@
 qel_add_deliverable_tests(hullforge LINKS hullforge)
+
+if(QELVO_BENCHMARKS AND TARGET hullforge)
+  find_package(benchmark REQUIRED)
+  add_executable(hullforge_bench ${CMAKE_CURRENT_LIST_DIR}/bench_hullforge.cpp)
+  qel_target_defaults(hullforge_bench)
+  target_link_libraries(hullforge_bench PRIVATE hullforge qeltestharness benchmark::benchmark_main)
+endif()

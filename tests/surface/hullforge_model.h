@@ -21,7 +21,8 @@ struct AtomLine {
   double x, y, z;
 };
 
-// A model read by mmdb2 from a small PDB text; atom i is residue i + 1 of chain A.
+// A model read by mmdb2 from a PDB text; atom i is residue i % 9999 + 1 of chain A for the
+// first 9999 atoms, of chain B for the next, and so on, so that the columns never overflow.
 class Model {
  public:
   explicit Model(const std::vector<AtomLine>& atoms) {
@@ -31,9 +32,10 @@ class Model {
     for (size_t i = 0; i < atoms.size(); ++i) {
       const AtomLine& a = atoms[i];
       std::snprintf(line, sizeof line,
-                    "HETATM%5d %-4s %3s A%4d    %8.3f%8.3f%8.3f  1.00  0.00          %2s\n",
+                    "HETATM%5d %-4s %3s %c%4d    %8.3f%8.3f%8.3f  1.00  0.00          %2s\n",
                     static_cast<int>(i + 1), a.name.c_str(), a.residue.c_str(),
-                    static_cast<int>(i + 1), a.x, a.y, a.z, a.element.c_str());
+                    static_cast<char>('A' + i / 9999), static_cast<int>(i % 9999 + 1), a.x, a.y,
+                    a.z, a.element.c_str());
       text += line;
     }
     text += "END\n";

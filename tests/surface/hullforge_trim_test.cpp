@@ -409,6 +409,20 @@ TEST(ProbePatch, ExchangedCornersBuildTheSame) {
   EXPECT_EQ(e1.theDrawnCount, e1.countDrawnTriangles());
 }
 
+TEST(ProbePatch, DirectionsOnOneGreatCircleSpanNothing) {
+  // A probe centre in the plane of its three atoms: the sub-triangle has no area and ends at
+  // once rather than bisecting arcs measured about a normal of rounding noise.
+  mmdb::Atom atom;
+  std::vector<CXXCircle> circles;
+  CXXSphereElement e(CXXCoord(0, 0, 0, 0), 1.4, kPi / 2);
+  int const facets = e.nFlatTriangles();
+  CXXCoord const a(1, 0, 0, 0), b(std::sqrt(0.5), std::sqrt(0.5), 0, 0), c(0, 1, 0, 0);
+  EXPECT_EQ(e.addTriangularPatch(a, b, c, &atom, circles, 0), 0);
+  EXPECT_EQ(e.nFlatTriangles(), facets);
+  EXPECT_EQ(circles.size(), 3u);
+  EXPECT_EQ(e.theDrawnCount, facets);
+}
+
 // Three atoms on a triangle of side 3.5, radius 1.6 and probe 1.4: atom I's neighbourhood has
 // two crossing circles, whose crossing nodes are the probe positions above and below.
 struct Triple {

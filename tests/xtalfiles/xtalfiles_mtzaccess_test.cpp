@@ -48,7 +48,9 @@ TEST_F(MtzAccess, ReflectionsByFileColumnInBothModes) {
       ASSERT_EQ(zerv_lrrefl(mtz, &resolution, values, missing, r + 1), 0);
       for (int c = 0; c < 7; c++) {
         EXPECT_EQ(missing[c], std::isnan(kRefl[r][c]) ? 1 : 0) << r << " " << c;
-        if (!std::isnan(kRefl[r][c])) EXPECT_EQ(values[c], kRefl[r][c]) << r << " " << c;
+        if (!std::isnan(kRefl[r][c])) {
+          EXPECT_EQ(values[c], kRefl[r][c]) << r << " " << c;
+        }
       }
       EXPECT_EQ(values[7], 42.0f);
     }
@@ -123,7 +125,9 @@ TEST_F(MtzAccess, ATruncatedTableIsToldApartFromItsEnd) {
     MTZ* mtz = MtzGet(path.c_str(), 0);
     EXPECT_NE(mtz, nullptr);
     if (!mtz) return -1;
-    if (cut) EXPECT_EQ(truncate(path.c_str(), 80 + 12 * 1000), 0);
+    if (cut) {
+      EXPECT_EQ(truncate(path.c_str(), 80 + 12 * 1000), 0);
+    }
     zerv_errno = 0;
     float values[3], resolution;
     int missing[3], count = 0;

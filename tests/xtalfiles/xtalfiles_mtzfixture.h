@@ -23,6 +23,17 @@ inline const float kNan = zerv_nan().f;
 
 inline std::string Pad80(const std::string& s) { return s.size() >= 80 ? s.substr(0, 80) : s + std::string(80 - s.size(), ' '); }
 
+// The symmetry of P 21 21 21 under the given space-group name.
+inline void SetP212121(MTZSYMM& sym, const char* name = "P 21 21 21") {
+  sym.spacegroup_num = 19;
+  std::strcpy(sym.spacegroup_name, name);
+  std::strcpy(sym.pointgroup_name, "PG222");
+  sym.lattice_type = 'P';
+  const char* ops = "X,Y,Z, -X+1/2,-Y,Z+1/2, -X,Y+1/2,-Z+1/2, X+1/2,-Y+1/2,-Z";
+  symop_to_mat4(ops, ops + std::strlen(ops), &sym.symop[0][0][0]);
+  sym.nsym = sym.nsym_primitive = 4;
+}
+
 // The structure of the byte tests: a base crystal with H, K, L and a crystal of two datasets,
 // P 21 21 21, three reflections, two history lines and two batches added out of order.
 struct Known {
@@ -61,14 +72,7 @@ inline Known BuildKnown(bool in_memory) {
   MTZCOL* order[5] = {k.cols[0], k.cols[1], k.cols[2], nullptr, nullptr};
   MtzSetSortOrder(mtz, order);
 
-  MTZSYMM& sym = mtz->symmetry;
-  sym.spacegroup_num = 19;
-  std::strcpy(sym.spacegroup_name, "P 21 21 21   ");
-  std::strcpy(sym.pointgroup_name, "PG222");
-  sym.lattice_type = 'P';
-  const char* ops = "X,Y,Z, -X+1/2,-Y,Z+1/2, -X,Y+1/2,-Z+1/2, X+1/2,-Y+1/2,-Z";
-  symop_to_mat4(ops, ops + std::strlen(ops), &sym.symop[0][0][0]);
-  sym.nsym = sym.nsym_primitive = 4;
+  SetP212121(mtz->symmetry, "P 21 21 21   ");
 
   const char history[2][80] = {"From the writer test", "  second line"};
   MtzAddHistory(mtz, history, 2);

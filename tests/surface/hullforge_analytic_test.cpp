@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <mmdb2/mmdb_atom.h>
+#include <mmdb2/mmdb_manager.h>
+
+#include "support/haltflag/haltflag.h"
+#include "surface/CXXNewHood.h"
+#include "surface/CXXSphereElement.h"
+#include "surface/CXXSurface.h"
+#include "tests/harness/capture.h"
+#include "tests/surface/hullforge_geometry.h"
+#include "tests/surface/hullforge_model.h"
+
+namespace {
+
+using hullforgetest::AtomLine;
+using hullforgetest::Model;
+using hullforgetest::ReadCoord;
+
+const double kProbe = 1.4;
+const char* const kZincFinger = "/usr/share/doc/mustang-testdata/examples/pdbs/1ard.pdb";
+
+// Atoms of radius 1.6 (given as "PerAtomRadius") at the positions.
+struct Atoms {
+  Model model;
+  int all;
+  explicit Atoms(const std::vector<std::vector<double>>& at, const char* name = " CA ")
+      : model(Lines(at, name)), all(model.SelectAll()) {
+    int const h = model.manager()->RegisterUDReal(mmdb::UDR_ATOM, "PerAtomRadius");
+    for (mmdb::Atom* a : model.Atoms(all)) a->PutUDData(h, 1.6);
+  }
+  static std::vector<AtomLine> Lines(const std::vector<std::vector<double>>& at, const char* name) {
+    std::vector<AtomLine> lines;
+    for (const auto& p : at) lines.push_back({name, "GLY", "C", p[0], p[1], p[2]});
+    return lines;
+  }
+  mmdb::Manager* manager() { return model.manager(); }
+};
+
+// Runs the call and returns what it printed.
+template <typename F>
+std::string Quiet(F f) {
+  return qeltest::Capture(f).out;
+}
+
+double Distance(const CXXCoord& p, const mmdb::Atom* a) {
+  return (p - CXXCoord(a->x, a->y, a->z, p.r())).get3DLength();
+}
+
+// What every analytic surface must satisfy whatever its atoms: corners inside the vertex list,
+// finite values, unit normals along (accessible - vertex) / p, and no probe centre buried in
+// an atom's inflated sphere by more than the slack.
+void ExpectSound(const CXXSurface& s, const std::vector<mmdb::Atom*>& atoms,
+                 const std::vector<double>& radii, double probe, double slack = 0.01) {
+  int const n = s.numberOfVertices();
+  for (int t = 0; t < s.numberOfTriangles(); ++t) {
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_GE(s.vertex(t, k), 0);
+      ASSERT_LT(s.vertex(t, k), n);
+    }
+  }
+  int buried = 0, skewed = 0;
+  for (int v = 0; v < n; ++v) {
+    CXXCoord const p = ReadCoord(s, "vertices", v);
+    CXXCoord const a = ReadCoord(s, "accessibles", v);
+    CXXCoord const u = ReadCoord(s, "normals", v);
+    for (int c = 0; c < 3; ++c) {
+      ASSERT_TRUE(std::isfinite(p[c]) && std::isfinite(a[c]) && std::isfinite(u[c])) << v;
+    }
+    ASSERT_NEAR(u.get3DLength(), 1.0, 1e-9) << v;
+    CXXCoord const along = (a - p) * (1.0 / probe);
+    if ((along - u).get3DLength() > 1e-6) ++skewed;
+    for (size_t i = 0; i < atoms.size(); ++i) {
+      if (Distance(a, atoms[i]) < radii[i] + probe - slack) ++buried;
+    }
+  }
+  EXPECT_EQ(skewed, 0);
+  EXPECT_EQ(buried, 0);
+}
+
+TEST(AnalyticSurface, OneAtomIsItsWholeSphere) {
+  Atoms one({{1, 2, 3}});
+  CXXSurface s;
+  std::string const out = Quiet([&] {
+    EXPECT_EQ(s.calculateFromAtoms(one.manager(), one.all, kProbe, 1.0, false), 0);
+  });
+  EXPECT_EQ(out,
+            "Surface selection includes 1atoms\nContext selection includes 1atoms\n"
+            "Off to precalculate contacts...\nDealing with atom number 0\n"
+            "Starting default colour surface\nFinished default colour surface\n");
+  EXPECT_EQ(s.getMMDBManager(), one.manager());
+  ASSERT_EQ(s.numberOfVertices(), 38);
+  EXPECT_EQ(s.numberOfTriangles(), 72);
+  mmdb::Atom* atom = one.model.Atoms(one.all)[0];
+  for (int v = 0; v < 38; ++v) {
+    CXXCoord const p = ReadCoord(s, "vertices", v);
+    EXPECT_NEAR(Distance(p, atom), 1.6, 1e-12);
+    EXPECT_NEAR(Distance(ReadCoord(s, "accessibles", v), atom), 3.0, 1e-12);
+    CXXCoord const expected = (p - CXXCoord(1, 2, 3)) * (1.0 / 1.6);
+    hullforgetest::ExpectCoord(ReadCoord(s, "normals", v), expected.x(), expected.y(),
+                               expected.z(), 1e-12);
+    hullforgetest::ExpectCoord(ReadCoord(s, "colour", v), 0, 1, 0);
+    void* owner = nullptr;
+    EXPECT_EQ(s.getPointer("atom", v, &owner), 0);
+    EXPECT_EQ(owner, atom);
+  }
+  ExpectSound(s, {atom}, {1.6}, kProbe);
+}
+
+TEST(AnalyticSurface, ProgressLinesForNoneOneAndManyAtoms) {
+  struct Case {
+    int atoms;
+    std::vector<int> checkpoints;
+  };
+  for (const Case& k : {Case{0, {}}, Case{1, {0}}, Case{250, {0, 100, 200, 249}}}) {
+    std::vector<std::vector<double>> at;
+    for (int i = 0; i < k.atoms; ++i) at.push_back({10.0 * (i % 10), 10.0 * (i / 10), 0});
+    Atoms atoms(at);
+    CXXSurface s;
+    std::string const out =
+        Quiet([&] { EXPECT_EQ(s.calculateFromAtoms(atoms.manager(), atoms.all, kProbe, 1.0, false), 0); });
+    std::string expected = "Surface selection includes " + std::to_string(k.atoms) +
+                           "atoms\nContext selection includes " + std::to_string(k.atoms) +
+                           "atoms\nOff to precalculate contacts...\n";
+    for (int c : k.checkpoints) expected += "Dealing with atom number " + std::to_string(c) + "\n";
+    expected += "Starting default colour surface\nFinished default colour surface\n";
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(s.numberOfVertices(), 38 * k.atoms);
+    EXPECT_EQ(s.numberOfTriangles(), 72 * k.atoms);
+  }
+}
+
+// Vertices whose probe centre touches two atoms (tori) or three (re-entrant patches).
+struct Kinds {
+  int contact = 0, torus = 0, reentrant = 0;
+};
+Kinds Classify(const CXXSurface& s, const std::vector<mmdb::Atom*>& atoms) {
+  Kinds k;
+  for (int v = 0; v < s.numberOfVertices(); ++v) {
+    CXXCoord const a = ReadCoord(s, "accessibles", v);
+    int touching = 0;
+    for (mmdb::Atom* atom : atoms) touching += std::fabs(Distance(a, atom) - 3.0) < 1e-6;
+    (touching >= 3 ? k.reentrant : touching == 2 ? k.torus : k.contact)++;
+  }
+  return k;
+}
+
+TEST(AnalyticSurface, TwoOverlappingAtomsMeetByTori) {
+  std::vector<CXXSurface> surfaces(2);
+  for (int same = 0; same < 2; ++same) {
+    Atoms two({{0, 0, 0}, {3.0, 0, 0}});
+    std::vector<mmdb::Atom*> atoms = two.model.Atoms(two.all);
+    // Multi-model files and unset numbering give distinct atoms one serial number.
+    if (same) atoms[1]->serNum = atoms[0]->serNum;
+    CXXSurface& s = surfaces[same];
+    Quiet([&] { s.calculateFromAtoms(two.manager(), two.all, kProbe, 0.5, false); });
+    Kinds const k = Classify(s, atoms);
+    EXPECT_GT(k.torus, 0);
+    EXPECT_GT(k.contact, 0);
+    EXPECT_EQ(k.reentrant, 0);
+    ExpectSound(s, atoms, {1.6, 1.6}, kProbe);
+    // Each atom keeps the cap on its own side of the mid plane.
+    for (int v = 0; v < s.numberOfVertices(); ++v) {
+      void* owner = nullptr;
+      s.getPointer("atom", v, &owner);
+      double const x = ReadCoord(s, "vertices", v).x();
+      EXPECT_TRUE(owner == atoms[0] ? x <= 1.5 + 1e-9 : x >= 1.5 - 1e-9) << v;
+    }
+  }
+  ASSERT_EQ(surfaces[0].numberOfVertices(), surfaces[1].numberOfVertices());
+  EXPECT_EQ(surfaces[0].numberOfTriangles(), surfaces[1].numberOfTriangles());
+}
+
+TEST(AnalyticSurface, ThreeAtomsGetReentrantPatches) {
+  struct Case {
+    double side;
+    size_t circlesPerProbe;  // the other probe position's sphere cuts the patch
+  };
+  for (const Case& k : {Case{3.5, 0}, Case{5.0, 1}}) {
+    Atoms three({{0, 0, 0}, {k.side, 0, 0}, {k.side / 2, k.side * std::sqrt(0.75), 0}});
+    std::vector<mmdb::Atom*> atoms = three.model.Atoms(three.all);
+    CXXNewHood hood(atoms[0], 1.6, kProbe);
+    hood.addAtom(atoms[1], 1.6);
+    hood.addAtom(atoms[2], 1.6);
+    hood.findSegments();
+    std::map<int, CXXNewHood> probes;
+    hood.identifyNodeHoods(probes);
+    ASSERT_EQ(probes.size(), 2u) << k.side;
+    double const apart = (probes[0].getCentre() - probes[1].getCentre()).get3DLength();
+    EXPECT_NEAR(apart, k.side == 3.5 ? 4.43 : 1.63, 0.01);
+    for (auto& entry : probes) EXPECT_EQ(entry.second.nCircles(), static_cast<int>(k.circlesPerProbe));
+
+    CXXSurface s;
+    Quiet([&] { s.calculateFromAtoms(three.manager(), three.all, kProbe, 0.3, false); });
+    Kinds const kinds = Classify(s, atoms);
+    EXPECT_GT(kinds.reentrant, 0) << k.side;
+    EXPECT_GT(kinds.torus, 0);
+    ExpectSound(s, atoms, {1.6, 1.6, 1.6}, kProbe);
+  }
+}
+
+TEST(AnalyticSurface, InterruptBeforeTheCallStopsAtTheFirstAtom) {
+  Atoms two({{0, 0, 0}, {3.0, 0, 0}});
+  CXXSurface s;
+  qelinterrupt::SetStatus(1);
+  std::string const out =
+      Quiet([&] { EXPECT_EQ(s.calculateFromAtoms(two.manager(), two.all, kProbe, 1.0, false), 0); });
+  qelinterrupt::SetStatus(0);
+  EXPECT_EQ(out,
+            "Surface selection includes 2atoms\nContext selection includes 2atoms\n"
+            "Off to precalculate contacts...\nDealing with atom number 0\n"
+            "Surface calculation interrupted\n"
+            "Starting default colour surface\nFinished default colour surface\n");
+  EXPECT_EQ(s.numberOfVertices(), 0);
+  EXPECT_EQ(s.numberOfTriangles(), 0);
+}
+
+TEST(AnalyticSurface, SecondCallAndConstructors) {
+  Atoms two({{0, 0, 0}, {3.0, 0, 0}});
+  CXXSurface once, twice;
+  Quiet([&] {
+    once.calculateFromAtoms(two.manager(), two.all, 1.6, 0.5, false);
+    twice.calculateFromAtoms(two.manager(), two.all, 1.6, 0.5, false);
+    twice.calculateFromAtoms(two.manager(), two.all, 1.6, 0.5, false);
+  });
+  EXPECT_EQ(twice.numberOfVertices(), 2 * once.numberOfVertices());
+  EXPECT_EQ(twice.numberOfTriangles(), 2 * once.numberOfTriangles());
+  EXPECT_EQ(twice.vertex(once.numberOfTriangles(), 0), once.vertex(0, 0) + once.numberOfVertices());
+
+  // The constructors take the delta first, then the probe radius.
+  std::unique_ptr<CXXSurface> made;
+  Quiet([&] { made = std::make_unique<CXXSurface>(two.manager(), two.all, 0.5, 1.6, false); });
+  ASSERT_EQ(made->numberOfVertices(), once.numberOfVertices());
+  for (int v = 0; v < once.numberOfVertices(); v += 7) {
+    CXXCoord const a = ReadCoord(*made, "vertices", v), b = ReadCoord(once, "vertices", v);
+    hullforgetest::ExpectCoord(a, b.x(), b.y(), b.z(), 0.0);
+  }
+  CXXSurface defaults, byText, explicitDefaults;
+  std::unique_ptr<CXXSurface> fromText;
+  Quiet([&] {
+    explicitDefaults.calculateFromAtoms(two.manager(), two.all, 1.4, 0.5235987755982988, false);
+    fromText = std::make_unique<CXXSurface>(two.manager(), std::string("/*/*/*/*"));
+  });
+  EXPECT_EQ(fromText->numberOfVertices(), explicitDefaults.numberOfVertices());
+  EXPECT_EQ(fromText->numberOfTriangles(), explicitDefaults.numberOfTriangles());
+}
+
+TEST(AnalyticSurface, ContextDecidesWhatBuries) {
+  // Atoms 1 and 2 overlap; atom 3 lies far away.
+  Atoms three({{0, 0, 0}, {3.0, 0, 0}, {30, 0, 0}});
+  std::vector<mmdb::Atom*> atoms = three.model.Atoms(three.all);
+  struct Case {
+    const char* selection;
+    const char* context;
+    int wholeSpheres;  // pieces left whole: 38 vertices each at delta 1.0
+  };
+  for (const Case& k : {Case{"/*/A/1-2/*", "/*/A/3/*", 2}, Case{"/*/A/1/*", "/*/A/1-3/*", 0},
+                        Case{"/*/A/1/*", "/*/A/1/*", 1}}) {
+    CXXSurface s;
+    Quiet([&] { s.calculateFromAtoms(three.manager(), k.selection, k.context, kProbe, 1.0, false); });
+    if (k.wholeSpheres) {
+      EXPECT_EQ(s.numberOfVertices(), 38 * k.wholeSpheres) << k.selection << " " << k.context;
+    } else {
+      EXPECT_GT(Classify(s, atoms).torus, 0) << k.selection << " " << k.context;
+    }
+  }
+}
+
+TEST(AnalyticSurface, LargerContextAtomIsFound) {
+  // A carbon of 1.7 and a context atom of 2.2 at 6.4: the inflated spheres (3.1 and 3.6) cut.
+  hullforgetest::Model model({{" C  ", "GLY", "C", 0, 0, 0}, {" O  ", "HOH", "O", 6.4, 0, 0}});
+  int const h = model.manager()->RegisterUDReal(mmdb::UDR_ATOM, "PerAtomRadius");
+  std::vector<mmdb::Atom*> atoms = model.Atoms(model.SelectAll());
+  atoms[0]->PutUDData(h, 1.7);
+  atoms[1]->PutUDData(h, 2.2);
+  CXXSurface s;
+  Quiet([&] { s.calculateFromAtoms(model.manager(), "/*/A/1/*", "/*/*/*/*", kProbe, 0.5, false); });
+  // The torus between them: probe centres touching both.
+  int touching = 0;
+  for (int v = 0; v < s.numberOfVertices(); ++v) {
+    touching += std::fabs(Distance(ReadCoord(s, "accessibles", v), atoms[1]) - 3.6) < 1e-6;
+  }
+  EXPECT_GT(touching, 0);
+  ExpectSound(s, atoms, {1.7, 2.2}, kProbe);
+}
+
+TEST(AnalyticSurface, BlendGivesEveryVertexItsNearestAtom) {
+  Atoms two({{0, 0, 0}, {2.0, 0, 0}});
+  std::vector<mmdb::Atom*> atoms = two.model.Atoms(two.all);
+  int const h = two.manager()->GetUDDHandle(mmdb::UDR_ATOM, "PerAtomRadius");
+  atoms[0]->PutUDData(h, 0.8);
+  atoms[1]->PutUDData(h, 2.0);
+  for (bool blend : {false, true}) {
+    CXXSurface s;
+    std::string const out =
+        Quiet([&] { s.calculateFromAtoms(two.manager(), two.all, kProbe, 0.5, blend); });
+    EXPECT_EQ(out.find("Starting to blend edges\n") != std::string::npos, blend);
+    int nearest = 0;
+    for (int v = 0; v < s.numberOfVertices(); ++v) {
+      void* owner = nullptr;
+      s.getPointer("atom", v, &owner);
+      CXXCoord const p = ReadCoord(s, "vertices", v);
+      mmdb::Atom* closer = Distance(p, atoms[0]) <= Distance(p, atoms[1]) ? atoms[0] : atoms[1];
+      nearest += owner == closer;
+    }
+    // A torus belongs to its atom I, though the larger atom's centre may be nearer.
+    if (blend) {
+      EXPECT_EQ(nearest, s.numberOfVertices());
+    } else {
+      EXPECT_LT(nearest, s.numberOfVertices());
+    }
+  }
+}
+
+TEST(AnalyticSurface, RefusesUnusableDeltaAndProbe) {
+  Atoms one({{0, 0, 0}});
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  double const inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double probe, delta;
+    const char* line;
+  };
+  for (const Case& k :
+       {Case{1.4, 0.0, "Surface not calculated: delta 0 is not a finite angle of at least 0.05\n"},
+        Case{1.4, 0.04, "Surface not calculated: delta 0.04 is not a finite angle of at least 0.05\n"},
+        Case{1.4, nan, "Surface not calculated: delta nan is not a finite angle of at least 0.05\n"},
+        Case{1.4, inf, "Surface not calculated: delta inf is not a finite angle of at least 0.05\n"},
+        Case{-0.1, 0.5, "Surface not calculated: probe radius -0.1 is not finite and at least 0\n"},
+        Case{nan, 0.5, "Surface not calculated: probe radius nan is not finite and at least 0\n"}}) {
+    CXXSurface s;
+    int result = 0;
+    std::string const out =
+        Quiet([&] { result = s.calculateFromAtoms(one.manager(), one.all, k.probe, k.delta, false); });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(out, k.line);
+    EXPECT_EQ(s.numberOfVertices(), 0);
+    EXPECT_EQ(s.getMMDBManager(), nullptr);
+    std::unique_ptr<CXXSurface> made;
+    Quiet([&] { made = std::make_unique<CXXSurface>(one.manager(), one.all, k.delta, k.probe, false); });
+    EXPECT_EQ(made->numberOfVertices(), 0);
+  }
+  // A probe of 0 is the van der Waals surface itself.
+  CXXSurface bare;
+  Quiet([&] { EXPECT_EQ(bare.calculateFromAtoms(one.manager(), one.all, 0.0, 1.0, false), 0); });
+  EXPECT_EQ(bare.numberOfVertices(), 38);
+}
+
+TEST(AnalyticSurface, ZincFingerIsSound) {
+  mmdb::InitMatType();
+  mmdb::Manager manager;
+  ASSERT_EQ(manager.ReadCoorFile(kZincFinger), 0) << "needs mustang-testdata";
+  CXXSurface s;
+  int const selHnd = s.selectionStringToSelHnd(&manager, "/*/*/*/*");
+  Quiet([&] { s.calculateFromAtoms(&manager, selHnd, kProbe, 0.5235987755982988, false); });
+  mmdb::PPAtom list = nullptr;
+  int n = 0;
+  manager.GetSelIndex(selHnd, list, n);
+  ASSERT_GT(n, 200);
+  std::vector<mmdb::Atom*> atoms(list, list + n);
+  std::vector<double> radii;
+  for (mmdb::Atom* a : atoms) radii.push_back(s.getAtomRadius(a));
+  EXPECT_GT(s.numberOfTriangles(), 1000);
+  // Cut vertices are carried radially onto their circle; near a corner with another circle
+  // that can leave them in front of it, by no more than the sag of a chord of delta.
+  ExpectSound(s, atoms, radii, kProbe, 3.3 * (1.0 - std::cos(0.5235987755982988 / 2)));
+}
+
+}  // namespace

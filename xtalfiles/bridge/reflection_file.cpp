@@ -1,0 +1,313 @@
+// MTZ files into clipper reflection lists, through the crystallographic file library.
+
+#include "xtalfiles/bridge/xtalbridge.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "xtalfiles/cmtzlib.h"
+#include "xtalfiles/library_err.h"
+
+namespace xtalbridge {
+
+namespace {
+
+// Reflections read from the table at a time.
+constexpr int kBlock = 4096;
+
+[[noreturn]] void fatal(const std::string& text) {
+  clipper::Message::message(clipper::Message_fatal(text));
+  throw clipper::Message_fatal(text);  // should the message level ever not throw
+}
+
+std::string library_error() {
+  const char* text = zerv_errno ? zerv_strerror(zerv_errno) : nullptr;
+  return text ? text : "unreadable";
+}
+
+// The path as given when absolute, else from the working directory: the reader would take a
+// bare name that is also an environment variable for that variable's value.
+std::string literal_path(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::vector<char> cwd(4096);
+  while (!getcwd(cwd.data(), cwd.size())) {
+    if (cwd.size() > (1u << 20)) fatal("ReflectionFile: cannot find the working directory for " + path);
+    cwd.resize(cwd.size() * 2);
+  }
+  return std::string(cwd.data()) + "/" + path;
+}
+
+// "*" matches any run of characters; everything else must match exactly.
+bool glob_match(const char* pattern, const char* text) {
+  if (*pattern == '\0') return *text == '\0';
+  if (*pattern == '*') {
+    for (const char* t = text;; t++) {
+      if (glob_match(pattern + 1, t)) return true;
+      if (*t == '\0') return false;
+    }
+  }
+  return *pattern == *text && glob_match(pattern + 1, text + 1);
+}
+
+using Rotation = std::array<int, 9>;
+
+Rotation multiply(const Rotation& a, const Rotation& b) {
+  Rotation c{};
+  for (int r = 0; r < 3; r++)
+    for (int k = 0; k < 3; k++)
+      for (int j = 0; j < 3; j++) c[3 * r + k] += a[3 * r + j] * b[3 * j + k];
+  return c;
+}
+
+// True when the operators' rotations are integer matrices of entries -1, 0 and 1 that generate
+// a point group (at most 48 rotations): anything else is no crystal symmetry, and would send the
+// group expansion without end.
+bool crystallographic(const MTZSYMM& sym) {
+  std::vector<Rotation> group;
+  for (int i = 0; i < sym.nsym; i++) {
+    Rotation r;
+    for (int j = 0; j < 9; j++) {
+      const float e = sym.symop[i][j / 3][j % 3];
+      if (e != -1.0f && e != 0.0f && e != 1.0f) return false;
+      r[j] = static_cast<int>(e);
+    }
+    for (int j = 0; j < 3; j++)
+      if (!std::isfinite(sym.symop[i][j][3])) return false;
+    if (std::find(group.begin(), group.end(), r) == group.end()) group.push_back(r);
+  }
+  for (size_t a = 0; a < group.size(); a++)
+    for (size_t b = 0; b < group.size(); b++) {
+      const Rotation c = multiply(group[a], group[b]);
+      if (std::find(group.begin(), group.end(), c) != group.end()) continue;
+      if (group.size() == 48) return false;
+      group.push_back(c);
+    }
+  return true;
+}
+
+}  // namespace
+
+struct ReflectionFile::State {
+  MTZ* mtz = nullptr;
+  std::string name;
+  clipper::Spacegroup spacegroup;
+  clipper::Cell cell;
+  double limit = 0.0;
+  std::vector<clipper::String> labels;
+  struct List {
+    std::unique_ptr<Sink> sink;
+    std::vector<MTZCOL*> columns;
+  };
+  std::vector<List> lists;
+  MTZCOL* hkl[3] = {nullptr, nullptr, nullptr};
+
+  void close() {
+    lists.clear();
+    if (mtz) MtzFree(mtz);
+    mtz = nullptr;
+  }
+  [[noreturn]] void fail(const std::string& text) {
+    close();
+    fatal(text);
+  }
+  MTZ* need_file(const char* call) {
+    if (!mtz) fatal(std::string("ReflectionFile: ") + call + ": no MTZ file is open");
+    return mtz;
+  }
+};
+
+ReflectionFile::ReflectionFile() : state_(new State) {}
+
+ReflectionFile::~ReflectionFile() { state_->close(); }
+
+void ReflectionFile::open_read(const clipper::String& path) {
+  State& s = *state_;
+  s.close();
+  s.labels.clear();
+  s.name = path;
+  std::string file = literal_path(path);
+  zerv_errno = 0;
+  s.mtz = MtzGet(file.c_str(), 0);
+  if (!s.mtz) s.fail("ReflectionFile: cannot read MTZ file " + path + ": " + library_error());
+  MTZ* mtz = s.mtz;
+  MtzAssignHKLtoBase(mtz);
+
+  MTZXTAL* base = MtzXtalLookup(mtz, "HKL_base");
+  if (!base) base = mtz->nxtal > 0 ? mtz->xtal[0] : nullptr;
+  const float* c = base ? base->cell : nullptr;
+  bool cell_ok = c != nullptr;
+  for (int i = 0; cell_ok && i < 6; i++) cell_ok = std::isfinite(c[i]) && c[i] > 0.0f && (i < 3 || c[i] < 180.0f);
+  if (cell_ok) {
+    s.cell = clipper::Cell(clipper::Cell_descr(c[0], c[1], c[2], c[3], c[4], c[5]));
+    cell_ok = std::isfinite(s.cell.volume()) && s.cell.volume() > 0.0;
+  }
+  if (!cell_ok) s.fail("ReflectionFile: MTZ file " + path + " has no valid cell");
+
+  const MTZSYMM& sym = mtz->symmetry;
+  if (sym.nsym > 0) {
+    if (!crystallographic(sym))
+      s.fail("ReflectionFile: MTZ file " + path + " has symmetry operators that form no space group");
+    clipper::Spgr_descr::Symop_codes codes;
+    for (int i = 0; i < sym.nsym; i++) {
+      clipper::ftype m[4][4];
+      for (int r = 0; r < 4; r++)
+        for (int k = 0; k < 4; k++) m[r][k] = sym.symop[i][r][k];
+      codes.push_back(clipper::Symop_code(clipper::Symop(m)));
+    }
+    s.spacegroup = clipper::Spacegroup(clipper::Spgr_descr(codes));
+  } else if (sym.spacegroup_num >= 1 && sym.spacegroup_num <= 230) {
+    s.spacegroup = clipper::Spacegroup(clipper::Spgr_descr(sym.spacegroup_num));
+  } else {
+    s.fail("ReflectionFile: MTZ file " + path + " has neither symmetry operators nor a space-group number");
+  }
+
+  float smallest, largest;
+  MtzResLimits(mtz, &smallest, &largest);
+  if (!(largest > 0.0f) || !std::isfinite(largest))
+    s.fail("ReflectionFile: MTZ file " + path + " has no resolution limit");
+  s.limit = 0.9999 / std::sqrt(static_cast<double>(largest));
+
+  int ix, is, ic[3];
+  MtzFindInd(mtz, &ix, &is, ic);
+  const MTZSET* hset = ix < mtz->nxtal && is < mtz->xtal[ix]->nset ? mtz->xtal[ix]->set[is] : nullptr;
+  for (int j = 0; j < 3; j++) {
+    MTZCOL* col = hset && ic[j] < hset->ncol ? hset->col[ic[j]] : nullptr;
+    s.hkl[j] = col && col->type[0] == 'H' && col->source > 0 ? col : nullptr;
+  }
+  if (!s.hkl[0] || !s.hkl[1] || !s.hkl[2] || s.hkl[0] == s.hkl[1] || s.hkl[1] == s.hkl[2] || s.hkl[0] == s.hkl[2])
+    s.fail("ReflectionFile: MTZ file " + path + " has no H, K and L columns");
+
+  for (int x = 0; x < mtz->nxtal; x++)
+    for (int d = 0; d < mtz->xtal[x]->nset; d++) {
+      const MTZSET* set = mtz->xtal[x]->set[d];
+      for (int k = 0; k < set->ncol; k++)
+        s.labels.push_back("/" + std::string(mtz->xtal[x]->xname) + "/" + set->dname + "/" + set->col[k]->label + " " +
+                           set->col[k]->type);
+    }
+}
+
+void ReflectionFile::import_hkl_info(clipper::HKL_info& target, bool generate) {
+  State& s = *state_;
+  s.need_file("import_hkl_info");
+  target.init(s.spacegroup, s.cell, clipper::Resolution(s.limit), generate);
+}
+
+const std::vector<clipper::String>& ReflectionFile::column_labels() const { return state_->labels; }
+
+const std::vector<clipper::String>& ReflectionFile::column_paths() const { return state_->labels; }
+
+void ReflectionFile::add_list(std::unique_ptr<Sink> sink, const clipper::String& path, int size) {
+  State& s = *state_;
+  MTZ* mtz = s.need_file("import_hkl_data");
+  // "/crystal/dataset/[items]"
+  const std::string bad = "ReflectionFile: bad column path " + path + " for MTZ file " + s.name;
+  size_t open = path.find("/[");
+  if (path.empty() || path[0] != '/' || open == std::string::npos || path.back() != ']') fatal(bad);
+  std::string head = path.substr(1, open - 1), inside = path.substr(open + 2, path.size() - open - 3);
+  size_t slash = head.find('/');
+  if (slash == std::string::npos || head.find('/', slash + 1) != std::string::npos ||
+      inside.find_first_of("[]/") != std::string::npos)
+    fatal(bad);
+  std::string xpattern = head.substr(0, slash), dpattern = head.substr(slash + 1);
+  std::vector<std::string> items;
+  for (size_t at = 0; at < inside.size();) {
+    size_t end = inside.find_first_of(", ", at);
+    if (end == std::string::npos) end = inside.size();
+    if (end > at) items.push_back(inside.substr(at, end - at));
+    at = end + 1;
+  }
+  if (static_cast<int>(items.size()) != size)
+    fatal("ReflectionFile: column path " + path + " names " + std::to_string(items.size()) +
+          " columns where the list holds " + std::to_string(size) + " (MTZ file " + s.name + ")");
+  State::List list;
+  for (const std::string& item : items) {
+    MTZCOL* found = nullptr;
+    for (int x = 0; x < mtz->nxtal && !found; x++) {
+      const MTZXTAL* xtal = mtz->xtal[x];
+      if (!glob_match(xpattern.c_str(), xtal->xname)) continue;
+      for (int d = 0; d < xtal->nset && !found; d++) {
+        const MTZSET* set = xtal->set[d];
+        if (!glob_match(dpattern.c_str(), set->dname)) continue;
+        for (int k = 0; k < set->ncol && !found; k++)
+          if (glob_match(item.c_str(), set->col[k]->label)) found = set->col[k];
+      }
+    }
+    if (!found || found->source <= 0)
+      fatal("ReflectionFile: no column " + item + " of path " + path + " in MTZ file " + s.name);
+    list.columns.push_back(found);
+  }
+  list.sink = std::move(sink);
+  s.lists.push_back(std::move(list));
+}
+
+void ReflectionFile::close_read() {
+  State& s = *state_;
+  if (!s.mtz) return;
+  MTZ* mtz = s.mtz;
+  const int ncol = mtz->ncol_file, nref = mtz->nref_file;
+  if (!s.lists.empty() && ncol > 0) {
+    const double radians = clipper::Util::pi() / 180.0;
+    // Per list, the record positions of its columns and which hold phases in degrees.
+    struct Plan {
+      std::vector<int> at;
+      std::vector<char> phase;
+    };
+    std::vector<Plan> plans;
+    size_t widest = 0;
+    for (const State::List& l : s.lists) {
+      Plan p;
+      for (const MTZCOL* col : l.columns) {
+        p.at.push_back(col->source - 1);
+        p.phase.push_back(col->type[0] == 'P');
+      }
+      widest = std::max(widest, p.at.size());
+      plans.push_back(std::move(p));
+    }
+    const int h = s.hkl[0]->source - 1, k = s.hkl[1]->source - 1, l = s.hkl[2]->source - 1;
+    std::vector<float> block(static_cast<size_t>(kBlock) * static_cast<size_t>(ncol));
+    std::vector<clipper::xtype> values(widest);
+    const clipper::xtype nan = clipper::Util::nan();
+    int read = 0;
+    zerv_errno = 0;
+    while (read < nref) {
+      const int count = std::min(kBlock, nref - read);
+      const int want = count * ncol;
+      if (MtzRrefl(mtz->input_file, want, block.data()) != want) {
+        // The file layer's status names the cause (end of file, or a failed read).
+        const int status = zerv_file_status(mtz->input_file);
+        const char* cause = status ? zerv_strerror(ZERV_ERRCODE(ZERV_ERRSYS_FILE, ZERV_ERRLEVEL_ERROR, status)) : nullptr;
+        s.fail("ReflectionFile: MTZ file " + s.name + " is cut short: " + std::to_string(read) + " of " +
+               std::to_string(nref) + " reflections read (" + (cause ? cause : "Read failed") + ")");
+      }
+      for (int r = 0; r < count; r++) {
+        const float* rec = block.data() + static_cast<size_t>(r) * static_cast<size_t>(ncol);
+        const float fh = rec[h], fk = rec[k], fl = rec[l];
+        // A reflection without a usable index is skipped.
+        if (zerv_ismnf(mtz, fh) || zerv_ismnf(mtz, fk) || zerv_ismnf(mtz, fl) || !(std::fabs(fh) < 1.0e6f) ||
+            !(std::fabs(fk) < 1.0e6f) || !(std::fabs(fl) < 1.0e6f))
+          continue;
+        const clipper::HKL hkl(static_cast<int>(std::lround(fh)), static_cast<int>(std::lround(fk)),
+                               static_cast<int>(std::lround(fl)));
+        for (size_t i = 0; i < plans.size(); i++) {
+          const Plan& p = plans[i];
+          for (size_t c = 0; c < p.at.size(); c++) {
+            const float v = rec[p.at[c]];
+            values[c] = zerv_ismnf(mtz, v) ? nan : (p.phase[c] ? v * radians : static_cast<clipper::xtype>(v));
+          }
+          s.lists[i].sink->put(hkl, values.data());
+        }
+      }
+      read += count;
+    }
+  }
+  s.close();
+}
+
+}  // namespace xtalbridge

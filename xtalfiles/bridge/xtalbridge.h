@@ -1,0 +1,75 @@
+#ifndef QEL_XTALFILES_BRIDGE_XTALBRIDGE_H
+#define QEL_XTALFILES_BRIDGE_XTALBRIDGE_H
+
+// clipper's reflection lists read from MTZ files through the crystallographic file library.
+// Every failure is clipper's fatal message (printed on clipper's message stream, then thrown as
+// clipper::Message_fatal) naming the file or the column path and the cause; nothing stays open.
+
+#include <memory>
+#include <vector>
+
+#include <clipper/clipper.h>
+
+#include "qel_export.h"
+
+namespace xtalbridge {
+
+// One MTZ file read into clipper types: its header at open_read, the columns of every imported
+// list in one pass over the reflections at close_read.
+class QEL_EXPORT ReflectionFile {
+ public:
+  ReflectionFile();
+  ~ReflectionFile();
+  ReflectionFile(const ReflectionFile&) = delete;
+  ReflectionFile& operator=(const ReflectionFile&) = delete;
+
+  // Reads the header of the file at this path (the file itself, never an environment variable
+  // of that name).
+  void open_read(const clipper::String& path);
+  // The file's space group, cell and resolution; the reflections listed up to that resolution
+  // when generate is true.
+  void import_hkl_info(clipper::HKL_info& target, bool generate = true);
+  // Names the columns that fill the list at close_read: "/crystal/dataset/[A,B]" or
+  // "/*/*/[A B]", items split at commas or blanks, "*" matching any run of characters.
+  template <class T>
+  void import_hkl_data(clipper::HKL_data<T>& list, const clipper::String& path);
+  // One entry per column in file order: "/crystal/dataset/label type".
+  const std::vector<clipper::String>& column_labels() const;
+  const std::vector<clipper::String>& column_paths() const;
+  // Reads the reflections into the imported lists and closes the file.
+  void close_read();
+
+  // Where a list's values go: one reflection's values, in the list's own order.
+  struct Sink {
+    virtual ~Sink() = default;
+    virtual void put(const clipper::HKL& hkl, const clipper::xtype values[]) = 0;
+  };
+
+ private:
+  template <class T>
+  struct ListSink : Sink {
+    explicit ListSink(clipper::HKL_data<T>& l) : list(l) {}
+    // A reflection in the list's own unique set goes straight in; others through symmetry.
+    void put(const clipper::HKL& hkl, const clipper::xtype values[]) override {
+      const int index = list.hkl_info().index_of(hkl);
+      if (index >= 0)
+        list[index].data_import(values);
+      else
+        list.data_import(hkl, values);
+    }
+    clipper::HKL_data<T>& list;
+  };
+  void add_list(std::unique_ptr<Sink> sink, const clipper::String& path, int size);
+
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+template <class T>
+void ReflectionFile::import_hkl_data(clipper::HKL_data<T>& list, const clipper::String& path) {
+  add_list(std::unique_ptr<Sink>(new ListSink<T>(list)), path, T::data_size());
+}
+
+}  // namespace xtalbridge
+
+#endif
