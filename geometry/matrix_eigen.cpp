@@ -71,6 +71,74 @@ std::vector<matrix> GeneralEigen(matrix const& A) {
 
 }  // namespace
 
+namespace {
+
+// The largest magnitude of each row of the strict lower triangle and its first column, kept
+// across Jacobi rotations so that the pivot search costs O(n) per rotation. The pivot, first row
+// holding the largest magnitude and its first column, is the one a full row-by-row scan keeps.
+class PivotSearch {
+ public:
+  explicit PivotSearch(unsigned int n) : largest_(n, 0.0), column_(n, 0) {}
+
+  void ScanRow(matrix const& A, unsigned int i) {
+    double largest = 0.0;
+    unsigned int column = 0;
+    double const* row = &A(i, 0);
+    for (unsigned int j = 0; j < i; ++j) {
+      if (std::fabs(row[j]) > largest) {
+        largest = std::fabs(row[j]);
+        column = j;
+      }
+    }
+    largest_[i] = largest;
+    column_[i] = column;
+  }
+
+  // Row k > q after a rotation in (p, q), q < p, other than p: changed at column q and, when
+  // k > p, at column p.
+  void RowRotated(matrix const& A, unsigned int k, unsigned int p, unsigned int q) {
+    if (column_[k] == p || column_[k] == q) {
+      ScanRow(A, k);
+      return;
+    }
+    double const* row = &A(k, 0);
+    Offer(k, q, std::fabs(row[q]));
+    if (k > p) Offer(k, p, std::fabs(row[p]));
+  }
+
+  // The largest magnitude and where it lies; 0 when every magnitude is 0 (or not a number).
+  double Pivot(unsigned int* p, unsigned int* q) const {
+    double largest = 0.0;
+    for (unsigned int i = 1; i < largest_.size(); ++i) {
+      if (largest_[i] > largest) {
+        largest = largest_[i];
+        *p = i;
+        *q = column_[i];
+      }
+    }
+    return largest;
+  }
+
+ private:
+  void Offer(unsigned int k, unsigned int j, double v) {
+    if (v > largest_[k] || (v == largest_[k] && v > 0.0 && j < column_[k])) {
+      largest_[k] = v;
+      column_[k] = j;
+    }
+  }
+
+  std::vector<double> largest_;
+  std::vector<unsigned int> column_;
+};
+
+}  // namespace
+
+// Jacobi rotations on the largest off-diagonal element. A rotation in (p, q) writes every pair
+// (k, p) and (k, q) symmetrically, so once an index has taken part in a rotation its row and
+// column agree; the rotations therefore keep only the lower triangle (each pair's element with
+// the larger row), read an upper element there once either of its indices has rotated, and
+// mirror those pairs at the end. Pairs never rotated keep both their input values. Eigenvectors
+// are kept as rows while rotating and transposed once.
 std::vector<matrix> matrix::Eigen() const {
   const unsigned int n = get_rows();
   if (n != get_columns()) {
@@ -78,9 +146,18 @@ std::vector<matrix> matrix::Eigen() const {
     return {};
   }
   matrix A(*this);
-  matrix V(n, kdelta);
+  matrix Vt(n, kdelta);
   unsigned long count = 0;
   const unsigned long limit = 100ul * n * n;
+  PivotSearch search(n);
+  std::vector<char> rotated(n, 0);
+  // Rotations write their pairs symmetrically, so only the input can fail the symmetry test.
+  for (unsigned int i = 1; i < n; ++i) {
+    for (unsigned int j = 0; j < i; ++j) {
+      if (std::fabs(A(i, j) - A(j, i)) > 1e-12) return GeneralEigen(*this);
+    }
+    search.ScanRow(A, i);
+  }
   for (;;) {
     if (count >= limit) {
       std::cout << "Diagonalization was probably unsuccessful!\n";
@@ -88,23 +165,19 @@ std::vector<matrix> matrix::Eigen() const {
       std::cout << "Diagonalization used " << std::to_string(count) << " iterations\n";
       return {};
     }
-    double largest = 0.0;
     unsigned int p = 0, q = 0;
-    for (unsigned int i = 1; i < n; ++i) {
-      for (unsigned int j = 0; j < i; ++j) {
-        if (std::fabs(A(i, j) - A(j, i)) > 1e-12) return GeneralEigen(*this);
-        if (std::fabs(A(i, j)) > largest) {
-          largest = std::fabs(A(i, j));
-          p = i;
-          q = j;
+    const double largest = search.Pivot(&p, &q);
+    if (largest < 1e-16) {
+      for (unsigned int i = 0; i < n; ++i) {
+        for (unsigned int j = 0; j < i; ++j) {
+          if (rotated[i] || rotated[j]) A(j, i) = A(i, j);
         }
       }
-    }
-    if (largest < 1e-16) {
       matrix e(n, 1);
       for (unsigned int k = 0; k < n; ++k) e(k, 0) = A(k, k);
-      return {V, e, A};
+      return {Vt.Transpose(), e, A};
     }
+    // q < p: (p, q) is the lower element.
     const double app = A(p, p), aqq = A(q, q), apq = A(p, q);
     double theta;
     if (std::fabs(app - aqq) > 1e-16)
@@ -112,20 +185,33 @@ std::vector<matrix> matrix::Eigen() const {
     else
       theta = (apq / std::fabs(apq)) * M_PI / 4.0;
     const double c = std::cos(theta), s = std::sin(theta);
+    double* vpRow = &Vt(p, 0);
+    double* vqRow = &Vt(q, 0);
     for (unsigned int k = 0; k < n; ++k) {
-      const double vp = V(k, p), vq = V(k, q);
-      V(k, p) = c * vp + s * vq;
-      V(k, q) = -s * vp + c * vq;
+      const double vp = vpRow[k], vq = vqRow[k];
+      vpRow[k] = c * vp + s * vq;
+      vqRow[k] = -s * vp + c * vq;
     }
+    double* apRow = &A(p, 0);
+    double* aqRow = &A(q, 0);
     for (unsigned int k = 0; k < n; ++k) {
       if (k == p || k == q) continue;
-      const double akp = A(k, p), akq = A(k, q);
-      A(k, p) = A(p, k) = c * akp + s * akq;
-      A(k, q) = A(q, k) = -s * akp + c * akq;
+      double* akRow = &A(k, 0);
+      // Element (k, p) and (k, q) as the full matrix holds them, and where their pairs live.
+      double& kp = k > p ? akRow[p] : apRow[k];
+      double& kq = k > q ? akRow[q] : aqRow[k];
+      const double akp = k > p || rotated[k] || rotated[p] ? kp : akRow[p];
+      const double akq = k > q || rotated[k] || rotated[q] ? kq : akRow[q];
+      kp = c * akp + s * akq;
+      kq = -s * akp + c * akq;
+      if (k > q) search.RowRotated(A, k, p, q);
     }
     A(p, p) = c * c * app + 2.0 * c * s * apq + s * s * aqq;
     A(q, q) = s * s * app - 2.0 * c * s * apq + c * c * aqq;
-    A(p, q) = A(q, p) = c * s * (aqq - app) + (c * c - s * s) * apq;
+    A(p, q) = c * s * (aqq - app) + (c * c - s * s) * apq;
+    rotated[p] = rotated[q] = 1;
+    search.ScanRow(A, p);
+    search.ScanRow(A, q);
     ++count;
   }
 }

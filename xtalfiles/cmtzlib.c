@@ -1086,9 +1086,12 @@ int MtzPut(MTZ *mtz, const char *name) {
     write_tail(&w, mtz, batches, nbatches);
     RECORD(&w, 16, "MTZENDOFHEADERS ");
 
+    /* The seek to word 2 clears the file's status: a failed reflection or header record must
+     * be seen before it. */
+    if (file_failed(file)) ok = 0;
     /* The header position goes into word 2, as an integer in the file's integer format. */
     int64_t position = 21 + (int64_t)nactive * mtz->nref;
-    if (position > INT32_MAX) {
+    if (!ok || position > INT32_MAX) {
       ok = 0;
     } else {
       const int32_t word = (int32_t)position;
@@ -1659,8 +1662,10 @@ MTZ *MtzGetUserCellTolerance(const char *name, int read_reflections, double tole
 
   plan = (HeaderPlan *)zerv_utils_malloc(sizeof *plan);
   if (!plan_hierarchy(file, parser, tolerance, plan)) goto fail;
-  /* The announced table must lie between the preamble and the header. */
-  if (plan->ncol < 0 || plan->nref < 0 || (int64_t)plan->ncol * plan->nref > (int64_t)hdrst - 21) {
+  /* The announced table must lie between the preamble and the header; a negative batch count
+   * would be written back as more batches than the file holds. */
+  if (plan->ncol < 0 || plan->nref < 0 || plan->nbat < 0 ||
+      (int64_t)plan->ncol * plan->nref > (int64_t)hdrst - 21) {
     zerv_signal(MTZ_ERR(E_READFAIL), "MtzGet", NULL);
     goto fail;
   }

@@ -709,6 +709,7 @@ char *mat4_to_symop(char *begin, char *end, const float matrix[4][4]) {
         int i = (((int)t - 1) % 12 + 12) % 12;
         if (numerators[i] == 0) {
           if (signed_here) *--p = ' ';
+          if (p == row) *p = '0'; /* the sign had covered the placeholder */
         } else {
           if (end - p < 3) return symop_room_error("mat4_to_symop 4");
           *p++ = (char)('0' + numerators[i]);

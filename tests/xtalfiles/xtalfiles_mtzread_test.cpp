@@ -226,6 +226,7 @@ TEST_F(MtzReader, BrokenFilesAreRefusedWithTheirCause) {
       {"columns times reflections past 32 bits",
        [&](MtzAssembly& a) { replace(a, "NCOL", "NCOL 65536 65537 0"); }, 3, 6},
       {"negative reflection count", [&](MtzAssembly& a) { replace(a, "NCOL", "NCOL 3 -2 0"); }, 3, 6},
+      {"negative batch count", [&](MtzAssembly& a) { replace(a, "NCOL", "NCOL 3 2 -5"); }, 3, 6},
       {"no END record", [](MtzAssembly& a) { a.end = false; a.closing = false; }, 3, 6},
       {"no closing record", [](MtzAssembly& a) { a.closing = false; }, 3, 6},
       {"major version 2", [&](MtzAssembly& a) { replace(a, "VERS", "VERS MTZ:V2.1"); }, 3, 19},

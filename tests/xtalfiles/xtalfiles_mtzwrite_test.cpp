@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -421,6 +423,48 @@ TEST_F(MtzWriter, AFullDiskMakesPutFail) {
   WriteReflections(direct);
   EXPECT_EQ(MtzPut(direct.mtz, "/dev/full"), 0);
   MtzFree(direct.mtz);
+}
+
+// Writes beyond the given size fail, as on a full disk, while writes inside it still succeed.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit low = old_;
+    low.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &low);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_;
+  void (*old_handler_)(int);
+};
+
+TEST_F(MtzWriter, AHeaderCutShortMakesPutFailThoughTheLastWordFits) {
+  // The reflections fit under the limit, the header records do not; the header position at
+  // byte 4 still can be written afterwards.
+  for (bool in_memory : {true, false}) {
+    SCOPED_TRACE(in_memory ? "in memory" : "file mode");
+    std::string path = Path(in_memory ? "cut_memory.mtz" : "cut_file.mtz");
+    Known k = BuildKnown(in_memory);
+    int result;
+    {
+      FileSizeLimit limit(1000);
+      if (!in_memory) k.mtz->output_file = MtzOpenForWrite(path.c_str());
+      WriteReflections(k);
+      zerv_errno = 0;
+      result = MtzPut(k.mtz, path.c_str());
+      MtzFree(k.mtz);
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(zerv_errno, ZERV_ERRCODE(3, 3, 7));
+    EXPECT_EQ(qeltest::ReadFile(path).size(), 1000u);
+  }
 }
 
 TEST_F(MtzWriter, BatchesAfterTheFileBatchesAreSortedAndAloneWritten) {
