@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "molecule/mman_internal.h"
+#include "molecule/molbonds.h"
 #include "molecule/qelsbase.h"
 #include "molecule/sasarea.h"
 #include "support/sgtable/sgtable.h"
@@ -90,6 +91,8 @@ void CMMANManager::Init(CQelSBase* dictionary, CMolBondParams* params) {
 
 CMMANManager::~CMMANManager() {
   // The calculators release the selections they made on this manager, so they go first.
+  delete molBonds;
+  molBonds = nullptr;
   delete sasArea;
   sasArea = nullptr;
   for (auto& entry : userMonomers) delete entry.second;

@@ -154,6 +154,17 @@ class QEL_EXPORT CMMANManager : public CMMUTManager {
   std::string GetTransformString();
   std::string GetSymOpTitle(int op, int a, int b, int c);
 
+  // Model preparation.
+  // Types every atom from the dictionary (with the monomer library at path first, when given)
+  // and finds the bonds; the joined log, or "" when a typing key cannot be registered.
+  std::string GetMolBonds(std::string path);
+  // The manager's area calculator, made on the first call on selHnd (later selections are
+  // ignored); null when a result key cannot be registered.
+  CSASArea* GetSASArea(int selHnd);
+  // mode < 0 removes the bond a-b (the bond finder's result), else adds it: 0, 2 when it is
+  // there already, 1 before any bonds were found.
+  int EditBonds(int mode, CAtom* a, CAtom* b);
+
  private:
   void ResetTransform();
   void RecordTransform(double const (&t)[4][4]);
