@@ -217,15 +217,18 @@ int CXXSurface::upLoadSphere(const CXXSphereElement& element, double probeRadius
 }
 
 int CXXSurface::appendSurface(const CXXSurface& other) {
-  // Copies first: the other surface may be this one.
-  std::vector<CXXSurfaceVertex> const vertices = other.vertexList;
-  std::vector<CXXTriangle> const triangles = other.triangleList;
+  if (&other == this) {
+    // Copied first: inserting would read the list it grows.
+    CXXSurface const copy = other;
+    return appendSurface(copy);
+  }
   int const base = numberOfVertices();
   if (vectorHandles.empty()) vectorHandles = other.vectorHandles;
   if (scalarHandles.empty()) scalarHandles = other.scalarHandles;
   if (pointerHandles.empty()) pointerHandles = other.pointerHandles;
-  vertexList.insert(vertexList.end(), vertices.begin(), vertices.end());
-  for (CXXTriangle t : triangles) {
+  vertexList.insert(vertexList.end(), other.vertexList.begin(), other.vertexList.end());
+  triangleList.reserve(triangleList.size() + other.triangleList.size());
+  for (CXXTriangle t : other.triangleList) {
     t.setIjk(t.element(0) + base, t.element(1) + base, t.element(2) + base);
     triangleList.push_back(t);
   }
