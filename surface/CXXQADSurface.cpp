@@ -263,10 +263,16 @@ int CXXQADSurface::allowProbeToEatWithinGridRange(clipper::Coord_orth probe,
     if (dx * dx >= E * E) continue;
     for (int v = range.min().v(); v <= range.max().v(); ++v) {
       double const dy = v * d - probe.y();
-      if (dx * dx + dy * dy >= E * E) continue;
-      if (range.min().w() > range.max().w()) continue;
-      ix.set_coord(clipper::Coord_grid(u, v, range.min().w()));
-      for (int w = range.min().w(); w <= range.max().w(); ++w, ix.next_w()) {
+      double const rest = E * E - dx * dx - dy * dy;
+      if (rest <= 0.0) continue;
+      // Only the part of the column inside the probe's reach can change; one point of slack
+      // on each side keeps the strict test below the one that decides.
+      double const half = std::sqrt(rest);
+      int const w0 = std::max(range.min().w(), static_cast<int>(std::floor((probe.z() - half) / d)) - 1);
+      int const w1 = std::min(range.max().w(), static_cast<int>(std::ceil((probe.z() + half) / d)) + 1);
+      if (w0 > w1) continue;
+      ix.set_coord(clipper::Coord_grid(u, v, w0));
+      for (int w = w0; w <= w1; ++w, ix.next_w()) {
         if (theFlagMap[ix] != 2) continue;
         double const dz = w * d - probe.z();
         double const d2 = dx * dx + dy * dy + dz * dz;
@@ -509,6 +515,14 @@ int CXXQADSurface::contourPixel(clipper::Xmap_base::Map_reference_coord corner, 
     if (value[k] < level) index |= 1 << k;
   }
   if (index == 0 || index == 255) return 0;
+  return cubeTriangles(index, level, value, position, edgeVertices, cubeVertices, triangles);
+}
+
+int CXXQADSurface::cubeTriangles(int index, double level, const double* value,
+                                 const clipper::Coord_orth* position,
+                                 clipper::Coord_orth* edgeVertices,
+                                 std::vector<clipper::Coord_orth>& cubeVertices,
+                                 int (*triangles)[3]) {
   for (int e = 0; e < 12; ++e) {
     if (!(edgeTable[index] & (1 << e))) continue;
     int const a = kEdgeCorners[e][0], b = kEdgeCorners[e][1];
@@ -555,27 +569,57 @@ int CXXQADSurface::contourMap(double level) {
   // Newest vertex at each exact position; a match older than the window is no match.
   std::unordered_map<Exact, int, ExactHash> newest;
   int windowStart = 0, endOfPrevious = static_cast<int>(theVertices.size());
-  clipper::Xmap_base::Map_reference_coord ix(theDistanceMap);
+  // The map's values on planes u and u + 1, read once per plane rather than per corner.
+  int const v0 = theRange.min().v(), w0 = theRange.min().w();
+  int const nv = theRange.max().v() - v0 + 2, nw = theRange.max().w() - w0 + 2;
+  std::vector<double> lower(static_cast<size_t>(nv) * nw), upper(lower.size());
+  auto readPlane = [&](int u, std::vector<double>& plane) {
+    clipper::Xmap_base::Map_reference_coord ix(theDistanceMap);
+    for (int j = 0; j < nv; ++j) {
+      ix.set_coord(clipper::Coord_grid(u, v0 + j, w0));
+      for (int k = 0; k < nw; ++k, ix.next_w()) plane[j * nw + k] = theDistanceMap[ix];
+    }
+  };
+  readPlane(theRange.min().u(), upper);
+  static const int kStep[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                  {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
   for (int u = theRange.min().u(); u <= theRange.max().u(); ++u) {
-    for (int v = theRange.min().v(); v <= theRange.max().v(); ++v) {
-      for (int w = theRange.min().w(); w <= theRange.max().w(); ++w) {
-        ix.set_coord(clipper::Coord_grid(u, v, w));
+    lower.swap(upper);
+    readPlane(u + 1, upper);
+    for (int j = 0; j + 1 < nv; ++j) {
+      for (int k = 0; k + 1 < nw; ++k) {
+        int const v = v0 + j, w = w0 + k;
+        double value[8];
+        int index = 0;
+        for (int c = 0; c < 8; ++c) {
+          const std::vector<double>& plane = kStep[c][0] ? upper : lower;
+          value[c] = plane[(j + kStep[c][1]) * nw + k + kStep[c][2]];
+          if (value[c] < level) index |= 1 << c;
+        }
+        if (index == 0 || index == 255) continue;
+        clipper::Coord_orth position[8];
+        for (int c = 0; c < 8; ++c) {
+          position[c] = clipper::Coord_orth((u + kStep[c][0]) * theSpacing,
+                                            (v + kStep[c][1]) * theSpacing,
+                                            (w + kStep[c][2]) * theSpacing);
+        }
         cubeVertices.clear();
-        int const n = contourPixel(ix, level, edgeVertices, cubeVertices, triangles);
+        int const n = cubeTriangles(index, level, value, position, edgeVertices, cubeVertices,
+                                    triangles);
         for (int t = 0; t < n; ++t) {
           for (int c = 0; c < 3; ++c) {
             const clipper::Coord_orth& candidate = cubeVertices[triangles[t][c]];
             Exact const key{candidate.x(), candidate.y(), candidate.z()};
             auto found = newest.find(key);
-            int index;
+            int vertex;
             if (found != newest.end() && found->second >= windowStart) {
-              index = found->second;
+              vertex = found->second;
             } else {
-              index = static_cast<int>(theVertices.size());
+              vertex = static_cast<int>(theVertices.size());
               theVertices.push_back(candidate);
-              newest[key] = index;
+              newest[key] = vertex;
             }
-            theTriangles.push_back(index);
+            theTriangles.push_back(vertex);
           }
         }
       }

@@ -89,6 +89,10 @@ class QEL_EXPORT CXXQADSurface {
   clipper::Grid_range rangeAbout(const clipper::Coord_orth& centre, double rho) const;
   // Writes "...Done ", the step's time and the rest of its line.
   void closeStep(const char* rest);
+  // A cube's cut edges and triangles from its case, corner values and positions.
+  int cubeTriangles(int index, double level, const double* value,
+                    const clipper::Coord_orth* position, clipper::Coord_orth* edgeVertices,
+                    std::vector<clipper::Coord_orth>& cubeVertices, int (*triangles)[3]);
   bool checkInput();
 
   double theSpacing;
