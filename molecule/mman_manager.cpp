@@ -6,7 +6,6 @@
 #include "molecule/mman_internal.h"
 #include "molecule/qelsbase.h"
 #include "molecule/sasarea.h"
-#include "support/sgtable/sgtable.h"
 
 namespace mman_detail {
 
@@ -198,7 +197,6 @@ int CMMANManager::LoadUDDData(int property) {
 
 int CMMANManager::RestoreData(CMMDBManager* source, int all) {
   if (!source) return 1;
-  qelsgtable::Resolve(source);
   PPCAtom mine = nullptr, theirs = nullptr;
   int n = 0, m = 0;
   GetAtomTable(mine, n);
