@@ -12,9 +12,11 @@ constexpr size_t kDirectBezier = 32;
 // The Bernstein combination of the points at t in (0, 1) from the terms that matter: the weights
 // C(m, k) t^k (1 - t)^(m - k) relative to the largest, at k = floor((m + 1) t), by their ratios
 // (so long curves neither overflow nor underflow), until they fall below 1e-20 of it.
-Cartesian Bernstein(std::vector<Cartesian> const& points, double t) {
+// up[k] = (m - k) / (k + 1) and down[k] = k / (m - k + 1) are the binomial ratios.
+Cartesian Bernstein(std::vector<Cartesian> const& points, std::vector<double> const& up,
+                    std::vector<double> const& down, double t) {
   long const m = long(points.size()) - 1;
-  double const q = t / (1.0 - t);
+  double const q = t / (1.0 - t), invq = (1.0 - t) / t;
   long const mode = std::min(m, std::max(0L, long(std::floor(double(m + 1) * t))));
   double x = 0.0, y = 0.0, z = 0.0, sum = 0.0;
   auto add = [&](long k, double w) {
@@ -27,12 +29,12 @@ Cartesian Bernstein(std::vector<Cartesian> const& points, double t) {
   add(mode, 1.0);
   double w = 1.0;
   for (long k = mode; k < m && w > 1e-20; ++k) {
-    w *= double(m - k) / double(k + 1) * q;
+    w *= up[size_t(k)] * q;
     add(k + 1, w);
   }
   w = 1.0;
   for (long k = mode; k > 0 && w > 1e-20; --k) {
-    w *= double(k) / double(m - k + 1) / q;
+    w *= down[size_t(k)] * invq;
     add(k - 1, w);
   }
   return Cartesian(x / sum, y / sum, z / sum, 1.0);
@@ -57,11 +59,17 @@ std::vector<Cartesian> BezierCurve(std::vector<Cartesian> const& points, unsigne
   double const dt = 1.0 / count;
   double t = 0.0;
   curve.reserve(size_t(count) + 1);
+  std::vector<double> up, down;
+  if (m >= kDirectBezier)
+    for (size_t k = 0; k <= m; ++k) {
+      up.push_back(double(m - k) / double(k + 1));
+      down.push_back(double(k) / double(m - k + 1));
+    }
   std::vector<Cartesian> w;
   for (unsigned int i = 0; i <= count; ++i) {
     // The ends (where the summed parameter may step past 1) keep the construction itself.
     bool const direct = m < kDirectBezier || t <= 0.0 || t >= 1.0;
-    curve.push_back(direct ? Casteljau(points, t, w) : Bernstein(points, t));
+    curve.push_back(direct ? Casteljau(points, t, w) : Bernstein(points, up, down, t));
     t += dt;  // by addition, so the last sample sits where count steps of dt end
   }
   return curve;
