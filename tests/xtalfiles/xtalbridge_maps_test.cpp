@@ -209,6 +209,8 @@ TEST_F(Maps, RefusedHeadersAreClippersFatalMessage) {
       {variant("far.map", [](Header& h) { h.start[0] = INT_MAX - 1; }), false, "has grid sizes past"},
       {variant("shear.map", [](Header& h) { h.records = {"X, Y, Z", "X+Y, Y, Z"}; }), true, "has symmetry records that form no space group"},
       {variant("number.map", [](Header& h) { h.spacegroup = 400; }), true, "has neither symmetry records nor a space-group number (400)"},
+      {variant("odd.map", [](Header& h) { h.spacegroup = 4; h.sampling[1] = 5; }), true,
+       "has sampling 8 5 10, which does not suit space group P 1 21 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
