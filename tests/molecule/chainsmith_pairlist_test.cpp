@@ -77,7 +77,7 @@ TEST_F(PairList, EachKindTakesItsOwnFormAndDrawsItsEnds) {
     EXPECT_EQ(list.points.size(), c.keepsPoints ? n : 0u);
     EXPECT_EQ(list.tags, std::vector<int>(n, 7));
     ExpectPoint(list.GetCoordinate(0, 3), c.vector[0], c.vector[1], c.vector[2]);
-    if (c.atomEnds >= 1) EXPECT_EQ(list.GetAtom(0, 1), a);
+    EXPECT_EQ(list.GetAtom(0, 1), c.atomEnds >= 1 ? a : nullptr);
     // Kind 2's atom is the first-end atom for either end, though it is drawn second.
     EXPECT_EQ(list.GetAtom(0, 2), c.kind == 2 ? a : c.kind == 3 ? b : nullptr);
   }

@@ -69,7 +69,9 @@ std::string FatalText(const std::function<void()>& f) {
       text = fatal.text();
     }
   });
-  if (!text.empty()) EXPECT_NE((got.out + got.err).find(text + "\n"), std::string::npos);
+  if (!text.empty()) {
+    EXPECT_NE((got.out + got.err).find(text + "\n"), std::string::npos);
+  }
   return text;
 }
 
