@@ -72,13 +72,14 @@ inline std::string SitesText(bool ter = false) {
   return text;
 }
 
-// The sites read into a molecule, moved exactly (not through the file's three decimals) when
-// asked.
-inline std::unique_ptr<Molecule> ReadSites(bool moved, bool ter = false) {
+// The sites read into a manager of type T, moved exactly (not through the file's three
+// decimals) when asked.
+template <class T = Molecule>
+std::unique_ptr<T> ReadSites(bool moved, bool ter = false) {
   qeltest::TempDir dir;
   const std::string path = dir.file("sites.pdb");
   qeltest::WriteFile(path, SitesText(ter));
-  auto mol = std::make_unique<Molecule>();
+  auto mol = std::make_unique<T>();
   EXPECT_EQ(mol->ReadCoorFile(path.c_str()), 0);
   const Motion m;
   if (moved)

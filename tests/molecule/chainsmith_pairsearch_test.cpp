@@ -184,17 +184,14 @@ TEST_F(PairSearch, SelectionsHoldExactlyTheEndsAtoms) {
   EXPECT_EQ(fixed->Live(), 0);
 
   // A plain mmdb manager serves too.
-  qeltest::TempDir dir;
-  qeltest::WriteFile(dir.file("plain.pdb"), pairtest::SitesText());
-  mmdb::Manager plain;
-  ASSERT_EQ(plain.ReadCoorFile(dir.file("plain.pdb").c_str()), 0);
-  std::vector<CAtom*> own = AtomsOf(plain);
+  auto plain = pairtest::ReadSites<mmdb::Manager>(false);
+  std::vector<CAtom*> own = AtomsOf(*plain);
   Connectivity2 plainList(1, 0, 0);
   double p[3] = {0, 0, 0};
   plainList.AddConnection(own[2], p, "", -1);
   const int handle = plainList.GetSelection(1);
   ASSERT_GT(handle, 0);
-  EXPECT_EQ(plain.GetSelLength(handle), 1);
+  EXPECT_EQ(plain->GetSelLength(handle), 1);
 
   // -1: no first-end atoms, another end, an empty end list, an atom in no manager.
   mmdb::Atom loose;
@@ -252,11 +249,8 @@ TEST_F(PairSearch, SuperposeRefusesWhatItCannotFit) {
   modeltest::ExpectNear(modeltest::Positions(*terMoving), placed, 0.0, "failed fit");
 
   // Atoms of a plain mmdb manager cannot be moved as a molecule.
-  qeltest::TempDir dir;
-  qeltest::WriteFile(dir.file("plain.pdb"), pairtest::SitesText());
-  mmdb::Manager plain;
-  ASSERT_EQ(plain.ReadCoorFile(dir.file("plain.pdb").c_str()), 0);
-  std::vector<CAtom*> own = AtomsOf(plain);
+  auto plain = pairtest::ReadSites<mmdb::Manager>(false);
+  std::vector<CAtom*> own = AtomsOf(*plain);
   Connectivity2 foreign(3, 0, 0);
   for (int i = 0; i < 3; i++) foreign.AddConnection(a[i], own[i], "", -1);
   EXPECT_EQ(foreign.Superpose(1), -1);
