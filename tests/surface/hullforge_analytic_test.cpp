@@ -206,6 +206,35 @@ TEST(AnalyticSurface, ThreeAtomsGetReentrantPatches) {
   }
 }
 
+TEST(AnalyticSurface, HiddenContactPatchKeepsItsTorus) {
+  // At delta pi/2 the contact patch has three vertices, (R, 0, 0), (0, R, 0) and (0, 0, R);
+  // a neighbour along (1, 1, 1) whose circle leaves all three in front of its plane hides the
+  // patch whole, yet the circle's one arc still makes a torus.
+  mmdb::Atom i, j;
+  i.SetCoordinates(0, 0, 0, 1, 0);
+  double const f = 3.0 / std::sqrt(3.0);
+  j.SetCoordinates(f, f, f, 1, 0);
+  CXXNewHood hood(&i, 1.0, kProbe);
+  ASSERT_EQ(hood.addAtom(&j, 1.6), 1);
+  hood.findSegments();
+  ASSERT_EQ(hood.getCircle(0)->nSegments(), 1);
+  double const quarter = 3.141592653589793 / 2;
+  CXXSphereElement const unit(CXXCoord(0, 0, 0, 0), 1.0, quarter);
+  CXXSphereElement contact(unit);
+  contact.scaleBy(hood.getRadius());
+  EXPECT_EQ(contact.trimBy(*hood.getCircle(0)), 1);
+  EXPECT_EQ(contact.theDrawnCount, 0);
+
+  CXXSurface s;
+  hood.triangulateAsRegularHoodInto(&s, quarter, &unit);
+  ASSERT_GT(s.numberOfTriangles(), 0);
+  for (int v = 0; v < s.numberOfVertices(); ++v) {
+    CXXCoord const a = ReadCoord(s, "accessibles", v);
+    EXPECT_NEAR(Distance(a, &i), 2.4, 1e-9) << v;
+    EXPECT_NEAR(Distance(a, &j), 3.0, 1e-9) << v;
+  }
+}
+
 TEST(AnalyticSurface, InterruptBeforeTheCallStopsAtTheFirstAtom) {
   Atoms two({{0, 0, 0}, {3.0, 0, 0}});
   CXXSurface s;
