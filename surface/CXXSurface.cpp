@@ -225,7 +225,6 @@ void CXXSurface::appendTaking(CXXSurface& other) {
   if (pointerHandles.empty()) pointerHandles = other.pointerHandles;
   vertexList.insert(vertexList.end(), std::make_move_iterator(other.vertexList.begin()),
                     std::make_move_iterator(other.vertexList.end()));
-  triangleList.reserve(triangleList.size() + other.triangleList.size());
   for (CXXTriangle t : other.triangleList) {
     t.setIjk(t.element(0) + base, t.element(1) + base, t.element(2) + base);
     triangleList.push_back(t);
@@ -245,7 +244,6 @@ int CXXSurface::appendSurface(const CXXSurface& other) {
   if (scalarHandles.empty()) scalarHandles = other.scalarHandles;
   if (pointerHandles.empty()) pointerHandles = other.pointerHandles;
   vertexList.insert(vertexList.end(), other.vertexList.begin(), other.vertexList.end());
-  triangleList.reserve(triangleList.size() + other.triangleList.size());
   for (CXXTriangle t : other.triangleList) {
     t.setIjk(t.element(0) + base, t.element(1) + base, t.element(2) + base);
     triangleList.push_back(t);
