@@ -303,7 +303,10 @@ int CXXQADSurface::allowProbeToEatWithinGridRange(clipper::Coord_orth probe,
 }
 
 int CXXQADSurface::coordIsBuriedByNeighbours(clipper::Coord_orth& probe, int i) {
-  for (int j : theNeighbours[i]) {
+  // Whether any neighbour buries the probe does not depend on the order they are tried in:
+  // the nearest neighbours, likeliest to bury a probe touching atom i, come first.
+  const std::vector<int>& order = theNearestFirst.empty() ? theNeighbours[i] : theNearestFirst[i];
+  for (int j : order) {
     if (j == i) continue;
     double const reach = theProbeRadius + theRadii[j];
     double const dx = probe.x() - theAtoms[j]->x;
@@ -322,6 +325,15 @@ int CXXQADSurface::addProbe(clipper::Coord_orth probe) {
 }
 
 int CXXQADSurface::addProbesFromVdwSurface() {
+  theNearestFirst = theNeighbours;
+  for (int i = 0; i < theNAtoms; ++i) {
+    auto const distanceSq = [&](int j) {
+      return Sq(theAtoms[j]->x - theAtoms[i]->x) + Sq(theAtoms[j]->y - theAtoms[i]->y) +
+             Sq(theAtoms[j]->z - theAtoms[i]->z);
+    };
+    std::stable_sort(theNearestFirst[i].begin(), theNearestFirst[i].end(),
+                     [&](int a, int b) { return distanceSq(a) < distanceSq(b); });
+  }
   double const d = theSpacing;
   for (int i = 0; i < theNAtoms; ++i) {
     double const r = theRadii[i];
@@ -356,6 +368,7 @@ int CXXQADSurface::addProbesFromVdwSurface() {
       }
     }
   }
+  theNearestFirst.clear();
   return 0;
 }
 
@@ -384,6 +397,8 @@ int CXXQADSurface::toruses() {
       const CXXCoord& n = circle.getNormal();
       double const rho = circle.theRadiusOfCircle;
       const CXXCoord& e = circle.getReferenceUnitRadius();
+      double const n0 = n[0], n1 = n[1], n2 = n[2], n3 = n[3];
+      double const C0 = C[0], C1 = C[1], C2 = C[2], C3 = C[3];
       double lo[3], hi[3];
       for (int t = 0; t < 3; ++t) {
         double const ext = rho * std::sqrt(std::max(0.0, 1.0 - n[t] * n[t])) + p;
@@ -405,18 +420,20 @@ int CXXQADSurface::toruses() {
           for (int w = lo3[2]; w <= hi3[2]; ++w) {
             size_t const cell = column + (w - theLow[2]);
             if (theFlags[cell] != 2) continue;
-            CXXCoord const x(u * d, v * d, w * d, 0.0);
-            CXXCoord const offset = x - C;
-            double const h = n * offset;
+            // CXXCoord's arithmetic written out on doubles, term for term.
+            double const x[4] = {u * d, v * d, w * d, 0.0};
+            double const h = n0 * (x[0] - C0) + n1 * (x[1] - C1) + n2 * (x[2] - C2) +
+                             n3 * (x[3] - C3);
             if (!(std::fabs(h) < E)) continue;
-            CXXCoord const inPlane = (x - n * h) - C;
-            double const L2 = inPlane.get3DLengthSq();
+            double const ip[4] = {(x[0] - n0 * h) - C0, (x[1] - n1 * h) - C1,
+                                  (x[2] - n2 * h) - C2, (x[3] - n3 * h) - C3};
+            double const L2 = ip[0] * ip[0] + ip[1] * ip[1] + ip[2] * ip[2];
             if (!(Sq(rho - p) < L2 && L2 < Sq(rho + p))) continue;
             double const s = std::sqrt(E * E - h * h);
             if (!(Sq(rho - s) < L2 && L2 < Sq(rho + s))) continue;
-            double const L = std::sqrt(L2);
-            CXXCoord const Q = C + inPlane * (rho / L);
-            double const D2 = (x - Q).get3DLengthSq();
+            double const f = rho / std::sqrt(L2);
+            CXXCoord const Q(C0 + ip[0] * f, C1 + ip[1] * f, C2 + ip[2] * f, C3 + ip[3] * f);
+            double const D2 = Sq(x[0] - Q.x()) + Sq(x[1] - Q.y()) + Sq(x[2] - Q.z());
             double& value = theValues[cell];
             if (!(D2 < value)) continue;
             for (int sgm = 0; sgm < circle.nSegments(); ++sgm) {

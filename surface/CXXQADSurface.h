@@ -118,6 +118,8 @@ class QEL_EXPORT CXXQADSurface {
   std::vector<clipper::Coord_orth> theNormals;
   std::vector<clipper::Coord_orth> theProbes;
   std::vector<std::vector<int>> theNeighbours;
+  // The neighbour lists nearest first, for the burial tests of the van der Waals probes.
+  std::vector<std::vector<int>> theNearestFirst;
   std::vector<double> theRadii;
   double theLargestRadius;
   bool theRefusal;
