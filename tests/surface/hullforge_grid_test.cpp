@@ -252,6 +252,37 @@ TEST(GridSurface, CornerAtTheLevelIsNotBelowIt) {
   }
 }
 
+TEST(GridSurface, DegenerateTrianglesLeaveZeroNormals) {
+  // Contoured just above 0, every cut edge puts its vertex on its accessible corner: grid
+  // points only, merged, so that many triangles collapse; they add nothing to any normal, and
+  // no normal becomes NaN.
+  Grid one({{0, 0, 0}});
+  auto g = one.Build(0.5);
+  size_t const before = g->getVertices().size();
+  g->contourMap(5e-9);
+  ASSERT_GT(g->getVertices().size(), before);
+  const auto& triangles = g->getTriangles();
+  int collapsed = 0;
+  for (size_t t = 0; t < triangles.size(); t += 3) {
+    collapsed += triangles[t] == triangles[t + 1] || triangles[t + 1] == triangles[t + 2] ||
+                 triangles[t] == triangles[t + 2];
+  }
+  EXPECT_GT(collapsed, 0);
+  std::string const out = qeltest::Capture([&] { g->calculateAveragedNormals(); }).out;
+  int zero = 0;
+  for (const auto& n : g->getNormals()) {
+    double const l = std::sqrt(n.lengthsq());
+    ASSERT_TRUE(std::isfinite(l));
+    if (l == 0.0) {
+      ++zero;
+    } else {
+      EXPECT_NEAR(l, 1.0, 1e-9);
+    }
+  }
+  // One line for each vertex without a normal, which keeps (0, 0, 0).
+  EXPECT_EQ(static_cast<size_t>(zero) * std::string("On dear \n").size(), out.size());
+}
+
 TEST(GridSurface, DumpTexts) {
   Grid one({{0, 0, 0}});
   auto g = one.Build(0.5);
