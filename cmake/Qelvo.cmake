@@ -124,19 +124,3 @@ function(qel_add_python_test name)
   list(APPEND env ${QELVO_PYTHON_TEST_ENV})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
 endfunction()
-
-# qel_clipper_core(<who>)
-# The imported target Clipper::core for clipper's core in the unpacked prefix; <who> names the
-# deliverable in the message when the prefix lacks it.
-function(qel_clipper_core who)
-  find_library(QELVO_CLIPPER_CORE clipper-core PATHS ${QELVO_CLIPPER_PREFIX}/lib NO_DEFAULT_PATH)
-  if(NOT QELVO_CLIPPER_CORE)
-    message(FATAL_ERROR "${who}: clipper core not found under ${QELVO_CLIPPER_PREFIX} (run scripts/setup)")
-  endif()
-  if(NOT TARGET Clipper::core)
-    add_library(Clipper::core SHARED IMPORTED GLOBAL)
-    set_target_properties(Clipper::core PROPERTIES
-      IMPORTED_LOCATION ${QELVO_CLIPPER_CORE}
-      INTERFACE_INCLUDE_DIRECTORIES ${QELVO_CLIPPER_PREFIX}/include)
-  endif()
-endfunction()
