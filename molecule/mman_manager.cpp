@@ -7,7 +7,6 @@
 #include "molecule/molbonds.h"
 #include "molecule/qelsbase.h"
 #include "molecule/sasarea.h"
-#include "support/sgtable/sgtable.h"
 
 namespace mman_detail {
 
@@ -201,7 +200,6 @@ int CMMANManager::LoadUDDData(int property) {
 
 int CMMANManager::RestoreData(CMMDBManager* source, int all) {
   if (!source) return 1;
-  qelsgtable::Resolve(source);
   PPCAtom mine = nullptr, theirs = nullptr;
   int n = 0, m = 0;
   GetAtomTable(mine, n);

@@ -142,9 +142,12 @@ int CXXCircle::meetsCircle(const CXXCircle& other, std::vector<CXXCoord>& points
   double const D = a * b;
   double const den = A * B - D * D;
   CXXCoord const p = a * ((A - D) * B / den) + b * ((B - D) * A / den);
+  // den is |a x b|^2. Planes that are parallel up to rounding leave a residue of it, and p is
+  // then a quotient of rounding errors rather than a point of both planes.
+  bool const parallel = !(den > 1e-12 * A * B);
   bool const finite = std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
   double const pSq = p.get3DLengthSq();
-  if (!finite || !(R * R > pSq)) {
+  if (parallel || !finite || !(R * R > pSq)) {
     if (other.theNormal * (theCentreOfCircle - other.theCentreOfCircle) >= 0.0) return 2;
     if (theNormal * (other.theCentreOfCircle - theCentreOfCircle) >= 0.0) return 1;
     return 3;

@@ -217,15 +217,18 @@ int CXXSurface::upLoadSphere(const CXXSphereElement& element, double probeRadius
 }
 
 int CXXSurface::appendSurface(const CXXSurface& other) {
-  // Copies first: the other surface may be this one.
-  std::vector<CXXSurfaceVertex> const vertices = other.vertexList;
-  std::vector<CXXTriangle> const triangles = other.triangleList;
+  if (&other == this) {
+    // Copied first: inserting would read the list it grows.
+    CXXSurface const copy = other;
+    return appendSurface(copy);
+  }
   int const base = numberOfVertices();
   if (vectorHandles.empty()) vectorHandles = other.vectorHandles;
   if (scalarHandles.empty()) scalarHandles = other.scalarHandles;
   if (pointerHandles.empty()) pointerHandles = other.pointerHandles;
-  vertexList.insert(vertexList.end(), vertices.begin(), vertices.end());
-  for (CXXTriangle t : triangles) {
+  vertexList.insert(vertexList.end(), other.vertexList.begin(), other.vertexList.end());
+  triangleList.reserve(triangleList.size() + other.triangleList.size());
+  for (CXXTriangle t : other.triangleList) {
     t.setIjk(t.element(0) + base, t.element(1) + base, t.element(2) + base);
     triangleList.push_back(t);
   }
@@ -298,30 +301,131 @@ void CXXSurface::compress(double tolerance) {
   triangleCount = numberOfTriangles();
 }
 
+namespace {
+
+// The atoms binned in cubic cells, for nearest-atom queries that give what a scan of every atom
+// in order gives: the least squared distance below 1e30, ties to the earlier atom.
+class AtomCells {
+ public:
+  AtomCells(mmdb::PPAtom atoms, int n) : atoms_(atoms), n_(n) {
+    if (n == 0) return;
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (int a = 0; a < n; ++a) {
+      double const x[3] = {atoms[a]->x, atoms[a]->y, atoms[a]->z};
+      for (int k = 0; k < 3; ++k) {
+        if (!std::isfinite(x[k])) return;  // such atoms are scanned with all the others
+        lo[k] = std::min(lo[k], x[k]);
+        hi[k] = std::max(hi[k], x[k]);
+      }
+    }
+    // Cells of 3 A, coarser when the atoms are spread so thin that cells would outnumber them.
+    cell_ = 3.0;
+    auto count = [&](double size) {
+      double c = 1.0;
+      for (int k = 0; k < 3; ++k) c *= std::floor((hi[k] - lo[k]) / size) + 1.0;
+      return c;
+    };
+    while (count(cell_) > 8.0 * n + 64.0) cell_ *= 2.0;
+    for (int k = 0; k < 3; ++k) {
+      origin_[k] = lo[k];
+      dims_[k] = static_cast<int>(std::floor((hi[k] - lo[k]) / cell_)) + 1;
+    }
+    std::vector<int> cellOf(n);
+    start_.assign(static_cast<size_t>(dims_[0]) * dims_[1] * dims_[2] + 1, 0);
+    for (int a = 0; a < n; ++a) {
+      int c[3];
+      for (int k = 0; k < 3; ++k) c[k] = Clamp(CellIndex(Coordinate(a, k), k), k);
+      cellOf[a] = Flat(c);
+      ++start_[cellOf[a] + 1];
+    }
+    for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+    members_.resize(n);
+    std::vector<int> fill(start_.begin(), start_.end() - 1);
+    for (int a = 0; a < n; ++a) members_[fill[cellOf[a]]++] = a;
+    usable_ = true;
+  }
+
+  CAtom* nearest(const CXXCoord& p) const {
+    int best = -1;
+    double bestD = 1e30;
+    auto consider = [&](int a) {
+      double const dx = atoms_[a]->x - p.x();
+      double const dy = atoms_[a]->y - p.y();
+      double const dz = atoms_[a]->z - p.z();
+      double const d = dx * dx + dy * dy + dz * dz;
+      if (d < bestD || (d == bestD && a < best)) {
+        best = a;
+        bestD = d;
+      }
+    };
+    int c[3];
+    bool near = usable_;
+    for (int k = 0; k < 3 && near; ++k) {
+      double const f = (p[k] - origin_[k]) / cell_;
+      near = std::isfinite(f) && f > -64.0 && f < dims_[k] + 64.0;
+      if (near) c[k] = static_cast<int>(std::floor(f));
+    }
+    if (!near) {
+      for (int a = 0; a < n_; ++a) consider(a);
+      return best < 0 ? nullptr : atoms_[best];
+    }
+    int reach = 0;
+    for (int k = 0; k < 3; ++k) reach = std::max({reach, c[k] + 1, dims_[k] - c[k]});
+    for (int r = 0; r <= reach; ++r) {
+      for (int i = c[0] - r; i <= c[0] + r; ++i) {
+        if (i < 0 || i >= dims_[0]) continue;
+        for (int j = c[1] - r; j <= c[1] + r; ++j) {
+          if (j < 0 || j >= dims_[1]) continue;
+          bool const rim = std::abs(i - c[0]) == r || std::abs(j - c[1]) == r;
+          for (int k = c[2] - r; k <= c[2] + r; k += (rim ? 1 : 2 * std::max(r, 1))) {
+            if (k < 0 || k >= dims_[2]) continue;
+            int const at[3] = {i, j, k};
+            int const f = Flat(at);
+            for (int m = start_[f]; m < start_[f + 1]; ++m) consider(members_[m]);
+          }
+        }
+      }
+      // Every cell further out lies more than r cells from the point.
+      double const bound = r * cell_;
+      if (best >= 0 && bestD < bound * bound) break;
+    }
+    return best < 0 ? nullptr : atoms_[best];
+  }
+
+  bool usable() const { return usable_; }
+
+ private:
+  double Coordinate(int a, int k) const {
+    return k == 0 ? atoms_[a]->x : (k == 1 ? atoms_[a]->y : atoms_[a]->z);
+  }
+  int CellIndex(double x, int k) const {
+    return static_cast<int>(std::floor((x - origin_[k]) / cell_));
+  }
+  int Clamp(int c, int k) const { return std::max(0, std::min(dims_[k] - 1, c)); }
+  int Flat(const int* c) const { return (c[0] * dims_[1] + c[1]) * dims_[2] + c[2]; }
+
+  mmdb::PPAtom atoms_;
+  int n_;
+  bool usable_ = false;
+  double cell_ = 3.0;
+  double origin_[3] = {0.0, 0.0, 0.0};
+  int dims_[3] = {0, 0, 0};
+  std::vector<int> start_;
+  std::vector<int> members_;
+};
+
+}  // namespace
+
 int CXXSurface::assignAtom(CMMDBManager* manager, int selHnd) {
   mmdb::PPAtom atoms = nullptr;
   int nAtoms = 0;
   manager->GetSelIndex(selHnd, atoms, nAtoms);
   int const hv = getReadVectorHandle("vertices");
   unsigned const ha = getPointerHandle("atom");
+  AtomCells const cells(atoms, nAtoms);
   for (CXXSurfaceVertex& v : vertexList) {
     const CXXCoord& p = v.coordRef(hv < 1 ? 0u : static_cast<unsigned>(hv));
-    CAtom* nearest = nullptr;
-    double best = 1e30;
-    for (int a = 0; a < nAtoms; ++a) {
-      // One axis alone at best or beyond rules the atom out, as the full sum would.
-      double const dx = atoms[a]->x - p.x();
-      if (dx * dx >= best) continue;
-      double const dy = atoms[a]->y - p.y();
-      if (dy * dy >= best) continue;
-      double const dz = atoms[a]->z - p.z();
-      double const d = dx * dx + dy * dy + dz * dz;
-      if (d < best) {
-        nearest = atoms[a];
-        best = d;
-      }
-    }
-    v.setPointer(ha, nearest);
+    v.setPointer(ha, cells.nearest(p));
   }
   return 0;
 }

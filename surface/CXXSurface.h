@@ -138,6 +138,17 @@ class QEL_EXPORT CXXSurface {
   int calculateFromAtoms(CMMDBManager* manager, std::string selection, double probeRadius,
                          double delta, bool blend);
 
+  // Appends the grid surface of the selection (probe radius, grid spacing; the context is not
+  // used) with "vertices", "normals", nearest atoms and colours. Returns 0; 1, adding nothing,
+  // when the grid surface refuses its input.
+  int calculateQADFromAtoms(CMMDBManager* manager, int selHnd, int contextSelHnd,
+                            double probeRadius, double spacing);
+  int calculateQADFromAtoms(CMMDBManager* manager, int selHnd, double probeRadius, double spacing);
+  int calculateQADFromAtoms(CMMDBManager* manager, std::string selection, std::string context,
+                            double probeRadius, double spacing);
+  int calculateQADFromAtoms(CMMDBManager* manager, std::string selection, double probeRadius,
+                            double spacing);
+
   // Writes the surface as a GRASP "format=2" file. Returns 0, or 1 when it cannot be opened.
   int writeAsGrasp(std::string fileName);
   // Reads a GRASP file into this surface. The vertex and triangle lists are cut or lengthened

@@ -1,4 +1,5 @@
 // The analytic solvent-excluded surface, built atom by atom.
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <locale>
@@ -81,21 +82,25 @@ int CXXSurface::calculateFromAtoms(CMMDBManager* manager, int selHnd, int contex
   if (hullforge::refuseDelta(delta) || hullforge::refuseProbeRadius(probeRadius)) return 1;
 
   mmdbManager = manager;
-  mmdb::PPAtom selected = nullptr;
-  int n = 0;
-  manager->GetSelIndex(selHnd, selected, n);
-  Line(CountLine("Surface selection includes ", n));
-  double rmaxSelection = 0.0;
-  for (int i = 0; i < n; ++i) rmaxSelection = std::max(rmaxSelection, getAtomRadius(selected[i]));
-
-  mmdb::PPAtom context = nullptr;
-  int m = 0;
-  manager->GetSelIndex(contextSelHnd, context, m);
-  Line(CountLine("Context selection includes ", m));
+  // A selection's atoms and radii, announced with their count.
+  auto take = [&](int handle, const char* line, mmdb::PPAtom& atoms, int& count,
+                  std::vector<double>& radii) {
+    manager->GetSelIndex(handle, atoms, count);
+    Line(CountLine(line, count));
+    radii.resize(count);
+    for (int i = 0; i < count; ++i) radii[i] = getAtomRadius(atoms[i]);
+    double largest = 0.0;
+    for (double r : radii) largest = std::max(largest, r);
+    return largest;
+  };
+  mmdb::PPAtom selected = nullptr, context = nullptr;
+  int n = 0, m = 0;
+  std::vector<double> radii, contextRadii;
+  double const rmaxSelection = take(selHnd, "Surface selection includes ", selected, n, radii);
   // A context atom larger than every selected one still cuts their spheres when it lies
   // within the sum of the two inflated radii.
-  double rmaxContext = 0.0;
-  for (int j = 0; j < m; ++j) rmaxContext = std::max(rmaxContext, getAtomRadius(context[j]));
+  double const rmaxContext = take(contextSelHnd, "Context selection includes ", context, m,
+                                  contextRadii);
 
   std::cout << "Off to precalculate contacts..." << std::endl << std::flush;
   std::vector<std::vector<int>> neighbours(n);
@@ -108,8 +113,6 @@ int CXXSurface::calculateFromAtoms(CMMDBManager* manager, int selHnd, int contex
     for (int c = 0; c < nContacts; ++c) neighbours[contacts[c].id1].push_back(contacts[c].id2);
     delete[] contacts;
   }
-  std::vector<double> contextRadii(m);
-  for (int j = 0; j < m; ++j) contextRadii[j] = getAtomRadius(context[j]);
 
   CXXSphereElement const unitSphere(CXXCoord(0.0, 0.0, 0.0, 0.0), 1.0, delta);
   for (int i = 0; i < n; ++i) {
@@ -124,7 +127,7 @@ int CXXSurface::calculateFromAtoms(CMMDBManager* manager, int selHnd, int contex
       }
     }
     CAtom* atom = selected[i];
-    CXXNewHood hood(atom, getAtomRadius(atom), probeRadius);
+    CXXNewHood hood(atom, radii[i], probeRadius);
     for (int j : neighbours[i]) hood.addAtom(context[j], contextRadii[j]);
     hood.findSegments();
     if (CXXNewHood::doesNotContainDrawable(hood)) continue;

@@ -23,7 +23,9 @@ void zerv_cmap_close(MapFile *map) {
     write_maplabels(map);
     zerv_file_warch(map->stream);
   }
-  zerv_file_close(map->stream);
+  /* A failed close has already let the stream go and left the file object; a second close
+   * releases the object. */
+  if (zerv_file_close(map->stream) != 0) zerv_file_close(map->stream);
   for (int i = 0; i < ZERV_MAP_LABELS; i++) free(map->labels.labels[i]);
   free(map);
 }

@@ -122,6 +122,10 @@ template <typename Normal, typename First, typename Second>
 void FaceStrip(std::size_t n, bool grey_at_start, bool per_point_colours,
                std::vector<Cartesian> const& colours, int texture, Normal normal, First first,
                Second second) {
+  // The grey face must not leave its grey to the faces, sides and beads drawn after it in
+  // the caller's colour.
+  GLfloat current[4];
+  if (grey_at_start) glGetFloatv(GL_CURRENT_COLOR, current);
   glBegin(GL_TRIANGLE_STRIP);
   if (grey_at_start) glColor4fv(kGrey);
   for (std::size_t i = 0; i < n; ++i) {
@@ -134,6 +138,7 @@ void FaceStrip(std::size_t n, bool grey_at_start, bool per_point_colours,
     VertexD(second(i));
   }
   glEnd();
+  if (grey_at_start) glColor4fv(current);
 }
 
 struct Ellipse {

@@ -277,13 +277,30 @@ TEST_F(RibbonTest, ColourFlagsChooseBetweenPointColoursGreyAndTheCurrentColour) 
         for (auto const& v : p) ASSERT_TRUE(c.every_vertex(v));
     }
   }
-  // Two-tone without the colour flag: the grey halves are grey, the rest in the current colour.
-  Guide g(5, 1.5, 0.5);
-  glColor3f(0.0f, 0.0f, 1.0f);
-  auto polygons = Feedback([&] { g.Draw(draw_flat_ribbon, 0, 0, 0, true); });
-  int grey = 0;
-  for (auto const& p : polygons) grey += Grey(p[0]);
-  EXPECT_GT(grey, 0);
+  // Two-tone without the colour flag: the grey face is grey and everything drawn after it (the
+  // other face, the sides or beads) keeps the current colour, which is left as it was.
+  for (Drawer d : {draw_flat_ribbon, draw_fancy_ribbon, draw_flat_rounded_ribbon}) {
+    for (double b_sign : {1.0, -1.0}) {
+      SCOPED_TRACE(testing::Message() << (Beaded(d) ? "beaded" : "flat") << " B " << b_sign);
+      Guide g(5, 1.5, 0.5, 0.1, b_sign);
+      glColor3f(0.0f, 0.0f, 1.0f);
+      auto polygons = Feedback([&] { g.Draw(d, 8, 0, 0, true); });
+      int grey = 0, blue = 0;
+      for (auto const& p : polygons)
+        for (auto const& v : p) {
+          grey += Grey(v);
+          blue += Blue(v);
+        }
+      // One face strip of 2 (n - 1) triangles.
+      EXPECT_EQ(grey, 3 * 2 * 4);
+      EXPECT_GT(blue, grey);
+      EXPECT_EQ(grey + blue, static_cast<int>(3 * polygons.size()));
+      GLfloat now[4];
+      glGetFloatv(GL_CURRENT_COLOR, now);
+      EXPECT_EQ(now[0], 0.0f);
+      EXPECT_EQ(now[2], 1.0f);
+    }
+  }
 }
 
 TEST_F(RibbonTest, FlatBoxHasTwoCapsTwoFacesAndTwoSides) {

@@ -249,6 +249,19 @@ TEST(MoleculeManager, RestoreData) {
   EXPECT_EQ(first->x, 0.0);
 }
 
+// The source only gives atom data: its cell and symmetry stay as it was read.
+TEST(MoleculeManager, RestoreDataLeavesTheSourceSymmetry) {
+  moltest::Pdb withCell;
+  withCell.Cryst1();
+  auto source = mmantest::ReadAs<mmdb::Manager>(mmantest::Peptide(withCell));
+  int const before = source->GetNumberOfSymOps();
+  bool const crystBefore = source->isCrystInfo();
+  auto mol = mmantest::ReadAs(mmantest::PeptideText());
+  EXPECT_EQ(mol->RestoreData(source.get(), 1), 0);
+  EXPECT_EQ(source->GetNumberOfSymOps(), before);
+  EXPECT_EQ(source->isCrystInfo(), crystBefore);
+}
+
 TEST(MoleculeManager, ManagerOfAnAtom) {
   auto own = mmantest::ReadAs(mmantest::PeptideText());
   auto plain = mmantest::ReadAs<mmdb::Manager>(mmantest::PeptideText());

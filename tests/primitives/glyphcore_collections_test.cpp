@@ -42,7 +42,8 @@ PointCollection* ThreePoints(double size) {
   points->SetSize(size);
   double const* colours[3] = {kRed, kGreen, kBlue};
   for (int i = 0; i < 3; ++i) {
-    auto* e = new PointElement(Cartesian(0, i + 1, 0, 1), colours[i], Cartesian(), 1.0, 0.4);
+    auto* e = new PointElement(Cartesian(0, i + 1, 0, 1), colours[i], Cartesian(), 1.0,
+                               0.4 + 0.2 * i);
     if (i == 1) e->SetColourOverride(1);
     points->add_primitive(e);
   }
@@ -78,7 +79,7 @@ struct ModeCase {
   bool override_given;
   int mode;
   std::vector<Drawn> lines;   // line children have alpha 1
-  std::vector<Drawn> points;  // point children have alpha 0.4
+  std::vector<Drawn> points;  // point children have alpha 0.4, 0.6 and 0.8
 };
 
 std::vector<ModeCase> const kModeCases = {
@@ -87,9 +88,11 @@ std::vector<ModeCase> const kModeCases = {
      true,
      0,
      {{1, Over(1)}, {2, Over(1)}, {3, Over(1)}},
+     // The first child's alpha for all, whatever the override's.
      {{1, Over(0.4f)}, {2, Over(0.4f)}, {3, Over(0.4f)}}},
+    // The flagged child's own alpha.
     {"mode 1 flagged first", true, 1, {{2, Over(1)}, {1, kR}, {3, kB}},
-     {{2, Over(0.4f)}, {1, kR}, {3, kB}}},
+     {{2, Over(0.6f)}, {1, kR}, {3, kB}}},
     {"other mode draws no child", true, 2, {}, {}},
 };
 

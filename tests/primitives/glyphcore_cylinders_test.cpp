@@ -303,7 +303,13 @@ TEST(CylinderTest, TubePiecesInOrderWithPerPointColours) {
       EXPECT_TRUE(Near(quad.get_origin(), (v[0] + v[1] + v[2] + v[3]) / 4.0, 1e-12));
       EXPECT_EQ(rgb(quad), segment == 0 ? (std::vector<double>{0, 1, 0})
                                         : (std::vector<double>{0, 0, 1}));
-      for (Cartesian const& n : quad.GetNormals()) EXPECT_NEAR(n.length(), 2.0, 1e-12);
+      // Each corner's normal points out from the axis at that corner, 1 / radius long.
+      auto n = quad.GetNormals();
+      ASSERT_EQ(n.size(), 4u);
+      for (int k = 0; k < 4; ++k) {
+        Cartesian axis_point = points[k < 2 ? segment : segment + 1];
+        EXPECT_TRUE(Near(n[k], (v[k] - axis_point) * 4.0, 1e-12)) << angle << segment << k;
+      }
     }
   }
   // Without point colours every piece takes the tube's colour.
@@ -362,6 +368,23 @@ TEST_F(CylinderGL, ConeDrawsSideAndBaseTrianglesAndBreaksIntoQuads) {
   }
   EXPECT_EQ(side, 8);
   EXPECT_EQ(base, 8);
+
+  // The side normals lean by atan(height) from the base plane, not by atan(height / radius):
+  // lit by their z alone, every side vertex of a cone of height 3 reads cos(atan(3)), also at
+  // a radius other than 1.
+  ConeElement narrow({P(0, 0, 0), P(0, 0, 3)}, kColour, Cartesian(), 0.5, 1.0, 8, 0);
+  glyphtest::LightByNormalZ(1.0f);
+  auto lit = Capture([&] { narrow.draw(nullptr, 0); });
+  glDisable(GL_LIGHTING);
+  int side_vertices = 0;
+  for (FbItem const& item : lit) {
+    bool on_side = false;
+    for (auto const& v : item.v) on_side |= std::fabs(v.z - 3.0) < 1e-3;
+    if (!on_side) continue;
+    for (auto const& v : item.v) EXPECT_NEAR(v.rgba[0], 1.0 / std::sqrt(10.0), 1e-3);
+    side_vertices += static_cast<int>(item.v.size());
+  }
+  EXPECT_EQ(side_vertices, 8 * 3);
 
   auto quads = Pieces(cone);
   ASSERT_EQ(quads.size(), 8u);
@@ -448,6 +471,11 @@ TEST(CylinderTest, DashedCylinderPiecesFollowTheDashes) {
 TEST(CylinderTest, DashedCylinderDashLengthStaysPositive) {
   DashCylinderElement fresh;
   EXPECT_EQ(fresh.GetDashLength(), 0.5);
+  // Parity 1 as built from geometry: of the five intervals of 2.5, the second and fourth.
+  fresh.SetVertices({P(0, 0, 0), P(2.5, 0, 0)});
+  EXPECT_EQ(Pieces(fresh).size(), 2u * Pieces(Cylinder({P(0, 0, 0), P(0.5, 0, 0)}, kColour,
+                                                        Cartesian(), 1.0, 1.0, 8, 0))
+                                            .size());
   DashCylinder dashed({P(0, 0, 0), P(2.5, 0, 0)}, kColour, Cartesian(), 0.2, 1.0, 8, 0);
   EXPECT_EQ(dashed.GetDashLength(), 0.5);
   dashed.SetDashLength(0.25);

@@ -14,6 +14,7 @@ namespace {
 
 using glyphtest::Capture;
 using glyphtest::Near;
+using glyphtest::P;
 using glyphtest::Segments;
 
 class LinesGL : public glyphtest::GLTest {};
@@ -132,7 +133,7 @@ TEST_F(LinesGL, SegmentsDrawTheirFirstTwoVertices) {
   std::vector<Cartesian> three = {Cartesian(1, 2, 3, 1), Cartesian(-1, 0, 2, 1),
                                   Cartesian(5, 5, 5, 1)};
   Line line(three, kColour, Cartesian(), 7.0, 0.5);
-  LineElement element(three, kColour, Cartesian(), 7.0, 0.4);
+  LineElement element(three, kColour, P(7, 8, 9), 7.0, 0.4);
   EXPECT_EQ(line.GetAlpha(), 0.5);
   EXPECT_EQ(element.GetAlpha(), 1.0);
   glLineWidth(3.0f);
@@ -152,6 +153,7 @@ TEST_F(LinesGL, SegmentsDrawTheirFirstTwoVertices) {
   auto pieces = Pieces(element, glyphtest::Box(100, 101));
   ASSERT_EQ(pieces.size(), 1u);
   EXPECT_EQ(pieces[0]->GetVertices().size(), 3u);
+  EXPECT_TRUE(Near(pieces[0]->get_origin(), P(7, 8, 9)));  // not moved onto the segment
   EXPECT_EQ(pieces[0]->GetSize(), 7.0);
   EXPECT_EQ(dynamic_cast<LineElement*>(pieces[0].get()), nullptr);
   EXPECT_TRUE(pieces[0]->isLine());

@@ -190,6 +190,19 @@ TEST(FilledTest, StripsBreakIntoPiecesInStoredOrder) {
   EXPECT_LT(t[2]->GetNormals()[0].z, 0.0);
 }
 
+// Each vertex of a triangle strip but the last two takes the plane normal of the triangle it
+// starts, the sign unchanged for odd vertices: on a flat zigzag they alternate between facing
+// away (lit 0) and towards the light; the last two keep the last normal set.
+TEST_F(FilledGL, TriangleStripNormalsKeepTheirSignAtOddVertices) {
+  std::vector<Cartesian> v = {P(0, 0, 0), P(0, 1, 0), P(1, 0, 0), P(1, 1, 0), P(2, 0, 0)};
+  TriangleStripElement strip(v, kColour, Cartesian(), 1.0, 0);
+  glyphtest::LightByNormalZ(0.5f);
+  auto items = Capture([&] { strip.draw(nullptr, 0); });
+  glDisable(GL_LIGHTING);
+  float const lit[5] = {0.0f, 0.5f, 0.0f, 0.0f, 0.0f};
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(LitAt(items, v[i]), lit[i], 1e-3) << "vertex " << i;
+}
+
 TEST(FilledTest, StripCountsAreThePiecesMade) {
   std::vector<Cartesian> v;
   for (int i = 0; i < 9; ++i) v.push_back(P(i / 2, i % 2, 0));

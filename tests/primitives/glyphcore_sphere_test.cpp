@@ -181,6 +181,11 @@ TEST(SphereTest, ClipVolumeTakesTheSphereWholeOrDropsIt) {
   EXPECT_EQ(Own(s.GetSimplePrimitives(glyphtest::Box(8, 12), identity, P(10, 10, 10))).size(),
             80u);
   EXPECT_TRUE(Own(s.GetSimplePrimitives(glyphtest::Box(8, 12), identity, Cartesian())).empty());
+  // The origin is added before the rotation: turned x into y, (10, -10, 10) lands at
+  // (10, 10, 10).
+  matrix turn = Quat(0.0, 0.0, 1.0, 1, 90.0).getMatrix();
+  EXPECT_EQ(Own(s.GetSimplePrimitives(glyphtest::Box(8, 12), turn, P(10, -10, 10))).size(), 80u);
+  EXPECT_TRUE(Own(s.GetSimplePrimitives(glyphtest::Box(8, 12), turn, P(10, 10, 10))).empty());
 }
 
 std::vector<Cartesian> Dots(double* a, double* b, double* c, double threshold) {
@@ -232,6 +237,11 @@ TEST_F(SphereGL, DotsOfLongThinAndAtThresholdTrianglesAreTheCorners) {
   EXPECT_EQ(Dots(a, b, c, 1.0).size(), 3u);
   auto finer = DistinctPoints(Dots(a, b, c, 0.99));
   EXPECT_EQ(finer.size(), 6u);  // corners and the three midpoints
+  // One edge exactly at the threshold and two above it, in each place of the argument list:
+  // that edge is not split, so no midpoint is sent.
+  double p[3] = {0, 0, 0}, q[3] = {1, 0, 0}, r[3] = {0.5, 2, 0};
+  double* const orders[3][3] = {{p, q, r}, {q, r, p}, {r, p, q}};
+  for (auto const& o : orders) EXPECT_EQ(Dots(o[0], o[1], o[2], 1.0).size(), 3u);
 }
 
 TEST(SphereTest, NormalizeScalesAndReportsZeroVectors) {

@@ -70,6 +70,12 @@ TEST_F(SpheroidGL, AxisShapeDrawsThreeEllipsesOfTheSemiAxes) {
        [](Cartesian const& u) { return P(-2 * u.y, 3 * u.x, u.z); }},
       {"axes given unnormalised", P(0, 5, 0), P(-0.5, 0, 0),
        [](Cartesian const& u) { return P(-2 * u.y, 3 * u.x, u.z); }},
+      // The second turn, about x by the angle between the turned y and the y axis, takes b
+      // onto +z; its sense is not compared with the y axis, so (0, 0, -1) gives the same.
+      {"a second turn about x", P(1, 0, 0), P(0, 0, 1),
+       [](Cartesian const& u) { return P(3 * u.x, -u.z, 2 * u.y); }},
+      {"a second turn whatever its sense", P(1, 0, 0), P(0, 0, -1),
+       [](Cartesian const& u) { return P(3 * u.x, -u.z, 2 * u.y); }},
   };
   for (auto const& c : cases) {
     SpheroidElement s(P(1, 0, 0), kColour, Cartesian(), 3, 2, 1, c.xaxis, c.yaxis, P(0, 0, 1), 0.6,
@@ -270,10 +276,15 @@ TEST(SpheroidPovrayTest, AxisShapeIsAScaledSphere) {
                     P(0, 0, 1), 1.0, 1, 0, 1, 0);
   EXPECT_EQ(glyphtest::PovrayText(s),
             "sphere {\n  < 2, 2, 3>,\n  1\n  scale <2,1,1>\n" + kTexture);
-  for (double bad : {0.0, -1.0}) {
-    SpheroidElement flat(P(4, 2, -3), kColour, Cartesian(), 2, bad, 1, P(1, 0, 0), P(0, 1, 0),
-                         P(0, 0, 1), 1.0, 1, 0, 1, 0);
-    EXPECT_EQ(glyphtest::PovrayText(flat), "") << bad;
+  // A semi-axis of zero or below, whichever it is, writes nothing.
+  for (int axis = 0; axis < 3; ++axis) {
+    for (double bad : {0.0, -1.0}) {
+      double abc[3] = {2, 1, 1};
+      abc[axis] = bad;
+      SpheroidElement flat(P(4, 2, -3), kColour, Cartesian(), abc[0], abc[1], abc[2], P(1, 0, 0),
+                           P(0, 1, 0), P(0, 0, 1), 1.0, 1, 0, 1, 0);
+      EXPECT_EQ(glyphtest::PovrayText(flat), "") << "axis " << axis << " " << bad;
+    }
   }
   glyphtest::ExportArgs args;
   args.clip = glyphtest::Box(-1, 1);

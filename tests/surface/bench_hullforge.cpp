@@ -1,5 +1,6 @@
-// Analytic surface cost on generated protein-like globules with the defaults (probe 1.4,
-// delta pi/6, no blend): the time per atom should stay flat as the atom count grows.
+// Surface cost on generated protein-like globules: the analytic surface with its defaults
+// (probe 1.4, delta pi/6, no blend) and the grid surface with probe 1.4 at 0.5 A spacing. The
+// time per atom should stay flat as the atom count grows.
 #include <benchmark/benchmark.h>
 
 #include <iostream>
@@ -45,5 +46,22 @@ void AnalyticSurface(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(AnalyticSurface)->Arg(1000)->Arg(5000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+void GridSurface(benchmark::State& state) {
+  int const atoms = static_cast<int>(state.range(0));
+  Globule& g = GlobuleOf(atoms);
+  std::streambuf* const out = std::cout.rdbuf(nullptr);
+  for (auto _ : state) {
+    CXXSurface surface;
+    surface.calculateQADFromAtoms(g.model->manager(), g.selHnd, 1.4, 0.5);
+    benchmark::DoNotOptimize(surface.numberOfTriangles());
+  }
+  std::cout.rdbuf(out);
+  state.SetItemsProcessed(state.iterations() * atoms);
+  state.counters["per_atom"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * atoms,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(GridSurface)->Arg(1000)->Arg(5000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -178,6 +178,28 @@ TEST(AnalyticSurface, TwoOverlappingAtomsMeetByTori) {
   EXPECT_EQ(surfaces[0].numberOfTriangles(), surfaces[1].numberOfTriangles());
 }
 
+TEST(AnalyticSurface, AtomsOnASkewLineCloseTheirSurface) {
+  // The far atom's circle on each end atom lies inside the middle atom's cap; rounding leaves
+  // the two planes almost, not exactly, parallel.
+  Atoms line({{4, 0, 4}, {3, 0.5, 3.5}, {1, 1.5, 2.5}});
+  std::vector<mmdb::Atom*> atoms = line.model.Atoms(line.all);
+  CXXSurface s;
+  Quiet([&] { s.calculateFromAtoms(line.manager(), line.all, kProbe, 0.5, false); });
+  ExpectSound(s, atoms, {1.6, 1.6, 1.6}, kProbe);
+  CXXCoord oriented;
+  double area = 0.0;
+  int const hv = s.getReadVectorHandle("vertices");
+  for (int t = 0; t < s.numberOfTriangles(); ++t) {
+    const CXXCoord& a = s.coordRef(hv, t, 0);
+    CXXCoord const cross = (s.coordRef(hv, t, 1) - a) ^ (s.coordRef(hv, t, 2) - a);
+    oriented = oriented + cross * 0.5;
+    area += 0.5 * cross.get3DLength();
+  }
+  EXPECT_GT(area, 50.0);
+  // A closed surface: the oriented facet areas cancel.
+  EXPECT_LT(oriented.get3DLength(), 1e-9 * area);
+}
+
 TEST(AnalyticSurface, ThreeAtomsGetReentrantPatches) {
   struct Case {
     double side;

@@ -2,47 +2,24 @@
 
 #include "xtalfiles/bridge/xtalbridge.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "xtalfiles/bridge/bridge_support.h"
 #include "xtalfiles/cmtzlib.h"
 #include "xtalfiles/library_err.h"
 
 namespace xtalbridge {
 
+using detail::fatal;
+using detail::library_error;
+
 namespace {
 
 // Reflections read from the table at a time.
 constexpr int kBlock = 4096;
-
-[[noreturn]] void fatal(const std::string& text) {
-  clipper::Message::message(clipper::Message_fatal(text));
-  throw clipper::Message_fatal(text);  // should the message level ever not throw
-}
-
-std::string library_error() {
-  const char* text = zerv_errno ? zerv_strerror(zerv_errno) : nullptr;
-  return text ? text : "unreadable";
-}
-
-// The path as given when absolute, else from the working directory: the reader would take a
-// bare name that is also an environment variable for that variable's value.
-std::string literal_path(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  std::vector<char> cwd(4096);
-  while (!getcwd(cwd.data(), cwd.size())) {
-    if (cwd.size() > (1u << 20)) fatal("ReflectionFile: cannot find the working directory for " + path);
-    cwd.resize(cwd.size() * 2);
-  }
-  return std::string(cwd.data()) + "/" + path;
-}
 
 // "*" matches any run of characters; everything else must match exactly.
 bool glob_match(const char* pattern, const char* text) {
@@ -54,42 +31,6 @@ bool glob_match(const char* pattern, const char* text) {
     }
   }
   return *pattern == *text && glob_match(pattern + 1, text + 1);
-}
-
-using Rotation = std::array<int, 9>;
-
-Rotation multiply(const Rotation& a, const Rotation& b) {
-  Rotation c{};
-  for (int r = 0; r < 3; r++)
-    for (int k = 0; k < 3; k++)
-      for (int j = 0; j < 3; j++) c[3 * r + k] += a[3 * r + j] * b[3 * j + k];
-  return c;
-}
-
-// True when the operators' rotations are integer matrices of entries -1, 0 and 1 that generate
-// a point group (at most 48 rotations): anything else is no crystal symmetry, and would send the
-// group expansion without end.
-bool crystallographic(const MTZSYMM& sym) {
-  std::vector<Rotation> group;
-  for (int i = 0; i < sym.nsym; i++) {
-    Rotation r;
-    for (int j = 0; j < 9; j++) {
-      const float e = sym.symop[i][j / 3][j % 3];
-      if (e != -1.0f && e != 0.0f && e != 1.0f) return false;
-      r[j] = static_cast<int>(e);
-    }
-    for (int j = 0; j < 3; j++)
-      if (!std::isfinite(sym.symop[i][j][3])) return false;
-    if (std::find(group.begin(), group.end(), r) == group.end()) group.push_back(r);
-  }
-  for (size_t a = 0; a < group.size(); a++)
-    for (size_t b = 0; b < group.size(); b++) {
-      const Rotation c = multiply(group[a], group[b]);
-      if (std::find(group.begin(), group.end(), c) != group.end()) continue;
-      if (group.size() == 48) return false;
-      group.push_back(c);
-    }
-  return true;
 }
 
 }  // namespace
@@ -132,7 +73,7 @@ void ReflectionFile::open_read(const clipper::String& path) {
   s.close();
   s.labels.clear();
   s.name = path;
-  std::string file = literal_path(path);
+  std::string file = detail::literal_path(path, "ReflectionFile");
   zerv_errno = 0;
   s.mtz = MtzGet(file.c_str(), 0);
   if (!s.mtz) s.fail("ReflectionFile: cannot read MTZ file " + path + ": " + library_error());
@@ -141,27 +82,24 @@ void ReflectionFile::open_read(const clipper::String& path) {
 
   MTZXTAL* base = MtzXtalLookup(mtz, "HKL_base");
   if (!base) base = mtz->nxtal > 0 ? mtz->xtal[0] : nullptr;
-  const float* c = base ? base->cell : nullptr;
-  bool cell_ok = c != nullptr;
-  for (int i = 0; cell_ok && i < 6; i++) cell_ok = std::isfinite(c[i]) && c[i] > 0.0f && (i < 3 || c[i] < 180.0f);
-  if (cell_ok) {
-    s.cell = clipper::Cell(clipper::Cell_descr(c[0], c[1], c[2], c[3], c[4], c[5]));
-    cell_ok = std::isfinite(s.cell.volume()) && s.cell.volume() > 0.0;
-  }
+  const bool cell_ok = base && detail::make_cell(base->cell, s.cell);
   if (!cell_ok) s.fail("ReflectionFile: MTZ file " + path + " has no valid cell");
 
   const MTZSYMM& sym = mtz->symmetry;
   if (sym.nsym > 0) {
-    if (!crystallographic(sym))
-      s.fail("ReflectionFile: MTZ file " + path + " has symmetry operators that form no space group");
-    clipper::Spgr_descr::Symop_codes codes;
+    std::vector<clipper::RTop<>> operators;
     for (int i = 0; i < sym.nsym; i++) {
-      clipper::ftype m[4][4];
-      for (int r = 0; r < 4; r++)
-        for (int k = 0; k < 4; k++) m[r][k] = sym.symop[i][r][k];
-      codes.push_back(clipper::Symop_code(clipper::Symop(m)));
+      clipper::Mat33<> rot;
+      clipper::Vec3<> trn;
+      for (int r = 0; r < 3; r++) {
+        for (int k = 0; k < 3; k++) rot(r, k) = sym.symop[i][r][k];
+        trn[r] = sym.symop[i][r][3];
+      }
+      operators.push_back(clipper::RTop<>(rot, trn));
     }
-    s.spacegroup = clipper::Spacegroup(clipper::Spgr_descr(codes));
+    if (!detail::crystallographic(operators))
+      s.fail("ReflectionFile: MTZ file " + path + " has symmetry operators that form no space group");
+    s.spacegroup = detail::spacegroup_of(operators);
   } else if (sym.spacegroup_num >= 1 && sym.spacegroup_num <= 230) {
     s.spacegroup = clipper::Spacegroup(clipper::Spgr_descr(sym.spacegroup_num));
   } else {

@@ -1,7 +1,8 @@
 #ifndef QEL_XTALFILES_BRIDGE_XTALBRIDGE_H
 #define QEL_XTALFILES_BRIDGE_XTALBRIDGE_H
 
-// clipper's reflection lists read from MTZ files through the crystallographic file library.
+// clipper's reflection lists read from MTZ files, and clipper's maps read from and written to
+// map files, through the crystallographic file library.
 // Every failure is clipper's fatal message (printed on clipper's message stream, then thrown as
 // clipper::Message_fatal) naming the file or the column path and the cause; nothing stays open.
 
@@ -69,6 +70,38 @@ template <class T>
 void ReflectionFile::import_hkl_data(clipper::HKL_data<T>& list, const clipper::String& path) {
   add_list(std::unique_ptr<Sink>(new ListSink<T>(list)), path, T::data_size());
 }
+
+// One map file read into a clipper map, or one clipper map written to a map file. Modes 0
+// (signed bytes) and 2 (reals) are read; maps are written in mode 2.
+class QEL_EXPORT DensityMapFile {
+ public:
+  DensityMapFile();
+  ~DensityMapFile();
+  DensityMapFile(const DensityMapFile&) = delete;
+  DensityMapFile& operator=(const DensityMapFile&) = delete;
+
+  // Reads and checks the header of the file at this path (the file itself, never an
+  // environment variable of that name).
+  void open_read(const clipper::String& path);
+  // The map on its crystal's grid: space group from the symmetry records, else from the
+  // header's number; every value put into the asymmetric unit (the last of several mates wins).
+  void import_xmap(clipper::Xmap<float>& xmap);
+  // The map's own box of the grid, on the header's cell and sampling.
+  void import_nxmap(clipper::NXmap<double>& nxmap);
+  void close_read();
+
+  void open_write(const clipper::String& path);
+  // The cell the written map's grid lies in; its axes must run along the cell's edges.
+  void set_cell(const clipper::Cell& cell);
+  // Writes the map's values in P 1, its grid steps and origin whole on the cell's sampling.
+  void export_nxmap(const clipper::NXmap<double>& nxmap);
+  // Writes the header and closes the file.
+  void close_write();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace xtalbridge
 

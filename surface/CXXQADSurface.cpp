@@ -1,0 +1,744 @@
+#include "surface/CXXQADSurface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <locale>
+#include <sstream>
+#include <unordered_map>
+
+#include <mmdb2/mmdb_manager.h>
+#include <mmdb2/mmdb_tables.h>
+
+#include "surface/CXXCircle.h"
+#include "surface/CXXCoord.h"
+#include "surface/CXXNewHood.h"
+#include "surface/surface_input.h"
+
+namespace {
+
+const double kTwoPi = 6.283185307179586;
+// Two maps of this many points take about 1.6 GB.
+const std::int64_t kMostPoints = std::int64_t(1) << 27;
+
+void Say(const std::string& text) { std::cout << text << std::flush; }
+
+std::ostringstream Text() {
+  std::ostringstream s;
+  s.imbue(std::locale::classic());
+  return s;
+}
+
+double Sq(double v) { return v * v; }
+
+// Per axis, the grid indices that cover [lo, hi] at the spacing.
+void Bounds(double lo, double hi, double spacing, int& low, int& high) {
+  double const a = lo / spacing, b = hi / spacing;
+  low = a > 0.0 ? static_cast<int>(a) : static_cast<int>(a - 1.0);
+  high = b >= 0.0 ? static_cast<int>(b + 1.0) : static_cast<int>(b);
+}
+
+}  // namespace
+
+CXXQADSurface::CXXQADSurface(CMMDBManager* manager, int selHnd, double probeRadius,
+                             double spacing)
+    : theSpacing(spacing), theProbeRadius(probeRadius), theAtoms(nullptr), theNAtoms(0),
+      theSpacegroup(clipper::Spacegroup::P1), theSelHnd(selHnd), theManager(manager),
+      theLargestRadius(0.0), theRefusal(false), theGridsMade(false), theClock(std::clock()) {
+  std::clock_t const start = theClock;
+  mmdb::PPAtom atoms = nullptr;
+  manager->GetSelIndex(selHnd, atoms, theNAtoms);
+  theAtoms = atoms;
+  if (!checkInput()) {
+    theRefusal = true;
+    theNAtoms = 0;
+    return;
+  }
+
+  Say("Off to precalculate contacts...");
+  theNeighbours.assign(theNAtoms, std::vector<int>());
+  int nContacts = 0;
+  if (theNAtoms > 0) {
+    mmdb::PContact contacts = nullptr;
+    manager->SeekContacts(theAtoms, theNAtoms, theAtoms, theNAtoms, 0.0,
+                          2.0 * theLargestRadius + 2.0 * theProbeRadius, 0, contacts, nContacts);
+    for (int c = 0; c < nContacts; ++c) theNeighbours[contacts[c].id1].push_back(contacts[c].id2);
+    delete[] contacts;
+  }
+  {
+    std::ostringstream s = Text();
+    s << "...Done " << static_cast<double>((std::clock() - start) / CLOCKS_PER_SEC) << " "
+      << nContacts << " found\n";
+    Say(s.str());
+    theClock = std::clock();
+  }
+
+  Say("Off to prepare grids...");
+  prepareGrids();
+  closeStep("\n");
+  Say("Off to make a distance map...");
+  makeDistanceSqMap();
+  closeStep("\n");
+  Say("Off to modify a distance map...");
+  setInaccessibleDistanceSq();
+  closeStep("\n");
+  Say("Off to deal with vdW surface...");
+  addProbesFromVdwSurface();
+  {
+    std::ostringstream s = Text();
+    s << " " << theProbes.size() << " probe positions now\n";
+    closeStep(s.str().c_str());
+  }
+  Say("Off to deal with tori...");
+  toruses();
+  {
+    std::ostringstream s = Text();
+    s << " " << theProbes.size() << " probe positions now\n";
+    closeStep(s.str().c_str());
+  }
+  Say("Off to allow probes to eat into the molecular volume...");
+  allowProbesToEat();
+  closeStep("\n");
+  Say("Converting distSq to dist...");
+  sqrtDistanceSq();
+  closeStep("\n");
+  Say("Contour the map...");
+  contourMap(theProbeRadius - 0.000001);
+  closeStep("\n");
+  Say("Off to calculate averaged normals...");
+  calculateAveragedNormals();
+  closeStep("\n");
+}
+
+CXXQADSurface::~CXXQADSurface() = default;
+
+bool CXXQADSurface::checkInput() {
+  if (hullforge::refuse(!(std::isfinite(theSpacing) && theSpacing > 0.0), "grid spacing",
+                        theSpacing, "is not finite and above 0") ||
+      hullforge::refuseProbeRadius(theProbeRadius)) {
+    return false;
+  }
+  theRadii.resize(theNAtoms);
+  for (int i = 0; i < theNAtoms; ++i) {
+    double const r = getAtomRadius(theAtoms[i]);
+    if (hullforge::refuse(!(std::isfinite(r) && r > 0.0), "atom radius", r,
+                          "is not finite and above 0")) {
+      return false;
+    }
+    theRadii[i] = r;
+    theLargestRadius = std::max(theLargestRadius, r);
+  }
+  if (theNAtoms == 0) return true;
+  // The grid's size, counted in 64 bits before anything is allocated; its indices must stay
+  // well inside clipper's ints.
+  double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
+  for (int i = 0; i < theNAtoms; ++i) {
+    double const x[3] = {theAtoms[i]->x, theAtoms[i]->y, theAtoms[i]->z};
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], x[k]);
+      hi[k] = std::max(hi[k], x[k]);
+    }
+  }
+  double const pad = 2.0 * theSpacing + 2.0 * theProbeRadius + theLargestRadius;
+  std::int64_t points = 1;
+  bool fits = true;
+  for (int k = 0; k < 3 && fits; ++k) {
+    double const a = (lo[k] - pad) / theSpacing, b = (hi[k] + pad) / theSpacing;
+    fits = std::fabs(a) < 1e9 && std::fabs(b) < 1e9;
+    if (!fits) break;
+    int low, high;
+    Bounds(lo[k] - pad, hi[k] + pad, theSpacing, low, high);
+    points *= static_cast<std::int64_t>(high) - low + 2;
+    fits = points <= kMostPoints;
+  }
+  return !hullforge::refuse(!fits, "grid spacing", theSpacing,
+                            "makes a grid larger than 134217728 points");
+}
+
+void CXXQADSurface::closeStep(const char* rest) {
+  std::clock_t const now = std::clock();
+  std::ostringstream s = Text();
+  s << "...Done " << static_cast<double>(now - theClock) / CLOCKS_PER_SEC << rest;
+  Say(s.str());
+  theClock = now;
+}
+
+double CXXQADSurface::getAtomRadius(CAtom* atom) {
+  int const h = theManager->GetUDDHandle(mmdb::UDR_ATOM, "PerAtomRadius");
+  mmdb::realtype radius = 0.0;
+  if (h > 0 && atom->GetUDData(h, radius) == mmdb::UDDATA_Ok) return radius;
+  return mmdb::getVdWaalsRadius(atom->element);
+}
+
+clipper::Grid_range CXXQADSurface::rangeAbout(const clipper::Coord_orth& centre, double rho) const {
+  clipper::Grid_range const box(theCell, theSampling, rho);
+  clipper::Coord_grid const g = centre.coord_frac(theCell).coord_grid(theSampling);
+  return clipper::Grid_range(g + box.min(), g + box.max());
+}
+
+int CXXQADSurface::prepareGrids() {
+  if (theNAtoms == 0) return 0;
+  double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
+  for (int i = 0; i < theNAtoms; ++i) {
+    double const x[3] = {theAtoms[i]->x, theAtoms[i]->y, theAtoms[i]->z};
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], x[k]);
+      hi[k] = std::max(hi[k], x[k]);
+    }
+  }
+  double const pad = 2.0 * theSpacing + 2.0 * theProbeRadius + theLargestRadius;
+  int low[3], high[3], n[3];
+  for (int k = 0; k < 3; ++k) {
+    Bounds(lo[k] - pad, hi[k] + pad, theSpacing, low[k], high[k]);
+    n[k] = high[k] - low[k] + 1;
+  }
+  theCell = clipper::Cell(clipper::Cell_descr((n[0] + 1) * theSpacing, (n[1] + 1) * theSpacing,
+                                              (n[2] + 1) * theSpacing, 90.0, 90.0, 90.0));
+  theSampling = clipper::Grid_sampling(n[0] + 1, n[1] + 1, n[2] + 1);
+  theRange = clipper::Grid_range(clipper::Coord_grid(low[0], low[1], low[2]),
+                                 clipper::Coord_grid(high[0], high[1], high[2]));
+  theDistanceMap.init(theSpacegroup, theCell, theSampling);
+  theFlagMap.init(theSpacegroup, theCell, theSampling);
+  theDistanceMap = 0.0;
+  theFlagMap = 0;
+  theGridsMade = true;
+  return 0;
+}
+
+int CXXQADSurface::makeDistanceSqMap() {
+  double const d = theSpacing;
+  for (int i = 0; i < theNAtoms; ++i) {
+    double const R = theRadii[i] + theProbeRadius;
+    double const cx = theAtoms[i]->x, cy = theAtoms[i]->y, cz = theAtoms[i]->z;
+    clipper::Grid_range const range = rangeAbout(clipper::Coord_orth(cx, cy, cz), R);
+    clipper::Xmap_base::Map_reference_coord ix(theFlagMap);
+    for (int u = range.min().u(); u <= range.max().u(); ++u) {
+      double const dx = u * d - cx;
+      if (std::fabs(dx) >= R) continue;
+      for (int v = range.min().v(); v <= range.max().v(); ++v) {
+        double const dy = v * d - cy;
+        if (std::fabs(dy) >= R) continue;
+        ix.set_coord(clipper::Coord_grid(u, v, range.min().w()));
+        for (int w = range.min().w(); w <= range.max().w(); ++w, ix.next_w()) {
+          double const dz = w * d - cz;
+          if (dx * dx + dy * dy + dz * dz < R * R) theFlagMap[ix] = 2;
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+int CXXQADSurface::setInaccessibleDistanceSq() {
+  if (!theGridsMade) return 0;
+  double const E2 = Sq(theSpacing + theProbeRadius);
+  for (clipper::Xmap_base::Map_reference_index ix = theFlagMap.first(); !ix.last(); ix.next()) {
+    if (theFlagMap[ix] == 2) theDistanceMap[ix] = E2;
+  }
+  return 0;
+}
+
+clipper::Grid_range& CXXQADSurface::gdIntersection(clipper::Grid_range& a, clipper::Grid_range& b,
+                                                   clipper::Grid_range& out) {
+  clipper::Coord_grid const lo(std::max(a.min().u(), b.min().u()), std::max(a.min().v(), b.min().v()),
+                               std::max(a.min().w(), b.min().w()));
+  clipper::Coord_grid const hi(std::min(a.max().u(), b.max().u()), std::min(a.max().v(), b.max().v()),
+                               std::min(a.max().w(), b.max().w()));
+  out = clipper::Grid_range(lo, hi);
+  return out;
+}
+
+int CXXQADSurface::allowProbeToEatWithinGridRange(clipper::Coord_orth probe,
+                                                  clipper::Grid_range limit) {
+  double const E = theSpacing + theProbeRadius;
+  clipper::Grid_range reach = rangeAbout(probe, E);
+  clipper::Grid_range range;
+  gdIntersection(reach, limit, range);
+  double const d = theSpacing;
+  clipper::Xmap_base::Map_reference_coord ix(theFlagMap);
+  for (int u = range.min().u(); u <= range.max().u(); ++u) {
+    double const dx = u * d - probe.x();
+    if (dx * dx >= E * E) continue;
+    for (int v = range.min().v(); v <= range.max().v(); ++v) {
+      double const dy = v * d - probe.y();
+      double const rest = E * E - dx * dx - dy * dy;
+      if (rest <= 0.0) continue;
+      // Only the part of the column inside the probe's reach can change; one point of slack
+      // on each side keeps the strict test below the one that decides.
+      double const half = std::sqrt(rest);
+      int const w0 = std::max(range.min().w(), static_cast<int>(std::floor((probe.z() - half) / d)) - 1);
+      int const w1 = std::min(range.max().w(), static_cast<int>(std::ceil((probe.z() + half) / d)) + 1);
+      if (w0 > w1) continue;
+      ix.set_coord(clipper::Coord_grid(u, v, w0));
+      for (int w = w0; w <= w1; ++w, ix.next_w()) {
+        if (theFlagMap[ix] != 2) continue;
+        double const dz = w * d - probe.z();
+        double const d2 = dx * dx + dy * dy + dz * dz;
+        double& value = theDistanceMap[ix];
+        if (d2 < E * E && d2 < value) value = d2;
+      }
+    }
+  }
+  return 0;
+}
+
+int CXXQADSurface::coordIsBuriedByNeighbours(clipper::Coord_orth& probe, int i) {
+  for (int j : theNeighbours[i]) {
+    if (j == i) continue;
+    double const reach = theProbeRadius + theRadii[j];
+    double const dx = probe.x() - theAtoms[j]->x;
+    if (std::fabs(dx) >= reach) continue;
+    double const dy = probe.y() - theAtoms[j]->y;
+    if (std::fabs(dy) >= reach) continue;
+    double const dz = probe.z() - theAtoms[j]->z;
+    if (dx * dx + dy * dy + dz * dz < reach * reach) return 1;
+  }
+  return 0;
+}
+
+int CXXQADSurface::addProbe(clipper::Coord_orth probe) {
+  theProbes.push_back(probe);
+  return 0;
+}
+
+int CXXQADSurface::addProbesFromVdwSurface() {
+  double const d = theSpacing;
+  for (int i = 0; i < theNAtoms; ++i) {
+    double const r = theRadii[i];
+    double const c[3] = {theAtoms[i]->x, theAtoms[i]->y, theAtoms[i]->z};
+    clipper::Coord_orth const centre(c[0], c[1], c[2]);
+    clipper::Grid_range const S = rangeAbout(centre, r);
+    clipper::Grid_range const P = rangeAbout(centre, r + theProbeRadius);
+    double const k = (r + theProbeRadius) / r;
+    int const lo[3] = {S.min().u(), S.min().v(), S.min().w()};
+    int const hi[3] = {S.max().u(), S.max().v(), S.max().w()};
+    // Columns along z, then x, then y: axes (a, b) scanned, t the column's axis.
+    int const passes[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
+    for (const auto& axes : passes) {
+      int const a = axes[0], b = axes[1], t = axes[2];
+      for (int ia = lo[a]; ia <= hi[a]; ++ia) {
+        double const da = ia * d - c[a];
+        if (std::fabs(da) > r) continue;
+        for (int ib = lo[b]; ib <= hi[b]; ++ib) {
+          double const db = ib * d - c[b];
+          if (std::fabs(db) > r || da * da + db * db > r * r) continue;
+          double const s = std::sqrt(r * r - da * da - db * db);
+          for (double side : {s, -s}) {
+            double point[3];
+            point[a] = ia * d;
+            point[b] = ib * d;
+            point[t] = c[t] + side;
+            clipper::Coord_orth q(c[0] + k * (point[0] - c[0]), c[1] + k * (point[1] - c[1]),
+                                  c[2] + k * (point[2] - c[2]));
+            if (coordIsBuriedByNeighbours(q, i) == 0) allowProbeToEatWithinGridRange(q, P);
+          }
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+int CXXQADSurface::toruses() {
+  double const d = theSpacing, p = theProbeRadius, E = d + p;
+  // Atoms by position in the selection: neighbourhoods compare atoms by identity, and serial
+  // numbers may repeat.
+  std::unordered_map<const CAtom*, int> position;
+  for (int i = 0; i < theNAtoms; ++i) position.emplace(theAtoms[i], i);
+  auto indexOf = [&position](const CAtom* atom) {
+    auto const found = position.find(atom);
+    return found == position.end() ? -1 : found->second;
+  };
+  int tori = 0;
+  for (int i = 0; i < theNAtoms; ++i) {
+    clipper::Coord_orth const centre(theAtoms[i]->x, theAtoms[i]->y, theAtoms[i]->z);
+    clipper::Grid_range A = rangeAbout(centre, p + theRadii[i]);
+    CXXNewHood hood(theAtoms[i], theRadii[i], p);
+    for (int j : theNeighbours[i]) hood.addAtom(theAtoms[j], theRadii[j]);
+    hood.findSegments();
+    for (int c = 0; c < hood.nCircles(); ++c) {
+      const CXXCircle& circle = *hood.getCircle(c);
+      if (indexOf(circle.getAtomJ()) <= i || circle.nSegments() < 1) continue;
+      ++tori;
+      const CXXCoord& C = circle.theCentreOfCircle;
+      const CXXCoord& n = circle.getNormal();
+      double const rho = circle.theRadiusOfCircle;
+      const CXXCoord& e = circle.getReferenceUnitRadius();
+      double lo[3], hi[3];
+      for (int t = 0; t < 3; ++t) {
+        double const ext = rho * std::sqrt(std::max(0.0, 1.0 - n[t] * n[t])) + p;
+        lo[t] = C[t] - ext;
+        if (lo[t] < 0.0) lo[t] -= d;
+        hi[t] = C[t] + ext;
+        if (hi[t] > 0.0) hi[t] += d;
+      }
+      clipper::Grid_range box(
+          clipper::Coord_orth(lo[0], lo[1], lo[2]).coord_frac(theCell).coord_grid(theSampling),
+          clipper::Coord_orth(hi[0], hi[1], hi[2]).coord_frac(theCell).coord_grid(theSampling));
+      clipper::Grid_range T;
+      gdIntersection(box, A, T);
+      clipper::Xmap_base::Map_reference_coord ix(theFlagMap);
+      for (int u = T.min().u(); u <= T.max().u(); ++u) {
+        for (int v = T.min().v(); v <= T.max().v(); ++v) {
+          if (T.min().w() > T.max().w()) continue;
+          ix.set_coord(clipper::Coord_grid(u, v, T.min().w()));
+          for (int w = T.min().w(); w <= T.max().w(); ++w, ix.next_w()) {
+            if (theFlagMap[ix] != 2) continue;
+            CXXCoord const x(u * d, v * d, w * d, 0.0);
+            CXXCoord const offset = x - C;
+            double const h = n * offset;
+            if (!(std::fabs(h) < E)) continue;
+            CXXCoord const inPlane = (x - n * h) - C;
+            double const L2 = inPlane.get3DLengthSq();
+            if (!(Sq(rho - p) < L2 && L2 < Sq(rho + p))) continue;
+            double const s = std::sqrt(E * E - h * h);
+            if (!(Sq(rho - s) < L2 && L2 < Sq(rho + s))) continue;
+            double const L = std::sqrt(L2);
+            CXXCoord const Q = C + inPlane * (rho / L);
+            double const D2 = (x - Q).get3DLengthSq();
+            double& value = theDistanceMap[ix];
+            if (!(D2 < value)) continue;
+            for (int sgm = 0; sgm < circle.nSegments(); ++sgm) {
+              double const stop = circle.getNode(circle.stop(sgm))->angle;
+              bool inside = stop == kTwoPi;
+              if (!inside) {
+                double const theta = n.angleBetween(Q - C, e);
+                inside = circle.getNode(circle.start(sgm))->angle <= theta && theta <= stop;
+              }
+              if (inside) {
+                value = D2;
+                break;
+              }
+            }
+          }
+        }
+      }
+    }
+    // Each triple's probe once, from its first atom; a node no other circle makes is no probe.
+    for (int c = 0; c < hood.nCircles(); ++c) {
+      const CXXCircle& circle = *hood.getCircle(c);
+      if (circle.getEaten()) continue;
+      for (int k = 0; k < circle.getNNodes(); ++k) {
+        const CXXCircleNode& node = *circle.getNode(k);
+        if (node.deleted != 0 || !node.getAtomK()) continue;
+        int const iI = indexOf(node.getAtomI()), iJ = indexOf(node.getAtomJ()),
+                  iK = indexOf(node.getAtomK());
+        if (iI < iJ && iJ < iK) {
+          allowProbeToEatWithinGridRange(
+              clipper::Coord_orth(node.coord.x(), node.coord.y(), node.coord.z()), A);
+        }
+      }
+    }
+  }
+  std::ostringstream s = Text();
+  s << "Number of Torus segments was " << tori << " ";
+  Say(s.str());
+  return 0;
+}
+
+int CXXQADSurface::allowProbesToEat() {
+  double const E = theSpacing + theProbeRadius, d = theSpacing;
+  for (const clipper::Coord_orth& q : theProbes) {
+    clipper::Grid_range const range = rangeAbout(q, E);
+    clipper::Xmap_base::Map_reference_coord ix(theFlagMap);
+    for (int u = range.min().u(); u <= range.max().u(); ++u) {
+      for (int v = range.min().v(); v <= range.max().v(); ++v) {
+        ix.set_coord(clipper::Coord_grid(u, v, range.min().w()));
+        for (int w = range.min().w(); w <= range.max().w(); ++w, ix.next_w()) {
+          if (theFlagMap[ix] != 2) continue;
+          double const d2 = Sq(u * d - q.x()) + Sq(v * d - q.y()) + Sq(w * d - q.z());
+          double& value = theDistanceMap[ix];
+          if (d2 <= E * E && d2 <= value) value = d2;
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+int CXXQADSurface::sqrtDistanceSq() {
+  if (!theGridsMade) return 0;
+  for (clipper::Xmap_base::Map_reference_index ix = theDistanceMap.first(); !ix.last(); ix.next()) {
+    double& value = theDistanceMap[ix];
+    if (value != 0.0) value = std::sqrt(value);
+  }
+  return 0;
+}
+
+int CXXQADSurface::copyFlagToDouble() {
+  if (!theGridsMade) return 0;
+  for (clipper::Xmap_base::Map_reference_index ix = theFlagMap.first(); !ix.last(); ix.next()) {
+    theDistanceMap[ix] = theFlagMap[ix];
+  }
+  return 0;
+}
+
+clipper::Coord_orth CXXQADSurface::coordOrthInterp(double level, clipper::Coord_orth p1,
+                                                   clipper::Coord_orth p2, double f1, double f2) {
+  if (std::fabs(level - f1) < 0.00000001) return p1;
+  if (std::fabs(level - f2) < 0.00000001) return p2;
+  if (std::fabs(f1 - f2) < 0.00000001) return p1;
+  double const mu = (level - f1) / (f2 - f1);
+  return clipper::Coord_orth(p1.x() + mu * (p2.x() - p1.x()), p1.y() + mu * (p2.y() - p1.y()),
+                             p1.z() + mu * (p2.z() - p1.z()));
+}
+
+int CXXQADSurface::compareVertices(clipper::Coord_orth& a, clipper::Coord_orth& b) {
+  return (a.x() == b.x() && a.y() == b.y() && a.z() == b.z()) ? 1 : 0;
+}
+
+namespace {
+
+const int kEdgeCorners[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                 {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+
+}  // namespace
+
+int CXXQADSurface::contourPixel(clipper::Xmap_base::Map_reference_coord corner, double level,
+                                clipper::Coord_orth* edgeVertices,
+                                std::vector<clipper::Coord_orth>& cubeVertices,
+                                int (*triangles)[3]) {
+  // Corners 0 to 7 from the lower one: next u, next v, back u, then the same at next w.
+  static const int kStep[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                  {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  clipper::Coord_grid const g = corner.coord();
+  double value[8];
+  clipper::Coord_orth position[8];
+  int index = 0;
+  for (int k = 0; k < 8; ++k) {
+    clipper::Coord_grid const at(g.u() + kStep[k][0], g.v() + kStep[k][1], g.w() + kStep[k][2]);
+    corner.set_coord(at);
+    value[k] = theDistanceMap[corner];
+    position[k] = clipper::Coord_orth(at.u() * theSpacing, at.v() * theSpacing, at.w() * theSpacing);
+    if (value[k] < level) index |= 1 << k;
+  }
+  if (index == 0 || index == 255) return 0;
+  return cubeTriangles(index, level, value, position, edgeVertices, cubeVertices, triangles);
+}
+
+int CXXQADSurface::cubeTriangles(int index, double level, const double* value,
+                                 const clipper::Coord_orth* position,
+                                 clipper::Coord_orth* edgeVertices,
+                                 std::vector<clipper::Coord_orth>& cubeVertices,
+                                 int (*triangles)[3]) {
+  for (int e = 0; e < 12; ++e) {
+    if (!(edgeTable[index] & (1 << e))) continue;
+    int const a = kEdgeCorners[e][0], b = kEdgeCorners[e][1];
+    edgeVertices[e] = coordOrthInterp(level, position[a], position[b], value[a], value[b]);
+    cubeVertices.push_back(edgeVertices[e]);
+  }
+  int n = 0;
+  for (; n < 5 && triTable[index][3 * n] != -1; ++n) {
+    for (int c = 0; c < 3; ++c) triangles[n][c] = triTablePrime[index][3 * n + c];
+  }
+  return n;
+}
+
+namespace {
+
+// Exact coordinates as a key; 0 and -0 alike.
+struct Exact {
+  double x, y, z;
+  bool operator==(const Exact& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+struct ExactHash {
+  size_t operator()(const Exact& e) const {
+    auto bits = [](double v) {
+      v = v == 0.0 ? 0.0 : v;
+      std::uint64_t b;
+      std::memcpy(&b, &v, sizeof b);
+      return b;
+    };
+    std::uint64_t h = bits(e.x) * 0x9E3779B97F4A7C15ull;
+    h ^= bits(e.y) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+    h ^= bits(e.z) + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
+    return static_cast<size_t>(h);
+  }
+};
+
+}  // namespace
+
+int CXXQADSurface::contourMap(double level) {
+  if (!theGridsMade) return 0;
+  std::vector<clipper::Coord_orth> cubeVertices;
+  cubeVertices.reserve(12);
+  clipper::Coord_orth edgeVertices[12];
+  int triangles[5][3];
+  // Newest vertex at each exact position; a match older than the window is no match.
+  std::unordered_map<Exact, int, ExactHash> newest;
+  int windowStart = 0, endOfPrevious = static_cast<int>(theVertices.size());
+  // The map's values on planes u and u + 1, read once per plane rather than per corner.
+  int const v0 = theRange.min().v(), w0 = theRange.min().w();
+  int const nv = theRange.max().v() - v0 + 2, nw = theRange.max().w() - w0 + 2;
+  std::vector<double> lower(static_cast<size_t>(nv) * nw), upper(lower.size());
+  auto readPlane = [&](int u, std::vector<double>& plane) {
+    clipper::Xmap_base::Map_reference_coord ix(theDistanceMap);
+    for (int j = 0; j < nv; ++j) {
+      ix.set_coord(clipper::Coord_grid(u, v0 + j, w0));
+      for (int k = 0; k < nw; ++k, ix.next_w()) plane[j * nw + k] = theDistanceMap[ix];
+    }
+  };
+  readPlane(theRange.min().u(), upper);
+  static const int kStep[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                  {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  for (int u = theRange.min().u(); u <= theRange.max().u(); ++u) {
+    lower.swap(upper);
+    readPlane(u + 1, upper);
+    for (int j = 0; j + 1 < nv; ++j) {
+      for (int k = 0; k + 1 < nw; ++k) {
+        int const v = v0 + j, w = w0 + k;
+        double value[8];
+        int index = 0;
+        for (int c = 0; c < 8; ++c) {
+          const std::vector<double>& plane = kStep[c][0] ? upper : lower;
+          value[c] = plane[(j + kStep[c][1]) * nw + k + kStep[c][2]];
+          if (value[c] < level) index |= 1 << c;
+        }
+        if (index == 0 || index == 255) continue;
+        clipper::Coord_orth position[8];
+        for (int c = 0; c < 8; ++c) {
+          position[c] = clipper::Coord_orth((u + kStep[c][0]) * theSpacing,
+                                            (v + kStep[c][1]) * theSpacing,
+                                            (w + kStep[c][2]) * theSpacing);
+        }
+        cubeVertices.clear();
+        int const n = cubeTriangles(index, level, value, position, edgeVertices, cubeVertices,
+                                    triangles);
+        for (int t = 0; t < n; ++t) {
+          for (int c = 0; c < 3; ++c) {
+            const clipper::Coord_orth& candidate = cubeVertices[triangles[t][c]];
+            Exact const key{candidate.x(), candidate.y(), candidate.z()};
+            auto found = newest.find(key);
+            int vertex;
+            if (found != newest.end() && found->second >= windowStart) {
+              vertex = found->second;
+            } else {
+              vertex = static_cast<int>(theVertices.size());
+              theVertices.push_back(candidate);
+              newest[key] = vertex;
+            }
+            theTriangles.push_back(vertex);
+          }
+        }
+      }
+    }
+    // While plane u + 1 is contoured the search reaches back to the vertices of plane u.
+    windowStart = endOfPrevious;
+    endOfPrevious = static_cast<int>(theVertices.size());
+  }
+  return 0;
+}
+
+int CXXQADSurface::calculateAveragedNormals() {
+  theNormals.assign(theVertices.size(), clipper::Coord_orth(0.0, 0.0, 0.0));
+  for (size_t t = 0; t + 2 < theTriangles.size(); t += 3) {
+    int const a = theTriangles[t], b = theTriangles[t + 1], c = theTriangles[t + 2];
+    clipper::Coord_orth const ab = theVertices[b] - theVertices[a];
+    clipper::Coord_orth const ac = theVertices[c] - theVertices[a];
+    clipper::Coord_orth const N(ab.y() * ac.z() - ab.z() * ac.y(), ab.z() * ac.x() - ab.x() * ac.z(),
+                                ab.x() * ac.y() - ab.y() * ac.x());
+    double const S = N.x() * N.x() + N.y() * N.y() + N.z() * N.z();
+    if (!(S > 0.00000000000001)) continue;
+    clipper::Coord_orth const weighted(N.x() / S, N.y() / S, N.z() / S);
+    for (int k : {a, b, c}) theNormals[k] = theNormals[k] + weighted;
+  }
+  for (clipper::Coord_orth& normal : theNormals) {
+    double const l = std::sqrt(normal.lengthsq());
+    if (l < 0.000000000001) Say("On dear \n");
+    // A sum of exactly nothing has no direction and stays (0, 0, 0).
+    if (l == 0.0) continue;
+    normal = clipper::Coord_orth(normal.x() / l, normal.y() / l, normal.z() / l);
+  }
+  return 0;
+}
+
+int CXXQADSurface::transformTriTable() {
+  std::ostringstream s = Text();
+  s << "{ ";
+  for (int i = 0; i < 256; ++i) {
+    s << "{ ";
+    for (int j = 0; j < 16; ++j) {
+      if (triTablePrime[i][j] == -1) {
+        s << " -1,";
+      } else {
+        s << " " << triTablePrime[i][j] << ",";
+      }
+    }
+    s << "}\n";
+  }
+  s << "}";
+  Say(s.str());
+  return 0;
+}
+
+void CXXQADSurface::dump(clipper::Grid_range range) {
+  std::ostringstream s = Text();
+  s << "Grid limits :\n"
+    << range.min().u() << " " << range.max().u() << " " << range.min().v() << " "
+    << range.max().v() << " " << range.min().w() << " " << range.max().w() << "\n";
+  Say(s.str());
+}
+
+void CXXQADSurface::dump(clipper::Coord_grid coord) {
+  std::ostringstream s = Text();
+  s << "Coord grid :\n" << coord.u() << " " << coord.v() << " " << coord.w() << "\n";
+  Say(s.str());
+}
+
+void CXXQADSurface::dump(clipper::Grid_sampling sampling) {
+  std::ostringstream s = Text();
+  s << "Grid sampling :\n" << sampling.nu() << " " << sampling.nv() << " " << sampling.nw() << "\n";
+  Say(s.str());
+}
+
+// The surface's entry points.
+#include "surface/CXXSurface.h"
+
+int CXXSurface::calculateQADFromAtoms(CMMDBManager* manager, int selHnd, int contextSelHnd,
+                                      double probeRadius, double spacing) {
+  // The context takes no part: the grid surface is the selection's own.
+  (void)contextSelHnd;
+  CXXQADSurface const grid(manager, selHnd, probeRadius, spacing);
+  if (grid.refused()) return 1;
+  mmdbManager = manager;
+  int const n = static_cast<int>(grid.getVertices().size());
+  int const base = numberOfVertices();
+  std::vector<double> xyz(3 * static_cast<size_t>(n));
+  auto load = [&](const std::vector<clipper::Coord_orth>& values, const char* name) {
+    for (int k = 0; k < n; ++k) {
+      for (int c = 0; c < 3; ++c) xyz[3 * k + c] = values[k][c];
+    }
+    updateWithVectorData(n, name, base, xyz.data());
+  };
+  load(grid.getVertices(), "vertices");
+  load(grid.getNormals(), "normals");
+  assignAtom(manager, selHnd);
+  const std::vector<int>& corners = grid.getTriangles();
+  triangleList.reserve(triangleList.size() + corners.size() / 3);
+  for (size_t t = 0; t + 2 < corners.size(); t += 3) {
+    triangleList.emplace_back(corners[t] + base, corners[t + 1] + base, corners[t + 2] + base, 0);
+    ++triangleCount;
+  }
+  colorByAssignedAtom();
+  return 0;
+}
+
+int CXXSurface::calculateQADFromAtoms(CMMDBManager* manager, int selHnd, double probeRadius,
+                                      double spacing) {
+  return calculateQADFromAtoms(manager, selHnd, selHnd, probeRadius, spacing);
+}
+
+int CXXSurface::calculateQADFromAtoms(CMMDBManager* manager, std::string selection,
+                                      std::string context, double probeRadius, double spacing) {
+  int const selHnd = selectionStringToSelHnd(manager, selection);
+  int const contextSelHnd = selectionStringToSelHnd(manager, context);
+  return calculateQADFromAtoms(manager, selHnd, contextSelHnd, probeRadius, spacing);
+}
+
+int CXXSurface::calculateQADFromAtoms(CMMDBManager* manager, std::string selection,
+                                      double probeRadius, double spacing) {
+  int const selHnd = selectionStringToSelHnd(manager, selection);
+  return calculateQADFromAtoms(manager, selHnd, selHnd, probeRadius, spacing);
+}

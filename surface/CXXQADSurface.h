@@ -1,0 +1,122 @@
+#ifndef QEL_SURFACE_CXXQADSURFACE_H
+#define QEL_SURFACE_CXXQADSURFACE_H
+
+#include <ctime>
+#include <vector>
+
+#include <clipper/core/clipper_types.h>
+#include <clipper/core/coords.h>
+#include <clipper/core/xmap.h>
+
+#include "qel_export.h"
+#include "surface/mmdb_names.h"
+
+// The solvent-excluded surface on a grid: points that no probe centre reaches (inside an atom
+// inflated by the probe) hold the distance to the nearest accessible probe centre (touching one
+// atom, rolling along a pair's circle, or touching three), and the map is contoured at the
+// probe radius by marching cubes. Grid point (u, v, w) lies at (u, v, w) times the spacing, in
+// an orthogonal P1 cell one plane wider than the atoms' box on every axis. The constructor does
+// all the work.
+class QEL_EXPORT CXXQADSurface {
+ public:
+  // Marching-cubes cases, corners numbered 0 (u, v, w), 1 (u+1, v, w), 2 (u+1, v+1, w),
+  // 3 (u, v+1, w), 4 to 7 the same at w+1; edges 0-3 round the lower face, 4-7 the upper, 8-11
+  // upwards from corners 0-3. Bit k of a case is set when corner k lies below the level.
+  static const int edgeTable[256];
+  // Up to five triangles per case as edge triples, -1 after; their normals point to the side
+  // below the level.
+  static const int triTable[256][16];
+  // triTable with each edge replaced by its rank among the row's distinct edges.
+  static const int triTablePrime[256][16];
+  static const int nTriangles[256];
+
+  // Builds the surface of the selection with the probe radius and the grid spacing. Unusable
+  // input (see refused) is reported in one line and builds nothing.
+  CXXQADSurface(CMMDBManager* manager, int selHnd, double probeRadius, double spacing);
+  ~CXXQADSurface();
+
+  // True when the spacing, the probe radius or an atom radius was unusable, or the grid would
+  // pass 2^27 points; nothing was built then.
+  bool refused() const { return theRefusal; }
+
+  // The construction steps, in order; each returns 0.
+  int prepareGrids();
+  int makeDistanceSqMap();
+  int setInaccessibleDistanceSq();
+  int addProbesFromVdwSurface();
+  int toruses();
+  int allowProbesToEat();
+  int sqrtDistanceSq();
+  int contourMap(double level);
+  int calculateAveragedNormals();
+
+  // Lowers the squared distance of inaccessible points within the probe's reach, inside the
+  // limiting range, where the probe is strictly nearer. Returns 0.
+  int allowProbeToEatWithinGridRange(clipper::Coord_orth probe, clipper::Grid_range limit);
+  // 1 when a neighbour of atom i (itself excluded) buries the probe centre strictly, else 0.
+  int coordIsBuriedByNeighbours(clipper::Coord_orth& probe, int i);
+  clipper::Grid_range& gdIntersection(clipper::Grid_range& a, clipper::Grid_range& b,
+                                      clipper::Grid_range& out);
+  int addProbe(clipper::Coord_orth probe);
+  // Every map value set to its point's flag. Returns 0.
+  int copyFlagToDouble();
+  double getAtomRadius(CAtom* atom);
+
+  // One cube: its triangles as positions in its vertex list (the cut edges' points in edge
+  // order). Returns the number of triangles.
+  int contourPixel(clipper::Xmap_base::Map_reference_coord corner, double level,
+                   clipper::Coord_orth* edgeVertices, std::vector<clipper::Coord_orth>& cubeVertices,
+                   int (*triangles)[3]);
+  clipper::Coord_orth coordOrthInterp(double level, clipper::Coord_orth p1, clipper::Coord_orth p2,
+                                      double f1, double f2);
+  // 1 when x, y and z are exactly equal.
+  int compareVertices(clipper::Coord_orth& a, clipper::Coord_orth& b);
+  // triTablePrime as initialiser text on standard output. Returns 0.
+  static int transformTriTable();
+
+  const clipper::Xmap<double>& getDoubleMap() const { return theDistanceMap; }
+  const clipper::Cell& getCell() const { return theCell; }
+  const std::vector<clipper::Coord_orth>& getVertices() const { return theVertices; }
+  const std::vector<clipper::Coord_orth>& getNormals() const { return theNormals; }
+  const std::vector<int>& getTriangles() const { return theTriangles; }
+
+  void dump(clipper::Grid_range range);
+  void dump(clipper::Coord_grid coord);
+  void dump(clipper::Grid_sampling sampling);
+
+ private:
+  // The range of radius rho about a point: its nearest grid point plus the offsets.
+  clipper::Grid_range rangeAbout(const clipper::Coord_orth& centre, double rho) const;
+  // Writes "...Done ", the step's time and the rest of its line.
+  void closeStep(const char* rest);
+  // A cube's cut edges and triangles from its case, corner values and positions.
+  int cubeTriangles(int index, double level, const double* value,
+                    const clipper::Coord_orth* position, clipper::Coord_orth* edgeVertices,
+                    std::vector<clipper::Coord_orth>& cubeVertices, int (*triangles)[3]);
+  bool checkInput();
+
+  double theSpacing;
+  double theProbeRadius;
+  CAtom** theAtoms;  // the library's selection index, not owned
+  int theNAtoms;
+  clipper::Xmap<double> theDistanceMap;
+  clipper::Xmap<int> theFlagMap;
+  clipper::Spacegroup theSpacegroup;
+  clipper::Cell theCell;
+  clipper::Grid_sampling theSampling;
+  clipper::Grid_range theRange;
+  int theSelHnd;
+  CMMDBManager* theManager;  // not owned
+  std::vector<clipper::Coord_orth> theVertices;
+  std::vector<int> theTriangles;
+  std::vector<clipper::Coord_orth> theNormals;
+  std::vector<clipper::Coord_orth> theProbes;
+  std::vector<std::vector<int>> theNeighbours;
+  std::vector<double> theRadii;
+  double theLargestRadius;
+  bool theRefusal;
+  bool theGridsMade;
+  std::clock_t theClock;
+};
+
+#endif

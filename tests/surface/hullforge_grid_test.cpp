@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <mmdb2/mmdb_atom.h>
+#include <mmdb2/mmdb_manager.h>
+
+#include "surface/CXXQADSurface.h"
+#include "surface/CXXSurface.h"
+#include "tests/harness/capture.h"
+#include "tests/surface/hullforge_geometry.h"
+#include "tests/surface/hullforge_model.h"
+
+namespace {
+
+using hullforgetest::AtomLine;
+using hullforgetest::Model;
+using hullforgetest::ReadCoord;
+
+const double kProbe = 1.4;
+const char* const kZincFinger = "/usr/share/doc/mustang-testdata/examples/pdbs/1ard.pdb";
+const int kEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                           {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+const double kCorner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                              {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+
+std::vector<int> Row(const int* row) {
+  std::vector<int> r;
+  for (int k = 0; k < 16 && row[k] != -1; ++k) r.push_back(row[k]);
+  return r;
+}
+
+TEST(GridSurfaceTables, LeadingValuesAndEveryRowCutsItsEdges) {
+  EXPECT_EQ(std::vector<int>(CXXQADSurface::edgeTable, CXXQADSurface::edgeTable + 5),
+            (std::vector<int>{0x0, 0x109, 0x203, 0x30a, 0x406}));
+  EXPECT_EQ(CXXQADSurface::edgeTable[255], 0);
+  EXPECT_TRUE(Row(CXXQADSurface::triTable[0]).empty());
+  EXPECT_EQ(Row(CXXQADSurface::triTable[1]), (std::vector<int>{0, 8, 3}));
+  EXPECT_EQ(Row(CXXQADSurface::triTable[3]), (std::vector<int>{1, 8, 3, 9, 8, 1}));
+  EXPECT_EQ(Row(CXXQADSurface::triTable[5]), (std::vector<int>{0, 8, 3, 1, 2, 10}));
+  EXPECT_EQ(Row(CXXQADSurface::triTablePrime[1]), (std::vector<int>{0, 2, 1}));
+  EXPECT_EQ(Row(CXXQADSurface::triTablePrime[5]), (std::vector<int>{0, 4, 3, 1, 2, 5}));
+  for (int i = 0; i < 256; ++i) {
+    // An edge is cut when its corners lie on opposite sides of the level.
+    int cut = 0;
+    for (int e = 0; e < 12; ++e) {
+      if (((i >> kEdges[e][0]) & 1) != ((i >> kEdges[e][1]) & 1)) cut |= 1 << e;
+    }
+    EXPECT_EQ(CXXQADSurface::edgeTable[i], cut) << i;
+    std::vector<int> const row = Row(CXXQADSurface::triTable[i]);
+    std::set<int> const used(row.begin(), row.end());
+    int bits = 0;
+    for (int e : used) bits |= 1 << e;
+    EXPECT_EQ(bits, cut) << i;
+    EXPECT_EQ(row.size() % 3, 0u);
+    EXPECT_EQ(CXXQADSurface::nTriangles[i], static_cast<int>(row.size() / 3)) << i;
+    // Each edge once in every triangle, and ranks among the row's edges in the derived table.
+    std::vector<int> const ranks = Row(CXXQADSurface::triTablePrime[i]);
+    ASSERT_EQ(ranks.size(), row.size());
+    for (size_t k = 0; k < row.size(); ++k) {
+      EXPECT_EQ(ranks[k], std::distance(used.begin(), used.find(row[k]))) << i;
+    }
+    // Every cut edge borders exactly two triangle sides within a closed loop of the cube's
+    // faces, or lies where two triangles of the row meet: never more than twice.
+    for (int t = 0; t < static_cast<int>(row.size()); t += 3) {
+      EXPECT_NE(row[t], row[t + 1]);
+      EXPECT_NE(row[t + 1], row[t + 2]);
+      EXPECT_NE(row[t], row[t + 2]);
+    }
+  }
+}
+
+TEST(GridSurfaceTables, OneCornerBelowFacesIt) {
+  // With one corner below the level the triangle's normal points at it; with all but one, it
+  // points away from the one above.
+  for (int corner = 0; corner < 8; ++corner) {
+    for (int index : {1 << corner, 255 ^ (1 << corner)}) {
+      std::vector<int> const row = Row(CXXQADSurface::triTable[index]);
+      ASSERT_EQ(row.size(), 3u) << index;
+      double p[3][3];
+      for (int k = 0; k < 3; ++k) {
+        for (int c = 0; c < 3; ++c) {
+          p[k][c] = 0.5 * (kCorner[kEdges[row[k]][0]][c] + kCorner[kEdges[row[k]][1]][c]);
+        }
+      }
+      CXXCoord const a(p[0][0], p[0][1], p[0][2]), b(p[1][0], p[1][1], p[1][2]),
+          c(p[2][0], p[2][1], p[2][2]);
+      CXXCoord const n = (b - a) ^ (c - a);
+      CXXCoord const towards =
+          CXXCoord(kCorner[corner][0], kCorner[corner][1], kCorner[corner][2]) - a;
+      double const side = n * towards;
+      EXPECT_GT(index == (1 << corner) ? side : -side, 0.0) << index;
+    }
+  }
+}
+
+TEST(GridSurfaceTables, TransformTriTableText) {
+  std::string const out = qeltest::Capture([] { EXPECT_EQ(CXXQADSurface::transformTriTable(), 0); }).out;
+  std::string row1 = "{  0, 2, 1,";
+  for (int k = 3; k < 16; ++k) row1 += " -1,";
+  row1 += "}\n";
+  std::string row0 = "{ { ";
+  for (int k = 0; k < 16; ++k) row0 += " -1,";
+  row0 += "}\n";
+  EXPECT_EQ(out.substr(0, row0.size()), row0);
+  EXPECT_EQ(out.substr(row0.size(), row1.size()), row1);
+  EXPECT_EQ(out.back(), '}');
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 256);
+}
+
+// A grid surface of the atoms (radius 1.6 as "PerAtomRadius", unless given).
+struct Grid {
+  Model model;
+  int all;
+  explicit Grid(const std::vector<std::vector<double>>& at, double radius = 1.6)
+      : model(Lines(at)), all(model.SelectAll()) {
+    int const h = model.manager()->RegisterUDReal(mmdb::UDR_ATOM, "PerAtomRadius");
+    for (mmdb::Atom* a : model.Atoms(all)) a->PutUDData(h, radius);
+  }
+  static std::vector<AtomLine> Lines(const std::vector<std::vector<double>>& at) {
+    std::vector<AtomLine> lines;
+    for (const auto& p : at) lines.push_back({" CA ", "GLY", "C", p[0], p[1], p[2]});
+    return lines;
+  }
+  mmdb::Manager* manager() { return model.manager(); }
+  std::unique_ptr<CXXQADSurface> Build(double spacing, std::string* out = nullptr) {
+    std::unique_ptr<CXXQADSurface> made;
+    std::string const text = qeltest::Capture([&] {
+      made = std::make_unique<CXXQADSurface>(model.manager(), all, kProbe, spacing);
+    }).out;
+    if (out) *out = text;
+    return made;
+  }
+};
+
+TEST(GridSurface, InterpolationCases) {
+  Grid one({{0, 0, 0}});
+  auto g = one.Build(0.5);
+  clipper::Coord_orth const a(0, 0, 0), b(1, 2, 4);
+  struct Case {
+    double level, f1, f2, x;
+  };
+  for (const Case& k : {Case{1.0, 1.0 + 5e-9, 3.0, 0.0}, Case{1.0, 0.0, 1.0 - 5e-9, 1.0},
+                        Case{1.0, 2.0, 2.0 + 5e-9, 0.0}, Case{1.0, 0.0, 4.0, 0.25}}) {
+    clipper::Coord_orth const p = g->coordOrthInterp(k.level, a, b, k.f1, k.f2);
+    EXPECT_EQ(p.x(), k.x * 1);
+    EXPECT_EQ(p.y(), k.x * 2);
+    EXPECT_EQ(p.z(), k.x * 4);
+  }
+  clipper::Coord_orth c1(1, 2, 3), c2(1, 2, 3), c3(1, 2, 3.0000001);
+  EXPECT_EQ(g->compareVertices(c1, c2), 1);
+  EXPECT_EQ(g->compareVertices(c1, c3), 0);
+}
+
+TEST(GridSurface, OneAtomOnItsSphere) {
+  Grid one({{1, 2, 3}});
+  double const spacing = 0.4;
+  std::string out;
+  auto g = one.Build(spacing, &out);
+  const auto& vertices = g->getVertices();
+  const auto& normals = g->getNormals();
+  ASSERT_GT(vertices.size(), 100u);
+  ASSERT_EQ(normals.size(), vertices.size());
+  for (size_t v = 0; v < vertices.size(); ++v) {
+    clipper::Coord_orth const d = vertices[v] - clipper::Coord_orth(1, 2, 3);
+    double const r = std::sqrt(d.lengthsq());
+    EXPECT_NEAR(r, 1.6, spacing) << v;
+    EXPECT_NEAR(std::sqrt(normals[v].lengthsq()), 1.0, 1e-9);
+    EXPECT_GT(clipper::Coord_orth::dot(normals[v], d), 0.0) << v;
+  }
+  // Shared vertices were merged: no position twice, and vertex 0 serves several triangles.
+  std::set<std::tuple<double, double, double>> positions;
+  for (const auto& p : vertices) positions.insert({p.x(), p.y(), p.z()});
+  EXPECT_EQ(positions.size(), vertices.size());
+  const auto& triangles = g->getTriangles();
+  EXPECT_GT(std::count(triangles.begin(), triangles.end(), 0), 1);
+  for (int t : triangles) ASSERT_LT(t, static_cast<int>(vertices.size()));
+  // Neighbouring cubes interpolate a shared edge from opposite ends, so its two vertices may
+  // differ in the last bits; welded to 1e-7 the surface is closed, every edge in two triangles.
+  std::map<std::tuple<long, long, long>, int> welded;
+  std::vector<int> id(vertices.size());
+  for (size_t v = 0; v < vertices.size(); ++v) {
+    const auto& p = vertices[v];
+    auto const key = std::make_tuple(std::lround(p.x() * 1e7), std::lround(p.y() * 1e7),
+                                     std::lround(p.z() * 1e7));
+    id[v] = welded.emplace(key, static_cast<int>(v)).first->second;
+  }
+  std::map<std::pair<int, int>, int> edges;
+  for (size_t t = 0; t < triangles.size(); t += 3) {
+    for (int k = 0; k < 3; ++k) {
+      int const a = id[triangles[t + k]], b = id[triangles[t + (k + 1) % 3]];
+      ++edges[{std::min(a, b), std::max(a, b)}];
+    }
+  }
+  for (const auto& e : edges) EXPECT_EQ(e.second, 2);
+  EXPECT_EQ(out.find("On dear"), std::string::npos);
+
+  // Far outside every value is 0, below the level; at the centre every value is above it.
+  const clipper::Xmap<double>& map = g->getDoubleMap();
+  clipper::Coord_orth edgeVertices[12];
+  std::vector<clipper::Coord_orth> cube;
+  int tri[5][3];
+  clipper::Xmap_base::Map_reference_coord outside(map, clipper::Coord_grid(-10, -8, -5));
+  EXPECT_EQ(g->contourPixel(outside, kProbe - 0.000001, edgeVertices, cube, tri), 0);
+  clipper::Xmap_base::Map_reference_coord centre(map, clipper::Coord_grid(2, 5, 7));
+  EXPECT_EQ(g->contourPixel(centre, kProbe - 0.000001, edgeVertices, cube, tri), 0);
+  EXPECT_TRUE(cube.empty());
+}
+
+TEST(GridSurface, StepLines) {
+  Grid one({{0, 0, 0}});
+  std::string out;
+  one.Build(0.5, &out);
+  std::string const masked =
+      std::regex_replace(out, std::regex("\\.\\.\\.Done [-+0-9.e]+"), "...Done T");
+  EXPECT_EQ(masked,
+            "Off to precalculate contacts......Done T 0 found\n"
+            "Off to prepare grids......Done T\n"
+            "Off to make a distance map......Done T\n"
+            "Off to modify a distance map......Done T\n"
+            "Off to deal with vdW surface......Done T 0 probe positions now\n"
+            "Off to deal with tori...Number of Torus segments was 0 ...Done T 0 probe positions now\n"
+            "Off to allow probes to eat into the molecular volume......Done T\n"
+            "Converting distSq to dist......Done T\n"
+            "Contour the map......Done T\n"
+            "Off to calculate averaged normals......Done T\n");
+  // Step 1 is whole seconds.
+  EXPECT_NE(out.find("Off to precalculate contacts......Done 0 0 found\n"), std::string::npos);
+}
+
+// The vertices of a surface as exact triples.
+std::vector<std::tuple<double, double, double>> Positions(const CXXQADSurface& g) {
+  std::vector<std::tuple<double, double, double>> p;
+  for (const auto& v : g.getVertices()) p.emplace_back(v.x(), v.y(), v.z());
+  return p;
+}
+
+TEST(GridSurface, PairsAndSerialNumbers) {
+  // A lone overlapping pair: its circle crosses no other, its nodes are reference points.
+  Grid two({{0, 0, 0}, {2.5, 0, 0}});
+  std::string out;
+  auto distinct = two.Build(0.4, &out);
+  EXPECT_NE(out.find("Number of Torus segments was 1 "), std::string::npos);
+  ASSERT_GT(distinct->getVertices().size(), 0u);
+  // The torus fills the crease: no vertex lies in the waist where the probe cannot reach.
+  for (const auto& v : distinct->getVertices()) {
+    double const waist = std::hypot(v.y(), v.z());
+    if (std::fabs(v.x() - 1.25) < 0.2) {
+      EXPECT_GT(waist, 0.9) << v.x();
+    }
+  }
+  std::vector<mmdb::Atom*> atoms = two.model.Atoms(two.all);
+  atoms[1]->serNum = atoms[0]->serNum;
+  auto same = two.Build(0.4);
+  EXPECT_EQ(Positions(*same), Positions(*distinct));
+  EXPECT_EQ(same->getTriangles(), distinct->getTriangles());
+
+  // Apart, the pair has no circle.
+  Grid apart({{0, 0, 0}, {7, 0, 0}});
+  apart.Build(0.5, &out);
+  EXPECT_NE(out.find("Number of Torus segments was 0 "), std::string::npos);
+}
+
+TEST(GridSurface, ThreeAtomsWithNodeProbes) {
+  double const s = 3.5;
+  Grid three({{0, 0, 0}, {s, 0, 0}, {s / 2, s * std::sqrt(0.75), 0}});
+  auto g = three.Build(0.3);
+  // The probe positions touching all three atoms: above and below the triangle's centre.
+  double const cx = s / 2, cy = s / (2 * std::sqrt(3.0));
+  double const h = std::sqrt(9.0 - (cx * cx + cy * cy));
+  ASSERT_GT(g->getVertices().size(), 0u);
+  for (const auto& v : g->getVertices()) {
+    for (double z : {h, -h}) {
+      double const d = std::sqrt((v - clipper::Coord_orth(cx, cy, z)).lengthsq());
+      EXPECT_GT(d, kProbe - 0.3) << v.x() << " " << v.y() << " " << v.z();
+    }
+    ASSERT_TRUE(std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()));
+  }
+}
+
+TEST(GridSurface, SurfaceLoadingContextAndAppending) {
+  Grid two({{0, 0, 0}, {2.5, 0, 0}, {30, 0, 0}});
+  int const pair = two.model.Select("/*/A/1-2/*");
+  int const far = two.model.Select("/*/A/3/*");
+  CXXSurface first, second;
+  qeltest::Capture([&] {
+    EXPECT_EQ(first.calculateQADFromAtoms(two.manager(), pair, far, kProbe, 0.5), 0);
+    EXPECT_EQ(second.calculateQADFromAtoms(two.manager(), pair, two.all, kProbe, 0.5), 0);
+  });
+  ASSERT_EQ(first.numberOfVertices(), second.numberOfVertices());
+  ASSERT_GT(first.numberOfVertices(), 0);
+  for (int v = 0; v < first.numberOfVertices(); ++v) {
+    CXXCoord const a = ReadCoord(first, "vertices", v), b = ReadCoord(second, "vertices", v);
+    ASSERT_EQ(a.x(), b.x());
+    ASSERT_EQ(a.y(), b.y());
+    ASSERT_EQ(a.z(), b.z());
+  }
+  EXPECT_EQ(first.getMMDBManager(), two.manager());
+
+  // Onto a surface of N vertices: vertices N onward, corners shifted by N.
+  int const n = first.numberOfVertices(), m = first.numberOfTriangles();
+  qeltest::Capture([&] { first.calculateQADFromAtoms(two.manager(), "/*/A/1-2/*", kProbe, 0.5); });
+  ASSERT_EQ(first.numberOfVertices(), 2 * n);
+  ASSERT_EQ(first.numberOfTriangles(), 2 * m);
+  for (int t = 0; t < m; ++t) {
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(first.vertex(m + t, k), first.vertex(t, k) + n);
+    EXPECT_EQ(first.getTriangle(m + t).getAtom(), nullptr);
+    EXPECT_EQ(first.getTriangle(m + t).getDoDraw(), 1);
+  }
+  for (int v = 0; v < n; v += 13) {
+    CXXCoord const a = ReadCoord(first, "vertices", v), b = ReadCoord(first, "vertices", v + n);
+    EXPECT_EQ(a.x(), b.x());
+    CXXCoord const u = ReadCoord(first, "normals", v);
+    EXPECT_NEAR(u.get3DLength(), 1.0, 1e-9);
+    void* owner = nullptr;
+    first.getPointer("atom", v, &owner);
+    EXPECT_NE(owner, nullptr);
+  }
+}
+
+TEST(GridSurface, RefusesUnusableInput) {
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double probe, spacing, radius;
+    const char* line;
+  };
+  for (const Case& k :
+       {Case{1.4, 0.0, 1.6, "Surface not calculated: grid spacing 0 is not finite and above 0\n"},
+        Case{1.4, -0.5, 1.6, "Surface not calculated: grid spacing -0.5 is not finite and above 0\n"},
+        Case{1.4, nan, 1.6, "Surface not calculated: grid spacing nan is not finite and above 0\n"},
+        Case{-1.0, 0.5, 1.6, "Surface not calculated: probe radius -1 is not finite and at least 0\n"},
+        Case{nan, 0.5, 1.6, "Surface not calculated: probe radius nan is not finite and at least 0\n"},
+        Case{1.4, 0.5, 0.0, "Surface not calculated: atom radius 0 is not finite and above 0\n"},
+        Case{1.4, 0.5, nan, "Surface not calculated: atom radius nan is not finite and above 0\n"},
+        Case{1.4, 0.002, 1.6,
+             "Surface not calculated: grid spacing 0.002 makes a grid larger than 134217728 "
+             "points\n"}}) {
+    Grid one({{0, 0, 0}}, k.radius);
+    CXXSurface s;
+    int result = 0;
+    std::string const out = qeltest::Capture([&] {
+      result = s.calculateQADFromAtoms(one.model.manager(), one.all, k.probe, k.spacing);
+    }).out;
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(out, k.line);
+    EXPECT_EQ(s.numberOfVertices(), 0);
+    EXPECT_EQ(s.numberOfTriangles(), 0);
+  }
+}
+
+TEST(GridSurface, EmptySelection) {
+  Grid one({{0, 0, 0}});
+  int const none = one.model.Select("/*/B/*/*");
+  CXXSurface s;
+  int result = 1;
+  std::string const out = qeltest::Capture([&] {
+    result = s.calculateQADFromAtoms(one.model.manager(), none, kProbe, 0.5);
+  }).out;
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(s.numberOfVertices(), 0);
+  EXPECT_EQ(s.numberOfTriangles(), 0);
+  EXPECT_NE(out.find("...Done 0 0 found\n"), std::string::npos);
+  EXPECT_NE(out.find("Number of Torus segments was 0 "), std::string::npos);
+  EXPECT_NE(out.find("Off to calculate averaged normals......Done "), std::string::npos);
+}
+
+TEST(GridSurface, ZincFingerIsFinite) {
+  mmdb::InitMatType();
+  mmdb::Manager manager;
+  ASSERT_EQ(manager.ReadCoorFile(kZincFinger), 0) << "needs mustang-testdata";
+  CXXSurface s;
+  qeltest::Capture([&] {
+    EXPECT_EQ(s.calculateQADFromAtoms(&manager, std::string("/*/*/*/*"), kProbe, 0.5), 0);
+  });
+  ASSERT_GT(s.numberOfTriangles(), 1000);
+  for (int v = 0; v < s.numberOfVertices(); ++v) {
+    CXXCoord const p = ReadCoord(s, "vertices", v), n = ReadCoord(s, "normals", v);
+    for (int c = 0; c < 3; ++c) ASSERT_TRUE(std::isfinite(p[c]) && std::isfinite(n[c])) << v;
+  }
+  for (int t = 0; t < s.numberOfTriangles(); ++t) {
+    for (int k = 0; k < 3; ++k) ASSERT_LT(s.vertex(t, k), s.numberOfVertices());
+  }
+}
+
+}  // namespace
