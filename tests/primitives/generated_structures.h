@@ -15,17 +15,12 @@
 #include <unistd.h>
 
 #include "molecule/mman_manager.h"
+#include "tests/molecule/chainsmith_bonding_fixture.h"
 
 namespace generated {
 
 constexpr int kResiduesPerChain = 200;
 inline const char kChainIds[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-
-inline void Bond(CAtom* a, CAtom* b) {
-  if (!a || !b) return;
-  a->AddBond(b, 1);
-  b->AddBond(a, 1);
-}
 
 // A molecule of that many residues (at most 62 chains of 200).
 inline std::unique_ptr<CMMANManager> Protein(int residues) {
@@ -67,29 +62,7 @@ inline std::unique_ptr<CMMANManager> Protein(int residues) {
   auto mol = std::make_unique<CMMANManager>();
   mol->ReadCoorFile(path.string().c_str());
   fs::remove(path);
-  for (int m = 1; m <= mol->GetNumberOfModels(); ++m)
-    for (int c = 0; c < mol->GetModel(m)->GetNumberOfChains(); ++c) {
-      CChain* chain = mol->GetModel(m)->GetChain(c);
-      CAtom* previousC = nullptr;
-      for (int r = 0; r < chain->GetNumberOfResidues(); ++r) {
-        CResidue* res = chain->GetResidue(r);
-        CAtom* n = res->GetAtom("N", "*", "*");
-        CAtom* ca = res->GetAtom("CA", "*", "*");
-        CAtom* cc = res->GetAtom("C", "*", "*");
-        Bond(n, ca);
-        Bond(ca, cc);
-        Bond(cc, res->GetAtom("O", "*", "*"));
-        Bond(previousC, n);
-        previousC = cc;
-        CAtom* last = ca;
-        for (const char* s : {"CB", "CG", "CD", "CE"}) {
-          CAtom* a = res->GetAtom(s, "*", "*");
-          if (!a) break;
-          Bond(last, a);
-          last = a;
-        }
-      }
-    }
+  handbonds::BondPeptide(*mol);
   return mol;
 }
 

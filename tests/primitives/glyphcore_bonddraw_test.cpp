@@ -17,17 +17,13 @@ namespace {
 using bonddrawtest::Drawn;
 using moltest::Pdb;
 using Strings = std::vector<std::string>;
+using handbonds::Bond;
 
 std::vector<CAtom*> Table(CMMDBManager& mol) {
   PPCAtom atoms = nullptr;
   int n = 0;
   mol.GetAtomTable(atoms, n);
   return std::vector<CAtom*>(atoms, atoms + n);
-}
-
-void Bond(CAtom* a, CAtom* b) {
-  a->AddBond(b, 1);
-  b->AddBond(a, 1);
 }
 
 // A carbon at the origin and a nitrogen 1.5 A along x, red and green, drawn from a
