@@ -200,16 +200,17 @@ void BuildProteinPiece(Displayobject& obj, Piece& piece, int code, Settings cons
   }
 }
 
-// Each residue step takes the colour of the residue it starts from; the last block repeats the
-// second-to-last residue's colour.
-Points ExpandProteinColours(Points const& c, int a) {
-  Points e;
-  if (c.empty()) return e;
-  e.reserve(c.size() * a);
-  for (std::size_t j = 0; j + 1 < c.size(); ++j) e.insert(e.end(), a, c[j]);
-  e.insert(e.end(), a, c.size() >= 2 ? c[c.size() - 2] : c[0]);
-  return e;
-}
+// The expanded protein colours, n * a of them, read in place: each residue step takes the colour
+// of the residue it starts from, and the last block repeats the second-to-last residue's colour.
+struct ProteinColours {
+  Points const& residues;
+  std::size_t a;
+  std::size_t size() const { return residues.size() * a; }
+  Cartesian const& operator[](std::size_t c) const {
+    std::size_t const last = residues.size() >= 2 ? residues.size() - 2 : 0;
+    return residues[std::min(c / a, last)];
+  }
+};
 
 Points ExpandNucleicColours(Points const& c, int a) {
   Points e;
@@ -248,7 +249,7 @@ void BuildProtein(SplineInfo const& info, Displayobject& obj, Settings const& s)
     if (P.size() < 2) continue;
     Points const& G1 = At(info.protein_guide1, i);
     Points const& G2 = At(info.protein_guide2, i);
-    Points const E = ExpandProteinColours(At(info.protein_colours, i), s.a);
+    ProteinColours const E{At(info.protein_colours, i), static_cast<std::size_t>(s.a)};
     auto const& segments = At(info.protein_segments, i);
     std::size_t const np = P.size();
     Piece piece;
