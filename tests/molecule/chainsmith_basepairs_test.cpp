@@ -79,7 +79,12 @@ TEST(BasePairs, NoPairWithoutAParallelNeighbourCloseEnough) {
   // apart, and 7.899 apart.
   Residue const g = Moved(Guanine(), P(11.266, 30, 40));
   Cartesian const c4 = At(g, " C4 ");
-  ASSERT_EQ(LineLength(c4, c4 + P(7.9, 0, 0)), 7.9);
+  {
+    Molecule m = Make({{g, "G"}, {Moved(g, P(7.9, 0, 0)), "G"}});
+    ASSERT_EQ(LineLength(AtToCart(m.Res("A", 1)->GetAtom("C4", nullptr, "")),
+                         AtToCart(m.Res("A", 2)->GetAtom("C4", nullptr, ""))),
+              7.9);
+  }
   struct Case {
     char const* name;
     std::vector<Named> residues;
