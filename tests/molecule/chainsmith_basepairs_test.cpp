@@ -152,26 +152,14 @@ TEST(BasePairs, PairAroundTheCoordinateOriginIsFound) {
   EXPECT_EQ(bp.pairs, (std::vector<ResiduePair>{{m.Res("A", 1), m.Res("A", 2)}}));
 }
 
-// The guanine with its C5' in conformations A and B.
-Residue TwoSugarCarbons() {
-  Residue g = G();
-  for (NamedAtom& a : g)
-    if (a.name == " C5'") a.alt = 'A';
-  NamedAtom b = *Find(g, " C5'");
-  b.alt = 'B';
-  b.p += P(0.3, 0, 0);
-  g.push_back(b);
-  return g;
-}
-
 TEST(BasePairs, ResidueWithTwoSugarCarbonsIsNeverItsOwnPartner) {
   {
-    Molecule m = Make({{TwoSugarCarbons(), "G"}});
+    Molecule m = Make({{TwoSugarCarbons(G()), "G"}});
     CNABasePairs bp(m.mol.get(), m.all, m.atoms, m.n, nullptr);
     EXPECT_TRUE(bp.pairs.empty());
   }
   // With a partner each of its two candidates finds it, in that carbon's colour.
-  Molecule m = Make({{TwoSugarCarbons(), "G"}, {C(), "C"}});
+  Molecule m = Make({{TwoSugarCarbons(G()), "G"}, {C(), "C"}});
   splinetest::Colours colours(m.n);
   CNABasePairs bp(m.mol.get(), m.all, m.atoms, m.n, colours.get());
   ResiduePair const gc{m.Res("A", 1), m.Res("A", 2)};
@@ -185,10 +173,7 @@ TEST(BasePairs, ResidueWithTwoSugarCarbonsIsNeverItsOwnPartner) {
 TEST(BasePairs, RingAtomWithAnAlternateLocationHidesTheBase) {
   // C4, C5 and C6 are looked up without an alternate location: a C4 in conformation A is not
   // found and the guanine is no candidate.
-  Residue g = G();
-  for (NamedAtom& a : g)
-    if (a.name == " C4 ") a.alt = 'A';
-  Molecule m = Make({{g, "G"}, {C(), "C"}});
+  Molecule m = Make({{InConformationA(G(), " C4 "), "G"}, {C(), "C"}});
   EXPECT_TRUE(CNABasePairs(m.mol.get(), m.all, m.atoms, m.n, nullptr).pairs.empty());
 }
 

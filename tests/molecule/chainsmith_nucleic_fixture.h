@@ -120,6 +120,21 @@ inline Residue Without(Residue r, std::string const& name) {
     }
   return r;
 }
+// The atom in conformation A.
+inline Residue InConformationA(Residue r, std::string const& name) {
+  for (NamedAtom& a : r)
+    if (a.name == name) a.alt = 'A';
+  return r;
+}
+// The residue with its C5' in conformations A and B, 0.3 A apart.
+inline Residue TwoSugarCarbons(Residue r) {
+  r = InConformationA(r, " C5'");
+  NamedAtom b = *Find(r, " C5'");
+  b.alt = 'B';
+  b.p += P(0.3, 0, 0);
+  r.push_back(b);
+  return r;
+}
 // The older sugar names: every "'" written as "*".
 inline Residue Starred(Residue r) {
   for (NamedAtom& a : r)

@@ -226,14 +226,7 @@ TEST(BaseBlocks, EveryNucleotideOfTheTableInItsSugarCarbonsColour) {
 }
 
 TEST(BaseBlocks, ResidueWithTwoSugarCarbonsIsDrawnTwice) {
-  Residue g = Moved(Guanine(), Away());
-  for (NamedAtom& a : g)
-    if (a.name == " C5'") a.alt = 'A';
-  NamedAtom b = *Find(g, " C5'");
-  b.alt = 'B';
-  b.p += P(0.3, 0, 0);
-  g.push_back(b);
-  Molecule m = Make({{g, "G"}});
+  Molecule m = Make({{TwoSugarCarbons(Moved(Guanine(), Away())), "G"}});
   splinetest::Colours colours(m.n);
   std::vector<Element> const got = Blocks(m, colours.get());
   ASSERT_EQ(got.size(), 26u);
@@ -244,9 +237,7 @@ TEST(BaseBlocks, ResidueWithTwoSugarCarbonsIsDrawnTwice) {
 }
 
 TEST(BaseBlocks, NothingToDrawStillAddsOneEmptyCollection) {
-  Residue alternate = Moved(Guanine(), Away());
-  for (NamedAtom& a : alternate)
-    if (a.name == " N1 ") a.alt = 'A';
+  Residue const alternate = InConformationA(Moved(Guanine(), Away()), " N1 ");
   struct Case {
     char const* name;
     std::vector<std::pair<Residue, char const*>> residues;
