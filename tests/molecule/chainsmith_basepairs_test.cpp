@@ -93,9 +93,11 @@ TEST(BasePairs, NoPairWithoutAParallelNeighbourCloseEnough) {
   Case const cases[] = {
       {"C4 atoms 7.9 apart", {{g, "G"}, {Moved(g, P(7.9, 0, 0)), "G"}}, 0},
       {"C4 atoms 7.899 apart", {{g, "G"}, {Moved(g, P(7.899, 0, 0)), "G"}}, 1},
-      {"perpendicular planes", {{g, "G"}, {Moved(Turned(g, c4, P(1, 0, 0), 90), P(5, 0, 0)), "G"}},
+      {"perpendicular planes",
+       {{g, "G"}, {Moved(Turned(g, c4, P(1, 0, 0), 90), P(5, 0, 0)), "G"}},
        0},
-      {"planes 45 degrees apart", {{g, "G"}, {Moved(Turned(g, c4, P(1, 0, 0), 45), P(5, 0, 0)), "G"}},
+      {"planes 45 degrees apart",
+       {{g, "G"}, {Moved(Turned(g, c4, P(1, 0, 0), 45), P(5, 0, 0)), "G"}},
        1},
       {"one candidate", {{g, "G"}}, 0},
       {"a residue of no nucleic class", {{g, "G"}, {Moved(g, P(5, 0, 0)), "XG"}}, 0},
@@ -147,7 +149,8 @@ TEST(BasePairs, SideBySideBeatsStackedAndPartnersCanBeChosenTwice) {
 TEST(BasePairs, PairAroundTheCoordinateOriginIsFound) {
   // The origin lies between the two nearly coplanar bases, so the planes turned towards it face
   // apart.
-  Molecule m = Make({{Moved(Guanine(), P(0, 0, 0.3)), "G"}, {Moved(PairedCytosine(), P(0, 0, -0.3)), "C"}});
+  Molecule m =
+      Make({{Moved(Guanine(), P(0, 0, 0.3)), "G"}, {Moved(PairedCytosine(), P(0, 0, -0.3)), "C"}});
   CNABasePairs bp(m.mol.get(), m.all, m.atoms, m.n, nullptr);
   EXPECT_EQ(bp.pairs, (std::vector<ResiduePair>{{m.Res("A", 1), m.Res("A", 2)}}));
 }

@@ -48,7 +48,8 @@ inline Residue Sugar(Cartesian const& c1, Cartesian const& glycosidic) {
   Residue ring;
   for (int k = 0; k < 5; ++k) {
     double const a = 2.0 * M_PI * k / 5.0;
-    ring.push_back({names[k], centre + radius * (std::cos(a) * (-1.0 * lean) + std::sin(a) * across),
+    ring.push_back({names[k],
+                    centre + radius * (std::cos(a) * (-1.0 * lean) + std::sin(a) * across),
                     elements[k]});
   }
   Cartesian out = ring[3].p - centre;

@@ -129,7 +129,8 @@ TEST(BasePairSticks, StickWidthBelowTwoHundredthsIsOneTenth) {
     SCOPED_TRACE(c.name);
     Displayobject obj;
     std::vector<Element> e;
-    std::string const out = qeltest::Capture([&] { e = Draw(obj, pairs, SplineInfo(), c.params); }).out;
+    std::string const out =
+        qeltest::Capture([&] { e = Draw(obj, pairs, SplineInfo(), c.params); }).out;
     ASSERT_EQ(e.size(), 2u);
     EXPECT_FLOAT_EQ(static_cast<float>(e[0].size), c.radius);
     EXPECT_FLOAT_EQ(static_cast<float>(e[1].size), c.radius);
