@@ -364,7 +364,8 @@ TEST(ClosestSplinePoint, LineFormFallsBackToTheSecondPoint) {
   EXPECT_TRUE(glyphtest::Near(got, P(3, 3, 3)));
   EXPECT_NE(out.find("Zero length line in DistanceBetweenPointAndLine"), std::string::npos);
   // Short lists have no second point.
-  EXPECT_TRUE(glyphtest::Near(GetClosestSplinePoint(std::vector<Cartesian>{P(1, 2, 3)}, Guides({Row(12)})), P(1, 2, 3)));
+  EXPECT_TRUE(glyphtest::Near(
+      GetClosestSplinePoint(std::vector<Cartesian>{P(1, 2, 3)}, Guides({Row(12)})), P(1, 2, 3)));
   EXPECT_TRUE(glyphtest::Near(GetClosestSplinePoint(std::vector<Cartesian>{}, Guides({Row(12)})),
                               P(0, 0, 0)));
 }
