@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <locale>
@@ -299,157 +298,30 @@ void CXXSurface::compress(double tolerance) {
   triangleCount = numberOfTriangles();
 }
 
-namespace {
-
-// The nearest of the atoms to p by squared distance, the earlier of equals; null when none is
-// nearer than 1e30. The scan every vertex could make over every atom.
-CAtom* NearestByScan(mmdb::PPAtom atoms, int n, const CXXCoord& p) {
-  CAtom* nearest = nullptr;
-  double best = 1e30;
-  for (int a = 0; a < n; ++a) {
-    // One axis alone at best or beyond rules the atom out, as the full sum would.
-    double const dx = atoms[a]->x - p.x();
-    if (dx * dx >= best) continue;
-    double const dy = atoms[a]->y - p.y();
-    if (dy * dy >= best) continue;
-    double const dz = atoms[a]->z - p.z();
-    double const d = dx * dx + dy * dy + dz * dz;
-    if (d < best) {
-      nearest = atoms[a];
-      best = d;
-    }
-  }
-  return nearest;
-}
-
-// The atoms in cubic cells, so that a point near them looks at the cells around its own, ring
-// by ring, instead of at every atom. It finds what the scan finds: a ring is left out only when
-// no atom in it can come as near as the best one seen, and of equals the earlier atom wins.
-class AtomCells {
- public:
-  AtomCells(mmdb::PPAtom atoms, int n) : atoms_(atoms), n_(n) {
-    bool any = false;
-    for (int a = 0; a < n; ++a) {
-      double const c[3] = {atoms[a]->x, atoms[a]->y, atoms[a]->z};
-      // An atom whose coordinates are not finite is never the nearer one.
-      if (!(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]))) continue;
-      for (int k = 0; k < 3; ++k) {
-        low_[k] = any ? std::min(low_[k], c[k]) : c[k];
-        high_[k] = any ? std::max(high_[k], c[k]) : c[k];
-      }
-      any = true;
-    }
-    if (!any) return;
-    // About one atom per cell of a protein; wider cells when the atoms are spread thinly.
-    double const limit = 8.0 * n + 64.0;
-    for (;;) {
-      double cells = 1.0;
-      for (int k = 0; k < 3; ++k) cells *= std::floor((high_[k] - low_[k]) / size_) + 3.0;
-      if (cells <= limit) break;
-      size_ *= 2.0;
-    }
-    for (int k = 0; k < 3; ++k) {
-      origin_[k] = low_[k] - size_;
-      dims_[k] = static_cast<int>(std::floor((high_[k] - low_[k]) / size_)) + 3;
-    }
-    std::vector<int> cellOf(n, -1);
-    start_.assign(static_cast<size_t>(dims_[0]) * dims_[1] * dims_[2] + 1, 0);
-    for (int a = 0; a < n; ++a) {
-      double const c[3] = {atoms[a]->x, atoms[a]->y, atoms[a]->z};
-      if (!(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]))) continue;
-      int index[3];
-      for (int k = 0; k < 3; ++k) index[k] = Index(c[k], k);
-      cellOf[a] = Flat(index[0], index[1], index[2]);
-      ++start_[cellOf[a] + 1];
-    }
-    for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-    members_.resize(start_.back());
-    std::vector<int> next(start_.begin(), start_.end() - 1);
-    // In selection order within each cell.
-    for (int a = 0; a < n; ++a) {
-      if (cellOf[a] >= 0) members_[next[cellOf[a]]++] = a;
-    }
-    usable_ = true;
-  }
-
-  CAtom* Nearest(const CXXCoord& p) const {
-    double const q[3] = {p.x(), p.y(), p.z()};
-    bool inside = usable_;
-    for (int k = 0; k < 3 && inside; ++k) {
-      inside = q[k] >= low_[k] - size_ && q[k] <= high_[k] + size_;
-    }
-    // Points far from every atom, or not finite, are rare: the scan decides them.
-    if (!inside) return NearestByScan(atoms_, n_, p);
-    int centre[3];
-    for (int k = 0; k < 3; ++k) centre[k] = Index(q[k], k);
-    int nearest = -1;
-    double best = 1e30;
-    for (int ring = 0;; ++ring) {
-      for (int i = std::max(0, centre[0] - ring); i <= std::min(dims_[0] - 1, centre[0] + ring); ++i) {
-        for (int j = std::max(0, centre[1] - ring); j <= std::min(dims_[1] - 1, centre[1] + ring);
-             ++j) {
-          bool const edge = std::abs(i - centre[0]) == ring || std::abs(j - centre[1]) == ring;
-          for (int k = std::max(0, centre[2] - ring); k <= std::min(dims_[2] - 1, centre[2] + ring);
-               ++k) {
-            // The cells within the ring were seen before.
-            if (!edge && std::abs(k - centre[2]) != ring) continue;
-            int const cell = Flat(i, j, k);
-            for (int m = start_[cell]; m < start_[cell + 1]; ++m) {
-              int const a = members_[m];
-              double const dx = atoms_[a]->x - q[0];
-              double const dy = atoms_[a]->y - q[1];
-              double const dz = atoms_[a]->z - q[2];
-              double const d = dx * dx + dy * dy + dz * dz;
-              if (d < best || (d == best && a < nearest)) {
-                nearest = a;
-                best = d;
-              }
-            }
-          }
-        }
-      }
-      bool all = true;
-      for (int k = 0; k < 3; ++k) all = all && centre[k] - ring <= 0 && centre[k] + ring >= dims_[k] - 1;
-      if (all) break;
-      // Every cell beyond this ring lies a whole number of cells away; the slack covers the
-      // rounding of the point's own cell and of the squared distances.
-      double const reach = ring * size_ * (1.0 - 1e-9);
-      if (reach * reach > best * (1.0 + 1e-9)) break;
-    }
-    return nearest < 0 ? nullptr : atoms_[nearest];
-  }
-
- private:
-  int Index(double v, int k) const {
-    int const i = static_cast<int>(std::floor((v - origin_[k]) / size_));
-    return std::max(0, std::min(dims_[k] - 1, i));
-  }
-  int Flat(int i, int j, int k) const { return (i * dims_[1] + j) * dims_[2] + k; }
-
-  mmdb::PPAtom atoms_;
-  int n_;
-  bool usable_ = false;
-  double size_ = 4.0;
-  double low_[3] = {0, 0, 0};
-  double high_[3] = {0, 0, 0};
-  double origin_[3] = {0, 0, 0};
-  int dims_[3] = {0, 0, 0};
-  std::vector<int> start_;    // first member of each cell, and one past the last
-  std::vector<int> members_;  // atom positions, cell by cell
-};
-
-}  // namespace
-
 int CXXSurface::assignAtom(CMMDBManager* manager, int selHnd) {
   mmdb::PPAtom atoms = nullptr;
   int nAtoms = 0;
   manager->GetSelIndex(selHnd, atoms, nAtoms);
   int const hv = getReadVectorHandle("vertices");
   unsigned const ha = getPointerHandle("atom");
-  AtomCells const cells(atoms, nAtoms);
   for (CXXSurfaceVertex& v : vertexList) {
     const CXXCoord& p = v.coordRef(hv < 1 ? 0u : static_cast<unsigned>(hv));
-    v.setPointer(ha, cells.Nearest(p));
+    CAtom* nearest = nullptr;
+    double best = 1e30;
+    for (int a = 0; a < nAtoms; ++a) {
+      // One axis alone at best or beyond rules the atom out, as the full sum would.
+      double const dx = atoms[a]->x - p.x();
+      if (dx * dx >= best) continue;
+      double const dy = atoms[a]->y - p.y();
+      if (dy * dy >= best) continue;
+      double const dz = atoms[a]->z - p.z();
+      double const d = dx * dx + dy * dy + dz * dz;
+      if (d < best) {
+        nearest = atoms[a];
+        best = d;
+      }
+    }
+    v.setPointer(ha, nearest);
   }
   return 0;
 }

@@ -1,6 +1,5 @@
 // Analytic surface cost on generated protein-like globules with the defaults (probe 1.4,
-// delta pi/6, no blend): the time per atom should stay flat as the atom count grows. Blend
-// should add little to it.
+// delta pi/6, no blend): the time per atom should stay flat as the atom count grows.
 #include <benchmark/benchmark.h>
 
 #include <iostream>
@@ -29,14 +28,14 @@ Globule& GlobuleOf(int atoms) {
   return g;
 }
 
-void Surfaces(benchmark::State& state, bool blend) {
+void AnalyticSurface(benchmark::State& state) {
   int const atoms = static_cast<int>(state.range(0));
   Globule& g = GlobuleOf(atoms);
   // The progress lines are not what is measured.
   std::streambuf* const out = std::cout.rdbuf(nullptr);
   for (auto _ : state) {
     CXXSurface surface;
-    surface.calculateFromAtoms(g.model->manager(), g.selHnd, 1.4, 0.5235987755982988, blend);
+    surface.calculateFromAtoms(g.model->manager(), g.selHnd, 1.4, 0.5235987755982988, false);
     benchmark::DoNotOptimize(surface.numberOfTriangles());
   }
   std::cout.rdbuf(out);
@@ -45,11 +44,6 @@ void Surfaces(benchmark::State& state, bool blend) {
       benchmark::Counter(static_cast<double>(state.iterations()) * atoms,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-void AnalyticSurface(benchmark::State& state) { Surfaces(state, false); }
 BENCHMARK(AnalyticSurface)->Arg(1000)->Arg(5000)->Arg(16000)->Unit(benchmark::kMillisecond);
-
-// Blending gives every vertex its nearest atom besides.
-void AnalyticSurfaceBlend(benchmark::State& state) { Surfaces(state, true); }
-BENCHMARK(AnalyticSurfaceBlend)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
