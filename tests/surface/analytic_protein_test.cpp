@@ -1,4 +1,4 @@
-// The analytic surface of a real protein, against the molecule model's slice method for the
+// The analytic surface of a real protein and of a generated globule, against the molecule model's slice method for the
 // accessible area. Both sides take the coordinate library's van der Waals radii (no atom carries
 // "PerAtomRadius"), so they describe the same atoms.
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "molecule/sasarea.h"
 #include "surface/CXXSurface.h"
 #include "tests/harness/capture.h"
+#include "tests/surface/hullforge_globule.h"
 
 namespace {
 
@@ -95,59 +96,74 @@ double WidestGap(const CXXSurface& s, int hv) {
   return widest;
 }
 
-TEST(AnalyticProteinSurface, ZincFingerIsClosedWithTheSliceMethodsAccessibleArea) {
-  mmdb::InitMatType();
-  CMMUTManager molecule;
-  ASSERT_EQ(molecule.ReadCoorFile(kZincFinger), 0) << "needs mustang-testdata";
-  CXXSurface s;
-  int const all = s.selectionStringToSelHnd(&molecule, "/*/*/*/*");
-  qeltest::Capture([&] { s.calculateFromAtoms(&molecule, all, 1.4, 0.2, false); });
-  ASSERT_GT(s.numberOfTriangles(), 100000);
-
-  int const hv = s.getReadVectorHandle("vertices");
-  int const ha = s.getReadVectorHandle("accessibles");
-  int const hn = s.getReadVectorHandle("normals");
-  ASSERT_GE(std::min(hv, std::min(ha, hn)), 1);
-  int nonFinite = 0;
-  for (int v = 0; v < s.numberOfVertices(); ++v) {
-    for (int h : {hv, ha, hn}) {
-      const CXXCoord& c = s.coordRef(h, v);
-      if (!(std::isfinite(c.x()) && std::isfinite(c.y()) && std::isfinite(c.z()))) ++nonFinite;
-    }
-  }
-  EXPECT_EQ(nonFinite, 0);
-
-  // Closed: the oriented facet areas cancel (a missing patch leaves its own area), and the
-  // cracks along the seams are narrow.
-  CXXCoord oriented;
-  double area = 0.0;
-  for (int t = 0; t < s.numberOfTriangles(); ++t) {
-    const CXXCoord& a = s.coordRef(hv, t, 0);
-    CXXCoord const cross = (s.coordRef(hv, t, 1) - a) ^ (s.coordRef(hv, t, 2) - a);
-    oriented = oriented + cross * 0.5;
-    area += 0.5 * cross.get3DLength();
-  }
-  EXPECT_LT(oriented.get3DLength(), 1e-3 * area);
-  EXPECT_LT(WidestGap(s, hv), 0.15);
-
-  CSASArea slices(&molecule);
-  slices.SetUDD(molecule.RegisterUDReal(mmdb::UDR_ATOM, "atom_sas"), -1);
-  int result = -1;
-  qeltest::Capture([&] { result = slices.Calculate(0, false); });
-  ASSERT_EQ(result, 0);
-  ASSERT_GT(slices.totalArea, 1000.0);
+// The accessible area in the surface's report.
+double ReportedAccessibleArea(const CXXSurface& s) {
   std::string const report = s.report();
   std::string const key = "The Solvent Accessible surface area is ";
   size_t const at = report.find(key);
-  ASSERT_NE(at, std::string::npos) << report;
+  EXPECT_NE(at, std::string::npos) << report;
+  if (at == std::string::npos) return 0.0;
   std::istringstream number(report.substr(at + key.size()));
   number.imbue(std::locale::classic());
-  double accessible = 0.0;
-  number >> accessible;
-  EXPECT_NEAR(accessible, slices.totalArea, 0.01 * slices.totalArea);
-  // The probe rolls over the grooves that its centres trace around: the molecular surface is
-  // the smaller of the two.
-  EXPECT_LT(area, accessible);
+  double area = 0.0;
+  number >> area;
+  return area;
+}
+
+TEST(AnalyticProteinSurface, ClosedWithTheSliceMethodsAccessibleArea) {
+  hullforgetest::Model globule(hullforgetest::Globule(1000));
+  struct Case {
+    std::string file;
+    int triangles;  // at least
+  };
+  for (const Case& k : {Case{kZincFinger, 100000}, Case{globule.file(), 300000}}) {
+    SCOPED_TRACE(k.file);
+    mmdb::InitMatType();
+    CMMUTManager molecule;
+    ASSERT_EQ(molecule.ReadCoorFile(k.file.c_str()), 0) << "needs mustang-testdata";
+    CXXSurface s;
+    int const all = s.selectionStringToSelHnd(&molecule, "/*/*/*/*");
+    qeltest::Capture([&] { s.calculateFromAtoms(&molecule, all, 1.4, 0.2, false); });
+    ASSERT_GT(s.numberOfTriangles(), k.triangles);
+
+    int const hv = s.getReadVectorHandle("vertices");
+    int const ha = s.getReadVectorHandle("accessibles");
+    int const hn = s.getReadVectorHandle("normals");
+    ASSERT_GE(std::min(hv, std::min(ha, hn)), 1);
+    int nonFinite = 0;
+    for (int v = 0; v < s.numberOfVertices(); ++v) {
+      for (int h : {hv, ha, hn}) {
+        const CXXCoord& c = s.coordRef(h, v);
+        if (!(std::isfinite(c.x()) && std::isfinite(c.y()) && std::isfinite(c.z()))) ++nonFinite;
+      }
+    }
+    EXPECT_EQ(nonFinite, 0);
+
+    // Closed: the oriented facet areas cancel (a missing patch leaves its own area), and the
+    // cracks along the seams are narrow.
+    CXXCoord oriented;
+    double area = 0.0;
+    for (int t = 0; t < s.numberOfTriangles(); ++t) {
+      const CXXCoord& a = s.coordRef(hv, t, 0);
+      CXXCoord const cross = (s.coordRef(hv, t, 1) - a) ^ (s.coordRef(hv, t, 2) - a);
+      oriented = oriented + cross * 0.5;
+      area += 0.5 * cross.get3DLength();
+    }
+    EXPECT_LT(oriented.get3DLength(), 1e-3 * area);
+    EXPECT_LT(WidestGap(s, hv), 0.15);
+
+    CSASArea slices(&molecule);
+    slices.SetUDD(molecule.RegisterUDReal(mmdb::UDR_ATOM, "atom_sas"), -1);
+    int result = -1;
+    qeltest::Capture([&] { result = slices.Calculate(0, false); });
+    ASSERT_EQ(result, 0);
+    ASSERT_GT(slices.totalArea, 1000.0);
+    double const accessible = ReportedAccessibleArea(s);
+    EXPECT_NEAR(accessible, slices.totalArea, 0.01 * slices.totalArea);
+    // The probe rolls over the grooves that its centres trace around: the molecular surface is
+    // the smaller of the two.
+    EXPECT_LT(area, accessible);
+  }
 }
 
 }  // namespace
