@@ -73,9 +73,10 @@ struct FattyAcidShape {
   bool carboxylFirst = true;  // C1 O1 O2 C2 ... C18, else C18 ... C2 C1 O1 O2
   bool hydrogens = false;     // two on every chain carbon, three on C18, listed after it
   double shift = 0.0;
+  bool acidHydrogen = false;  // HO2 on O2, listed after it
 };
 
-// Stearic acid (residue STE, chain A): C1 carries O1 and O2; no hydrogen on the oxygens.
+// Stearic acid (residue STE, chain A): C1 carries O1 and O2.
 inline void FattyAcid(Het& het, FattyAcidShape const& s = {}) {
   std::vector<int> carbon(19, -1);
   auto addCarbon = [&](int k) {
@@ -98,6 +99,7 @@ inline void FattyAcid(Het& het, FattyAcidShape const& s = {}) {
     int const o2 = het.Atom(" O2 ", "STE", 'A', p.x - 0.7, p.y - 1.0, 0.0, " O");
     het.Bond(carbon[1], o1);
     het.Bond(carbon[1], o2);
+    if (s.acidHydrogen) het.Bond(o2, het.Atom("HO2 ", "STE", 'A', p.x - 1.2, p.y - 1.6, 0.0, " H"));
   };
   if (s.carboxylFirst) {
     addCarbon(1);

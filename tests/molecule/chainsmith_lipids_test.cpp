@@ -138,20 +138,22 @@ TEST(Lipids, FattyAcidHeadsAndEnds) {
   // the first oxygen; listed methyl first, the carboxyl hangs below the leaf end instead, and
   // with hydrogens only the leaf carbon's own hydrogens stay out of the head.
   const struct {
-    bool carboxylFirst, hydrogens;
+    bool carboxylFirst, hydrogens, acidHydrogen;
     const char* printed;
     std::vector<const char*> endHydrogens;
   } cases[] = {
-      {true, false, " C1  0\n O1  1\n", {}},
-      {true, true, " C1  0\n O1  1\n", {"H18A", "H18B", "H18C"}},
-      {false, false, "", {}},
-      {false, true, "", {"H2A", "H2B"}},
+      {true, false, false, " C1  0\n O1  1\n", {}},
+      {true, true, false, " C1  0\n O1  1\n", {"H18A", "H18B", "H18C"}},
+      {true, false, true, "", {}},
+      {false, false, false, "", {}},
+      {false, true, false, "", {"H2A", "H2B"}},
+      {false, true, true, "", {"H2A", "H2B"}},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(std::string(c.carboxylFirst ? "carboxyl" : "methyl") +
-                 (c.hydrogens ? " first, with H" : " first"));
+                 (c.hydrogens ? " first, with H" : " first") + (c.acidHydrogen ? ", acid H" : ""));
     Het het;
-    lipidtest::FattyAcid(het, {c.carboxylFirst, c.hydrogens});
+    lipidtest::FattyAcid(het, {c.carboxylFirst, c.hydrogens, 0.0, c.acidHydrogen});
     auto mol = lipidtest::Read(het);
     int const all = moltest::SelectAll(*mol);
     Found const f = Analyse(*mol, all, 10);
@@ -160,9 +162,10 @@ TEST(Lipids, FattyAcidHeadsAndEnds) {
     ASSERT_EQ(f.lipids.size(), 1u);
     MMUTLipid const& l = f.lipids[0];
     ASSERT_EQ(l.heads.size(), 1u);
-    EXPECT_EQ(AsSet(l.head_serials[0]),
-              AsSet({SerialOf(*mol, "/1/A/1/C1"), SerialOf(*mol, "/1/A/1/O1"),
-                     SerialOf(*mol, "/1/A/1/O2")}));
+    Serials head = {SerialOf(*mol, "/1/A/1/C1"), SerialOf(*mol, "/1/A/1/O1"),
+                    SerialOf(*mol, "/1/A/1/O2")};
+    if (c.acidHydrogen) head.push_back(SerialOf(*mol, "/1/A/1/HO2"));
+    EXPECT_EQ(AsSet(l.head_serials[0]), AsSet(head));
     if (c.carboxylFirst) {
       EXPECT_EQ(l.head_serials[0][0], SerialOf(*mol, "/1/A/1/C1"));
     }
@@ -214,6 +217,65 @@ TEST(Lipids, PhospholipidIsOneRecordWithTwoTails) {
     if (!chainCarbons.count(s)) rest.insert(s);
   EXPECT_EQ(AsSet(l.head_serials[0]), rest);
   EXPECT_EQ(l.head_serials[0][0], SerialOf(*mol, "/1/A/1/N"));
+}
+
+TEST(Lipids, SmallRootSideGroupsExtendTheTail) {
+  // A hydrogen listed before the alkane roots the molecule's tree and goes to the tail's
+  // hydrogens; a first carbon left out of the selection comes back as an extra tail carbon.
+  for (bool leadingHydrogen : {true, false}) {
+    SCOPED_TRACE(leadingHydrogen);
+    Het het;
+    if (leadingHydrogen) het.Atom(" H1 ", "ODE", 'A', -0.9, 0.0, 0.5, " H");
+    lipidtest::Octadecane(het);
+    if (leadingHydrogen) het.Bond(0, 1);
+    auto mol = lipidtest::Read(het);
+    int const sel = moltest::SelectAll(*mol);
+    if (!leadingHydrogen)
+      mol->SelectAtom(sel, moltest::AtomAt(*mol, "/1/A/1/C1"), mmdb::SKEY_XOR, true);
+    Found const f = Analyse(*mol, sel, 10);
+    EXPECT_EQ(f.out, leadingHydrogen ? " H1  0\n" : " C1  0\n");
+    ASSERT_EQ(f.lipids.size(), 1u);
+    MMUTLipid const& l = f.lipids[0];
+    EXPECT_TRUE(l.heads.empty());
+    ASSERT_EQ(l.tails.size(), 1u);
+    Serials tail;
+    for (int k = 18; k >= 1; --k)
+      tail.push_back(SerialOf(*mol, ("/1/A/1/C" + std::to_string(k)).c_str()));
+    EXPECT_EQ(l.tail_serials[0], tail);
+    ExpectPositions({l.tails[0].back()}, {lipidtest::ChainPoint(0)});
+    EXPECT_EQ(l.tail_hydrogen_serials[0], leadingHydrogen ? Serials{1} : Serials{});
+  }
+}
+
+TEST(Lipids, ATailJoinsTheHeadItHangsFrom) {
+  // Two dodecyl chains joined by an ether oxygen: the first chain's last carbon and the oxygen
+  // are its leaf-side head, and the second chain, whose root hangs from that oxygen, shares it.
+  Het het;
+  int previous = -1;
+  for (int k = 0; k < 12; ++k) {
+    Cartesian const p = lipidtest::ChainPoint(k);
+    int const a = het.Atom(lipidtest::CarbonName(k + 1).c_str(), "ETH", 'A', p.x, p.y, p.z, " C");
+    if (previous >= 0) het.Bond(previous, a);
+    previous = a;
+  }
+  Cartesian const o = lipidtest::ChainPoint(12);
+  int const oxygen = het.Atom(" O1 ", "ETH", 'A', o.x, o.y, o.z, " O");
+  het.Bond(previous, oxygen);
+  previous = oxygen;
+  for (int k = 0; k < 12; ++k) {
+    Cartesian const p = lipidtest::ChainPoint(13 + k);
+    std::string const name = " D" + std::to_string(k + 1) + (k < 9 ? " " : "");
+    int const a = het.Atom(name.c_str(), "ETH", 'A', p.x, p.y, p.z, " C");
+    het.Bond(previous, a);
+    previous = a;
+  }
+  auto mol = lipidtest::Read(het);
+  Found const f = Analyse(*mol, moltest::SelectAll(*mol), 10);
+  EXPECT_EQ(f.out, "");
+  ASSERT_EQ(f.lipids.size(), 1u);
+  MMUTLipid const& l = f.lipids[0];
+  EXPECT_EQ(l.head_serials, (std::vector<Serials>{{12, 13}}));
+  EXPECT_EQ(l.tail_serials, (std::vector<Serials>{Range(11, 1), Range(25, 14)}));
 }
 
 TEST(Lipids, QuickTestReadsTheFirstAtomsChainOnly) {
