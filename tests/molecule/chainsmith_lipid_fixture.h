@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/molecule/chainsmith_bondlists_fixture.h"
+#include "tests/molecule/chainsmith_bonding_fixture.h"
 #include "tests/molecule/chainsmith_mman_fixture.h"
 
 namespace lipidtest {
@@ -166,7 +167,7 @@ inline std::unique_ptr<mmantest::Molecule> Read(std::string const& records,
   mol->GetAtomTable(table, n);
   for (auto const& b : bonds) {
     EXPECT_LT(b.second, n);
-    if (b.first < n && b.second < n) bondlists::Bond(table[b.first], table[b.second]);
+    if (b.first < n && b.second < n) handbonds::Bond(table[b.first], table[b.second]);
   }
   return mol;
 }

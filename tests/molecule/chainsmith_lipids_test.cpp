@@ -119,8 +119,8 @@ TEST(Lipids, AlkaneIsOneHeadlessTailFromTheFarEnd) {
 
 TEST(Lipids, StandardResiduesAndEmptySelectionsHoldNone) {
   auto mol = mmantest::ReadAs(mmantest::PeptideText());
-  bondlists::Bond(moltest::AtomAt(*mol, "/1/A/1/N"), moltest::AtomAt(*mol, "/1/A/1/CA"));
-  bondlists::Bond(moltest::AtomAt(*mol, "/1/A/1/CA"), moltest::AtomAt(*mol, "/1/A/1/C"));
+  handbonds::Bond(moltest::AtomAt(*mol, "/1/A/1/N"), moltest::AtomAt(*mol, "/1/A/1/CA"));
+  handbonds::Bond(moltest::AtomAt(*mol, "/1/A/1/CA"), moltest::AtomAt(*mol, "/1/A/1/C"));
   int const all = moltest::SelectAll(*mol);
   int const waters = moltest::SelectCid(*mol, "/1/W/*/*");
   int const none = mol->NewSelection();
