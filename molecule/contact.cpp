@@ -75,10 +75,13 @@ int CContact::Calculate0(int model) {
   PPCAtom atoms1 = nullptr, atoms2 = nullptr;
   int n1 = 0, n2 = 0;
   GetSelection(0, atoms1, n1, model);
-  if (molHnd[1])
+  // Asking slot 0 again would remake its one-model selection under the first list.
+  if (molHnd[1]) {
     GetSelection(1, atoms2, n2, model);
-  else
-    GetSelection(0, atoms2, n2, model);
+  } else {
+    atoms2 = atoms1;
+    n2 = n1;
+  }
   if (n1 <= 0 || n2 <= 0 || !atoms1 || !atoms2) return 1;
 
   bool const byFraction = mode == 1 || labelFraction;
