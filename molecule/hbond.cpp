@@ -30,14 +30,16 @@ int SelectUser(CMMUTManager* mol, int user) {
 
 bool InUser(CAtom* atom, int user) { return user < 1 || atom->isInSelection(user); }
 
-// The user selection's atoms in model m (all models when m is 0 or past the count) whose code
-// lies in lo..hi.
+// The user selection's atoms (every atom for a handle below 1) in model m (all models when m
+// is 0 or past the count) whose code lies in lo..hi.
 int SelectCoded(CMMUTManager* mol, int user, int model, int handle, int lo, int hi) {
-  int const sel = SelectUser(mol, user);
+  int const sel = mol->NewSelection();
+  // The code first: it keeps far fewer atoms than a whole-molecule selection would.
+  mol->SelectUDD(sel, mmdb::STYPE_ATOM, handle, lo, hi, mmdb::SKEY_NEW);
+  if (user >= 1) mol->Select(sel, mmdb::STYPE_ATOM, user, mmdb::SKEY_AND);
   if (model > 0 && model <= mol->GetNumberOfModels())
     mol->SelectAtoms(sel, model, "*", mmdb::ANY_RES, "*", mmdb::ANY_RES, "*", "*", "*", "*", "*",
                      mmdb::SKEY_AND);
-  mol->SelectUDD(sel, mmdb::STYPE_ATOM, handle, lo, hi, mmdb::SKEY_AND);
   return sel;
 }
 
@@ -151,7 +153,6 @@ int CHBond::Calculate0(int model) {
     Side const& acceptor = twoSets && pass == 1 ? second : first;
     int const donors = SelectCoded(donor.mol, donor.user, model, donor.handle, 3, 4);
     int const acceptors = SelectCoded(acceptor.mol, acceptor.user, model, acceptor.handle, 4, 5);
-    int const hydrogens = SelectCoded(donor.mol, donor.user, 0, donor.handle, 2, 2);
     PPCAtom dAtoms = nullptr, aAtoms = nullptr;
     int nD = 0, nA = 0;
     donor.mol->GetSelIndex(donors, dAtoms, nD);
@@ -180,7 +181,9 @@ int CHBond::Calculate0(int model) {
       int counted = 0;
       for (int b = 0; b < nBonds && bonds; ++b) {
         CAtom* h = bonds[b].atom;
-        if (!h || !h->isInSelection(hydrogens)) continue;
+        // The hydrogen set (the donor side's selection with code 2, in all models), tested on
+        // the donor's own hydrogens rather than selected over the whole molecule.
+        if (!h || Code(h, donor.handle) != 2 || !InUser(h, donor.user)) continue;
         ++counted;
         double const ha = mol0->BondLength(h, a);
         if (ha >= maxHADistance || mol0->BondAngle(d, h, a) <= angle4) continue;
@@ -206,7 +209,6 @@ int CHBond::Calculate0(int model) {
     delete[] contacts;
     donor.mol->DeleteSelection(donors);
     acceptor.mol->DeleteSelection(acceptors);
-    donor.mol->DeleteSelection(hydrogens);
   }
   if (overlap) mol0->DeleteSelection(overlap);
   return 0;
