@@ -104,6 +104,8 @@ TEST(HBond, AmideDonorJudgedOnHydrogensOrHeavyAtoms) {
       {"hydrogen failing the angle and distance", {{0.0, 1.0, 0.0}}, {4.13, 0, 0}, true, {}},
       {"no hydrogen: heavy atoms", {}, {4.13, 0, 0}, true, {{"N", "2.9"}}},
       {"acceptor carbon pointing back", {}, {2.0, 0.5, 0.0}, true, {}},
+      {"hydrogen with the acceptor carbon pointing back", {{1.0, 0.0, 0.0}}, {2.0, 0.5, 0.0},
+       true, {}},
       {"the same acceptor without bonds", {}, {2.0, 0.5, 0.0}, false, {{"N", "2.9"}}},
       {"hydrogen with an unbonded acceptor", {{0.95, 0.3, 0.0}}, {2.0, 0.5, 0.0}, false,
        {{"H", "2.0"}}},
