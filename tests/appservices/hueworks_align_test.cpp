@@ -151,6 +151,47 @@ TEST(Superposition, FingersOfOneFamilyFitOnTheirHelices) {
   }
 }
 
+TEST(Superposition, HelicesAndStrandsMatchByType) {
+  // Two helices joined by a hairpin, onto a moved copy of itself: four elements, each typed by
+  // the moving model.
+  auto fixed = huetest::ReadFixture("helix_hairpin.pdb");
+  auto moving = huetest::ReadFixture("helix_hairpin.pdb");
+  auto const original = Coordinates(*moving);
+  Mat applied;
+  Motion(applied, -75.0, 0, 1, 1, 3, 4, 5, -6, 0, 2);
+  moving->ApplyTransform(applied);
+  CQelAlign align;
+  Connectivity2 pairs(3, 0, 0);
+  int status = -1;
+  auto out = qeltest::Capture([&] {
+    status = align.QelAlign(moving.get(), fixed.get(), 2, 2, 0, 0, -1, &pairs);
+  }).out;
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(align.matchText,
+            "Helix  /1/A/2-14     /1/A/2-14\n"
+            "Strand /1/A/21-23     /1/A/21-23\n"
+            "Strand /1/A/26-28     /1/A/26-28\n"
+            "Helix  /1/A/35-47     /1/A/35-47\n");
+  EXPECT_EQ(pairs.drawables.size(), 48u);
+  EXPECT_EQ(out.rfind("Matching 48 atoms with 48 selected atoms with RMSD ", 0), 0u) << out;
+  EXPECT_LT(MaxShift(Coordinates(*moving), original), 0.01);
+
+  // A helix against the strands alone: no match.
+  auto const before = Coordinates(*moving);
+  Seeded seeded(*moving);
+  out = qeltest::Capture([&] {
+    status = align.QelAlign(moving.get(), fixed.get(), 3, 1,
+                            moltest::SelectCid(*moving, "/1/A/1-16/*"),
+                            moltest::SelectCid(*fixed, "/1/A/17-33/*"), -1, &seeded.pairs);
+  }).out;
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(align.matchCount, 0);
+  EXPECT_EQ(MaxShift(Coordinates(*moving), before), 0.0);
+  ASSERT_EQ(seeded.pairs.drawables.size(), 1u);
+  EXPECT_EQ(seeded.pairs.drawables[0].label, "seed");
+}
+
 TEST(Superposition, PrintShowsMatrixAndMatches) {
   CQelAlign align;
   EXPECT_EQ(align.Print("a", "b"),
