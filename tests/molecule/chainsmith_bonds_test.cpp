@@ -199,9 +199,11 @@ TEST(BondFinding, AminoAcidToNucleotideByElementRule) {
       Dict dict(links);
       Pdb pdb;
       pdb.Atom(" CA ", "ALA", 'A', "1", -1.52, 0.0, 0.0, " C").Atom(" C  ", "ALA", 'A', "1", 0, 0, 0, " C");
-      pdb.Atom(" N9 ", "DA", 'A', "2", d, 0.0, 0.0, " N");
+      // A hydrogen 1.0 A from C, inside the element rule (1.284): never bonded between residues.
+      pdb.Atom(" N9 ", "DA", 'A', "2", d, 0.0, 0.0, " N").Atom(" H1 ", "DA", 'A', "2", 0, 1.0, 0, " H");
       Prepared p = Prepare(dict, pdb, {{"DA", 3}});
       EXPECT_EQ(Bonds(*p.mol, 1).count("A1:C-A2:N9"), d < 1.764 ? 1u : 0u) << d;
+      EXPECT_EQ(Bonds(*p.mol, 1).count("A1:C-A2:H1"), 0u) << d;
     }
   }
 }
@@ -253,10 +255,14 @@ TEST(BondFinding, AlternateLocationsStayApart) {
   EXPECT_EQ(Bonds(*p.mol, 1), expected);
 }
 
-// The dipeptide and a ligand oxygen 1.45 A from CB in every model.
+// The dipeptide and a ligand in every model: O1 1.55 A from ALA's CB, outside the covalent
+// range (though inside the element rule), O2 1.45 A from GLY's C, inside it.
 Pdb& EnsembleModel(Pdb& pdb, int model) {
   pdb.Model(model);
-  return pdb.Dipeptide().Atom(" O1 ", "LIG", 'L', "1", 1.988, -0.773, -2.649, " O").EndModel();
+  return pdb.Dipeptide()
+      .Atom(" O1 ", "LIG", 'L', "1", 1.988, -0.773, -2.749, " O")
+      .Atom(" O2 ", "LIG", 'L', "1", 5.486, 2.705, 1.45, " O")
+      .EndModel();
 }
 
 TEST(BondFinding, EqualModelsCopyTheFirstModelsBonds) {
@@ -265,7 +271,7 @@ TEST(BondFinding, EqualModelsCopyTheFirstModelsBonds) {
   for (int m = 1; m <= 3; ++m) EnsembleModel(pdb, m);
   Prepared p = Prepare(dict, pdb, {{"LIG", 11}});
   std::set<std::string> expected = kDipeptide;
-  expected.insert("A1:CB-L1:O1");
+  expected.insert("A2:C-L1:O2");
   for (int m = 1; m <= 3; ++m) EXPECT_EQ(Bonds(*p.mol, m), expected) << m;
   EXPECT_EQ(p.log.find("does not match"), std::string::npos);
 }
@@ -279,7 +285,7 @@ TEST(BondFinding, UnequalModelsWorkedOneByOne) {
   EXPECT_EQ(Occurrences(p.log, "Models do not have the same number of atoms\n"), 1);
   std::set<std::string> expected = kDipeptide;
   EXPECT_EQ(Bonds(*p.mol, 2), expected);
-  expected.insert("A1:CB-L1:O1");
+  expected.insert("A2:C-L1:O2");
   EXPECT_EQ(Bonds(*p.mol, 1), expected);
 }
 
