@@ -9,6 +9,8 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <clocale>
@@ -27,6 +29,7 @@
 #include "molecule/connectivity.h"
 #include "molecule/mman_manager.h"
 #include "molecule/molbonds.h"
+#include "molecule/qelsbase.h"
 #include "molecule/splineinfo.h"
 #include "primitives/bonddraw.h"
 #include "primitives/buildspline.h"
@@ -186,37 +189,6 @@ int Runs(CMMANManager& mol, bool helix) {
   return runs;
 }
 
-// Bonds the dictionary would give, by distance where it is not loaded: atoms of one residue
-// closer than their covalent limit (1.9 A, 2.2 A with sulphur) and the peptide link to the next
-// residue of the chain.
-void BondByDistance(CMMANManager& mol) {
-  auto close = [](CAtom* a, CAtom* b) {
-    double const limit = (ElementColour(a) == kSulphur || ElementColour(b) == kSulphur) ? 2.2 : 1.9;
-    double const dx = a->x - b->x, dy = a->y - b->y, dz = a->z - b->z;
-    return dx * dx + dy * dy + dz * dz < limit * limit;
-  };
-  auto bond = [](CAtom* a, CAtom* b) {
-    a->AddBond(b, 1);
-    b->AddBond(a, 1);
-  };
-  CModel* model = mol.GetModel(1);
-  for (int c = 0; model && c < model->GetNumberOfChains(); ++c) {
-    CChain* chain = model->GetChain(c);
-    CAtom* previous_c = nullptr;
-    for (int r = 0; r < chain->GetNumberOfResidues(); ++r) {
-      CResidue* residue = chain->GetResidue(r);
-      int const n = residue->GetNumberOfAtoms();
-      for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j)
-          if (residue->GetAtom(i) && residue->GetAtom(j) && close(residue->GetAtom(i), residue->GetAtom(j)))
-            bond(residue->GetAtom(i), residue->GetAtom(j));
-      CAtom* nitrogen = residue->GetAtom("N", "*", "*");
-      if (previous_c && nitrogen && close(previous_c, nitrogen)) bond(previous_c, nitrogen);
-      previous_c = residue->GetAtom("C", "*", "*");
-    }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,8 +197,25 @@ int main(int argc, char** argv) {
   std::string const input = argc > 2 ? argv[2] : kDefaultEntry;
   Clock clock;
 
-  CMolBondParams bond_params(nullptr);  // element and covalent rules, no dictionary
-  CMMANManager mol(nullptr, &bond_params);
+  // A dictionary without compounds: bond finding falls back on the element and covalent rules.
+  // Its reader's complaints about the files it was not given are left out of the stage lines.
+  std::fflush(stdout);
+  int const saved_stdout = dup(1);
+  int const null_out = open("/dev/null", O_WRONLY);
+  if (null_out >= 0) dup2(null_out, 1);
+  CQelSBase dictionary("", "", "", "", "", "");
+  std::fflush(stdout);
+  if (saved_stdout >= 0) dup2(saved_stdout, 1);
+  if (null_out >= 0) close(null_out);
+  if (saved_stdout >= 0) close(saved_stdout);
+  // The links a monomer library would give between residues: the peptide bond and disulphides.
+  dictionary.AddLink(nullptr, "N", nullptr, "C");
+  dictionary.AddLink(nullptr, "SG", nullptr, "SG");
+  CMolBondParams bond_params(&dictionary);
+  // Without element radii one limit serves every pair: above the longest common covalent bond
+  // (C-S 1.82 A; S-S takes its link), below the 1-3 distances of carboxylates, guanidinium groups and rings.
+  bond_params.maxBondLength = 1.9;
+  CMMANManager mol(&dictionary, &bond_params);
   std::error_code ignored;
   bool const empty = std::filesystem::is_regular_file(input) && std::filesystem::file_size(input, ignored) == 0;
   if (!empty && (!std::filesystem::is_regular_file(input) || mol.ReadCoorFile(input.c_str()) != 0)) {
@@ -251,7 +240,6 @@ int main(int argc, char** argv) {
               n_residues, n_chains, clock.Lap());
 
   mol.GetMolBonds("");
-  if (!mol.GetQelSBase()) BondByDistance(mol);
   long bonds = 0;
   for (int i = 0; i < n_atoms; ++i) bonds += atoms[i]->GetNBonds();
   std::printf("Bonds: %ld (%.1f ms)\n", bonds / 2, clock.Lap());
@@ -290,7 +278,7 @@ int main(int argc, char** argv) {
   global.SetInt("solid_quality", 2);
 
   Displayobject obj;
-  SplineInfo const guides = GetSplineInfo(&mol, all, &structure_colours, 12, 0, 0, 1, 1, 1);
+  SplineInfo const guides = GetSplineInfo(&mol, all, &structure_colours, 12, 0, 0, 1, 1, 0);
   build_spline(guides, obj, 4, params, global, "", "");
   std::size_t const ribbons = obj.GetPrimitives().size();
 

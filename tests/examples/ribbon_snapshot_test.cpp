@@ -20,7 +20,7 @@ qeltest::CommandRun RunSnapshot(std::string const& output, std::string const& er
 // How many pixels differ from the background (the corner pixel), and how many show the helix
 // red, the strand gold and the carbon green of the sticks.
 struct Look {
-  int covered = 0, helix = 0, strand = 0, carbon = 0;
+  int covered = 0, helix = 0, strand = 0, carbon = 0, phosphorus = 0;
 };
 
 Look LookAt(image_info image) {
@@ -36,6 +36,7 @@ Look LookAt(image_info image) {
     look.helix += r > 100 && r > 3 * g && r > 3 * b;
     look.strand += r > 120 && g > 0.6 * r && g < 0.95 * r && b < 0.3 * r;
     look.carbon += g > 80 && g > r && g > 1.3 * b && r > 0.5 * g;
+    look.phosphorus += r > 120 && b > 120 && g < 0.6 * r && g < 0.6 * b;
   }
   return look;
 }
@@ -68,6 +69,43 @@ TEST(RibbonSnapshot, DrawsTheDefaultEntryAsRibbonsAndSticksAndItsScene) {
   ASSERT_EQ(rendered.get_width(), 320) << povray.out;
   ASSERT_EQ(rendered.get_height(), 240);
   EXPECT_GT(LookAt(rendered).covered, 320 * 240 / 50);
+}
+
+// A zinc finger (a helix and a hairpin of strands) with a phosphate in front of it, a ligand
+// that is drawn as sticks in its element colours (phosphorus pink).
+TEST(RibbonSnapshot, DrawsALigandAsSticks) {
+  std::string const entry = qeltest::ReadFile("/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb");
+  ASSERT_FALSE(entry.empty()) << "needs mustang-testdata";
+  std::string fixture;
+  for (std::size_t at = 0; at < entry.size();) {
+    std::size_t const end = entry.find('\n', at);
+    std::string const line = entry.substr(at, end - at);
+    if (line.rfind("ATOM", 0) == 0) fixture += line + "\n";
+    at = end == std::string::npos ? entry.size() : end + 1;
+  }
+  struct Atom { char const* name; double x, y, z; char const* element; };
+  Atom const phosphate[] = {{" P  ", 0.0, -1.0, 12.0, " P"},  {" O1 ", 1.5, -1.0, 12.0, " O"},
+                            {" O2 ", -0.5, 0.4, 12.0, " O"},  {" O3 ", -0.5, -1.7, 13.2, " O"},
+                            {" O4 ", -0.5, -1.7, 10.8, " O"}};
+  char line[96];
+  int serial = 900;
+  for (Atom const& a : phosphate) {
+    std::snprintf(line, sizeof line, "HETATM%5d %-4s PO4 B 101    %8.3f%8.3f%8.3f  1.00 20.00          %2s\n",
+                  ++serial, a.name, a.x, a.y, a.z, a.element);
+    fixture += line;
+  }
+  fixture += "END\n";
+  qeltest::TempDir dir;
+  qeltest::WriteFile(dir.file("fixture.pdb"), fixture);
+  std::string const png = dir.file("fixture.png");
+  qeltest::CommandRun run = RunSnapshot(png, dir.file("err.txt"), dir.file("fixture.pdb"));
+  ASSERT_EQ(run.status, 0) << qeltest::ReadFile(dir.file("err.txt"));
+  EXPECT_NE(run.out.find(": 295 atoms, 35 residues, 2 chains"), std::string::npos) << run.out;
+  image_info image(png.c_str());
+  ASSERT_EQ(image.get_width(), 1600);
+  Look const look = LookAt(image);
+  ExpectMolecule(look, 1600 * 1200);
+  EXPECT_GT(look.phosphorus, 100);
 }
 
 TEST(RibbonSnapshot, UnreadableInputFailsWithAMessage) {
