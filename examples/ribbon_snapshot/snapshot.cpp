@@ -60,8 +60,8 @@ int ElementColour(CAtom* atom) {
 
 using View = Snapshot::View;
 
-// Centred on the atoms' bounding box, far enough for the sphere round it to fit the narrower
-// side of the picture.
+// Centred on the atoms' bounding box, near enough for the box's front face to fill the picture
+// along its tighter direction, with a margin.
 View FitView(CAtom** atoms, int n) {
   double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
   for (int i = 0; i < n; ++i) {
@@ -70,11 +70,13 @@ View FitView(CAtom** atoms, int n) {
   }
   View v;
   v.centre = Cartesian(0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2]), 1.0);
-  double radius = 0.0;
-  for (int i = 0; i < n; ++i)
-    radius = std::max(radius, (Cartesian(atoms[i]->x, atoms[i]->y, atoms[i]->z, 1.0) - v.centre).length());
-  radius += 2.5;  // the ribbons' and sticks' own thickness
-  v.distance = radius / std::sin(0.5 * kFieldOfView * kPi / 180.0) * 1.05;
+  double const pad = 2.5;  // the ribbons' and sticks' own thickness
+  double half[3];
+  for (int k = 0; k < 3; ++k) half[k] = 0.5 * (hi[k] - lo[k]) + pad;
+  double const tan_y = std::tan(0.5 * kFieldOfView * kPi / 180.0);
+  double const tan_x = tan_y * kWidth / kHeight;
+  v.depth = half[2];
+  v.distance = half[2] + 1.1 * std::max(half[0] / tan_x, half[1] / tan_y);
   return v;
 }
 
@@ -84,7 +86,8 @@ void SetUpView(View const& v) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  gluPerspective(kFieldOfView, static_cast<double>(kWidth) / kHeight, 0.5 * v.distance, 2.0 * v.distance);
+  gluPerspective(kFieldOfView, static_cast<double>(kWidth) / kHeight,
+                 std::max(0.1, v.distance - 2.0 * v.depth), v.distance + 2.0 * v.depth);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   gluLookAt(v.centre.x, v.centre.y, v.centre.z + v.distance, v.centre.x, v.centre.y, v.centre.z, 0.0,
@@ -262,10 +265,7 @@ bool Snapshot::WritePicture(std::string const& png) {
     return false;
   }
   SetUpView(view_);
-  for (Primitive* p : obj_.GetPrimitives()) {
-    p->set_draw_colour(nullptr);
-    p->draw(nullptr, 0);
-  }
+  obj_.draw(nullptr, 0, 2);  // the opaque pass, no override colour
   glFinish();
   if (!buffer.Write(png.c_str(), 0, 0, 1)) {
     std::fprintf(stderr, "ribbon_snapshot: could not write %s\n", png.c_str());

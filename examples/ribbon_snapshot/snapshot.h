@@ -43,7 +43,8 @@ class Snapshot {
 
   struct View {
     Cartesian centre;
-    double distance = 1.0;
+    double distance = 1.0;  // from the eye to the centre
+    double depth = 1.0;     // half the molecule's depth along the line of sight
   };
 
  private:
