@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <string>
 
 #include "geometry/geomutil.h"
+#include "geometry/streamnum.h"
 #include "geometry/tree.h"
 #include "geometry/tree_restraints.h"
 
@@ -27,14 +29,26 @@ double RestraintBuild::BondLength(int a, int b) const {
   return length;
 }
 
+namespace {
+
+// Message numbers in the stream's current format but always in the C form, whatever locale
+// std::cout carries.
+void Int(int v) { std::cout << std::to_string(v); }
+
+void Double(double v) { WriteDoubleC(std::cout, v); }
+
+}  // namespace
+
 void RestraintBuild::Check() const {
   std::vector<TreeVertex*> const& vs = tree.vertices;
   for (size_t i = 0; i < vs.size(); ++i) {
     const Cartesian regenerated = tree.GetCartesian(vs[i]);
     const double d = LineLength(regenerated, vs[i]->coord);
     if (d > 0.01) {
-      std::cout << "Potential problem in Tree calculation[" << i << "]: " << regenerated << ", "
-                << vs[i]->coord << " (" << d << ")\n";
+      std::cout << "Potential problem in Tree calculation[" << std::to_string(i)
+                << "]: " << regenerated << ", " << vs[i]->coord << " (";
+      Double(d);
+      std::cout << ")\n";
     }
   }
   for (size_t k = 0; k < bonds.size(); ++k) {
@@ -42,16 +56,32 @@ void RestraintBuild::Check() const {
     const int j = bonds[k][1];
     const double d = LineLength(vs[i]->coord, vs[j]->coord);
     if (std::fabs(bondLengths[k] - d) > 0.01) {
-      std::cout << "Bad bond length(" << i << " " << j << "): " << bondLengths[k] << " " << d
-                << "\n";
+      std::cout << "Bad bond length(";
+      Int(i);
+      std::cout << " ";
+      Int(j);
+      std::cout << "): ";
+      Double(bondLengths[k]);
+      std::cout << " ";
+      Double(d);
+      std::cout << "\n";
     }
   }
   for (size_t k = 0; k < angles.size(); ++k) {
     const int a = angles[k][0], b = angles[k][1], c = angles[k][2];
     const double actual = Angle(vs[a]->coord, vs[b]->coord, vs[c]->coord) * kDegrees;
     if (std::fabs(angleValues[k] - actual) > 1.0) {
-      std::cout << "Bad bond angle(" << a << " " << b << " " << c << "): " << angleValues[k]
-                << " " << actual << "\n";
+      std::cout << "Bad bond angle(";
+      Int(a);
+      std::cout << " ";
+      Int(b);
+      std::cout << " ";
+      Int(c);
+      std::cout << "): ";
+      Double(angleValues[k]);
+      std::cout << " ";
+      Double(actual);
+      std::cout << "\n";
     }
   }
   for (size_t k = 0; k < torsions.size(); ++k) {
@@ -60,8 +90,17 @@ void RestraintBuild::Check() const {
         DihedralAngle(vs[a]->coord, vs[b]->coord, vs[c]->coord, vs[d]->coord) * kDegrees;
     const double v = torsionValues[k];
     if (std::fabs(v - actual) > 1e-5 && std::fabs(v - 180.0) > 1.0) {
-      std::cout << "Bad torsion angle(" << a << " " << b << " " << c << " " << d << "): " << v
-                << " " << actual << "\n";
+      std::cout << "Bad torsion angle(";
+      for (int atom : {a, b, c}) {
+        Int(atom);
+        std::cout << " ";
+      }
+      Int(d);
+      std::cout << "): ";
+      Double(v);
+      std::cout << " ";
+      Double(actual);
+      std::cout << "\n";
     }
   }
 }
