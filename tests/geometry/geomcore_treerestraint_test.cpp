@@ -538,7 +538,7 @@ TEST_F(TreeRestraintTest, MalformedEntriesAreLeftOut) {
   bad.torsionValues.push_back(10.0);
   bad.torsions.push_back({3, 2, 1, 0});  // no value
   bad.chirals.insert(bad.chirals.begin(), {2, 1, 4, 5});
-  bad.chirals.insert(bad.chirals.begin(), {2, 1, 4, 6, -1});
+  bad.chirals.insert(bad.chirals.begin(), {2, 1, 4, 6, 1});  // would flip the side
   Tree expected;
   const std::string out = Build(expected, good);
   Tree t;
