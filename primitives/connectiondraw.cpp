@@ -44,6 +44,13 @@ void ColourLabel(SimpleText* label, std::string const& name) {
   label->SetColour(float(c[0]), float(c[1]), float(c[2]), 1.0f);
 }
 
+// The stand-alone primitive or the collection element of one style.
+template <class StandAlone, class Element, class... Args>
+Primitive* Make(bool standAlone, Args const&... args) {
+  if (standAlone) return new StandAlone(args...);
+  return new Element(args...);
+}
+
 // The primitives of one pair; stand-alone ones for the second form. Lines go to `lines`,
 // solids to `solids`.
 void MakeStyle(SimpleConnection const& c, Colour const& col, int style, int width,
@@ -52,28 +59,19 @@ void MakeStyle(SimpleConnection const& c, Colour const& col, int style, int widt
   double const radius = width * 0.02;
   switch (style) {
     case 1:
-      if (standAlone)
-        lines.push_back(new Line(ends, col.rgb, c.first, width, col.alpha));
-      else
-        lines.push_back(new LineElement(ends, col.rgb, c.first, width, col.alpha));
+      lines.push_back(Make<Line, LineElement>(standAlone, ends, col.rgb, c.first, width, col.alpha));
       break;
     case 2:
-      if (standAlone)
-        lines.push_back(new DashLine(ends, col.rgb, c.first, width, col.alpha));
-      else
-        lines.push_back(new DashLineElement(ends, col.rgb, c.first, width, col.alpha));
+      lines.push_back(
+          Make<DashLine, DashLineElement>(standAlone, ends, col.rgb, c.first, width, col.alpha));
       break;
     case 3:
-      if (standAlone)
-        lines.push_back(new Arrow(ends, col.rgb, c.first, width, col.alpha, 0));
-      else
-        lines.push_back(new ArrowElement(ends, col.rgb, c.first, width, col.alpha, 0));
+      lines.push_back(
+          Make<Arrow, ArrowElement>(standAlone, ends, col.rgb, c.first, width, col.alpha, 0));
       break;
     case 4:
-      if (standAlone)
-        lines.push_back(new DashArrow(ends, col.rgb, c.first, width, col.alpha, 0));
-      else
-        lines.push_back(new DashArrowElement(ends, col.rgb, c.first, width, col.alpha, 0));
+      lines.push_back(Make<DashArrow, DashArrowElement>(standAlone, ends, col.rgb, c.first, width,
+                                                        col.alpha, 0));
       break;
     case 5:
       solids.push_back(new Cylinder(ends, col.rgb, c.first, radius, col.alpha, 8, 0));
@@ -85,9 +83,8 @@ void MakeStyle(SimpleConnection const& c, Colour const& col, int style, int widt
       break;
     }
     case 8: {
-      DashCylinderElement* dash =
-          standAlone ? new DashCylinder(ends, col.rgb, c.first, radius, col.alpha, 8, 0)
-                     : new DashCylinderElement(ends, col.rgb, c.first, radius, col.alpha, 8, 0);
+      auto* dash = static_cast<DashCylinderElement*>(Make<DashCylinder, DashCylinderElement>(
+          standAlone, ends, col.rgb, c.first, radius, col.alpha, 8, 0));
       dash->SetDashLength(0.2);  // the odd dashes, its default parity: gaps at both ends
       solids.push_back(dash);
       break;

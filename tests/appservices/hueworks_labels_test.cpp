@@ -19,8 +19,12 @@
 #include "primitives/text.h"
 #include "primitives/textlabels.h"
 #include "tests/appservices/hueworks_fixture.h"
+#include "tests/primitives/glyphcore_bonddraw_fixture.h"
 
 namespace {
+
+using bonddrawtest::Children;
+using bonddrawtest::Point;
 
 // A current off-screen context: the default label colour reads the clear colour.
 class LabelsGL : public ::testing::Test {
@@ -38,12 +42,6 @@ class LabelsGL : public ::testing::Test {
  private:
   std::unique_ptr<OffScreenBuffer> buffer_;
 };
-
-std::string Point(Cartesian const& p) {
-  char text[96];
-  std::snprintf(text, sizeof text, "(%.4g,%.4g,%.4g)", p.x + 0.0, p.y + 0.0, p.z + 0.0);
-  return text;
-}
 
 std::string Rgb(SimpleText const* t) {
   char text[64];
@@ -149,14 +147,6 @@ struct Picture {
   std::vector<Primitive*> lines, polys;
   std::vector<SimpleText*> labels;
 };
-
-template <class C>
-std::vector<Primitive*> const& Children(Primitive* p) {
-  struct Peek : C {
-    static std::vector<Primitive*> C::*Member() { return &Peek::children; }
-  };
-  return static_cast<C*>(p)->*Peek::Member();
-}
 
 Picture Read(Displayobject& target) {
   Picture pic;

@@ -290,6 +290,7 @@ TEST(TextLabels, ById) {
   EXPECT_EQ(one->GetFontFamily(), "times");
   EXPECT_EQ(one->GetFontSize(), 14u);
 
+  std::vector<SimpleText*> all = obj.GetTextPrimitives();
   SetTextString(obj, second, std::string("deux"));
   SetTextString(obj, first, static_cast<char const*>(nullptr));
   EXPECT_STREQ(GetTextString(obj, second), "deux");
@@ -302,8 +303,11 @@ TEST(TextLabels, ById) {
   DeleteTextLabel(obj, second);
   EXPECT_EQ(GetNumberOfTextIDS(obj), 3);
   EXPECT_EQ(GetTextString(obj, second), nullptr);
+  EXPECT_EQ(all[1]->GetText(), "deux");
+  delete all[1];
 
-  std::vector<SimpleText*> all = obj.GetTextPrimitives();
+  all.erase(all.begin() + 1);  // the removed label, still alive
+  EXPECT_EQ(obj.GetTextPrimitives(), all);
   obj.clear_labels();
   for (SimpleText* t : all) delete t;
 }
