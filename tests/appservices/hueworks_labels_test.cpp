@@ -260,6 +260,16 @@ TEST_F(LabelsGL, VectorStylesAndHeads) {
     for (Primitive* p : pic.polys)
       if (auto* d = dynamic_cast<DashCylinderElement*>(p)) EXPECT_EQ(d->GetDashLength(), 0.2);
   }
+  // No pairs: one empty collection of each kind, no label.
+  QelVectors empty(0, 0, 0);
+  Displayobject blank;
+  std::vector<int> none;
+  EXPECT_EQ(empty.Draw(blank, none, false, {}, 0), 1);
+  Picture nothing = Read(blank);
+  EXPECT_TRUE(nothing.lines.empty() && nothing.polys.empty() && nothing.labels.empty());
+  for (Primitive* p : blank.GetPrimitives()) delete p;
+  blank.clear_prims();
+
   // Drawn line arrows leave GL without an error.
   f.v.SetVectorStyle(3);
   f.Draw();
