@@ -75,6 +75,44 @@ function(qel_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
 endfunction()
 
+# More environment (VAR=VALUE entries) for the tests of programs that link mmdb2:
+# scripts/test-sanitize asks there for allocation stacks that pass through mmdb2's frames.
+set(QELVO_MMDB_TEST_ENV "" CACHE STRING "More environment of the tests of programs linking mmdb2")
+
+# qel_links_mmdb2(<var> <libraries...>)
+# Whether the libraries, or what they link in turn, include mmdb2.
+function(qel_links_mmdb2 var)
+  set(queue ${ARGN})
+  set(seen "")
+  set(found FALSE)
+  while(queue)
+    list(POP_FRONT queue lib)
+    if(lib IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    if(lib MATCHES "^(mmdb2|PkgConfig::MMDB2)$")
+      set(found TRUE)
+      break()
+    endif()
+    if(TARGET ${lib})
+      get_target_property(type ${lib} TYPE)
+      get_target_property(imported ${lib} IMPORTED)
+      if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT imported)
+        get_target_property(libs ${lib} LINK_LIBRARIES)
+        if(libs)
+          list(APPEND queue ${libs})
+        endif()
+      endif()
+      get_target_property(libs ${lib} INTERFACE_LINK_LIBRARIES)
+      if(libs)
+        list(APPEND queue ${libs})
+      endif()
+    endif()
+  endwhile()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
 # qel_add_gtest(<name> SOURCES ... LINKS ... [ENV VAR=VALUE ...])
 # A GoogleTest program registered with CTest as one test per case.
 function(qel_add_gtest name)
@@ -93,6 +131,18 @@ function(qel_add_gtest name)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+  qel_links_mmdb2(mmdb ${ARG_LINKS})
+  if(mmdb AND QELVO_MMDB_TEST_ENV)
+    # Discovery keeps only the first entry of a list-valued property, so the cases get the longer
+    # environment from a file that CTest reads after the discovered cases.
+    set(env QT_QPA_PLATFORM=offscreen ${ARG_ENV} ${QELVO_MMDB_TEST_ENV})
+    set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+    file(WRITE ${env_file}
+      "foreach(test IN LISTS ${name}_TESTS)\n"
+      "  set_tests_properties(\${test} PROPERTIES ENVIRONMENT [==[${env}]==])\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
+  endif()
 endfunction()
 
 # qel_add_deliverable_tests(<deliverable> LINKS ...)

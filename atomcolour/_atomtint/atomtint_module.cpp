@@ -381,10 +381,12 @@ PyObject* GetAtomPairEntry(PyObject*, PyObject* args) {
   if (i < 0 || i >= static_cast<long>(pairs->size())) return IndexError();
   CAtom** pair = GetAtomPair(*pairs, i);
   qelpy::RecordLength(pair, 2);
-  PyObject* result = qelpy::NewReference(new CAtom**(pair), atom_cell_type, true);
+  auto* cell = new CAtom**(pair);
+  PyObject* result = qelpy::NewReference(cell, atom_cell_type, true);
   if (!result) {
     qelpy::ForgetLength(pair);
     delete[] pair;
+    delete cell;
   }
   return result;
 }

@@ -194,10 +194,11 @@ class FamilyTest(Fixture):
         self.assertEqual(real, "_" + digits(array) + "_p_realtype")
         back = m.realtype_to_double(real)
         self.assertEqual(back, "_" + digits(array) + "_p_double")
-        self.assertTypeError("Type error. Expected _p_double", m.double_to_realtype,
-                             m.new_realtypea(0))
+        refused = m.new_realtypea(0)
+        self.assertTypeError("Type error. Expected _p_double", m.double_to_realtype, refused)
         self.assertIsNone(m.double_to_realtype(None))
         m.delete_doublea(array)
+        m.delete_realtypea(refused)
 
     def test_handles_of_other_forms(self):
         array = m.new_inta(2)
@@ -237,8 +238,9 @@ class ContactTest(Fixture):
                        m.SContact_dist_get):
             self.assertTypeError("null reference", getter, None)
         self.assertTypeError("null reference", m.SContact_Copy, d, None)
-        self.assertTypeError("Type error. Expected _p_SContact", m.SContact_id1_get,
-                             m.new_AtomColourVector())
+        v = m.new_AtomColourVector()
+        self.assertTypeError("Type error. Expected _p_SContact", m.SContact_id1_get, v)
+        m.delete_AtomColourVector(v)
         self.assertIsNone(m.delete_SContact(c))
         m.delete_SContact(d)
         m.delete_SContact(None)
@@ -344,11 +346,12 @@ class ColourTest(Fixture):
         m.doublea___setitem__(positions, 0, 0.5)
         m.doublea___setitem__(positions, 1, -1.0)
         ramp = kit.int_list([0, 4, 6, 3])  # below, red, blue, above
+        directions = kit.int_list([0, 0, 0, 0])
         cases = [
             ((self.v, 1, 2, positions, ramp), [0.5, 0.0, 0.5, 1.0]),
             ((self.v, 1, 2, m.doublea_cast(positions), ramp, m.COLOUR_WHEEL_ANTICLOCK),
              [0.5, 0.0, 0.5, 1.0]),
-            ((self.v, 0, 2, positions, ramp, kit.int_list([0, 0, 0, 0])),
+            ((self.v, 0, 2, positions, ramp, directions),
              [1.0, 0.0, 0.0, 1.0]),
         ]
         for args, first in cases:
@@ -362,15 +365,17 @@ class ColourTest(Fixture):
         self.assertIndexError(m.AtomColourVector_SetAtomColours, self.v, 1, 3, positions, ramp)
         m.delete_doublea(positions)
         kit.release(ramp)
+        kit.release(directions)
 
     def test_dispatch(self):
         numbers = m.new_inta(2)
         doubles = m.new_doublea(2)
         ramp = kit.int_list([4, 5, 6])
         real = m.new_realtypea(2)
+        cell = m.new_intp()
         fits = [
             (self.v, 2, numbers),
-            (self.v, 1, m.new_intp()),
+            (self.v, 1, cell),
             (self.v, True, numbers),
             (None, 0, None),
             (self.v, 1, 2, doubles, ramp),
@@ -409,6 +414,7 @@ class ColourTest(Fixture):
         m.delete_inta(numbers)
         m.delete_doublea(doubles)
         m.delete_realtypea(real)
+        m.delete_intp(cell)
         kit.release(ramp)
 
     def test_residues(self):
@@ -441,8 +447,10 @@ class ColourTest(Fixture):
                             (m.AtomColourVector_GetNumberOfColours, ())):
             with self.subTest(entry.__name__):
                 self.assertTypeError("null reference", entry, None, *args)
+                contact = m.new_SContact()
                 self.assertTypeError("Type error. Expected _p_AtomColourVector", entry,
-                                     m.new_SContact(), *args)
+                                     contact, *args)
+                m.delete_SContact(contact)
         self.assertIsNone(m.delete_AtomColourVector(None))
         with self.assertRaises(TypeError):
             m.AtomColourVector_GetRGB(self.v)
