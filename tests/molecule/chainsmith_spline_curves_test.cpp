@@ -206,7 +206,10 @@ TEST(ProteinCurves, StraightAndBentHelices) {
     int n;
     double kink;
     bool straight;
-  } const cases[] = {{"12 CA", 12, 0, true}, {"30 CA kinked by 60 degrees", 30, 60, false}};
+  } const cases[] = {{"12 CA", 12, 0, true},
+                     {"15 CA kinked by 60 degrees", 15, 60, true},
+                     {"16 CA kinked by 60 degrees", 16, 60, false},
+                     {"30 CA kinked by 60 degrees", 30, 60, false}};
   for (const Case& c : cases) {
     auto mol = HelixBetweenCoils(c.n, c.kink);
     SplineInfo const info = Curves(*mol, splinetest::SelectAllAtoms(*mol), a, 0, 0, 1);
@@ -220,6 +223,9 @@ TEST(ProteinCurves, StraightAndBentHelices) {
     for (int j = a - 2; j <= m - 1 - (a - 2); ++j) worst = std::max(worst, FromLine(p1, p2, points[from + j]));
     if (c.straight) EXPECT_LT(worst, 1e-9) << c.what;
     else EXPECT_GT(worst, 1.0) << c.what;
+    // The axis ends are blended into the helix's Bezier curve, which starts on its first CA.
+    Cartesian const first = AtToCart(splinetest::Atoms(*mol, moltest::SelectCid(*mol, "/1/A/3/CA"))[0]);
+    EXPECT_NEAR((points[from] - first).length(), 0.0, 1e-9) << c.what;
     ExpectGuides(info, 0, c.what);
   }
 }
