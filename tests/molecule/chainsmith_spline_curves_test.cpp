@@ -262,6 +262,22 @@ TEST(ProteinCurves, ContextCutBack) {
   for (size_t i = 1; i + 1 < mid.size(); ++i) EXPECT_NEAR(mid[i].x, w[3 * a + i].x, 1e-9) << i;
 }
 
+// A coil touching an end of the guide chain is replaced by its Bezier curve outright, with no
+// blend into the spline at that end.
+TEST(ProteinCurves, CoilAtAChainEndTakesItsBezierCurve) {
+  moltest::Pdb pdb;
+  splinetest::CAChain(pdb, 'A', 1, splinetest::Zigzag(12));
+  auto mol = splinetest::Read(pdb);
+  splinetest::SetCodes(*mol, {0, 0, 0, 0, 0, 0, 0, 0, 6, 6, 6, 6});
+  int const a = 4;
+  Points const ca = CAs(*mol);
+  SplineInfo const info = Curves(*mol, splinetest::SelectAllAtoms(*mol), a, 0, 1);
+  Points const& points = info.protein_points[0];
+  ASSERT_EQ(points.size(), size_t(11 * a));
+  Points const bezier = BezierCurve(Points(ca.begin(), ca.begin() + 9), a);
+  for (int i = 0; i < 8 * a; ++i) EXPECT_NEAR((points[i] - bezier[i]).length(), 0.0, 1e-12) << i;
+}
+
 TEST(ProteinCurves, CoilSmoothingDoesNotDependOnWhereTheMoleculeLies) {
   Points ca = splinetest::Helix(4);
   Points const coil = splinetest::Zigzag(12, ca.back() + At(3.0, 1.0, 1.0));
