@@ -226,6 +226,17 @@ TEST(ProteinCurves, StraightAndBentHelices) {
     // The axis ends are blended into the helix's Bezier curve, which starts on its first CA.
     Cartesian const first = AtToCart(splinetest::Atoms(*mol, moltest::SelectCid(*mol, "/1/A/3/CA"))[0]);
     EXPECT_NEAR((points[from] - first).length(), 0.0, 1e-9) << c.what;
+    // Guide vectors across the axis: one vector along a straight one, perpendicular to it; along
+    // a bent one, perpendicular to each of its steps.
+    Points const& g1 = info.protein_guide1[0];
+    Cartesian axis = p2 - p1;
+    axis.normalize(1.0);
+    for (int j = c.straight ? a - 2 : 0; j <= (c.straight ? m - 1 - (a - 2) : m - 3); ++j) {
+      Cartesian step = c.straight ? axis : points[from + j + 1] - points[from + j];
+      step.normalize(1.0);
+      EXPECT_NEAR(Dot(g1[from + j], step), 0.0, 1e-9) << c.what << " " << j;
+      if (c.straight) EXPECT_NEAR((g1[from + j] - g1[from + a - 2]).length(), 0.0, 1e-9) << c.what << " " << j;
+    }
     ExpectGuides(info, 0, c.what);
   }
 }
