@@ -302,6 +302,21 @@ TEST(BondFinding, EqualModelsCopyTheFirstModelsBonds) {
   EXPECT_EQ(p.log.find("does not match"), std::string::npos);
 }
 
+// A residue bonded by distance in the first of equal models has those bonds in every model.
+TEST(BondFinding, EqualModelsCopyDistanceBonds) {
+  Dict dict;
+  Pdb pdb;
+  for (int m = 1; m <= 3; ++m)
+    pdb.Model(m)
+        .Atom(" C1 ", "LIG", 'L', "1", 0.0, 0.0, 0.0, " C")
+        .Atom(" C2 ", "LIG", 'L', "1", 1.5, 0.0, 0.0, " C")
+        .Atom(" O3 ", "LIG", 'L', "1", 1.5, 1.4, 0.0, " O")
+        .EndModel();
+  Prepared p = Prepare(dict, pdb, {{"LIG", 11}});
+  for (int m = 1; m <= 3; ++m)
+    EXPECT_EQ(Bonds(*p.mol, m), (std::set<std::string>{"L1:C1-L1:C2", "L1:C2-L1:O3"})) << m;
+}
+
 TEST(BondFinding, UnequalModelsWorkedOneByOne) {
   Dict dict;
   Pdb pdb;
