@@ -255,6 +255,32 @@ TEST(BondFinding, AlternateLocationsStayApart) {
   EXPECT_EQ(Bonds(*p.mol, 1), expected);
 }
 
+// A residue without a compound is bonded by distance with the same rule inside it: A-A, B-B
+// and uncoded partners, never A-B.
+TEST(BondFinding, AlternateLocationsApartInDistanceBonding) {
+  Dict dict;
+  Pdb pdb;
+  pdb.Atom(" C1 ", "LIG", 'L', "1", 0.0, 0.0, 0.0, " C")
+      .Atom(" C2 ", "LIG", 'L', "1", 1.5, 0.0, 0.0, " C", 20, 'A')
+      .Atom(" C2 ", "LIG", 'L', "1", 0.0, 1.5, 0.0, " C", 20, 'B')
+      .Atom(" C3 ", "LIG", 'L', "1", 1.5, 1.5, 0.0, " C", 20, 'A');
+  Prepared p = Prepare(dict, pdb, {{"LIG", 11}});
+  EXPECT_EQ(Bonds(*p.mol, 1), (std::set<std::string>{"L1:C1-L1:C2.A", "L1:C1-L1:C2.B",
+                                                      "L1:C2.A-L1:C3.A"}));
+}
+
+// A solvent or other residue is joined through a fitting link even where the covalent-distance
+// table refuses the distance (C-O outside 1.30-1.50).
+TEST(BondFinding, LigandThroughALinkBeyondTheCovalentRange) {
+  for (bool linked : {false, true}) {
+    Dict dict(linked ? AnyLink() : FullLinks());
+    Pdb pdb;
+    pdb.Dipeptide().Atom(" O1 ", "LIG", 'L', "1", 1.988, -0.773, -1.199 - 1.7, " O");
+    Prepared p = Prepare(dict, pdb, {{"LIG", 11}});
+    EXPECT_EQ(Bonds(*p.mol, 1).count("A1:CB-L1:O1"), linked ? 1u : 0u) << linked;
+  }
+}
+
 // The dipeptide and a ligand in every model: O1 1.55 A from ALA's CB, outside the covalent
 // range (though inside the element rule), O2 1.45 A from GLY's C, inside it.
 Pdb& EnsembleModel(Pdb& pdb, int model) {
@@ -274,6 +300,21 @@ TEST(BondFinding, EqualModelsCopyTheFirstModelsBonds) {
   expected.insert("A2:C-L1:O2");
   for (int m = 1; m <= 3; ++m) EXPECT_EQ(Bonds(*p.mol, m), expected) << m;
   EXPECT_EQ(p.log.find("does not match"), std::string::npos);
+}
+
+// A residue bonded by distance in the first of equal models has those bonds in every model.
+TEST(BondFinding, EqualModelsCopyDistanceBonds) {
+  Dict dict;
+  Pdb pdb;
+  for (int m = 1; m <= 3; ++m)
+    pdb.Model(m)
+        .Atom(" C1 ", "LIG", 'L', "1", 0.0, 0.0, 0.0, " C")
+        .Atom(" C2 ", "LIG", 'L', "1", 1.5, 0.0, 0.0, " C")
+        .Atom(" O3 ", "LIG", 'L', "1", 1.5, 1.4, 0.0, " O")
+        .EndModel();
+  Prepared p = Prepare(dict, pdb, {{"LIG", 11}});
+  for (int m = 1; m <= 3; ++m)
+    EXPECT_EQ(Bonds(*p.mol, m), (std::set<std::string>{"L1:C1-L1:C2", "L1:C2-L1:O3"})) << m;
 }
 
 TEST(BondFinding, UnequalModelsWorkedOneByOne) {
@@ -359,7 +400,7 @@ TEST(BondFinding, SuperposedAndUnknownElements) {
   pdb.Atom(" O1 ", "LIG", 'L', "1", 0.0, 0.0, 0.0, " O")
       .Atom(" O2 ", "LIG", 'L', "1", 0.00005, 0.0, 0.0, " O")
       .Atom("SE1 ", "SEX", 'S', "1", 5.0, 0.0, 0.0, "SE")
-      .Atom("SE2 ", "SEX", 'S', "1", 7.4, 0.0, 0.0, "SE")
+      .Atom("SE2 ", "SEX", 'S', "1", 5.0, 0.0, 2.4, "SE")
       .Atom("SE3 ", "SEX", 'S', "1", 5.0, 2.3, 0.0, "SE");
   Prepared p = Prepare(dict, pdb);
   EXPECT_EQ(Bonds(*p.mol, 1), (std::set<std::string>{"S1:SE1-S1:SE3"}));

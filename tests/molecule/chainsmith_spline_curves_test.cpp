@@ -206,7 +206,10 @@ TEST(ProteinCurves, StraightAndBentHelices) {
     int n;
     double kink;
     bool straight;
-  } const cases[] = {{"12 CA", 12, 0, true}, {"30 CA kinked by 60 degrees", 30, 60, false}};
+  } const cases[] = {{"12 CA", 12, 0, true},
+                     {"15 CA kinked by 60 degrees", 15, 60, true},
+                     {"16 CA kinked by 60 degrees", 16, 60, false},
+                     {"30 CA kinked by 60 degrees", 30, 60, false}};
   for (const Case& c : cases) {
     auto mol = HelixBetweenCoils(c.n, c.kink);
     SplineInfo const info = Curves(*mol, splinetest::SelectAllAtoms(*mol), a, 0, 0, 1);
@@ -220,6 +223,20 @@ TEST(ProteinCurves, StraightAndBentHelices) {
     for (int j = a - 2; j <= m - 1 - (a - 2); ++j) worst = std::max(worst, FromLine(p1, p2, points[from + j]));
     if (c.straight) EXPECT_LT(worst, 1e-9) << c.what;
     else EXPECT_GT(worst, 1.0) << c.what;
+    // The axis ends are blended into the helix's Bezier curve, which starts on its first CA.
+    Cartesian const first = AtToCart(splinetest::Atoms(*mol, moltest::SelectCid(*mol, "/1/A/3/CA"))[0]);
+    EXPECT_NEAR((points[from] - first).length(), 0.0, 1e-9) << c.what;
+    // Guide vectors across the axis: one vector along a straight one, perpendicular to it; along
+    // a bent one, perpendicular to each of its steps.
+    Points const& g1 = info.protein_guide1[0];
+    Cartesian axis = p2 - p1;
+    axis.normalize(1.0);
+    for (int j = c.straight ? a - 2 : 0; j <= (c.straight ? m - 1 - (a - 2) : m - 3); ++j) {
+      Cartesian step = c.straight ? axis : points[from + j + 1] - points[from + j];
+      step.normalize(1.0);
+      EXPECT_NEAR(Dot(g1[from + j], step), 0.0, 1e-9) << c.what << " " << j;
+      if (c.straight) EXPECT_NEAR((g1[from + j] - g1[from + a - 2]).length(), 0.0, 1e-9) << c.what << " " << j;
+    }
     ExpectGuides(info, 0, c.what);
   }
 }
@@ -254,6 +271,22 @@ TEST(ProteinCurves, ContextCutBack) {
   Points const& mid = middle.protein_points[0];
   ASSERT_EQ(mid.size(), size_t(4 * a + 1));
   for (size_t i = 1; i + 1 < mid.size(); ++i) EXPECT_NEAR(mid[i].x, w[3 * a + i].x, 1e-9) << i;
+}
+
+// A coil touching an end of the guide chain is replaced by its Bezier curve outright, with no
+// blend into the spline at that end.
+TEST(ProteinCurves, CoilAtAChainEndTakesItsBezierCurve) {
+  moltest::Pdb pdb;
+  splinetest::CAChain(pdb, 'A', 1, splinetest::Zigzag(12));
+  auto mol = splinetest::Read(pdb);
+  splinetest::SetCodes(*mol, {0, 0, 0, 0, 0, 0, 0, 0, 6, 6, 6, 6});
+  int const a = 4;
+  Points const ca = CAs(*mol);
+  SplineInfo const info = Curves(*mol, splinetest::SelectAllAtoms(*mol), a, 0, 1);
+  Points const& points = info.protein_points[0];
+  ASSERT_EQ(points.size(), size_t(11 * a));
+  Points const bezier = BezierCurve(Points(ca.begin(), ca.begin() + 9), a);
+  for (int i = 0; i < 8 * a; ++i) EXPECT_NEAR((points[i] - bezier[i]).length(), 0.0, 1e-12) << i;
 }
 
 TEST(ProteinCurves, CoilSmoothingDoesNotDependOnWhereTheMoleculeLies) {
