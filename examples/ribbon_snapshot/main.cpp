@@ -46,6 +46,7 @@ std::string Absolute(std::string const& path) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");  // mmdb2 parses numbers with the process locale
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each stage's line as soon as it is done
   std::string const output = argc > 1 ? argv[1] : "qelvo-scene.png";
   std::string const input = argc > 2 ? argv[2] : kDefaultEntry;
   Clock clock;

@@ -251,6 +251,18 @@ TEST_F(BuildSpline, CutsChainAtSegments) {
   }
 }
 
+// The first piece starts on the chain's first point whatever its first residue's number; only
+// the differences between segment starts count.
+TEST_F(BuildSpline, FirstSegmentStartsAtTheFirstPoint) {
+  Points const points = Line(30);
+  auto prims = Build(Chain(points, {{7, 0}, {10, 6}}), 4, Params(), obj);
+  ASSERT_EQ(prims.size(), 2u);
+  EXPECT_EQ(prims[0]->GetVertices().size(), 13u);
+  EXPECT_TRUE(glyphtest::Near(prims[0]->GetVertices().front(), points[0]));
+  EXPECT_TRUE(glyphtest::Near(prims[1]->GetVertices().front(), points[12]));
+  EXPECT_EQ(prims[1]->GetVertices().size(), 18u);
+}
+
 // A piece takes one point more where the chain breaks two points after its end (points more
 // than 15 / a apart) and where its end point comes just before the chain's last.
 TEST_F(BuildSpline, ExtraPointAtBreaksAndChainEnd) {
