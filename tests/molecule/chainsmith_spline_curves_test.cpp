@@ -1,6 +1,7 @@
 // Protein and nucleic-acid guide curves: lengths, residues on the curve, guide vectors, strands,
 // coils, helices, the context cut, base vectors and their flips, and a real zinc finger.
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -373,8 +374,7 @@ struct Nucleotide {
 };
 
 // Nucleotides 6.5 A apart along x: P, C5' at x, C3' beside it, the ring and (for PSU) the sugar.
-moltest::Pdb Nucleic(std::vector<Nucleotide> const& residues, char chain = 'A') {
-  moltest::Pdb pdb;
+void NucleicInto(moltest::Pdb& pdb, std::vector<Nucleotide> const& residues, char chain = 'A') {
   for (size_t k = 0; k < residues.size(); ++k) {
     Nucleotide const& r = residues[k];
     std::string const seq = std::to_string(k + 1);
@@ -393,6 +393,11 @@ moltest::Pdb Nucleic(std::vector<Nucleotide> const& residues, char chain = 'A') 
       if (r.sugar != 0) pdb.Atom((" C2" + p).c_str(), r.res, chain, seq.c_str(), c2.x, c2.y, c2.z, " C");
     }
   }
+}
+
+moltest::Pdb Nucleic(std::vector<Nucleotide> const& residues, char chain = 'A') {
+  moltest::Pdb pdb;
+  NucleicInto(pdb, residues, chain);
   return pdb;
 }
 
@@ -464,6 +469,34 @@ TEST(NucleicCurves, LengthsAndAnAbasicResidue) {
   ASSERT_EQ(info.nucleic_colours.size(), 1u);
   // Colour of each residue's first atom: residues start at atoms 0, 10, 19 and 22.
   EXPECT_EQ(splinetest::Ids(info.nucleic_colours[0]), (std::vector<int>{0, 10, 22}));
+}
+
+// Model 1 ends on a nucleic chain too short for a curve, whose colours stay in member 9; model
+// 2's chain then takes the entry beside its own curve.
+TEST(NucleicCurves, TwoModelsKeepColoursBesideTheirCurves) {
+  Nucleotide const dc{" DC", 1, false, 0};
+  moltest::Pdb pdb;
+  pdb.Model(1);
+  NucleicInto(pdb, {dc, dc, dc}, 'A');
+  NucleicInto(pdb, {dc, dc}, 'B');
+  pdb.EndModel().Model(2);
+  NucleicInto(pdb, {dc, dc, dc}, 'A');
+  pdb.EndModel();
+  auto mol = splinetest::Read(pdb);
+  int const all = splinetest::SelectAllAtoms(*mol);
+  std::vector<CAtom*> const atoms = splinetest::Atoms(*mol, all);
+  splinetest::Colours colours(int(atoms.size()));
+  auto first = [&](const char* cid) {
+    CAtom* a = moltest::AtomAt(*mol, cid);
+    return int(std::find(atoms.begin(), atoms.end(), a) - atoms.begin());
+  };
+  SplineInfo const info = Curves(*mol, all, 4, 0, 0, 0, 0, colours.get());
+  ASSERT_EQ(info.nucleic_points.size(), 2u);
+  ASSERT_GE(info.nucleic_colours.size(), 2u);
+  EXPECT_EQ(splinetest::Ids(info.nucleic_colours[0]),
+            (std::vector<int>{first("/1/A/1/P"), first("/1/A/2/P"), first("/1/A/3/P")}));
+  EXPECT_EQ(splinetest::Ids(info.nucleic_colours[1]),
+            (std::vector<int>{first("/2/A/1/P"), first("/2/A/2/P"), first("/2/A/3/P")}));
 }
 
 TEST(GuideCurves, ZincFingerEntry) {
