@@ -142,10 +142,8 @@ TEST(HBond, AmideDonorJudgedOnHydrogensOrHeavyAtoms) {
     EXPECT_EQ(hb.Calculate0(0), 0);
     std::vector<std::pair<std::string, std::string>> got;
     for (size_t i = 0; i < hb.connections.atoms1.size(); ++i) {
-      std::string name = hb.connections.atoms1[i]->name;
-      name.erase(0, name.find_first_not_of(' '));
-      name.erase(name.find_last_not_of(' ') + 1);
-      got.push_back({name, hb.connections.drawables[i].label});
+      got.push_back({moltest::Trimmed(hb.connections.atoms1[i]->name),
+                     hb.connections.drawables[i].label});
       EXPECT_EQ(hb.connections.atoms2[i], o);
     }
     EXPECT_EQ(got, c.expected);

@@ -20,19 +20,12 @@ using moltest::AtomAt;
 using mmantest::Molecule;
 using Names = std::vector<std::string>;
 
-std::string Trim(const std::string& s) {
-  std::string t = s;
-  t.erase(0, t.find_first_not_of(' '));
-  t.erase(t.find_last_not_of(' ') + 1);
-  return t;
-}
-
 // "seq/name-seq/name" of each connection, with the second end's chain and insertion code.
 std::vector<std::string> Ends(Connectivity2 const& list) {
   std::vector<std::string> out;
   auto id = [](CAtom* a) {
     return std::string(a->GetChainID()) + std::to_string(a->GetSeqNum()) + a->GetInsCode() +
-           "/" + Trim(a->name) + (a->altLoc[0] ? std::string(":") + a->altLoc : "");
+           "/" + moltest::Trimmed(a->name) + (a->altLoc[0] ? std::string(":") + a->altLoc : "");
   };
   for (size_t i = 0; i < list.atoms1.size(); ++i)
     out.push_back(id(list.atoms1[i]) + "-" + id(list.atoms2[i]));

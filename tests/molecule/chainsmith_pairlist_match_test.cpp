@@ -44,19 +44,12 @@ std::unique_ptr<Molecule> Residue(std::vector<A> const& atoms, bool moved = fals
 
 CResidue* First(CMMUTManager& mol) { return mol.GetModel(1)->GetChain(0)->GetResidue(0); }
 
-std::string Trim(const char* s) {
-  std::string t = s;
-  t.erase(0, t.find_first_not_of(' '));
-  t.erase(t.find_last_not_of(' ') + 1);
-  return t;
-}
-
 // "first-second" names of the connections from `from` on.
 std::vector<std::string> Named(Connectivity2 const& list, size_t from = 0) {
   std::vector<std::string> out;
   for (size_t i = from; i < list.atoms1.size(); ++i)
-    out.push_back(Trim(list.atoms1[i]->name) + (list.atoms1[i]->altLoc[0] ? ":" : "") +
-                  list.atoms1[i]->altLoc + "-" + Trim(list.atoms2[i]->name) +
+    out.push_back(moltest::Trimmed(list.atoms1[i]->name) + (list.atoms1[i]->altLoc[0] ? ":" : "") +
+                  list.atoms1[i]->altLoc + "-" + moltest::Trimmed(list.atoms2[i]->name) +
                   (list.atoms2[i]->altLoc[0] ? ":" : "") + list.atoms2[i]->altLoc);
   std::sort(out.begin(), out.end());
   return out;
@@ -65,7 +58,7 @@ std::vector<std::string> Named(Connectivity2 const& list, size_t from = 0) {
 std::vector<std::string> SameNames(std::vector<A> const& atoms, bool heavyOnly = false) {
   std::vector<std::string> out;
   for (const A& a : atoms)
-    if (!heavyOnly || std::string(a.element) != " H") out.push_back(Trim(a.name) + "-" + Trim(a.name));
+    if (!heavyOnly || std::string(a.element) != " H") out.push_back(moltest::Trimmed(a.name) + "-" + moltest::Trimmed(a.name));
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -143,7 +136,7 @@ TEST(GraphMatch, SymmetricResiduesAndTheTieBreak) {
   EXPECT_EQ(ring.MatchGraphs(First(*a), nullptr, First(*b), nullptr, 0, -1, 0.0f, false), 6);
   std::vector<std::string> expected;
   for (int j = 0; j < 6; ++j)
-    expected.push_back(Trim(kRingNames[backwards(j)]) + "-" + Trim(kRingNames[j]));
+    expected.push_back(moltest::Trimmed(kRingNames[backwards(j)]) + "-" + moltest::Trimmed(kRingNames[j]));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Named(ring), expected);
   // Propane with bonds of 1.50 and 1.56 Å: both pairings are matches of size 3, and the first
