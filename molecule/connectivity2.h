@@ -14,6 +14,8 @@
 #include "molecule/mmdb_compat.h"
 #include "qel_export.h"
 
+class CMMANManager;
+
 // Kinds, by what a connection holds (drawn first end to second end):
 //   0 two points (a to b)                 3 two atoms (first to second)
 //   1 an atom and a point (atom to point) 4 an atom and a vector (atom to atom + vector)
@@ -104,6 +106,49 @@ class QEL_EXPORT Connectivity2 {
   // One line per connection: atom labels and the connection's label, aligned in columns without
   // headings, else "heading: label" for each end.
   std::string Print(const std::string& firstHeading, const std::string& secondHeading);
+
+  // Pairs found by comparing structures (kind 3; other kinds add nothing but return the counts).
+  // Residue positions are indices in the chain. An empty name list pairs every atom of the first
+  // residue with its namesake of the same element (and alternate location in the range
+  // operations); names pair the named atoms of both residues. Every temporary selection is
+  // deleted before returning.
+  // Residue a1 to a2 (either way, both inclusive) with the same steps from b1 in b1's chain; -1
+  // for a null residue or a1 and a2 in different chains. The fourth residue is not read.
+  int AddRangeConnections(CResidue* a1, CResidue* a2, CResidue* b1, CResidue* unused,
+                          const std::vector<std::string>& names, int tag);
+  // Each residue of selection A with the first residue of selection B of its sequence number and
+  // insertion code.
+  int AddRangeWithSameIdConnections(CMMANManager* molA, int selA, CMMANManager* molB, int selB,
+                                    const std::vector<std::string>& names, int tag);
+  // Each residue of the chain from r1 to r2 with the residue of the key atom near its own key
+  // atom (one contact taken as it is; of several, the lowest distance minus orientation score
+  // below radius - 1.5), pairs at most maxDistance apart; direction 1 puts the chain's atom first.
+  // -1 for a null residue or two chains.
+  int AddCloseRangeConnections(int direction, CResidue* r1, CResidue* r2, CMMANManager* mol,
+                               double radius, double maxDistance,
+                               const std::vector<std::string>& names, std::string keyAtom,
+                               int tag);
+  // Each residue of selection A (all atoms for a handle below 1) with the residue of the CA of B
+  // near its CA, as above; its selected atoms paired by name and element, labelled with the
+  // distance. -1 when selection A holds nothing. The text is not read.
+  int AddCloseAtoms(CMMANManager* molA, int selA, CMMANManager* molB, int selB, double radius,
+                    double maxDistance, char* unused, int tag);
+  // The i-th atoms of the two selections, labelled with their distance; the smaller count.
+  int AddContactFromSelHandle(CMMANManager* molA, int selA, CMMANManager* molB, int selB, int tag);
+  // Contacts between selection A and selection B (for a handle below 1: the model of A's first
+  // atom, every model when modelSwitch > 0), added once (tag -1) unless their bond relation is
+  // non-zero and below lowestRelation or their alternate locations differ; the number accepted,
+  // repeats included. The last argument is not read.
+  int AddContacts(CMMANManager* molA, int selA, CMMANManager* molB, int selB, double minDistance,
+                  double maxDistance, int seqSeparation, int modelSwitch, int lowestRelation,
+                  int unused);
+  // Pairs the atoms of two residues by the largest common subgraph of their bond graphs (of the
+  // given alternate locations); of equally large matches the one whose atoms superpose best.
+  // Hydrogens: mode <= 0 like any atom, 2 hidden, other modes excluded. With check, a match must
+  // agree with the pairs listed. The match size, 0 for none, -1 or -2 for a first or second
+  // residue without graph vertices. The float is not read.
+  int MatchGraphs(CResidue* r1, char* altLoc1, CResidue* r2, char* altLoc2, int hydrogenMode,
+                  int tag, float unused, bool check);
 
  private:
   struct Ends {

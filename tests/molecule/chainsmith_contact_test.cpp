@@ -19,18 +19,11 @@ namespace {
 using hbtest::Bond;
 using moltest::AtomAt;
 
-std::string Trim(const char* s) {
-  std::string t = s;
-  t.erase(0, t.find_first_not_of(' '));
-  t.erase(t.find_last_not_of(' ') + 1);
-  return t;
-}
-
 // "a-b label" per connection, the two names in order, sorted (duplicates kept).
 std::vector<std::string> Pairs(CContact const& c) {
   std::vector<std::string> out;
   for (size_t i = 0; i < c.connections.atoms1.size(); ++i) {
-    std::string a = Trim(c.connections.atoms1[i]->name), b = Trim(c.connections.atoms2[i]->name);
+    std::string a = moltest::Trimmed(c.connections.atoms1[i]->name), b = moltest::Trimmed(c.connections.atoms2[i]->name);
     if (b < a) std::swap(a, b);
     out.push_back(a + "-" + b + " " + c.connections.drawables[i].label);
   }

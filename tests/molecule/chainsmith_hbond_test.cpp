@@ -142,10 +142,8 @@ TEST(HBond, AmideDonorJudgedOnHydrogensOrHeavyAtoms) {
     EXPECT_EQ(hb.Calculate0(0), 0);
     std::vector<std::pair<std::string, std::string>> got;
     for (size_t i = 0; i < hb.connections.atoms1.size(); ++i) {
-      std::string name = hb.connections.atoms1[i]->name;
-      name.erase(0, name.find_first_not_of(' '));
-      name.erase(name.find_last_not_of(' ') + 1);
-      got.push_back({name, hb.connections.drawables[i].label});
+      got.push_back({moltest::Trimmed(hb.connections.atoms1[i]->name),
+                     hb.connections.drawables[i].label});
       EXPECT_EQ(hb.connections.atoms2[i], o);
     }
     EXPECT_EQ(got, c.expected);
@@ -341,6 +339,18 @@ TEST(HBond, PrintFullAndBrief) {
   EXPECT_EQ(hb.Print(false), head +
                                  "A/2(SER)/OG         A/1(SER)/OG\n"
                                  "A/2(SER)/OG         A/3(GLY)/H\n");
+  // Ends without bonds: empty neighbour labels and angles of 0.
+  moltest::Pdb waters;
+  waters.Atom(" O  ", "HOH", 'W', "1", 0.0, 0.0, 0.0, " O")
+      .Atom(" O  ", "HOH", 'W', "2", 2.8, 0.0, 0.0, " O");
+  auto lone = typing.Read(waters);
+  typing.Type(*lone, AtomAt(*lone, "/1/W/1/O"), "OH1");
+  typing.Type(*lone, AtomAt(*lone, "/1/W/2/O"), "OH1");
+  CHBond water(lone.get());
+  water.Calculate(false);
+  EXPECT_EQ(water.Print(true), head +
+                                   "                    W/1(HOH)/O          W/2(HOH)/O          \n"
+                                   "         0.00                2.80                0.00                \n");
 }
 
 }  // namespace
