@@ -121,6 +121,15 @@ TEST_F(Ellipsoids, AxesFromTensorOrB) {
   }
 }
 
+// A zero pivot is no ellipsoid either (a flat disc): the atom is drawn from its B.
+TEST_F(Ellipsoids, ZeroPivotFallsBackToB) {
+  atoms[0]->u33 = 0.0;
+  std::vector<Ellipsoid> const e = Draw({atoms[0]}, {1.0}, 1, 1.0);
+  ASSERT_EQ(e.size(), 1u);
+  double const d = std::sqrt(20.0 / kB1);
+  ExpectShape(e[0].shape, d, d, d, "semidefinite");
+}
+
 // An off-diagonal tensor keeps the lower triangle of its factor only.
 TEST_F(Ellipsoids, LowerTriangleOfTheFactor) {
   atoms[0]->u12 = 2.0;  // U = ((4, 2, 0), (2, 9, 0), (0, 0, 16)): L = ((2), (1, sqrt 8), (0, 0, 4))

@@ -140,6 +140,15 @@ TEST_F(BondDrawing, ExternalBonds) {
     Drawn const d = Draw(c, 0, bonddrawtest::BondParams(), {}, 0, k.spline, k.which);
     EXPECT_EQ(d.lines, k.lines) << k.spline << " " << k.which;
   }
+  // The fallback handle alone also runs the bond the whole way.
+  Displayobject obj;
+  qeltest::Capture([&] {
+    ConnectivityDraw(c, mol.get(), obj, 0, bonddrawtest::BondParams(), bonddrawtest::GlobalParams(),
+                     0, &colours, {}, "", "", 0, -1, all, 0);
+  });
+  std::vector<Drawn> const fallback = bonddrawtest::TakeDrawn(obj);
+  ASSERT_EQ(fallback.size(), 1u);
+  EXPECT_EQ(fallback[0].lines, Strings{toEnd});
   // Sticks: the external cylinder keeps the carbon flag under a stick colour.
   Drawn const sticks = Draw(c, 3, bonddrawtest::BondParams(), {0.5}, 2);
   EXPECT_EQ(sticks.polys, (Strings{"Cyl (0,0,0)-(0.75,0,0) o(0,0,0) r0.15 s16 c(0,0,1) ov1 a1",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -299,6 +300,17 @@ TEST_F(BuildSpline, ColourExpansion) {
   Points const got = Peek::Colours(static_cast<Ribbon const&>(*prims[0]));
   ASSERT_EQ(got.size(), expected.size());
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(glyphtest::Near(got[i], expected[i])) << i;
+
+  // A piece that runs into the last residue step: that step repeats the second-to-last
+  // residue's colour, so the last residue's colour is nowhere.
+  Displayobject whole;
+  auto full = Build(Chain(Line(16), {{0, 0}}, 4), 0, Params(), whole);
+  ASSERT_EQ(full.size(), 1u);
+  Points const all = Peek::Colours(static_cast<Ribbon const&>(*full[0]));
+  ASSERT_EQ(all.size(), 16u);
+  for (std::size_t i = 0; i < all.size(); ++i)
+    EXPECT_TRUE(glyphtest::Near(all[i], ResidueColour(std::min<int>(int(i) / 4, 2)))) << i;
+  delete full[0];
 
   Displayobject one;
   auto single = Build(Chain(Line(3), {{0, 0}}, 1), 0, Params(), one);
