@@ -66,20 +66,6 @@ std::vector<CAtom*> SelectionAtoms(CMMDBManager& mgr, int selHnd) {
   return out;
 }
 
-// Releases a temporary selection when the scope ends.
-class TempSelection {
- public:
-  explicit TempSelection(CMMDBManager& mgr) : mgr_(mgr), handle_(mgr.NewSelection()) {}
-  ~TempSelection() { mgr_.DeleteSelection(handle_); }
-  TempSelection(const TempSelection&) = delete;
-  TempSelection& operator=(const TempSelection&) = delete;
-  int get() const { return handle_; }
-
- private:
-  CMMDBManager& mgr_;
-  int handle_;
-};
-
 // Contacts of the two lists within dist1..dist2, the first list moved by the matrix when one is
 // given and bricking asked for explicitly (mmdb moves the list it bricks).
 std::vector<mmdb::Contact> Contacts(CMMDBManager& searcher, std::vector<CAtom*>& l1,

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "atomcolour/atomtint/atomcolourvector.h"
+#include "molecule/mman_internal.h"
 #include "molecule/mman_manager.h"
 #include "molecule/splineinfo.h"
 #include "molecule/splineinfo_internal.h"
@@ -74,18 +75,7 @@ CAtom* Named(CResidue* res, std::initializer_list<const char*> names) {
 }
 
 // Makes and releases the model's selections.
-class Selection {
- public:
-  explicit Selection(CMMDBManager& mgr) : mgr_(mgr), handle_(mgr.NewSelection()) {}
-  ~Selection() { mgr_.DeleteSelection(handle_); }
-  Selection(const Selection&) = delete;
-  Selection& operator=(const Selection&) = delete;
-  int get() const { return handle_; }
-
- private:
-  CMMDBManager& mgr_;
-  int handle_;
-};
+using Selection = mman_detail::TempSelection;
 
 // Atoms of the model named CA of element C with the alternate location, in the selection.
 void SelectCA(CMMDBManager& mgr, int into, int model, const char* chain, const char* altLoc,
