@@ -183,57 +183,36 @@ CL 35.453 XX 0.99
   return text;
 }
 
+// A link list: the links loop with the given rows (id, both compounds, modifications and groups,
+// and the name).
+inline std::string LinkList(const std::string& rows) {
+  return "data_link_list\nloop_\n_chem_link.id\n_chem_link.comp_id_1\n_chem_link.mod_id_1\n"
+         "_chem_link.group_comp_1\n_chem_link.comp_id_2\n_chem_link.mod_id_2\n"
+         "_chem_link.group_comp_2\n_chem_link.name\n" +
+         rows;
+}
+
+// A link's bonded-atom block with the given rows (link, both atoms by compound number and name,
+// type, distance and its esd).
+inline std::string LinkBonds(const std::string& link, const std::string& rows) {
+  return "data_link_" + link +
+         "\nloop_\n_chem_link_bond.link_id\n_chem_link_bond.atom_1_comp_id\n"
+         "_chem_link_bond.atom_id_1\n_chem_link_bond.atom_2_comp_id\n_chem_link_bond.atom_id_2\n"
+         "_chem_link_bond.type\n_chem_link_bond.value_dist\n_chem_link_bond.value_dist_esd\n" +
+         rows;
+}
+
 // Links TRANS, p (nucleic), gap (no groups), SS (a "." group at its second end) and CIS, with
 // bonded-atom blocks for TRANS, SS and the last link; then the synonyms (ALX twice).
-inline const char* const kMonLib = R"(data_link_list
-loop_
-_chem_link.id
-_chem_link.comp_id_1
-_chem_link.mod_id_1
-_chem_link.group_comp_1
-_chem_link.comp_id_2
-_chem_link.mod_id_2
-_chem_link.group_comp_2
-_chem_link.name
-TRANS .   .     peptide .   . peptide 'peptide bond'
-p     .   .     DNA/RNA .   . DNA/RNA 'nucleic link'
-gap   .   .     .       .   . .       'gap'
-SS    CYS mod_1 peptide CYS . .       'disulphide bridge'
-CIS   .   .     peptide .   . peptide 'cis peptide bond'
-data_link_TRANS
-loop_
-_chem_link_bond.link_id
-_chem_link_bond.atom_1_comp_id
-_chem_link_bond.atom_id_1
-_chem_link_bond.atom_2_comp_id
-_chem_link_bond.atom_id_2
-_chem_link_bond.type
-_chem_link_bond.value_dist
-_chem_link_bond.value_dist_esd
-TRANS 1 C 2 N single 1.329 0.020
-data_link_SS
-loop_
-_chem_link_bond.link_id
-_chem_link_bond.atom_1_comp_id
-_chem_link_bond.atom_id_1
-_chem_link_bond.atom_2_comp_id
-_chem_link_bond.atom_id_2
-_chem_link_bond.type
-_chem_link_bond.value_dist
-_chem_link_bond.value_dist_esd
-SS 1 SG 2 SG single 2.031 0.020
-data_link_CIS
-loop_
-_chem_link_bond.link_id
-_chem_link_bond.atom_1_comp_id
-_chem_link_bond.atom_id_1
-_chem_link_bond.atom_2_comp_id
-_chem_link_bond.atom_id_2
-_chem_link_bond.type
-_chem_link_bond.value_dist
-_chem_link_bond.value_dist_esd
-CIS 1 C 2 N single 1.329 0.020
-data_comp_synonym_list
+inline const std::string kMonLib =
+    LinkList("TRANS .   .     peptide .   . peptide 'peptide bond'\n"
+             "p     .   .     DNA/RNA .   . DNA/RNA 'nucleic link'\n"
+             "gap   .   .     .       .   . .       'gap'\n"
+             "SS    CYS mod_1 peptide CYS . .       'disulphide bridge'\n"
+             "CIS   .   .     peptide .   . peptide 'cis peptide bond'\n") +
+    LinkBonds("TRANS", "TRANS 1 C 2 N single 1.329 0.020\n") +
+    LinkBonds("SS", "SS 1 SG 2 SG single 2.031 0.020\n") +
+    LinkBonds("CIS", "CIS 1 C 2 N single 1.329 0.020\n") + R"(data_comp_synonym_list
 loop_
 _chem_comp_synonym.comp_id
 _chem_comp_synonym.comp_alternative_id
