@@ -19,6 +19,9 @@ std::vector<CAtom*> ResidueAtoms(CResidue* residue);
 // Every atom of the manager's table in table order, missing entries left out.
 std::vector<CAtom*> AllAtoms(CMMDBManager& mgr);
 
+// The selection's atoms in selection order, missing entries left out.
+std::vector<CAtom*> SelectionAtoms(CMMDBManager& mgr, int selHnd);
+
 // An integer or real user datum; the fallback when the key is unregistered or unset.
 int IntData(CAtom* atom, int handle, int fallback);
 bool RealData(CAtom* atom, int handle, double& value);

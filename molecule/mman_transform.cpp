@@ -55,17 +55,6 @@ std::vector<CAtom*> ModelAtoms(CMMDBManager& mgr, int model) {
   return out;
 }
 
-// The selection's atoms, in selection order.
-std::vector<CAtom*> SelectionAtoms(CMMDBManager& mgr, int selHnd) {
-  PPCAtom atoms = nullptr;
-  int n = 0;
-  mgr.GetSelIndex(selHnd, atoms, n);
-  std::vector<CAtom*> out;
-  for (int i = 0; i < n && atoms; ++i)
-    if (atoms[i]) out.push_back(atoms[i]);
-  return out;
-}
-
 // Contacts of the two lists within dist1..dist2, the first list moved by the matrix when one is
 // given and bricking asked for explicitly (mmdb moves the list it bricks).
 std::vector<mmdb::Contact> Contacts(CMMDBManager& searcher, std::vector<CAtom*>& l1,
