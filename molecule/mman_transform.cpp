@@ -73,16 +73,7 @@ std::vector<mmdb::Contact> Contacts(CMMDBManager& searcher, std::vector<CAtom*>&
 
 }  // namespace
 
-void CMMANManager::ResetTransform() {
-  if (transformed) {
-    Mat inverse;
-    mmdb::Mat4Inverse(transformMatrix, inverse);
-    ApplyTransform(inverse);
-  }
-  Identity(transformMatrix);
-  transformed = false;
-  centreDefined = false;
-}
+void CMMANManager::ResetTransform() { UnSetTransform(true); }
 
 void CMMANManager::RecordTransform(double const (&t)[4][4]) {
   ApplyTransform(t);
