@@ -55,6 +55,16 @@ std::vector<CAtom*> ModelAtoms(CMMDBManager& mgr, int model) {
   return out;
 }
 
+// Moves the model by the matrix, or by its inverse.
+void MoveModel(CModel* mdl, Mat& t, bool inverse) {
+  if (inverse) {
+    Mat inv;
+    mmdb::Mat4Inverse(t, inv);
+    CopyMat(inv, t);
+  }
+  mdl->ApplyTransform(t);
+}
+
 // Contacts of the two lists within dist1..dist2, the first list moved by the matrix when one is
 // given and bricking asked for explicitly (mmdb moves the list it bricks).
 std::vector<mmdb::Contact> Contacts(CMMDBManager& searcher, std::vector<CAtom*>& l1,
@@ -269,12 +279,7 @@ int CMMANManager::ApplyTransformtoModel(int model, double* values, unsigned char
   if (!mdl || !values) return 1;
   Mat t;
   FromColumnMajor(values, t);
-  if (inverse) {
-    Mat inv;
-    mmdb::Mat4Inverse(t, inv);
-    CopyMat(inv, t);
-  }
-  mdl->ApplyTransform(t);
+  MoveModel(mdl, t, inverse);
   return 0;
 }
 
@@ -289,12 +294,7 @@ int CMMANManager::ApplySymmetrytoModel(int model, int op, int a, int b, int c,
   if (!mdl) return 1;
   Mat t;
   if (GetTMatrix(t, op, a, b, c) != 0) return 1;
-  if (inverse) {
-    Mat inv;
-    mmdb::Mat4Inverse(t, inv);
-    CopyMat(inv, t);
-  }
-  mdl->ApplyTransform(t);
+  MoveModel(mdl, t, inverse);
   return 0;
 }
 
