@@ -40,6 +40,21 @@ void Bounds(double lo, double hi, double spacing, int& low, int& high) {
   high = b >= 0.0 ? static_cast<int>(b + 1.0) : static_cast<int>(b);
 }
 
+// The smallest box about the atoms' centres.
+void AtomBox(CAtom* const* atoms, int n, double (&lo)[3], double (&hi)[3]) {
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = 1e30;
+    hi[k] = -1e30;
+  }
+  for (int i = 0; i < n; ++i) {
+    double const x[3] = {atoms[i]->x, atoms[i]->y, atoms[i]->z};
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], x[k]);
+      hi[k] = std::max(hi[k], x[k]);
+    }
+  }
+}
+
 }  // namespace
 
 CXXQADSurface::CXXQADSurface(CMMDBManager* manager, int selHnd, double probeRadius,
@@ -133,14 +148,8 @@ bool CXXQADSurface::checkInput() {
   if (theNAtoms == 0) return true;
   // The grid's size, counted in 64 bits before anything is allocated; its indices must stay
   // well inside clipper's ints.
-  double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
-  for (int i = 0; i < theNAtoms; ++i) {
-    double const x[3] = {theAtoms[i]->x, theAtoms[i]->y, theAtoms[i]->z};
-    for (int k = 0; k < 3; ++k) {
-      lo[k] = std::min(lo[k], x[k]);
-      hi[k] = std::max(hi[k], x[k]);
-    }
-  }
+  double lo[3], hi[3];
+  AtomBox(theAtoms, theNAtoms, lo, hi);
   double const pad = 2.0 * theSpacing + 2.0 * theProbeRadius + theLargestRadius;
   std::int64_t points = 1;
   bool fits = true;
@@ -180,14 +189,8 @@ clipper::Grid_range CXXQADSurface::rangeAbout(const clipper::Coord_orth& centre,
 
 int CXXQADSurface::prepareGrids() {
   if (theNAtoms == 0) return 0;
-  double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
-  for (int i = 0; i < theNAtoms; ++i) {
-    double const x[3] = {theAtoms[i]->x, theAtoms[i]->y, theAtoms[i]->z};
-    for (int k = 0; k < 3; ++k) {
-      lo[k] = std::min(lo[k], x[k]);
-      hi[k] = std::max(hi[k], x[k]);
-    }
-  }
+  double lo[3], hi[3];
+  AtomBox(theAtoms, theNAtoms, lo, hi);
   double const pad = 2.0 * theSpacing + 2.0 * theProbeRadius + theLargestRadius;
   int low[3], high[3], n[3];
   for (int k = 0; k < 3; ++k) {

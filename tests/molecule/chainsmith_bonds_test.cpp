@@ -19,30 +19,13 @@ using moltest::Pdb;
 
 // Link lists: the peptide, nucleic and ignored links; links that fit nothing here; a link
 // that fits every pair.
-std::string LinkList(const std::string& rows) {
-  return "data_link_list\nloop_\n_chem_link.id\n_chem_link.comp_id_1\n_chem_link.mod_id_1\n"
-         "_chem_link.group_comp_1\n_chem_link.comp_id_2\n_chem_link.mod_id_2\n"
-         "_chem_link.group_comp_2\n_chem_link.name\n" +
-         rows;
-}
-const char* const kTransBond = R"(data_link_TRANS
-loop_
-_chem_link_bond.link_id
-_chem_link_bond.atom_1_comp_id
-_chem_link_bond.atom_id_1
-_chem_link_bond.atom_2_comp_id
-_chem_link_bond.atom_id_2
-_chem_link_bond.type
-_chem_link_bond.value_dist
-_chem_link_bond.value_dist_esd
-TRANS 1 C 2 N single 1.329 0.020
-)";
+using dictfix::LinkList;
 std::string FullLinks() {
   return LinkList("TRANS . . peptide . . peptide 'peptide bond'\n"
                   "p . . DNA/RNA . . DNA/RNA 'nucleic link'\n"
                   "gap . . . . . . 'gap'\n"
                   "symmetry . . . . . . 'symmetry'\n") +
-         kTransBond;
+         dictfix::LinkBonds("TRANS", "TRANS 1 C 2 N single 1.329 0.020\n");
 }
 std::string IgnoredLinks() {
   return LinkList("gap . . . . . . 'gap'\nsymmetry . . . . . . 'symmetry'\n");

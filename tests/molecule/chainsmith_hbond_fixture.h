@@ -10,42 +10,27 @@
 
 #include "molecule/mman_manager.h"
 #include "tests/molecule/chainsmith_mman_fixture.h"
+#include "tests/molecule/dictfixtures.h"
 
 namespace hbtest {
 
 // Hydrogen-bond classes: C neither (N), NH1 donor (D), O acceptor (A), OH1 both (B), HNH1 and
 // HOH1 hydrogens (H); BIG a large untyped-class atom of radius 2.6.
 inline std::string EnergyLib() {
-  return R"(data_energy
-loop_
-_lib_atom.type
-_lib_atom.weight
-_lib_atom.hb_type
-_lib_atom.vdw_radius
-_lib_atom.vdwh_radius
-_lib_atom.ion_radius
-_lib_atom.element
-_lib_atom.valency
-_lib_atom.sp
-_lib_atom.surface_potential_charge
-C    12.011 N 1.75 2.10 1.60 C  4 2 0.0
+  return dictfix::EnergyLibrary(R"(C    12.011 N 1.75 2.10 1.60 C  4 2 0.0
 NH1  15.015 D 1.55 1.75 1.45 N  3 2 -0.2
 O    15.999 A 1.52 1.52 1.35 O  2 2 -0.5
 OH1  17.007 B 1.52 1.52 1.35 O  2 3 -0.5
 HNH1  1.008 H 1.00 1.00 1.00 H  1 0 0.0
 HOH1  1.008 H 1.00 1.00 1.00 H  1 0 0.0
 BIG  55.847 U 2.60 2.60 0.74 FE 6 . 0.0
-loop_
-_lib_element.name
-_lib_element.weight
-_lib_element.lib_atom_type
-_lib_element.bond_radius
-C  12.011 C   0.77
+)",
+                                R"(C  12.011 C   0.77
 N  14.007 NH1 0.70
 O  15.999 O   0.66
 H   1.008 HNH1 0.30
 FE 55.847 BIG 1.34
-)";
+)");
 }
 
 using Molecule = mmantest::Molecule;
