@@ -10,8 +10,15 @@
 #include "geometry/streamnum.h"
 
 void WriteDoubleC(std::ostream& os, double v) {
-  std::ostringstream tmp;
-  tmp.imbue(std::locale::classic());
+  // One classic-locale stream per thread: making a stream (and its locale) for every number
+  // dominated the time of large exports.
+  thread_local std::ostringstream tmp = [] {
+    std::ostringstream s;
+    s.imbue(std::locale::classic());
+    return s;
+  }();
+  tmp.str(std::string());
+  tmp.clear();
   tmp.flags(os.flags());
   tmp.precision(os.precision());
   tmp.width(os.width());

@@ -2,9 +2,12 @@
 // the restraints, the start frame of the first two levels, and the checks of the result.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <iostream>
+#include <string>
 
 #include "geometry/geomutil.h"
+#include "geometry/streamnum.h"
 #include "geometry/tree.h"
 #include "geometry/tree_restraints.h"
 
@@ -27,14 +30,40 @@ double RestraintBuild::BondLength(int a, int b) const {
   return length;
 }
 
+namespace {
+
+// Message numbers in the stream's current format but always in the C form, whatever locale
+// std::cout carries.
+void Double(double v) { WriteDoubleC(std::cout, v); }
+
+// "<what>(<atoms>): <restraint> <actual>" and a line end.
+void ReportMiss(const char* what, std::initializer_list<int> atoms, double restraint,
+                double actual) {
+  std::cout << what << "(";
+  const char* sep = "";
+  for (int atom : atoms) {
+    std::cout << sep << std::to_string(atom);
+    sep = " ";
+  }
+  std::cout << "): ";
+  Double(restraint);
+  std::cout << " ";
+  Double(actual);
+  std::cout << "\n";
+}
+
+}  // namespace
+
 void RestraintBuild::Check() const {
   std::vector<TreeVertex*> const& vs = tree.vertices;
   for (size_t i = 0; i < vs.size(); ++i) {
     const Cartesian regenerated = tree.GetCartesian(vs[i]);
     const double d = LineLength(regenerated, vs[i]->coord);
     if (d > 0.01) {
-      std::cout << "Potential problem in Tree calculation[" << i << "]: " << regenerated << ", "
-                << vs[i]->coord << " (" << d << ")\n";
+      std::cout << "Potential problem in Tree calculation[" << std::to_string(i)
+                << "]: " << regenerated << ", " << vs[i]->coord << " (";
+      Double(d);
+      std::cout << ")\n";
     }
   }
   for (size_t k = 0; k < bonds.size(); ++k) {
@@ -42,16 +71,14 @@ void RestraintBuild::Check() const {
     const int j = bonds[k][1];
     const double d = LineLength(vs[i]->coord, vs[j]->coord);
     if (std::fabs(bondLengths[k] - d) > 0.01) {
-      std::cout << "Bad bond length(" << i << " " << j << "): " << bondLengths[k] << " " << d
-                << "\n";
+      ReportMiss("Bad bond length", {i, j}, bondLengths[k], d);
     }
   }
   for (size_t k = 0; k < angles.size(); ++k) {
     const int a = angles[k][0], b = angles[k][1], c = angles[k][2];
     const double actual = Angle(vs[a]->coord, vs[b]->coord, vs[c]->coord) * kDegrees;
     if (std::fabs(angleValues[k] - actual) > 1.0) {
-      std::cout << "Bad bond angle(" << a << " " << b << " " << c << "): " << angleValues[k]
-                << " " << actual << "\n";
+      ReportMiss("Bad bond angle", {a, b, c}, angleValues[k], actual);
     }
   }
   for (size_t k = 0; k < torsions.size(); ++k) {
@@ -60,8 +87,7 @@ void RestraintBuild::Check() const {
         DihedralAngle(vs[a]->coord, vs[b]->coord, vs[c]->coord, vs[d]->coord) * kDegrees;
     const double v = torsionValues[k];
     if (std::fabs(v - actual) > 1e-5 && std::fabs(v - 180.0) > 1.0) {
-      std::cout << "Bad torsion angle(" << a << " " << b << " " << c << " " << d << "): " << v
-                << " " << actual << "\n";
+      ReportMiss("Bad torsion angle", {a, b, c, d}, v, actual);
     }
   }
 }

@@ -20,10 +20,25 @@ int Connectivity::Position(CAtom* atom) const {
   return p;
 }
 
+namespace {
+
+// The selection's mask, through which an atom tells its membership without walking up to its
+// manager as isInSelection does; null for no selection.
+mmdb::PMask SelectionMask(CMMANManager* molecule, int selHnd) {
+  struct Peek : mmdb::Manager {
+    static mmdb::PMask (mmdb::SelManager::*Get())(int) { return &Peek::GetSelMask; }
+  };
+  return molecule && selHnd > 0 ? (molecule->*Peek::Get())(selHnd) : nullptr;
+}
+
+}  // namespace
+
 void Connectivity::AddBonds(CMMANManager* molecule, int selHnd, CAtom** atoms, int nAtoms,
                             int extSelHnd) {
   Start(molecule);
   nExternalBonds_ = 0;
+  mmdb::PMask const drawn = SelectionMask(molecule, selHnd);
+  mmdb::PMask const outside = SelectionMask(molecule, extSelHnd);
   for (int i = 0; i < nAtoms && atoms; ++i) {
     int const p = Position(atoms[i]);
     if (p < 0) continue;
@@ -32,16 +47,17 @@ void Connectivity::AddBonds(CMMANManager* molecule, int selHnd, CAtom** atoms, i
     mmdb::PAtomBond bonds = nullptr;
     int nBonds = 0;
     atoms[i]->GetBonds(bonds, nBonds);
+    entry.bonded.reserve(entry.bonded.size() + size_t(nBonds));
     for (int k = 0; k < nBonds && bonds; ++k) {
       CAtom* partner = bonds[k].atom;
       if (!partner) continue;
-      if (partner->isInSelection(selHnd)) {
+      if (drawn && partner->CheckMask(drawn)) {
         int const q = Position(partner);
         if (q >= 0) entry.AddConnection(q);
         continue;
       }
       ++nExternalBonds_;
-      if (extSelHnd > 0 && partner->isInSelection(extSelHnd)) {
+      if (outside && partner->CheckMask(outside)) {
         int const q = Position(partner);
         if (q >= 0) entry.AddExternalConnection(q);
       }

@@ -14,6 +14,15 @@ void SelectEverything(CMMUTManager* mol, int sel, mmdb::SELECTION_TYPE type) {
               mmdb::SKEY_OR);
 }
 
+// A new selection of the atoms (residues) of `sel` that lie in the model.
+int ModelSelection(CMMUTManager* mol, int sel, int model, mmdb::SELECTION_TYPE type) {
+  int const handle = mol->NewSelection();
+  mol->Select(handle, type, sel, mmdb::SKEY_OR);
+  mol->Select(handle, type, model, "*", mmdb::ANY_RES, "*", mmdb::ANY_RES, "*", "*", "*", "*",
+              "*", mmdb::SKEY_AND);
+  return handle;
+}
+
 }  // namespace
 
 CMMANBase::CMMANBase(CMMUTManager* mol0, int sel0, CMMUTManager* mol1, int sel1)
@@ -156,11 +165,7 @@ int CMMANBase::GetOneModel(int slot, int sel, PPCAtom& atoms, int& n, int model)
   if (sel < 1) return 0;
   if (model > 0 && model <= mol->GetNumberOfModels()) {
     Release(slot, modelSelHnd[slot]);
-    modelSelHnd[slot] = mol->NewSelection();
-    mol->Select(modelSelHnd[slot], mmdb::STYPE_ATOM, sel, mmdb::SKEY_OR);
-    mol->Select(modelSelHnd[slot], mmdb::STYPE_ATOM, model, "*", mmdb::ANY_RES, "*", mmdb::ANY_RES,
-                "*", "*", "*", "*", "*", mmdb::SKEY_AND);
-    sel = modelSelHnd[slot];
+    sel = modelSelHnd[slot] = ModelSelection(mol, sel, model, mmdb::STYPE_ATOM);
   }
   mol->GetSelIndex(sel, atoms, n);
   if (!atoms) n = 0;
@@ -176,11 +181,7 @@ int CMMANBase::GetOneModel(int slot, int sel, PPCResidue& residues, int& n, int 
   if (sel < 1) return 0;
   if (model > 0 && model <= mol->GetNumberOfModels()) {
     Release(slot, modelResSelHnd[slot]);
-    modelResSelHnd[slot] = mol->NewSelection();
-    mol->Select(modelResSelHnd[slot], mmdb::STYPE_RESIDUE, sel, mmdb::SKEY_OR);
-    mol->Select(modelResSelHnd[slot], mmdb::STYPE_RESIDUE, model, "*", mmdb::ANY_RES, "*",
-                mmdb::ANY_RES, "*", "*", "*", "*", "*", mmdb::SKEY_AND);
-    sel = modelResSelHnd[slot];
+    sel = modelResSelHnd[slot] = ModelSelection(mol, sel, model, mmdb::STYPE_RESIDUE);
   }
   mol->GetSelIndex(sel, residues, n);
   if (!residues) n = 0;

@@ -57,6 +57,11 @@ bool SharesSerial(const std::vector<CAtom*>& a, const std::vector<CAtom*>& b) {
   return false;
 }
 
+// A donor side (hydrogen, donor or both) with an acceptor side (both or acceptor).
+bool PossibleHBond(int e, int f) {
+  return e >= 2 && f >= 2 && ((e <= 4 && f >= 4) || (f <= 4 && e >= 4));
+}
+
 }  // namespace
 
 const CLibAtom* CMMANManager::LibRecord(CAtom* atom) {
@@ -185,6 +190,17 @@ int CMMANManager::GetAtomHBondType1(CAtom* atom) {
 }
 
 int CMMANManager::TestBonding(CAtom* a, CAtom* b, int depth) {
+  // Atoms of two molecules are never bonded, however alike their serial numbers; each one's
+  // hydrogen-bond class comes from its own molecule's typing.
+  CMMANManager* const ownA = GetMMANManager(a);
+  CMMANManager* const ownB = GetMMANManager(b);
+  if (ownA != ownB) {
+    if (depth <= 4) return 0;
+    return PossibleHBond(ownA ? ownA->GetAtomHBondType1(a) : 0,
+                         ownB ? ownB->GetAtomHBondType1(b) : 0)
+               ? 5
+               : 0;
+  }
   std::vector<CAtom*> const nearA = Bonded(a);
   for (CAtom* x : nearA)
     if (x->serNum == b->serNum) return 2;
@@ -195,10 +211,7 @@ int CMMANManager::TestBonding(CAtom* a, CAtom* b, int depth) {
   for (CAtom* x : nearA)
     if (SharesSerial(Bonded(x), nearB)) return 4;
   if (depth <= 4) return 0;
-  int const e = GetAtomHBondType1(a);
-  int const f = GetAtomHBondType1(b);
-  if (e >= 2 && f >= 2 && ((e <= 4 && f >= 4) || (f <= 4 && e >= 4))) return 5;
-  return 0;
+  return PossibleHBond(GetAtomHBondType1(a), GetAtomHBondType1(b)) ? 5 : 0;
 }
 
 int CMMANManager::LoadCharge(std::string name) {

@@ -47,6 +47,16 @@ std::vector<CAtom*> AllAtoms(CMMDBManager& mgr) {
   return out;
 }
 
+std::vector<CAtom*> SelectionAtoms(CMMDBManager& mgr, int selHnd) {
+  PPCAtom atoms = nullptr;
+  int n = 0;
+  mgr.GetSelIndex(selHnd, atoms, n);
+  std::vector<CAtom*> out;
+  for (int i = 0; i < n && atoms; ++i)
+    if (atoms[i]) out.push_back(atoms[i]);
+  return out;
+}
+
 int IntData(CAtom* atom, int handle, int fallback) {
   int value = fallback;
   if (!atom || handle < 1 || atom->GetUDData(handle, value) != mmdb::UDDATA_Ok) return fallback;

@@ -55,30 +55,15 @@ std::vector<CAtom*> ModelAtoms(CMMDBManager& mgr, int model) {
   return out;
 }
 
-// The selection's atoms, in selection order.
-std::vector<CAtom*> SelectionAtoms(CMMDBManager& mgr, int selHnd) {
-  PPCAtom atoms = nullptr;
-  int n = 0;
-  mgr.GetSelIndex(selHnd, atoms, n);
-  std::vector<CAtom*> out;
-  for (int i = 0; i < n && atoms; ++i)
-    if (atoms[i]) out.push_back(atoms[i]);
-  return out;
+// Moves the model by the matrix, or by its inverse.
+void MoveModel(CModel* mdl, Mat& t, bool inverse) {
+  if (inverse) {
+    Mat inv;
+    mmdb::Mat4Inverse(t, inv);
+    CopyMat(inv, t);
+  }
+  mdl->ApplyTransform(t);
 }
-
-// Releases a temporary selection when the scope ends.
-class TempSelection {
- public:
-  explicit TempSelection(CMMDBManager& mgr) : mgr_(mgr), handle_(mgr.NewSelection()) {}
-  ~TempSelection() { mgr_.DeleteSelection(handle_); }
-  TempSelection(const TempSelection&) = delete;
-  TempSelection& operator=(const TempSelection&) = delete;
-  int get() const { return handle_; }
-
- private:
-  CMMDBManager& mgr_;
-  int handle_;
-};
 
 // Contacts of the two lists within dist1..dist2, the first list moved by the matrix when one is
 // given and bricking asked for explicitly (mmdb moves the list it bricks).
@@ -98,16 +83,7 @@ std::vector<mmdb::Contact> Contacts(CMMDBManager& searcher, std::vector<CAtom*>&
 
 }  // namespace
 
-void CMMANManager::ResetTransform() {
-  if (transformed) {
-    Mat inverse;
-    mmdb::Mat4Inverse(transformMatrix, inverse);
-    ApplyTransform(inverse);
-  }
-  Identity(transformMatrix);
-  transformed = false;
-  centreDefined = false;
-}
+void CMMANManager::ResetTransform() { UnSetTransform(true); }
 
 void CMMANManager::RecordTransform(double const (&t)[4][4]) {
   ApplyTransform(t);
@@ -303,12 +279,7 @@ int CMMANManager::ApplyTransformtoModel(int model, double* values, unsigned char
   if (!mdl || !values) return 1;
   Mat t;
   FromColumnMajor(values, t);
-  if (inverse) {
-    Mat inv;
-    mmdb::Mat4Inverse(t, inv);
-    CopyMat(inv, t);
-  }
-  mdl->ApplyTransform(t);
+  MoveModel(mdl, t, inverse);
   return 0;
 }
 
@@ -323,12 +294,7 @@ int CMMANManager::ApplySymmetrytoModel(int model, int op, int a, int b, int c,
   if (!mdl) return 1;
   Mat t;
   if (GetTMatrix(t, op, a, b, c) != 0) return 1;
-  if (inverse) {
-    Mat inv;
-    mmdb::Mat4Inverse(t, inv);
-    CopyMat(inv, t);
-  }
-  mdl->ApplyTransform(t);
+  MoveModel(mdl, t, inverse);
   return 0;
 }
 

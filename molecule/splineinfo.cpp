@@ -10,6 +10,7 @@
 #include <string>
 
 #include "atomcolour/atomtint/atomcolourvector.h"
+#include "molecule/mman_internal.h"
 #include "molecule/mman_manager.h"
 #include "molecule/splineinfo.h"
 #include "molecule/splineinfo_internal.h"
@@ -37,16 +38,7 @@ SplineInfo::~SplineInfo() = default;
 
 namespace {
 
-// The selection's atoms, in selection order.
-std::vector<CAtom*> Atoms(CMMDBManager& mgr, int selHnd) {
-  PPCAtom atoms = nullptr;
-  int n = 0;
-  mgr.GetSelIndex(selHnd, atoms, n);
-  std::vector<CAtom*> out;
-  for (int i = 0; i < n && atoms; ++i)
-    if (atoms[i]) out.push_back(atoms[i]);
-  return out;
-}
+using mman_detail::SelectionAtoms;
 
 bool SameChain(CAtom* a, CAtom* b) {
   const char* ca = a->GetChainID();
@@ -74,18 +66,7 @@ CAtom* Named(CResidue* res, std::initializer_list<const char*> names) {
 }
 
 // Makes and releases the model's selections.
-class Selection {
- public:
-  explicit Selection(CMMDBManager& mgr) : mgr_(mgr), handle_(mgr.NewSelection()) {}
-  ~Selection() { mgr_.DeleteSelection(handle_); }
-  Selection(const Selection&) = delete;
-  Selection& operator=(const Selection&) = delete;
-  int get() const { return handle_; }
-
- private:
-  CMMDBManager& mgr_;
-  int handle_;
-};
+using Selection = mman_detail::TempSelection;
 
 // Atoms of the model named CA of element C with the alternate location, in the selection.
 void SelectCA(CMMDBManager& mgr, int into, int model, const char* chain, const char* altLoc,
@@ -112,7 +93,7 @@ class ModelScan {
       mol_.Select(all.get(), mmdb::STYPE_ATOM, model, "*", mmdb::ANY_RES, "*", mmdb::ANY_RES, "*",
                   "*", "*", "*", "*", mmdb::SKEY_NEW);
       mol_.Select(all.get(), mmdb::STYPE_ATOM, selHnd_, mmdb::SKEY_AND);
-      selAll = Atoms(mol_, all.get());
+      selAll = SelectionAtoms(mol_, all.get());
     }
     SelectCA(mol_, ca.get(), model, "*", "*", selHnd_);
     OneCAPerResidue(ca.get());
@@ -140,7 +121,7 @@ class ModelScan {
   // A wins over B and C, and C over B.
   void OneCAPerResidue(int selCA) {
     std::map<CResidue*, std::map<char, CAtom*>> byResidue;
-    for (CAtom* a : Atoms(mol_, selCA)) {
+    for (CAtom* a : SelectionAtoms(mol_, selCA)) {
       char const alt = a->altLoc[0];
       if (alt == 'A' || alt == 'B' || alt == 'C') byResidue[a->GetResidue()].emplace(alt, a);
     }
@@ -218,7 +199,7 @@ class ModelScan {
       Selection sel(mol_);
       SelectCA(mol_, sel.get(), model, chain.front()->GetChainID(), "*", 0);
       mol_.ExcludeOverlappedAtoms(sel.get(), 0.8, model);
-      std::vector<CAtom*> const r = Atoms(mol_, sel.get());
+      std::vector<CAtom*> const r = SelectionAtoms(mol_, sel.get());
       std::vector<CAtom*> before, after;
       auto first = std::find(r.begin(), r.end(), chain.front());
       if (first != r.end())
@@ -308,7 +289,7 @@ SplineInfo GetSplineInfo(CMMANManager* molecule, int selHnd, AtomColourVector* c
   flags.smoothCoils = smoothCoils;
   flags.smoothHelices = smoothHelices;
 
-  std::vector<CAtom*> const selected = Atoms(*molecule, selHnd);
+  std::vector<CAtom*> const selected = SelectionAtoms(*molecule, selHnd);
   std::set<int> models;
   std::unordered_map<CAtom*, int> colourIndex;
   for (size_t i = 0; i < selected.size(); ++i) {

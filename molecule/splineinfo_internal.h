@@ -38,9 +38,20 @@ struct GuideCurve {
   std::vector<Cartesian> guide2;
 };
 
+// One unit guide vector per CA position: the normals of the planes of three consecutive CA
+// atoms, made sign-consistent except between two helix residues (codes by CA); empty for fewer
+// than 3 positions.
+QEL_EXPORT std::vector<Cartesian> CAGuideVectors(std::vector<Cartesian> const& positions,
+                                                 std::vector<int> const& codes);
+
 // The curve of one protein guide chain (CA atoms, before and after of them context).
 QEL_EXPORT GuideCurve ProteinCurve(std::vector<CAtom*> const& chain, int before, int after,
                                    CurveFlags const& flags);
+
+// The base vector of a nucleotide for the backbone direction d: minus the part of its base
+// plane's normal perpendicular to d, the normal signed by the kind of base; false without a
+// complete six-membered ring.
+QEL_EXPORT bool NucleicBaseVector(CResidue* residue, Cartesian const& d, Cartesian& out);
 
 // The curves of the model's nucleic guide chains, one per chain, the last dropped when it is
 // empty; residues left off a curve lose their colour in guides.nucleicColours.

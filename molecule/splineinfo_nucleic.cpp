@@ -16,11 +16,12 @@ Cartesian Unit(Cartesian v) {
   return v;
 }
 
-// The base vector of the guide atom's residue: minus the part of the base plane's normal
-// perpendicular to the backbone direction d; false for a residue without a complete ring.
-bool BaseVector(CResidue* res, Cartesian const& d, Cartesian& out) {
+}  // namespace
+
+bool NucleicBaseVector(CResidue* res, Cartesian const& d, Cartesian& out) {
   CAtom* ring[6];
   const char* const names[6] = {"N1", "C2", "N3", "C4", "C5", "C6"};
+  if (!res) return false;
   for (int i = 0; i < 6; ++i)
     if (!(ring[i] = Named(res, names[i]))) return false;
   Cartesian const n1 = AtToCart(ring[0]);
@@ -40,6 +41,8 @@ bool BaseVector(CResidue* res, Cartesian const& d, Cartesian& out) {
   return true;
 }
 
+namespace {
+
 GuideCurve Curve(std::vector<CAtom*> const& chain, std::vector<Cartesian>* colours, int a) {
   GuideCurve out;
   if (chain.size() <= 2) return out;
@@ -51,7 +54,7 @@ GuideCurve Curve(std::vector<CAtom*> const& chain, std::vector<Cartesian>* colou
     else if (k == 0) d = Unit(AtToCart(chain[k + 1]) - p);
     else d = Unit(p - AtToCart(chain[k - 1]));
     Cartesian base;
-    if (!BaseVector(chain[k]->GetResidue(), d, base)) continue;
+    if (!NucleicBaseVector(chain[k]->GetResidue(), d, base)) continue;
     Q.push_back(p);
     B.push_back(base);
     if (colours && k < colours->size()) keptColours.push_back((*colours)[k]);

@@ -95,6 +95,28 @@ void ReportLongSteps(std::vector<Cartesian> const& P) {
 
 }  // namespace
 
+std::vector<Cartesian> CAGuideVectors(std::vector<Cartesian> const& P, std::vector<int> const& code) {
+  Curve G;
+  int const n = int(P.size());
+  if (n < 3) return G;
+  for (int k = 2; k < n; ++k) {
+    if (k == 2) {
+      Cartesian const N = UnitCross(P[1] - P[0], P[2] - P[1], Cartesian(1, 0, 0, 1));
+      G.push_back(N);
+      G.push_back(N);
+      continue;
+    }
+    Cartesian N = Cross(P[k - 1] - P[k - 2], P[k] - P[k - 1]);
+    N.normalize(1.0);
+    // Inside a helix no sign is forced.
+    bool const helix = size_t(k) < code.size() && code[k] == 6 && code[k - 1] == 6;
+    if (Dot(N, G.back()) < 0 && !helix) N = -N;
+    G.push_back(N);
+  }
+  G.push_back(G.back());
+  return G;
+}
+
 GuideCurve ProteinCurve(std::vector<CAtom*> const& chain, int before, int after,
                         CurveFlags const& flags) {
   GuideCurve out;
@@ -104,22 +126,9 @@ GuideCurve ProteinCurve(std::vector<CAtom*> const& chain, int before, int after,
   std::vector<int> code(n);
   for (int k = 0; k < n; ++k) code[k] = chain[k]->GetResidue() ? chain[k]->GetResidue()->SSE : 0;
 
-  // CA guide vectors: the normals of the planes of three consecutive CA atoms.
-  Curve P, G;
-  for (int k = 0; k < n; ++k) {
-    P.push_back(AtToCart(chain[k]));
-    if (k == 2) {
-      Cartesian const N = UnitCross(P[1] - P[0], P[2] - P[1], Cartesian(1, 0, 0, 1));
-      G.push_back(N);
-      G.push_back(N);
-    } else if (k > 2) {
-      Cartesian N = Cross(P[k - 1] - P[k - 2], P[k] - P[k - 1]);
-      N.normalize(1.0);
-      if (Dot(N, G.back()) < 0 && !(code[k] == 6 && code[k - 1] == 6)) N = -N;
-      G.push_back(N);
-    }
-  }
-  G.push_back(G.back());
+  Curve P;
+  for (CAtom* atom : chain) P.push_back(AtToCart(atom));
+  Curve G = CAGuideVectors(P, code);
 
   int const samples = (n - 1) * a;
   Curve points = SplineCurve(P, samples, 3, 1);

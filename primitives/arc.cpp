@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "primitives/drawcolour.h"
 #include "primitives/glheaders.h"
 #include "primitives/sweep.h"
 
@@ -105,12 +106,7 @@ void ArcElement::draw(double const*, int) {
 void ArcElement::DrawPovray(QEL_POVRAY_ARGS) {}
 void ArcElement::DrawPostScript(QEL_POSTSCRIPT_ARGS) {}
 
-void ArcElement::set_draw_colour(float const* c) {
-  if (c)
-    set_draw_colour_line_override(c);
-  else
-    set_draw_colour_line();
-}
+void ArcElement::set_draw_colour(float const* c) { qelcolour::Line(*this, c); }
 
 bool ArcElement::isLine() const { return false; }
 

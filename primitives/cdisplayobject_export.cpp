@@ -8,6 +8,7 @@
 #include "imaging/glstage/frustum.h"
 #include "primitives/cdisplayobject.h"
 #include "primitives/glheaders.h"
+#include "primitives/picking_internal.h"
 
 namespace {
 
@@ -117,23 +118,7 @@ SimpleText* Displayobject::findtextprimitive(std::vector<Cartesian> const& pick)
 }
 
 std::vector<int> Displayobject::GetPrimitivesInVolume(Volume const& volume) const {
-  matrix const R = quat.getMatrix();
-  std::vector<int> inside;
-  for (std::size_t i = 0; i < primitives.size(); ++i) {
-    Cartesian const p = R * primitives[i]->get_origin() + origin;
-    bool rejected = false;
-    for (int k = 0; k < volume.GetNumberOfPlanes() && !rejected; ++k) {
-      Plane const plane = volume.GetPlane(k);
-      Cartesian n = plane.get_normal();
-      n.normalize(1.0);
-      // A point on the plane gives a zero u (the normalisation says so) and is accepted.
-      Cartesian u = plane.find_points_on_plane()[0] - p;
-      u.normalize(1.0);
-      rejected = Cartesian::DotProduct(n, u) < 0.0;
-    }
-    if (!rejected) inside.push_back(static_cast<int>(i));
-  }
-  return inside;
+  return PointsInVolume(OriginsOf(primitives), quat.getMatrix(), origin, volume);
 }
 
 double* Displayobject::get_primorigin(int i) const { return Array4(primitives[i]->get_origin()); }

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "primitives/drawcolour.h"
 #include "primitives/glheaders.h"
 #include "primitives/sweep.h"
 
@@ -58,12 +59,7 @@ void CircleElement::DrawPostScript(QEL_POSTSCRIPT_ARGS) {
   std::cout << "Circle::DrawPostscript not yet implemented\n";
 }
 
-void CircleElement::set_draw_colour(float const* c) {
-  if (c)
-    set_draw_colour_poly_override(c);
-  else
-    set_draw_colour_poly();
-}
+void CircleElement::set_draw_colour(float const* c) { qelcolour::Poly(*this, c); }
 
 bool CircleElement::isLine() const { return false; }
 

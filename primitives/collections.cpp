@@ -20,6 +20,18 @@ std::vector<Primitive*> ChildPieces(std::vector<Primitive*> const& children, Vol
   return pieces;
 }
 
+// A collection's file output is its children's, in order.
+void ChildrenPovray(std::vector<Primitive*> const& children, QEL_POVRAY_ARGS) {
+  for (Primitive* child : children)
+    child->DrawPovray(fp, quat, radius, ox, oy, oz, objrotmatrix, objorigin, v);
+}
+
+void ChildrenPostScript(std::vector<Primitive*> const& children, QEL_POSTSCRIPT_ARGS) {
+  for (Primitive* child : children)
+    child->DrawPostScript(fp, quat, radius, ox, oy, oz, objrotmatrix, objorigin, xoff, yoff,
+                          xscale, yscale, xscaleps, v);
+}
+
 void OwnColourOpaque(Primitive const* child) {
   double const* c = child->GetColour();
   glColor4d(c[0], c[1], c[2], 1.0);
@@ -84,21 +96,13 @@ void PolyCollection::draw(double const* override_colour, int selective_override)
   }
 }
 
-void PolyCollection::DrawPovray(std::ofstream& fp, Quat const& quat, double radius, double ox,
-                                double oy, double oz, matrix const& objrotmatrix,
-                                Cartesian const& objorigin, Volume const& v) {
-  for (Primitive* child : children)
-    child->DrawPovray(fp, quat, radius, ox, oy, oz, objrotmatrix, objorigin, v);
+void PolyCollection::DrawPovray(QEL_POVRAY_ARGS) {
+  ChildrenPovray(children, fp, quat, radius, ox, oy, oz, objrotmatrix, objorigin, v);
 }
 
-void PolyCollection::DrawPostScript(std::ofstream& fp, Quat const& quat, double radius,
-                                    double ox, double oy, double oz, matrix const& objrotmatrix,
-                                    Cartesian const& objorigin, double xoff, double yoff,
-                                    double xscale, double yscale, double xscaleps,
-                                    Volume const& v) {
-  for (Primitive* child : children)
-    child->DrawPostScript(fp, quat, radius, ox, oy, oz, objrotmatrix, objorigin, xoff, yoff,
-                          xscale, yscale, xscaleps, v);
+void PolyCollection::DrawPostScript(QEL_POSTSCRIPT_ARGS) {
+  ChildrenPostScript(children, fp, quat, radius, ox, oy, oz, objrotmatrix, objorigin, xoff, yoff,
+                     xscale, yscale, xscaleps, v);
 }
 
 void PolyCollection::set_draw_colour(float const*) {}
@@ -136,21 +140,13 @@ void LineCollection::draw(double const* override_colour, int selective_override)
   DrawBareChildren(children, GL_LINES, override_colour, selective_override);
 }
 
-void LineCollection::DrawPovray(std::ofstream& fp, Quat const& quat, double radius, double ox,
-                                double oy, double oz, matrix const& objrotmatrix,
-                                Cartesian const& objorigin, Volume const& v) {
-  for (Primitive* child : children)
-    child->DrawPovray(fp, quat, radius, ox, oy, oz, objrotmatrix, objorigin, v);
+void LineCollection::DrawPovray(QEL_POVRAY_ARGS) {
+  ChildrenPovray(children, fp, quat, radius, ox, oy, oz, objrotmatrix, objorigin, v);
 }
 
-void LineCollection::DrawPostScript(std::ofstream& fp, Quat const& quat, double radius,
-                                    double ox, double oy, double oz, matrix const& objrotmatrix,
-                                    Cartesian const& objorigin, double xoff, double yoff,
-                                    double xscale, double yscale, double xscaleps,
-                                    Volume const& v) {
-  for (Primitive* child : children)
-    child->DrawPostScript(fp, quat, radius, ox, oy, oz, objrotmatrix, objorigin, xoff, yoff,
-                          xscale, yscale, xscaleps, v);
+void LineCollection::DrawPostScript(QEL_POSTSCRIPT_ARGS) {
+  ChildrenPostScript(children, fp, quat, radius, ox, oy, oz, objrotmatrix, objorigin, xoff, yoff,
+                     xscale, yscale, xscaleps, v);
 }
 
 void LineCollection::set_draw_colour(float const*) {}

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "primitives/drawcolour.h"
 #include "primitives/glheaders.h"
 #include "primitives/sweep.h"
 #include "primitives/tube.h"
@@ -75,12 +76,7 @@ void HelixElement::draw(double const*, int) {
 void HelixElement::DrawPovray(QEL_POVRAY_ARGS) {}
 void HelixElement::DrawPostScript(QEL_POSTSCRIPT_ARGS) {}
 
-void HelixElement::set_draw_colour(float const* c) {
-  if (c)
-    set_draw_colour_poly_override(c);
-  else
-    set_draw_colour_poly();
-}
+void HelixElement::set_draw_colour(float const* c) { qelcolour::Poly(*this, c); }
 
 bool HelixElement::isLine() const { return false; }
 

@@ -5,6 +5,7 @@
 
 #include "geometry/geomutil.h"
 #include "imaging/glstage/ribbons.h"
+#include "primitives/drawcolour.h"
 #include "primitives/glheaders.h"
 #include "support/splinekit/splines.h"
 
@@ -175,12 +176,7 @@ void Ribbon::DrawDecoded(RibbonDecoding d) {
 
 void Ribbon::draw(double const*, int) { DrawDecoded(DecodeRibbonStyle(style_code)); }
 
-void Ribbon::set_draw_colour(float const* c) {
-  if (c)
-    set_draw_colour_poly_override(c);
-  else
-    set_draw_colour_poly();
-}
+void Ribbon::set_draw_colour(float const* c) { qelcolour::Poly(*this, c); }
 
 void Ribbon::SetAlpha(double a) {
   alpha = a;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "primitives/drawcolour.h"
 #include "primitives/exportframe.h"
 #include "primitives/glheaders.h"
 #include "primitives/psescape.h"
@@ -86,12 +87,7 @@ SimpleText::SimpleText(Cartesian const& anchor, unsigned int dark, unsigned int 
 
 SimpleText::~SimpleText() = default;
 
-void SimpleText::set_draw_colour(float const* c) {
-  if (c)
-    set_draw_colour_line_override(c);
-  else
-    set_draw_colour_line();
-}
+void SimpleText::set_draw_colour(float const* c) { qelcolour::Line(*this, c); }
 
 bool SimpleText::isLine() const { return true; }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "primitives/drawcolour.h"
 #include "primitives/glheaders.h"
 #include "primitives/sweep.h"
 #include "primitives/tube.h"
@@ -55,12 +56,7 @@ void TorusElement::draw(double const*, int) {
 void TorusElement::DrawPovray(QEL_POVRAY_ARGS) {}
 void TorusElement::DrawPostScript(QEL_POSTSCRIPT_ARGS) {}
 
-void TorusElement::set_draw_colour(float const* c) {
-  if (c)
-    set_draw_colour_poly_override(c);
-  else
-    set_draw_colour_poly();
-}
+void TorusElement::set_draw_colour(float const* c) { qelcolour::Poly(*this, c); }
 
 bool TorusElement::isLine() const { return false; }
 

@@ -142,9 +142,12 @@ int CXXCircle::meetsCircle(const CXXCircle& other, std::vector<CXXCoord>& points
   double const D = a * b;
   double const den = A * B - D * D;
   CXXCoord const p = a * ((A - D) * B / den) + b * ((B - D) * A / den);
+  // den is |a x b|^2. Planes that are parallel up to rounding leave a residue of it, and p is
+  // then a quotient of rounding errors rather than a point of both planes.
+  bool const parallel = !(den > 1e-12 * A * B);
   bool const finite = std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
   double const pSq = p.get3DLengthSq();
-  if (!finite || !(R * R > pSq)) {
+  if (parallel || !finite || !(R * R > pSq)) {
     if (other.theNormal * (theCentreOfCircle - other.theCentreOfCircle) >= 0.0) return 2;
     if (theNormal * (other.theCentreOfCircle - theCentreOfCircle) >= 0.0) return 1;
     return 3;
@@ -200,21 +203,39 @@ bool InFront(const CXXCircle& c, const CXXCircleNode& node) {
 }  // namespace
 
 void CXXCircle::trimOwnNodes() {
-  // Nodes come in pairs, one pair per crossing circle.
-  int const n = getNNodes();
-  for (int k = 0; k < n; k += 2) {
+  // Nodes come in pairs, one pair per crossing circle; a node goes when it lies in front of
+  // any crossing circle but its own. Stopping once every node is gone changes nothing, so each
+  // node is judged alone and its scan ends at the first circle that buries it. The plane test
+  // is InFront's four-term sum.
+  struct Plane {
+    const CXXCircle* circle;
+    double n[4], c[4];
+  };
+  std::vector<Plane> planes;
+  int const count = getNNodes();
+  for (int k = 0; k < count; k += 2) {
     const CXXCircle* c = nodes[k].otherCircle;
     if (!c) continue;
-    int live = 0;
-    for (CXXCircleNode& node : nodes) {
-      if (node.deleted != 0) continue;
-      if (node.otherCircle != c && InFront(*c, node)) {
+    Plane p;
+    p.circle = c;
+    for (int i = 0; i < 4; ++i) {
+      p.n[i] = c->theNormal[i];
+      p.c[i] = c->theCentreOfCircle[i];
+    }
+    planes.push_back(p);
+  }
+  for (CXXCircleNode& node : nodes) {
+    if (node.deleted != 0) continue;
+    double const x[4] = {node.coord[0], node.coord[1], node.coord[2], node.coord[3]};
+    for (const Plane& p : planes) {
+      if (p.circle == node.otherCircle) continue;
+      double const front = p.n[0] * (x[0] - p.c[0]) + p.n[1] * (x[1] - p.c[1]) +
+                           p.n[2] * (x[2] - p.c[2]) + p.n[3] * (x[3] - p.c[3]);
+      if (front >= 0.0) {
         node.deleted = 1;
-      } else {
-        ++live;
+        break;
       }
     }
-    if (live == 0) return;
   }
 }
 

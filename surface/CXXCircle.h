@@ -66,6 +66,7 @@ class QEL_EXPORT CXXCircle {
   // A nonzero value also removes every node.
   void setEaten(int value);
   int addNode(const CXXCircleNode& node);
+  void reserveNodes(int n) { nodes.reserve(n); }
   // Two reference nodes at one point, so that the whole circle is one segment.
   void setArbitraryReference();
   // Flags as deleted the nodes in front of another of the circles that cross this one.

@@ -85,6 +85,8 @@ int CXXNewHood::findSegments() {
   }
   int const n = nCircles();
   std::vector<CXXCoord> points(2);
+  // Room for two nodes per other circle: no node list grows while the pairs are met.
+  for (CXXCircle& c : theCircles) c.reserveNodes(2 * n);
   for (int i = 0; i < n; ++i) {
     CXXCircle& ci = theCircles[i];
     for (int j = i + 1; j < n && !ci.getEaten(); ++j) {

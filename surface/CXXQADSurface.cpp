@@ -40,6 +40,21 @@ void Bounds(double lo, double hi, double spacing, int& low, int& high) {
   high = b >= 0.0 ? static_cast<int>(b + 1.0) : static_cast<int>(b);
 }
 
+// The smallest box about the atoms' centres.
+void AtomBox(CAtom* const* atoms, int n, double (&lo)[3], double (&hi)[3]) {
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = 1e30;
+    hi[k] = -1e30;
+  }
+  for (int i = 0; i < n; ++i) {
+    double const x[3] = {atoms[i]->x, atoms[i]->y, atoms[i]->z};
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], x[k]);
+      hi[k] = std::max(hi[k], x[k]);
+    }
+  }
+}
+
 }  // namespace
 
 CXXQADSurface::CXXQADSurface(CMMDBManager* manager, int selHnd, double probeRadius,
@@ -133,14 +148,8 @@ bool CXXQADSurface::checkInput() {
   if (theNAtoms == 0) return true;
   // The grid's size, counted in 64 bits before anything is allocated; its indices must stay
   // well inside clipper's ints.
-  double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
-  for (int i = 0; i < theNAtoms; ++i) {
-    double const x[3] = {theAtoms[i]->x, theAtoms[i]->y, theAtoms[i]->z};
-    for (int k = 0; k < 3; ++k) {
-      lo[k] = std::min(lo[k], x[k]);
-      hi[k] = std::max(hi[k], x[k]);
-    }
-  }
+  double lo[3], hi[3];
+  AtomBox(theAtoms, theNAtoms, lo, hi);
   double const pad = 2.0 * theSpacing + 2.0 * theProbeRadius + theLargestRadius;
   std::int64_t points = 1;
   bool fits = true;
@@ -180,14 +189,8 @@ clipper::Grid_range CXXQADSurface::rangeAbout(const clipper::Coord_orth& centre,
 
 int CXXQADSurface::prepareGrids() {
   if (theNAtoms == 0) return 0;
-  double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
-  for (int i = 0; i < theNAtoms; ++i) {
-    double const x[3] = {theAtoms[i]->x, theAtoms[i]->y, theAtoms[i]->z};
-    for (int k = 0; k < 3; ++k) {
-      lo[k] = std::min(lo[k], x[k]);
-      hi[k] = std::max(hi[k], x[k]);
-    }
-  }
+  double lo[3], hi[3];
+  AtomBox(theAtoms, theNAtoms, lo, hi);
   double const pad = 2.0 * theSpacing + 2.0 * theProbeRadius + theLargestRadius;
   int low[3], high[3], n[3];
   for (int k = 0; k < 3; ++k) {
@@ -203,8 +206,26 @@ int CXXQADSurface::prepareGrids() {
   theFlagMap.init(theSpacegroup, theCell, theSampling);
   theDistanceMap = 0.0;
   theFlagMap = 0;
+  for (int k = 0; k < 3; ++k) {
+    theLow[k] = low[k];
+    theDims[k] = n[k];
+  }
+  size_t const points = static_cast<size_t>(n[0]) * n[1] * n[2];
+  theFlags.assign(points, 0);
+  theValues.assign(points, 0.0);
   theGridsMade = true;
   return 0;
+}
+
+bool CXXQADSurface::clip(const clipper::Grid_range& range, int lo[3], int hi[3]) const {
+  int const a[3] = {range.min().u(), range.min().v(), range.min().w()};
+  int const b[3] = {range.max().u(), range.max().v(), range.max().w()};
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = std::max(a[k], theLow[k]);
+    hi[k] = std::min(b[k], theLow[k] + theDims[k] - 1);
+    if (lo[k] > hi[k]) return false;
+  }
+  return true;
 }
 
 int CXXQADSurface::makeDistanceSqMap() {
@@ -212,18 +233,18 @@ int CXXQADSurface::makeDistanceSqMap() {
   for (int i = 0; i < theNAtoms; ++i) {
     double const R = theRadii[i] + theProbeRadius;
     double const cx = theAtoms[i]->x, cy = theAtoms[i]->y, cz = theAtoms[i]->z;
-    clipper::Grid_range const range = rangeAbout(clipper::Coord_orth(cx, cy, cz), R);
-    clipper::Xmap_base::Map_reference_coord ix(theFlagMap);
-    for (int u = range.min().u(); u <= range.max().u(); ++u) {
+    int lo[3], hi[3];
+    if (!clip(rangeAbout(clipper::Coord_orth(cx, cy, cz), R), lo, hi)) continue;
+    for (int u = lo[0]; u <= hi[0]; ++u) {
       double const dx = u * d - cx;
       if (std::fabs(dx) >= R) continue;
-      for (int v = range.min().v(); v <= range.max().v(); ++v) {
+      for (int v = lo[1]; v <= hi[1]; ++v) {
         double const dy = v * d - cy;
         if (std::fabs(dy) >= R) continue;
-        ix.set_coord(clipper::Coord_grid(u, v, range.min().w()));
-        for (int w = range.min().w(); w <= range.max().w(); ++w, ix.next_w()) {
+        size_t const column = at(u, v, 0);
+        for (int w = lo[2]; w <= hi[2]; ++w) {
           double const dz = w * d - cz;
-          if (dx * dx + dy * dy + dz * dz < R * R) theFlagMap[ix] = 2;
+          if (dx * dx + dy * dy + dz * dz < R * R) theFlags[column + (w - theLow[2])] = 2;
         }
       }
     }
@@ -232,10 +253,9 @@ int CXXQADSurface::makeDistanceSqMap() {
 }
 
 int CXXQADSurface::setInaccessibleDistanceSq() {
-  if (!theGridsMade) return 0;
   double const E2 = Sq(theSpacing + theProbeRadius);
-  for (clipper::Xmap_base::Map_reference_index ix = theFlagMap.first(); !ix.last(); ix.next()) {
-    if (theFlagMap[ix] == 2) theDistanceMap[ix] = E2;
+  for (size_t k = 0; k < theFlags.size(); ++k) {
+    if (theFlags[k] == 2) theValues[k] = E2;
   }
   return 0;
 }
@@ -257,26 +277,27 @@ int CXXQADSurface::allowProbeToEatWithinGridRange(clipper::Coord_orth probe,
   clipper::Grid_range range;
   gdIntersection(reach, limit, range);
   double const d = theSpacing;
-  clipper::Xmap_base::Map_reference_coord ix(theFlagMap);
-  for (int u = range.min().u(); u <= range.max().u(); ++u) {
+  int lo[3], hi[3];
+  if (!clip(range, lo, hi)) return 0;
+  for (int u = lo[0]; u <= hi[0]; ++u) {
     double const dx = u * d - probe.x();
     if (dx * dx >= E * E) continue;
-    for (int v = range.min().v(); v <= range.max().v(); ++v) {
+    for (int v = lo[1]; v <= hi[1]; ++v) {
       double const dy = v * d - probe.y();
       double const rest = E * E - dx * dx - dy * dy;
       if (rest <= 0.0) continue;
       // Only the part of the column inside the probe's reach can change; one point of slack
       // on each side keeps the strict test below the one that decides.
       double const half = std::sqrt(rest);
-      int const w0 = std::max(range.min().w(), static_cast<int>(std::floor((probe.z() - half) / d)) - 1);
-      int const w1 = std::min(range.max().w(), static_cast<int>(std::ceil((probe.z() + half) / d)) + 1);
-      if (w0 > w1) continue;
-      ix.set_coord(clipper::Coord_grid(u, v, w0));
-      for (int w = w0; w <= w1; ++w, ix.next_w()) {
-        if (theFlagMap[ix] != 2) continue;
+      int const w0 = std::max(lo[2], static_cast<int>(std::floor((probe.z() - half) / d)) - 1);
+      int const w1 = std::min(hi[2], static_cast<int>(std::ceil((probe.z() + half) / d)) + 1);
+      size_t const column = at(u, v, 0);
+      for (int w = w0; w <= w1; ++w) {
+        size_t const k = column + (w - theLow[2]);
+        if (theFlags[k] != 2) continue;
         double const dz = w * d - probe.z();
         double const d2 = dx * dx + dy * dy + dz * dz;
-        double& value = theDistanceMap[ix];
+        double& value = theValues[k];
         if (d2 < E * E && d2 < value) value = d2;
       }
     }
@@ -285,7 +306,10 @@ int CXXQADSurface::allowProbeToEatWithinGridRange(clipper::Coord_orth probe,
 }
 
 int CXXQADSurface::coordIsBuriedByNeighbours(clipper::Coord_orth& probe, int i) {
-  for (int j : theNeighbours[i]) {
+  // Whether any neighbour buries the probe does not depend on the order they are tried in:
+  // the nearest neighbours, likeliest to bury a probe touching atom i, come first.
+  const std::vector<int>& order = theNearestFirst.empty() ? theNeighbours[i] : theNearestFirst[i];
+  for (int j : order) {
     if (j == i) continue;
     double const reach = theProbeRadius + theRadii[j];
     double const dx = probe.x() - theAtoms[j]->x;
@@ -304,6 +328,15 @@ int CXXQADSurface::addProbe(clipper::Coord_orth probe) {
 }
 
 int CXXQADSurface::addProbesFromVdwSurface() {
+  theNearestFirst = theNeighbours;
+  for (int i = 0; i < theNAtoms; ++i) {
+    auto const distanceSq = [&](int j) {
+      return Sq(theAtoms[j]->x - theAtoms[i]->x) + Sq(theAtoms[j]->y - theAtoms[i]->y) +
+             Sq(theAtoms[j]->z - theAtoms[i]->z);
+    };
+    std::stable_sort(theNearestFirst[i].begin(), theNearestFirst[i].end(),
+                     [&](int a, int b) { return distanceSq(a) < distanceSq(b); });
+  }
   double const d = theSpacing;
   for (int i = 0; i < theNAtoms; ++i) {
     double const r = theRadii[i];
@@ -338,6 +371,7 @@ int CXXQADSurface::addProbesFromVdwSurface() {
       }
     }
   }
+  theNearestFirst.clear();
   return 0;
 }
 
@@ -366,6 +400,8 @@ int CXXQADSurface::toruses() {
       const CXXCoord& n = circle.getNormal();
       double const rho = circle.theRadiusOfCircle;
       const CXXCoord& e = circle.getReferenceUnitRadius();
+      double const n0 = n[0], n1 = n[1], n2 = n[2], n3 = n[3];
+      double const C0 = C[0], C1 = C[1], C2 = C[2], C3 = C[3];
       double lo[3], hi[3];
       for (int t = 0; t < 3; ++t) {
         double const ext = rho * std::sqrt(std::max(0.0, 1.0 - n[t] * n[t])) + p;
@@ -379,26 +415,29 @@ int CXXQADSurface::toruses() {
           clipper::Coord_orth(hi[0], hi[1], hi[2]).coord_frac(theCell).coord_grid(theSampling));
       clipper::Grid_range T;
       gdIntersection(box, A, T);
-      clipper::Xmap_base::Map_reference_coord ix(theFlagMap);
-      for (int u = T.min().u(); u <= T.max().u(); ++u) {
-        for (int v = T.min().v(); v <= T.max().v(); ++v) {
-          if (T.min().w() > T.max().w()) continue;
-          ix.set_coord(clipper::Coord_grid(u, v, T.min().w()));
-          for (int w = T.min().w(); w <= T.max().w(); ++w, ix.next_w()) {
-            if (theFlagMap[ix] != 2) continue;
-            CXXCoord const x(u * d, v * d, w * d, 0.0);
-            CXXCoord const offset = x - C;
-            double const h = n * offset;
+      int lo3[3], hi3[3];
+      if (!clip(T, lo3, hi3)) continue;
+      for (int u = lo3[0]; u <= hi3[0]; ++u) {
+        for (int v = lo3[1]; v <= hi3[1]; ++v) {
+          size_t const column = at(u, v, 0);
+          for (int w = lo3[2]; w <= hi3[2]; ++w) {
+            size_t const cell = column + (w - theLow[2]);
+            if (theFlags[cell] != 2) continue;
+            // CXXCoord's arithmetic written out on doubles, term for term.
+            double const x[4] = {u * d, v * d, w * d, 0.0};
+            double const h = n0 * (x[0] - C0) + n1 * (x[1] - C1) + n2 * (x[2] - C2) +
+                             n3 * (x[3] - C3);
             if (!(std::fabs(h) < E)) continue;
-            CXXCoord const inPlane = (x - n * h) - C;
-            double const L2 = inPlane.get3DLengthSq();
+            double const ip[4] = {(x[0] - n0 * h) - C0, (x[1] - n1 * h) - C1,
+                                  (x[2] - n2 * h) - C2, (x[3] - n3 * h) - C3};
+            double const L2 = ip[0] * ip[0] + ip[1] * ip[1] + ip[2] * ip[2];
             if (!(Sq(rho - p) < L2 && L2 < Sq(rho + p))) continue;
             double const s = std::sqrt(E * E - h * h);
             if (!(Sq(rho - s) < L2 && L2 < Sq(rho + s))) continue;
-            double const L = std::sqrt(L2);
-            CXXCoord const Q = C + inPlane * (rho / L);
-            double const D2 = (x - Q).get3DLengthSq();
-            double& value = theDistanceMap[ix];
+            double const f = rho / std::sqrt(L2);
+            CXXCoord const Q(C0 + ip[0] * f, C1 + ip[1] * f, C2 + ip[2] * f, C3 + ip[3] * f);
+            double const D2 = Sq(x[0] - Q.x()) + Sq(x[1] - Q.y()) + Sq(x[2] - Q.z());
+            double& value = theValues[cell];
             if (!(D2 < value)) continue;
             for (int sgm = 0; sgm < circle.nSegments(); ++sgm) {
               double const stop = circle.getNode(circle.stop(sgm))->angle;
@@ -441,15 +480,16 @@ int CXXQADSurface::toruses() {
 int CXXQADSurface::allowProbesToEat() {
   double const E = theSpacing + theProbeRadius, d = theSpacing;
   for (const clipper::Coord_orth& q : theProbes) {
-    clipper::Grid_range const range = rangeAbout(q, E);
-    clipper::Xmap_base::Map_reference_coord ix(theFlagMap);
-    for (int u = range.min().u(); u <= range.max().u(); ++u) {
-      for (int v = range.min().v(); v <= range.max().v(); ++v) {
-        ix.set_coord(clipper::Coord_grid(u, v, range.min().w()));
-        for (int w = range.min().w(); w <= range.max().w(); ++w, ix.next_w()) {
-          if (theFlagMap[ix] != 2) continue;
+    int lo[3], hi[3];
+    if (!clip(rangeAbout(q, E), lo, hi)) continue;
+    for (int u = lo[0]; u <= hi[0]; ++u) {
+      for (int v = lo[1]; v <= hi[1]; ++v) {
+        size_t const column = at(u, v, 0);
+        for (int w = lo[2]; w <= hi[2]; ++w) {
+          size_t const k = column + (w - theLow[2]);
+          if (theFlags[k] != 2) continue;
           double const d2 = Sq(u * d - q.x()) + Sq(v * d - q.y()) + Sq(w * d - q.z());
-          double& value = theDistanceMap[ix];
+          double& value = theValues[k];
           if (d2 <= E * E && d2 <= value) value = d2;
         }
       }
@@ -460,9 +500,20 @@ int CXXQADSurface::allowProbesToEat() {
 
 int CXXQADSurface::sqrtDistanceSq() {
   if (!theGridsMade) return 0;
-  for (clipper::Xmap_base::Map_reference_index ix = theDistanceMap.first(); !ix.last(); ix.next()) {
-    double& value = theDistanceMap[ix];
+  for (double& value : theValues) {
     if (value != 0.0) value = std::sqrt(value);
+  }
+  // The maps receive the working values; the plane beyond the range keeps its 0s.
+  clipper::Xmap_base::Map_reference_coord ix(theDistanceMap);
+  for (int u = 0; u < theDims[0]; ++u) {
+    for (int v = 0; v < theDims[1]; ++v) {
+      ix.set_coord(clipper::Coord_grid(theLow[0] + u, theLow[1] + v, theLow[2]));
+      size_t const column = at(theLow[0] + u, theLow[1] + v, 0);
+      for (int w = 0; w < theDims[2]; ++w, ix.next_w()) {
+        theDistanceMap[ix] = theValues[column + w];
+        theFlagMap[ix] = theFlags[column + w];
+      }
+    }
   }
   return 0;
 }

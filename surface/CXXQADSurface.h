@@ -94,6 +94,12 @@ class QEL_EXPORT CXXQADSurface {
                     const clipper::Coord_orth* position, clipper::Coord_orth* edgeVertices,
                     std::vector<clipper::Coord_orth>& cubeVertices, int (*triangles)[3]);
   bool checkInput();
+  // The part of a range inside the grid range; false when nothing is left.
+  bool clip(const clipper::Grid_range& range, int lo[3], int hi[3]) const;
+  // Offset of grid point (u, v, w) of the grid range in the working arrays, w counted from 0.
+  size_t at(int u, int v, int w) const {
+    return (static_cast<size_t>(u - theLow[0]) * theDims[1] + (v - theLow[1])) * theDims[2] + w;
+  }
 
   double theSpacing;
   double theProbeRadius;
@@ -112,11 +118,19 @@ class QEL_EXPORT CXXQADSurface {
   std::vector<clipper::Coord_orth> theNormals;
   std::vector<clipper::Coord_orth> theProbes;
   std::vector<std::vector<int>> theNeighbours;
+  // The neighbour lists nearest first, for the burial tests of the van der Waals probes.
+  std::vector<std::vector<int>> theNearestFirst;
   std::vector<double> theRadii;
   double theLargestRadius;
   bool theRefusal;
   bool theGridsMade;
   std::clock_t theClock;
+  // Flags and squared distances over the grid range while the maps are worked on, copied into
+  // the two maps once the distances are final.
+  int theLow[3] = {0, 0, 0};
+  int theDims[3] = {0, 0, 0};
+  std::vector<unsigned char> theFlags;
+  std::vector<double> theValues;
 };
 
 #endif

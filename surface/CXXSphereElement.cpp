@@ -341,25 +341,20 @@ int CXXSphereElement::addVertex(const CXXCircleNode& node) {
     int const e = addVertex(vertex);
     // Both children keep the split edge's circle, so that later nodes on it split them again;
     // the new inner line from e to the opposite vertex lies on no circle.
-    CXXSphereFlatTriangle first = t;
-    int corners[3] = {t.element(0), t.element(1), t.element(2)};
-    corners[a1] = e;
-    first.setIjk(corners);
-    first.theEdgeNodes[a1] = node;
-    first.theEdgeCircles[a1] = nullptr;
-    theFlatTriangles.push_back(first);
-    ++theDrawnCount;
-    theFlaggedEdges.push_back(TriangleEdgePair{nFlatTriangles() - 1, a});
-
-    CXXSphereFlatTriangle second = t;
-    int secondCorners[3] = {t.element(0), t.element(1), t.element(2)};
-    secondCorners[a] = e;
-    second.setIjk(secondCorners);
-    second.theEdgeNodes[a] = node;
-    second.theEdgeCircles[a2] = nullptr;
-    theFlatTriangles.push_back(second);
-    ++theDrawnCount;
-    theFlaggedEdges.push_back(TriangleEdgePair{nFlatTriangles() - 1, a});
+    // Each child has corner `moved` at e, the node on edge `noded` and no circle on `cleared`.
+    auto addChild = [&](int moved, int noded, int cleared) {
+      CXXSphereFlatTriangle child = t;
+      int corners[3] = {t.element(0), t.element(1), t.element(2)};
+      corners[moved] = e;
+      child.setIjk(corners);
+      child.theEdgeNodes[noded] = node;
+      child.theEdgeCircles[cleared] = nullptr;
+      theFlatTriangles.push_back(child);
+      ++theDrawnCount;
+      theFlaggedEdges.push_back(TriangleEdgePair{nFlatTriangles() - 1, a});
+    };
+    addChild(a1, a1, a1);
+    addChild(a, a, a2);
 
     theFlatTriangles[i].setDoDraw(0);
     --theDrawnCount;

@@ -6,6 +6,8 @@
 #include <limits>
 #include <locale>
 #include <sstream>
+#include <iterator>
+#include <utility>
 
 #include <mmdb2/mmdb_manager.h>
 #include <mmdb2/mmdb_tables.h>
@@ -216,6 +218,21 @@ int CXXSurface::upLoadSphere(const CXXSphereElement& element, double probeRadius
   return 0;
 }
 
+void CXXSurface::appendTaking(CXXSurface& other) {
+  int const base = numberOfVertices();
+  if (vectorHandles.empty()) vectorHandles = other.vectorHandles;
+  if (scalarHandles.empty()) scalarHandles = other.scalarHandles;
+  if (pointerHandles.empty()) pointerHandles = other.pointerHandles;
+  vertexList.insert(vertexList.end(), std::make_move_iterator(other.vertexList.begin()),
+                    std::make_move_iterator(other.vertexList.end()));
+  for (CXXTriangle t : other.triangleList) {
+    t.setIjk(t.element(0) + base, t.element(1) + base, t.element(2) + base);
+    triangleList.push_back(t);
+  }
+  triangleCount = numberOfTriangles();
+  other.init();
+}
+
 int CXXSurface::appendSurface(const CXXSurface& other) {
   if (&other == this) {
     // Copied first: inserting would read the list it grows.
@@ -227,7 +244,6 @@ int CXXSurface::appendSurface(const CXXSurface& other) {
   if (scalarHandles.empty()) scalarHandles = other.scalarHandles;
   if (pointerHandles.empty()) pointerHandles = other.pointerHandles;
   vertexList.insert(vertexList.end(), other.vertexList.begin(), other.vertexList.end());
-  triangleList.reserve(triangleList.size() + other.triangleList.size());
   for (CXXTriangle t : other.triangleList) {
     t.setIjk(t.element(0) + base, t.element(1) + base, t.element(2) + base);
     triangleList.push_back(t);
@@ -256,15 +272,19 @@ void CXXSurface::compress(double tolerance) {
   for (int i = 0; i < n; ++i) {
     if (std::isfinite(vertexList[i].coordRef(hv).x())) order.push_back(i);
   }
-  auto xOf = [&](int i) { return vertexList[i].coordRef(hv).x(); };
+  std::vector<double> xs(n);
+  for (int i = 0; i < n; ++i) xs[i] = vertexList[i].coordRef(hv).x();
+  auto xOf = [&xs](int i) { return xs[i]; };
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return xOf(a) < xOf(b); });
 
+  // Kept vertices move out of the list; later ones compare with the kept copies.
   std::vector<CXXSurfaceVertex> kept;
+  kept.reserve(n);
   std::vector<int> keptNumber(n, -1);
   std::vector<int> newNumber(n);
   for (int i = 0; i < n; ++i) {
-    const CXXSurfaceVertex& v = vertexList[i];
-    double const x = v.coordRef(hv).x();
+    CXXSurfaceVertex& v = vertexList[i];
+    double const x = xs[i];
     int match = -1;
     if (std::isfinite(x) && window >= 0.0) {
       auto j = std::lower_bound(order.begin(), order.end(), x - window,
@@ -272,7 +292,7 @@ void CXXSurface::compress(double tolerance) {
       for (; j != order.end() && xOf(*j) <= x + window; ++j) {
         int const m = keptNumber[*j];
         if (*j >= i || m < 0 || (match >= 0 && m > match)) continue;
-        const CXXSurfaceVertex& k = vertexList[*j];
+        const CXXSurfaceVertex& k = kept[m];
         if (close(v.coordRef(hv), k.coordRef(hv)) && close(v.coordRef(hn), k.coordRef(hn))) {
           match = m;
         }
@@ -281,7 +301,7 @@ void CXXSurface::compress(double tolerance) {
     if (match < 0) {
       match = static_cast<int>(kept.size());
       keptNumber[i] = match;
-      kept.push_back(v);
+      kept.push_back(std::move(v));
     }
     newNumber[i] = match;
   }

@@ -170,6 +170,9 @@ class QEL_EXPORT CXXSurface {
  private:
   static int registerName(std::map<std::string, int>& handles, const std::string& name);
   static int readHandle(const std::map<std::string, int>& handles, const std::string& name);
+  // appendSurface for a piece that is not needed afterwards: its vertices move, and it is left
+  // empty.
+  void appendTaking(CXXSurface& other);
   // Lengthens the vertex list to n vertices when it is shorter.
   void growTo(int n);
 };

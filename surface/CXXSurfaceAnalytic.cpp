@@ -134,7 +134,7 @@ int CXXSurface::calculateFromAtoms(CMMDBManager* manager, int selHnd, int contex
     CXXSurface piece;
     hood.triangulateAsRegularHoodInto(&piece, delta, &unitSphere);
     piece.compress(0.005);
-    appendSurface(piece);
+    appendTaking(piece);
   }
 
   if (blend) {

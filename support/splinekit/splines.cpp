@@ -1,6 +1,55 @@
 #include "support/splinekit/splines.h"
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Below this many control points the curve is de Casteljau's construction itself; above it the
+// Bernstein form, whose work per sample does not grow with the square of the points.
+constexpr size_t kDirectBezier = 32;
+
+// The Bernstein combination of the points at t in (0, 1) from the terms that matter: the weights
+// C(m, k) t^k (1 - t)^(m - k) relative to the largest, at k = floor((m + 1) t), by their ratios
+// (so long curves neither overflow nor underflow), until they fall below 1e-20 of it.
+// up[k] = (m - k) / (k + 1) and down[k] = k / (m - k + 1) are the binomial ratios.
+Cartesian Bernstein(std::vector<Cartesian> const& points, std::vector<double> const& up,
+                    std::vector<double> const& down, double t) {
+  long const m = long(points.size()) - 1;
+  double const q = t / (1.0 - t), invq = (1.0 - t) / t;
+  long const mode = std::min(m, std::max(0L, long(std::floor(double(m + 1) * t))));
+  double x = 0.0, y = 0.0, z = 0.0, sum = 0.0;
+  auto add = [&](long k, double w) {
+    Cartesian const& p = points[size_t(k)];
+    x += w * p.x;
+    y += w * p.y;
+    z += w * p.z;
+    sum += w;
+  };
+  add(mode, 1.0);
+  double w = 1.0;
+  for (long k = mode; k < m && w > 1e-20; ++k) {
+    w *= up[size_t(k)] * q;
+    add(k + 1, w);
+  }
+  w = 1.0;
+  for (long k = mode; k > 0 && w > 1e-20; --k) {
+    w *= down[size_t(k)] * invq;
+    add(k - 1, w);
+  }
+  return Cartesian(x / sum, y / sum, z / sum, 1.0);
+}
+
+}  // namespace
+
+// de Casteljau's construction at t.
+Cartesian Casteljau(std::vector<Cartesian> const& points, double t, std::vector<Cartesian>& w) {
+  w = points;
+  for (size_t r = points.size() - 1; r >= 1; --r) {
+    for (size_t k = 0; k < r; ++k) w[k] = (1.0 - t) * w[k] + t * w[k + 1];
+  }
+  return w[0];
+}
 
 std::vector<Cartesian> BezierCurve(std::vector<Cartesian> const& points, unsigned int density) {
   std::vector<Cartesian> curve;
@@ -10,13 +59,17 @@ std::vector<Cartesian> BezierCurve(std::vector<Cartesian> const& points, unsigne
   double const dt = 1.0 / count;
   double t = 0.0;
   curve.reserve(size_t(count) + 1);
+  std::vector<double> up, down;
+  if (m >= kDirectBezier)
+    for (size_t k = 0; k <= m; ++k) {
+      up.push_back(double(m - k) / double(k + 1));
+      down.push_back(double(k) / double(m - k + 1));
+    }
   std::vector<Cartesian> w;
   for (unsigned int i = 0; i <= count; ++i) {
-    w = points;
-    for (size_t r = m; r >= 1; --r) {
-      for (size_t k = 0; k < r; ++k) w[k] = (1.0 - t) * w[k] + t * w[k + 1];
-    }
-    curve.push_back(w[0]);
+    // The ends (where the summed parameter may step past 1) keep the construction itself.
+    bool const direct = m < kDirectBezier || t <= 0.0 || t >= 1.0;
+    curve.push_back(direct ? Casteljau(points, t, w) : Bernstein(points, up, down, t));
     t += dt;  // by addition, so the last sample sits where count steps of dt end
   }
   return curve;
@@ -38,22 +91,15 @@ class Knots {
   std::vector<double> const& a_;
 };
 
-bool InRange(std::vector<Cartesian> const& w, long i) { return i >= 0 && size_t(i) < w.size(); }
-
-// w[target] = u w[first] + (1 - u) w[second], u = (right - t) / (right - left).
-void Blend(std::vector<Cartesian>& w, long target, long first, long second, double t,
-           double left, double right) {
-  if (!InRange(w, target) || !InRange(w, first) || !InRange(w, second)) return;
-  double const width = right - left;
-  if (width == 0.0) return;
-  double const u = (right - t) / width;
-  w[size_t(target)] = u * w[size_t(first)] + (1.0 - u) * w[size_t(second)];
-}
-
 }  // namespace
 
-Cartesian DialASpline(double t, std::vector<double> const& knots,
-                      std::vector<Cartesian> const& points, int degree, int interpolate) {
+namespace {
+
+// The spline at t. Knots [0, sorted) are known to be in increasing order, so the knot span is
+// found by bisection there; the knots after them are searched one by one as before. Only the
+// control points the span blends are copied: every other entry keeps its control point.
+Cartesian Evaluate(double t, std::vector<double> const& knots, size_t sorted,
+                   std::vector<Cartesian> const& points, int degree, int interpolate) {
   if (points.empty()) return Cartesian();
   if (points.size() == 1) return points[0];
   long const n = long(points.size()) - 1;
@@ -62,8 +108,10 @@ Cartesian DialASpline(double t, std::vector<double> const& knots,
   Knots const a(knots);
 
   long const knot_count = long(knots.size());
-  long k = 0;
-  while (k < knot_count && knots[size_t(k)] < t) ++k;
+  sorted = std::min(sorted, knots.size());
+  long k = long(std::lower_bound(knots.begin(), knots.begin() + long(sorted), t) - knots.begin());
+  if (size_t(k) == sorted)
+    while (k < knot_count && knots[size_t(k)] < t) ++k;
   long h = k;
   while (k < knot_count && knots[size_t(k)] == t) ++k;
   if (k > n) {
@@ -75,10 +123,8 @@ Cartesian DialASpline(double t, std::vector<double> const& knots,
   long lo = k - c;
   long hi = k + 1 + c;
 
-  // Entries outside the range set below keep their control points.
-  std::vector<Cartesian> w(points);
+  long drop = 0;
   if (interpolate) {
-    long drop = 0;
     if (lo < 0) {
       drop = c - k;
       lo = 0;
@@ -95,24 +141,50 @@ Cartesian DialASpline(double t, std::vector<double> const& knots,
         lo = n - c;
       }
     }
-    for (long j = 1; j <= c; ++j) {
-      for (long i = lo; i <= hi - j; ++i) Blend(w, i, i, i + 1, t, a[i], a[i + j]);
-    }
-    h = 1 + c - drop;
-  } else {
+  }
+  long const hInterp = 1 + c - drop;
+  if (!interpolate) {
     if (lo < 0) {
       h += lo;
       lo = 0;
     }
     if (h < 0) h = 0;
+  } else {
+    h = hInterp;
+  }
+  long const last = lo + h;
+
+  // The entries [first, first + size) of the control points, the rest read through.
+  long const first = std::max(0L, std::min(lo, last));
+  long const top = std::min(n, std::max(hi, last));
+  std::vector<Cartesian> w;
+  if (top >= first) w.assign(points.begin() + first, points.begin() + top + 1);
+  auto inRange = [&](long i) { return i >= 0 && i <= n; };
+  auto blend = [&](long target, long one, long two, double left, double right) {
+    if (!inRange(target) || !inRange(one) || !inRange(two)) return;
+    double const width = right - left;
+    if (width == 0.0) return;
+    double const u = (right - t) / width;
+    w[size_t(target - first)] = u * w[size_t(one - first)] + (1.0 - u) * w[size_t(two - first)];
+  };
+  if (interpolate) {
+    for (long j = 1; j <= c; ++j) {
+      for (long i = lo; i <= hi - j; ++i) blend(i, i, i + 1, a[i], a[i + j]);
+    }
   }
   for (long j = 0; j < h; ++j) {
     long const s = 1 + c - j;
-    for (long i = h - 1; i >= j; --i) {
-      Blend(w, lo + i + 1, lo + i, lo + i + 1, t, a[lo + i], a[lo + i + s]);
-    }
+    for (long i = h - 1; i >= j; --i) blend(lo + i + 1, lo + i, lo + i + 1, a[lo + i], a[lo + i + s]);
   }
-  return InRange(w, lo + h) ? w[size_t(lo + h)] : w.back();
+  long const at = inRange(last) ? last : n;
+  return at >= first && at <= top ? w[size_t(at - first)] : points[size_t(at)];
+}
+
+}  // namespace
+
+Cartesian DialASpline(double t, std::vector<double> const& knots,
+                      std::vector<Cartesian> const& points, int degree, int interpolate) {
+  return Evaluate(t, knots, 0, points, degree, interpolate);
 }
 
 std::vector<Cartesian> SplineCurve(std::vector<Cartesian> const& points, int samples, int degree,
@@ -143,7 +215,7 @@ std::vector<Cartesian> SplineCurve(std::vector<Cartesian> const& points, int sam
 
   curve.reserve(size_t(samples));
   for (int i = 0; i < samples; ++i) {
-    curve.push_back(DialASpline(lo + i * step, knots, points, degree, interpolate));
+    curve.push_back(Evaluate(lo + i * step, knots, n + 1 + further, points, degree, interpolate));
   }
   return curve;
 }

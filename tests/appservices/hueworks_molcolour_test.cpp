@@ -158,6 +158,12 @@ TEST_F(MolColour, ByElement) {
   schemes()->atomtype->default_colour = kTan;
   mc.SetMode(1, 1, 1, -1, 0, nullptr);
   EXPECT_EQ(Colours(mc), (Ints{kTan, kTan, kBlue, kTan, kTan, kTan, kTan}));
+
+  // Of two carbon entries the last one colours carbons.
+  schemes()->atomtype->SetSchemeString(std::vector<std::string>{"*", " C", " O", " C"},
+                                       std::vector<std::string>{"grey", "green", "red", "cyan"});
+  mc.SetMode(1, 1, 1, -1, 0, nullptr);
+  EXPECT_EQ(Colours(mc), (Ints{kCyan, kRed, kTan, kTan, kTan, kTan, kTan}));
 }
 
 TEST_F(MolColour, ByResidueTypeWithAndWithoutTheOverlay) {
@@ -344,6 +350,18 @@ TEST_F(MolColour, ThroughEachChain) {
   double* water = v->GetRGB(37);
   EXPECT_DOUBLE_EQ(water[0] + water[1] + water[2], 3.0);
   delete[] water;
+
+  // A chain's waters count among its residues: its polymer runs short of the next colour.
+  moltest::Pdb wet;
+  for (int r = 1; r <= 3; ++r) Residue(wet, 'A', r, "GLY", kGly);
+  Residue(wet, 'A', 4, "HOH", kWater);
+  auto wetMol = ReadPdb(wet);
+  CMolColour wetColour(wetMol.get(), -1, schemes());
+  wetColour.SetMode(0, 15, 1, -1, 0, nullptr);
+  Reals wetWant;
+  for (double p : {0.0, 0.25, 0.5}) wetWant.insert(wetWant.end(), 4, p);
+  wetWant.push_back(-1.0);
+  ExpectPositions(Positions(wetColour), wetWant);
 
   // Chain starts from the given one: earlier chains run negative.
   mc.GetAtomColourVector();

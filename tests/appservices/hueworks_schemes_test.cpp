@@ -152,6 +152,13 @@ TEST_F(Schemes, SettingReplacesOnlyItsOwnKeys) {
   EXPECT_TRUE(s.GetSchemeString().empty());
   EXPECT_TRUE(s.GetSchemeColours().empty());
   EXPECT_EQ(s.GetSchemeInt(), (std::vector<int>{4, 5}));
+  // The other two C-array forms read a negative count as none too.
+  ASSERT_EQ(s.SetSchemeFloat(-1, keys, names), 0);
+  EXPECT_TRUE(s.GetSchemeFloat().empty());
+  ASSERT_EQ(s.SetSchemeInt(-3, ints, names), 0);
+  EXPECT_TRUE(s.GetSchemeInt().empty());
+  EXPECT_EQ(s.nColours, 0);
+  EXPECT_TRUE(s.GetSchemeColours().empty());
 }
 
 TEST_F(Schemes, NumbersAreLookedUpWhenSet) {

@@ -3,13 +3,12 @@ if(TARGET ribbon_snapshot)
   add_test(NAME ribbon_snapshot_writes_png
            COMMAND ribbon_snapshot ${CMAKE_BINARY_DIR}/ribbon_snapshot_test.png)
   set_tests_properties(ribbon_snapshot_writes_png PROPERTIES
-    PASS_REGULAR_EXPRESSION "^Wrote /.*ribbon_snapshot_test\\.png\nWrote /.*ribbon_snapshot_test\\.pov\n$"
+    PASS_REGULAR_EXPRESSION "Bonds: [0-9]+.*Wrote /[^\n]*ribbon_snapshot_test\\.png \\([0-9.]+ ms\\)\n.*Wrote /[^\n]*ribbon_snapshot_test\\.pov \\([0-9.]+ ms\\)\n$"
     ENVIRONMENT "DISPLAY=")
 endif()
 
-# The picture itself: size, one ribbon in each quarter, colours along the ribbons, grey inner
-# faces; the same from the POV-Ray scene rendered by POV-Ray (from scripts/setup); and a failed
-# write.
+# The picture itself: size, helix and strand ribbon colours and element-coloured sticks; the
+# POV-Ray scene rendered by POV-Ray (from scripts/setup); unreadable input and a failed write.
 find_program(QELVO_POVRAY povray)
 if(TARGET ribbon_snapshot AND TARGET pixfile)
   qel_add_gtest(ribbon_snapshot_tests SOURCES ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_test.cpp

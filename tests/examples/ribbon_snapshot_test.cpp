@@ -9,17 +9,18 @@
 
 namespace {
 
-// Runs the program headless with its output file and standard error sent to err_file.
-qeltest::CommandRun RunSnapshot(std::string const& output, std::string const& err_file) {
-  return qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' '" + output +
-                             "' 2>'" + err_file + "'");
+// Runs the program headless with its output file and input, standard error sent to err_file.
+qeltest::CommandRun RunSnapshot(std::string const& output, std::string const& err_file,
+                                std::string const& input = "") {
+  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' '" + output + "'";
+  if (!input.empty()) command += " '" + input + "'";
+  return qeltest::RunCommand(command + " 2>'" + err_file + "'");
 }
 
-// What a picture of the scene shows: how much of each quarter differs from the background, and
-// how many pixels are clearly red, green, blue and grey.
+// How many pixels differ from the background (the corner pixel), and how many show the helix
+// red, the strand gold and the carbon green of the sticks.
 struct Look {
-  double covered[4] = {0, 0, 0, 0};  // fractions of each quarter
-  int red = 0, green = 0, blue = 0, grey = 0;
+  int covered = 0, helix = 0, strand = 0, carbon = 0, phosphorus = 0;
 };
 
 Look LookAt(image_info image) {
@@ -28,58 +29,97 @@ Look LookAt(image_info image) {
   image.convert_rgb();
   unsigned char const* p = image.get_pixels();
   unsigned char const background[3] = {p[0], p[1], p[2]};
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      unsigned char const* q = p + 3 * (y * w + x);
-      int r = q[0], g = q[1], b = q[2];
-      int off = std::abs(r - background[0]) + std::abs(g - background[1]) + std::abs(b - background[2]);
-      if (off < 12) continue;
-      look.covered[4 * x / w] += 4.0 / (w * h);
-      look.red += r > 80 && r > 2 * g && r > 2 * b;
-      look.green += g > 80 && g > 2 * r && g > 2 * b;
-      look.blue += b > 80 && b > 2 * r && b > 2 * g;
-      look.grey += r > 40 && std::abs(r - g) < 8 && std::abs(g - b) < 8;
-    }
+  for (int i = 0; i < w * h; ++i) {
+    int const r = p[3 * i], g = p[3 * i + 1], b = p[3 * i + 2];
+    if (std::abs(r - background[0]) + std::abs(g - background[1]) + std::abs(b - background[2]) < 12) continue;
+    ++look.covered;
+    look.helix += r > 100 && r > 3 * g && r > 3 * b;
+    look.strand += r > 120 && g > 0.6 * r && g < 0.95 * r && b < 0.3 * r;
+    look.carbon += g > 80 && g > r && g > 1.3 * b && r > 0.5 * g;
+    look.phosphorus += r > 120 && b > 120 && g < 0.6 * r && g < 0.6 * b;
   }
   return look;
 }
 
-// One ribbon in each quarter of the picture, coloured red to blue along its length, and the
-// inner faces of the two-tone styles grey.
-void ExpectFourRibbons(Look const& look, int pixels) {
-  for (int quarter = 0; quarter < 4; ++quarter)
-    EXPECT_GT(look.covered[quarter], 0.05) << "quarter " << quarter;
-  EXPECT_GT(look.red, pixels / 600);
-  EXPECT_GT(look.green, pixels / 600);
-  EXPECT_GT(look.blue, pixels / 600);
-  EXPECT_GT(look.grey, pixels / 600);
+void ExpectMolecule(Look const& look, int pixels) {
+  EXPECT_GT(look.covered, pixels / 50);
+  EXPECT_GT(look.helix, pixels / 1000);
+  EXPECT_GT(look.strand, pixels / 1000);
+  EXPECT_GT(look.carbon, pixels / 2000);
 }
 
-TEST(RibbonSnapshot, WritesAPictureOfFourColouredRibbonsAndTheirScene) {
+TEST(RibbonSnapshot, DrawsTheDefaultEntryAsRibbonsAndSticksAndItsScene) {
   qeltest::TempDir dir;
   std::string png = dir.file("scene.png");
   qeltest::CommandRun run = RunSnapshot(png, dir.file("err.txt"));
   ASSERT_EQ(run.status, 0) << qeltest::ReadFile(dir.file("err.txt"));
-  EXPECT_EQ(run.out, "Wrote " + png + "\nWrote " + dir.file("scene.pov") + "\n");
+  for (char const* stage : {"atoms", "Bonds: ", "helices", "strands", "Primitives: ", "Wrote "})
+    EXPECT_NE(run.out.find(stage), std::string::npos) << stage << "\n" << run.out;
+  EXPECT_NE(run.out.find("Wrote " + dir.file("scene.pov")), std::string::npos);
 
   image_info image(png.c_str());
-  ASSERT_EQ(image.get_width(), 1024);
-  ASSERT_EQ(image.get_height(), 640);
-  Look const drawn = LookAt(image);
-  ExpectFourRibbons(drawn, 1024 * 640);
+  ASSERT_EQ(image.get_width(), 1600);
+  ASSERT_EQ(image.get_height(), 1200);
+  ExpectMolecule(LookAt(image), 1600 * 1200);
 
-  // POV-Ray renders the scene file into the same picture: the same ribbons in the same places.
   qeltest::CommandRun povray = qeltest::RunCommand(
-      "cd '" + dir.path() + "' && '" QEL_POVRAY "' +Iscene.pov +Orendered.png +FN +W384 +H240 -D -V 2>&1");
+      "cd '" + dir.path() + "' && '" QEL_POVRAY "' +Iscene.pov +Orendered.png +FN +W320 +H240 -D -V 2>&1");
   ASSERT_EQ(povray.status, 0) << povray.out;
   image_info rendered(dir.file("rendered.png").c_str());
-  ASSERT_EQ(rendered.get_width(), 384) << povray.out;
+  ASSERT_EQ(rendered.get_width(), 320) << povray.out;
   ASSERT_EQ(rendered.get_height(), 240);
-  Look const traced = LookAt(rendered);
-  ExpectFourRibbons(traced, 384 * 240);
-  for (int quarter = 0; quarter < 4; ++quarter)
-    EXPECT_NEAR(traced.covered[quarter], drawn.covered[quarter], 0.2 * drawn.covered[quarter])
-        << "quarter " << quarter;
+  EXPECT_GT(LookAt(rendered).covered, 320 * 240 / 50);
+}
+
+// A zinc finger (a helix and a hairpin of strands) with a phosphate in front of it, a ligand
+// that is drawn as sticks in its element colours (phosphorus pink).
+TEST(RibbonSnapshot, DrawsALigandAsSticks) {
+  std::string const entry = qeltest::ReadFile("/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb");
+  ASSERT_FALSE(entry.empty()) << "needs mustang-testdata";
+  std::string fixture;
+  for (std::size_t at = 0; at < entry.size();) {
+    std::size_t const end = entry.find('\n', at);
+    std::string const line = entry.substr(at, end - at);
+    if (line.rfind("ATOM", 0) == 0) fixture += line + "\n";
+    at = end == std::string::npos ? entry.size() : end + 1;
+  }
+  struct Atom { char const* name; double x, y, z; char const* element; };
+  Atom const phosphate[] = {{" P  ", 0.0, -1.0, 12.0, " P"},  {" O1 ", 1.5, -1.0, 12.0, " O"},
+                            {" O2 ", -0.5, 0.4, 12.0, " O"},  {" O3 ", -0.5, -1.7, 13.2, " O"},
+                            {" O4 ", -0.5, -1.7, 10.8, " O"}};
+  char line[96];
+  int serial = 900;
+  for (Atom const& a : phosphate) {
+    std::snprintf(line, sizeof line, "HETATM%5d %-4s PO4 B 101    %8.3f%8.3f%8.3f  1.00 20.00          %2s\n",
+                  ++serial, a.name, a.x, a.y, a.z, a.element);
+    fixture += line;
+  }
+  fixture += "END\n";
+  qeltest::TempDir dir;
+  qeltest::WriteFile(dir.file("fixture.pdb"), fixture);
+  std::string const png = dir.file("fixture.png");
+  qeltest::CommandRun run = RunSnapshot(png, dir.file("err.txt"), dir.file("fixture.pdb"));
+  ASSERT_EQ(run.status, 0) << qeltest::ReadFile(dir.file("err.txt"));
+  EXPECT_NE(run.out.find(": 295 atoms, 35 residues, 2 chains"), std::string::npos) << run.out;
+  image_info image(png.c_str());
+  ASSERT_EQ(image.get_width(), 1600);
+  Look const look = LookAt(image);
+  ExpectMolecule(look, 1600 * 1200);
+  EXPECT_GT(look.phosphorus, 100);
+}
+
+TEST(RibbonSnapshot, UnreadableInputFailsWithAMessage) {
+  qeltest::TempDir dir;
+  qeltest::WriteFile(dir.file("empty.pdb"), "");
+  struct Case { std::string input, message; };
+  for (Case const& c : {Case{dir.file("missing.pdb"), "ribbon_snapshot: cannot read " + dir.file("missing.pdb")},
+                        Case{dir.file("empty.pdb"), "ribbon_snapshot: " + dir.file("empty.pdb") + " holds no atoms"}}) {
+    qeltest::CommandRun run = RunSnapshot(dir.file("scene.png"), dir.file("err.txt"), c.input);
+    EXPECT_NE(run.status, 0) << c.input;
+    EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
+    std::string const err = qeltest::ReadFile(dir.file("err.txt"));
+    EXPECT_NE(err.find(c.message + "\n"), std::string::npos) << err;
+  }
 }
 
 TEST(RibbonSnapshot, UnwritableFileFailsWithAMessage) {

@@ -2,6 +2,7 @@
 // placement rules (known torsions, sibling groups and chiral centres, ring closure), the checks
 // and their messages, and restraint lists that name atoms the tree does not have.
 #include <cmath>
+#include <locale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -461,6 +462,18 @@ TEST_F(TreeRestraintTest, ChecksReportWhatTheTreeMisses) {
   }
 }
 
+TEST_F(TreeRestraintTest, ChecksWriteNumbersInTheCFormWhateverTheStreamLocale) {
+  // A comma-decimal locale that groups thousands; the messages keep the C form.
+  Tree t;
+  Restraints r;
+  r.n = 3;
+  r.Bond(0, 1, 1.5).Bond(1, 2, 1.4).Bond(2, 0, 1234.5).Ang(0, 1, 2, 90.0);
+  const std::locale saved = std::cout.imbue(std::locale("de_DE.UTF-8"));
+  const std::string out = Build(t, r);
+  std::cout.imbue(saved);
+  EXPECT_EQ(out, "Bad bond length(2 0): 1234.5 2.05183\n");
+}
+
 TEST_F(TreeRestraintTest, TorsionsNearTheSeam) {
   // The later entry sets the vertex; the check compares each entry with the dihedral.
   struct Case {
@@ -525,7 +538,7 @@ TEST_F(TreeRestraintTest, MalformedEntriesAreLeftOut) {
   bad.torsionValues.push_back(10.0);
   bad.torsions.push_back({3, 2, 1, 0});  // no value
   bad.chirals.insert(bad.chirals.begin(), {2, 1, 4, 5});
-  bad.chirals.insert(bad.chirals.begin(), {2, 1, 4, 6, -1});
+  bad.chirals.insert(bad.chirals.begin(), {2, 1, 4, 6, 1});  // would flip the side
   Tree expected;
   const std::string out = Build(expected, good);
   Tree t;

@@ -9,3 +9,11 @@ if(QELVO_BENCHMARKS AND TARGET chainsmith)
   qel_target_defaults(chainsmith_bench)
   target_link_libraries(chainsmith_bench PRIVATE chainsmith qeltestharness benchmark::benchmark_main)
 endif()
+
+if(QELVO_BENCHMARKS AND TARGET chainsmith)
+  find_package(GTest REQUIRED)
+  add_executable(hbond_bench ${CMAKE_CURRENT_LIST_DIR}/bench_hbond.cpp)
+  qel_target_defaults(hbond_bench)
+  target_link_libraries(hbond_bench PRIVATE chainsmith qeltestharness GTest::gtest
+                        benchmark::benchmark_main)
+endif()

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "molecule/mman_manager.h"
+#include "tests/molecule/chainsmith_bonding_fixture.h"
 #include "tests/molecule/chainsmith_mman_fixture.h"
 
 namespace bondlists {
@@ -45,37 +46,11 @@ inline moltest::Pdb TwoModelPentapeptide() {
   return Pentapeptide(pdb, 30.0).EndModel();
 }
 
-inline void Bond(CAtom* a, CAtom* b) {
-  a->AddBond(b, 1);
-  b->AddBond(a, 1);
-}
-
-// N-CA, CA-C, C-O, CA-CB in every residue of every model and C-N to the next residue.
-inline void BondPeptide(CMMDBManager& mol) {
-  for (int m = 1; m <= mol.GetNumberOfModels(); ++m) {
-    CChain* chain = mol.GetChain(m, "A");
-    if (!chain) continue;
-    CAtom* previousC = nullptr;
-    for (int r = 0; r < chain->GetNumberOfResidues(); ++r) {
-      CResidue* res = chain->GetResidue(r);
-      CAtom* n = res->GetAtom("N", "*", "*");
-      CAtom* ca = res->GetAtom("CA", "*", "*");
-      CAtom* c = res->GetAtom("C", "*", "*");
-      Bond(n, ca);
-      Bond(ca, c);
-      Bond(c, res->GetAtom("O", "*", "*"));
-      if (CAtom* cb = res->GetAtom("CB", "*", "*")) Bond(ca, cb);
-      if (previousC) Bond(previousC, n);
-      previousC = c;
-    }
-  }
-}
-
 // The pentapeptide read into a molecule and bonded.
 inline std::unique_ptr<mmantest::Molecule> BondedPentapeptide(
     moltest::Pdb const& pdb = PentapeptideText()) {
   auto mol = mmantest::ReadAs(pdb);
-  BondPeptide(*mol);
+  handbonds::BondPeptide(*mol);
   return mol;
 }
 

@@ -19,30 +19,13 @@ using moltest::Pdb;
 
 // Link lists: the peptide, nucleic and ignored links; links that fit nothing here; a link
 // that fits every pair.
-std::string LinkList(const std::string& rows) {
-  return "data_link_list\nloop_\n_chem_link.id\n_chem_link.comp_id_1\n_chem_link.mod_id_1\n"
-         "_chem_link.group_comp_1\n_chem_link.comp_id_2\n_chem_link.mod_id_2\n"
-         "_chem_link.group_comp_2\n_chem_link.name\n" +
-         rows;
-}
-const char* const kTransBond = R"(data_link_TRANS
-loop_
-_chem_link_bond.link_id
-_chem_link_bond.atom_1_comp_id
-_chem_link_bond.atom_id_1
-_chem_link_bond.atom_2_comp_id
-_chem_link_bond.atom_id_2
-_chem_link_bond.type
-_chem_link_bond.value_dist
-_chem_link_bond.value_dist_esd
-TRANS 1 C 2 N single 1.329 0.020
-)";
+using dictfix::LinkList;
 std::string FullLinks() {
   return LinkList("TRANS . . peptide . . peptide 'peptide bond'\n"
                   "p . . DNA/RNA . . DNA/RNA 'nucleic link'\n"
                   "gap . . . . . . 'gap'\n"
                   "symmetry . . . . . . 'symmetry'\n") +
-         kTransBond;
+         dictfix::LinkBonds("TRANS", "TRANS 1 C 2 N single 1.329 0.020\n");
 }
 std::string IgnoredLinks() {
   return LinkList("gap . . . . . . 'gap'\nsymmetry . . . . . . 'symmetry'\n");
@@ -199,9 +182,11 @@ TEST(BondFinding, AminoAcidToNucleotideByElementRule) {
       Dict dict(links);
       Pdb pdb;
       pdb.Atom(" CA ", "ALA", 'A', "1", -1.52, 0.0, 0.0, " C").Atom(" C  ", "ALA", 'A', "1", 0, 0, 0, " C");
-      pdb.Atom(" N9 ", "DA", 'A', "2", d, 0.0, 0.0, " N");
+      // A hydrogen 1.0 A from C, inside the element rule (1.284): never bonded between residues.
+      pdb.Atom(" N9 ", "DA", 'A', "2", d, 0.0, 0.0, " N").Atom(" H1 ", "DA", 'A', "2", 0, 1.0, 0, " H");
       Prepared p = Prepare(dict, pdb, {{"DA", 3}});
       EXPECT_EQ(Bonds(*p.mol, 1).count("A1:C-A2:N9"), d < 1.764 ? 1u : 0u) << d;
+      EXPECT_EQ(Bonds(*p.mol, 1).count("A1:C-A2:H1"), 0u) << d;
     }
   }
 }
@@ -253,10 +238,40 @@ TEST(BondFinding, AlternateLocationsStayApart) {
   EXPECT_EQ(Bonds(*p.mol, 1), expected);
 }
 
-// The dipeptide and a ligand oxygen 1.45 A from CB in every model.
+// A residue without a compound is bonded by distance with the same rule inside it: A-A, B-B
+// and uncoded partners, never A-B.
+TEST(BondFinding, AlternateLocationsApartInDistanceBonding) {
+  Dict dict;
+  Pdb pdb;
+  pdb.Atom(" C1 ", "LIG", 'L', "1", 0.0, 0.0, 0.0, " C")
+      .Atom(" C2 ", "LIG", 'L', "1", 1.5, 0.0, 0.0, " C", 20, 'A')
+      .Atom(" C2 ", "LIG", 'L', "1", 0.0, 1.5, 0.0, " C", 20, 'B')
+      .Atom(" C3 ", "LIG", 'L', "1", 1.5, 1.5, 0.0, " C", 20, 'A');
+  Prepared p = Prepare(dict, pdb, {{"LIG", 11}});
+  EXPECT_EQ(Bonds(*p.mol, 1), (std::set<std::string>{"L1:C1-L1:C2.A", "L1:C1-L1:C2.B",
+                                                      "L1:C2.A-L1:C3.A"}));
+}
+
+// A solvent or other residue is joined through a fitting link even where the covalent-distance
+// table refuses the distance (C-O outside 1.30-1.50).
+TEST(BondFinding, LigandThroughALinkBeyondTheCovalentRange) {
+  for (bool linked : {false, true}) {
+    Dict dict(linked ? AnyLink() : FullLinks());
+    Pdb pdb;
+    pdb.Dipeptide().Atom(" O1 ", "LIG", 'L', "1", 1.988, -0.773, -1.199 - 1.7, " O");
+    Prepared p = Prepare(dict, pdb, {{"LIG", 11}});
+    EXPECT_EQ(Bonds(*p.mol, 1).count("A1:CB-L1:O1"), linked ? 1u : 0u) << linked;
+  }
+}
+
+// The dipeptide and a ligand in every model: O1 1.55 A from ALA's CB, outside the covalent
+// range (though inside the element rule), O2 1.45 A from GLY's C, inside it.
 Pdb& EnsembleModel(Pdb& pdb, int model) {
   pdb.Model(model);
-  return pdb.Dipeptide().Atom(" O1 ", "LIG", 'L', "1", 1.988, -0.773, -2.649, " O").EndModel();
+  return pdb.Dipeptide()
+      .Atom(" O1 ", "LIG", 'L', "1", 1.988, -0.773, -2.749, " O")
+      .Atom(" O2 ", "LIG", 'L', "1", 5.486, 2.705, 1.45, " O")
+      .EndModel();
 }
 
 TEST(BondFinding, EqualModelsCopyTheFirstModelsBonds) {
@@ -265,9 +280,24 @@ TEST(BondFinding, EqualModelsCopyTheFirstModelsBonds) {
   for (int m = 1; m <= 3; ++m) EnsembleModel(pdb, m);
   Prepared p = Prepare(dict, pdb, {{"LIG", 11}});
   std::set<std::string> expected = kDipeptide;
-  expected.insert("A1:CB-L1:O1");
+  expected.insert("A2:C-L1:O2");
   for (int m = 1; m <= 3; ++m) EXPECT_EQ(Bonds(*p.mol, m), expected) << m;
   EXPECT_EQ(p.log.find("does not match"), std::string::npos);
+}
+
+// A residue bonded by distance in the first of equal models has those bonds in every model.
+TEST(BondFinding, EqualModelsCopyDistanceBonds) {
+  Dict dict;
+  Pdb pdb;
+  for (int m = 1; m <= 3; ++m)
+    pdb.Model(m)
+        .Atom(" C1 ", "LIG", 'L', "1", 0.0, 0.0, 0.0, " C")
+        .Atom(" C2 ", "LIG", 'L', "1", 1.5, 0.0, 0.0, " C")
+        .Atom(" O3 ", "LIG", 'L', "1", 1.5, 1.4, 0.0, " O")
+        .EndModel();
+  Prepared p = Prepare(dict, pdb, {{"LIG", 11}});
+  for (int m = 1; m <= 3; ++m)
+    EXPECT_EQ(Bonds(*p.mol, m), (std::set<std::string>{"L1:C1-L1:C2", "L1:C2-L1:O3"})) << m;
 }
 
 TEST(BondFinding, UnequalModelsWorkedOneByOne) {
@@ -279,7 +309,7 @@ TEST(BondFinding, UnequalModelsWorkedOneByOne) {
   EXPECT_EQ(Occurrences(p.log, "Models do not have the same number of atoms\n"), 1);
   std::set<std::string> expected = kDipeptide;
   EXPECT_EQ(Bonds(*p.mol, 2), expected);
-  expected.insert("A1:CB-L1:O1");
+  expected.insert("A2:C-L1:O2");
   EXPECT_EQ(Bonds(*p.mol, 1), expected);
 }
 
@@ -353,7 +383,7 @@ TEST(BondFinding, SuperposedAndUnknownElements) {
   pdb.Atom(" O1 ", "LIG", 'L', "1", 0.0, 0.0, 0.0, " O")
       .Atom(" O2 ", "LIG", 'L', "1", 0.00005, 0.0, 0.0, " O")
       .Atom("SE1 ", "SEX", 'S', "1", 5.0, 0.0, 0.0, "SE")
-      .Atom("SE2 ", "SEX", 'S', "1", 7.4, 0.0, 0.0, "SE")
+      .Atom("SE2 ", "SEX", 'S', "1", 5.0, 0.0, 2.4, "SE")
       .Atom("SE3 ", "SEX", 'S', "1", 5.0, 2.3, 0.0, "SE");
   Prepared p = Prepare(dict, pdb);
   EXPECT_EQ(Bonds(*p.mol, 1), (std::set<std::string>{"S1:SE1-S1:SE3"}));

@@ -243,27 +243,15 @@ TEST_F(DictTree, CachedCompoundKeepsItsOwnCentres) {
   for (size_t i = 0; i < first.vertices.size(); ++i) {
     EXPECT_EQ(LineLength(again.vertices[i]->coord, first.vertices[i]->coord), 0.0) << i;
   }
-  // The other compound's centre at CB would have put HB2 on the other side.
+  // The other compound's centre at CB would have put HB2 on the other side: the cached ALA
+  // given those centres for one build.
   CSBStructure* s = dict->GetStructure("ALA", {});
-  std::vector<std::vector<int>> bonds, angles, torsions;
-  std::vector<double> lengths, angleValues, torsionValues;
-  for (const CSBBond* b : s->Bond) {
-    bonds.push_back({b->atom1 - 1, b->atom2 - 1});
-    lengths.push_back(b->length);
-  }
-  for (const CSBAngle* a : s->Angle) {
-    angles.push_back({a->atom1 - 1, a->atom2 - 1, a->atom3 - 1});
-    angleValues.push_back(a->angle);
-  }
-  for (const CSBTorsion* t : s->Torsion) {
-    torsions.push_back({t->atom1 - 1, t->atom2 - 1, t->atom3 - 1, t->atom4 - 1});
-    torsionValues.push_back(t->torsion);
-  }
-  Tree foreign;
-  qeltest::Capture([&] {
-    foreign.SetBondsAnglesTorsions(int(s->Atom.size()), bonds, lengths, angles, angleValues,
-                                   torsions, torsionValues, dict->monomerChirals);
-  });
+  ASSERT_NE(s, nullptr);
+  const std::vector<std::vector<int>> own = s->chirals;
+  s->chirals = dict->monomerChirals;
+  Tree foreign = TreeOf(*dict, "ALA");
+  s->chirals = own;
+  ASSERT_EQ(foreign.vertices.size(), first.vertices.size());
   EXPECT_GT(LineLength(foreign.vertices[6]->coord, first.vertices[6]->coord), 0.1);
 }
 

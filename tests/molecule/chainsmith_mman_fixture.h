@@ -124,15 +124,16 @@ inline std::string Carbon(const std::string& id, const std::string& group) {
 }
 
 // A dictionary of the monomer folder (ALA, GLY, HOH and the extra files, path to text) and the
-// fixture energy library.
+// fixture energy library (or the one given).
 class Dictionary {
  public:
   explicit Dictionary(std::vector<std::pair<std::string, std::string>> const& extra = {},
-                      const char* monomerDir = nullptr) {
+                      const char* monomerDir = nullptr, std::string const& energyLib = "") {
     std::string mon = dir_.path() + "/mon/";
     dictfix::PutMonomerFolder(mon);
     for (const auto& e : extra) dictfix::Put(mon, e.first, e.second);
-    std::string ener = dictfix::Put(dir_.path(), "ener.cif", dictfix::EnerLib());
+    std::string ener =
+        dictfix::Put(dir_.path(), "ener.cif", energyLib.empty() ? dictfix::EnerLib() : energyLib);
     std::string lib = dictfix::Put(dir_.path(), "mon_lib.cif", dictfix::kMonLib);
     std::string const folder = monomerDir ? std::string(monomerDir) : mon;
     qeltest::Capture([&] { dict_ = std::make_unique<CQelSBase>(folder, "", "", ener, lib, ener); });

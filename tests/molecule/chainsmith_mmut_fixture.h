@@ -69,6 +69,13 @@ class Pdb {
   std::string text_;
 };
 
+// The text without its leading and trailing blanks (atom names as " CA " are stored).
+inline std::string Trimmed(const std::string& text) {
+  size_t const first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 // The manager read from the text (through a temporary file).
 inline std::unique_ptr<CMMUTManager> Read(Pdb const& pdb) {
   qeltest::TempDir dir;

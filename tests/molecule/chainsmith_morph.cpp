@@ -105,6 +105,30 @@ TEST(Morph, TorsionDifferenceOfPiOrFromZero) {
   }
 }
 
+TEST(Morph, FirstPositionsAndReferencePointsMoveLinearly) {
+  // The end conformation is the start moved by a whole shift: only the first three positions
+  // and the root's two reference points differ, and every frame is the start moved by k/S of it.
+  const Cartesian shift(2, -1, 3, 0);
+  const std::vector<Cartesian> c1 = Chain(1.5, 60);
+  std::vector<Cartesian> c2 = c1;
+  for (Cartesian& p : c2) p = p + shift;
+  const Tree a = TreeOf(c1), b = TreeOf(c2);
+  const std::vector<Tree> frames = Morph(a, b, 4);
+  ASSERT_EQ(frames.size(), 5u);
+  for (int k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    const Cartesian moved = shift * (k / 4.0);
+    TreeVertex const* const* v = frames[k].vertices.data();
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(LineLength(v[j]->coord, c1[j] + moved), 0.0, 1e-12);
+    EXPECT_EQ(LineLength(v[3]->coord, a.vertices[3]->coord), 0.0);  // not interpolated
+    EXPECT_NEAR(LineLength(v[0]->dummyX1, a.vertices[0]->dummyX1 + moved), 0.0, 1e-12);
+    EXPECT_NEAR(LineLength(v[0]->dummyX2, a.vertices[0]->dummyX2 + moved), 0.0, 1e-12);
+    std::vector<Cartesian> expected = c1;
+    for (Cartesian& p : expected) p = p + moved;
+    ExpectRegenerates(frames[k], expected);
+  }
+}
+
 TEST(Morph, OnlyTheSharedVerticesMove) {
   for (bool firstLonger : {true, false}) {
     SCOPED_TRACE(firstLonger);

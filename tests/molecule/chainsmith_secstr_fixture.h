@@ -5,6 +5,7 @@
 // exactly the hydrogen bonds a case names, an ideal alpha helix and a two-strand hairpin built
 // from internal coordinates, written as PDB text.
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <string>
@@ -135,6 +136,56 @@ inline void Move(std::vector<Res>& residues, Cartesian const& by) {
     r.c += by;
     r.o += by;
   }
+}
+
+// Helices and hairpins alternating over a grid of equal cells, shrunk or stretched evenly so
+// that the whole holds one residue per 135 Å³ (protein density), in chains of 2,000 residues.
+inline std::vector<Res> Packed(int residues) {
+  constexpr double kVolumePerResidue = 135.0;
+  constexpr int kResiduesPerChain = 2000;
+  struct Box {
+    Cartesian lo, hi;
+  };
+  auto extent = [](std::vector<Res> const& unit) {
+    Box b{unit[0].ca, unit[0].ca};
+    for (auto const& r : unit)
+      for (Cartesian const* p : {&r.n, &r.ca, &r.c, &r.o}) {
+        b.lo = Cartesian(std::min(b.lo.get_x(), p->get_x()), std::min(b.lo.get_y(), p->get_y()),
+                         std::min(b.lo.get_z(), p->get_z()), 1.0);
+        b.hi = Cartesian(std::max(b.hi.get_x(), p->get_x()), std::max(b.hi.get_y(), p->get_y()),
+                         std::max(b.hi.get_z(), p->get_z()), 1.0);
+      }
+    return b;
+  };
+  std::vector<std::vector<Res>> units = {Helix(14), Hairpin(6)};
+  double cell[3] = {0, 0, 0};
+  for (auto& u : units) {
+    Box const b = extent(u);
+    Move(u, Cartesian(-b.lo.get_x(), -b.lo.get_y(), -b.lo.get_z(), 1.0));
+    Box const moved = extent(u);
+    cell[0] = std::max(cell[0], moved.hi.get_x());
+    cell[1] = std::max(cell[1], moved.hi.get_y());
+    cell[2] = std::max(cell[2], moved.hi.get_z());
+  }
+  double const perUnit = 0.5 * (units[0].size() + units[1].size());
+  double const scale = std::cbrt(perUnit * kVolumePerResidue / (cell[0] * cell[1] * cell[2]));
+  for (double& c : cell) c *= scale;
+  int const nUnits = static_cast<int>(std::ceil(residues / perUnit));
+  int const side = static_cast<int>(std::ceil(std::cbrt(static_cast<double>(nUnits))));
+  std::vector<Res> out;
+  for (int k = 0; k < nUnits && int(out.size()) < residues; ++k) {
+    std::vector<Res> u = units[k % 2];
+    Move(u, Cartesian(cell[0] * (k % side), cell[1] * ((k / side) % side),
+                      cell[2] * (k / (side * side)), 1.0));
+    for (auto& r : u) {
+      if (int(out.size()) == residues) break;
+      int const placed = int(out.size());
+      r.chain = static_cast<char>('A' + placed / kResiduesPerChain);
+      r.seq = placed % kResiduesPerChain + 1;
+      out.push_back(r);
+    }
+  }
+  return out;
 }
 
 }  // namespace sstest

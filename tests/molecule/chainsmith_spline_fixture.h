@@ -115,6 +115,14 @@ inline std::vector<Cartesian> Helix(int n, Cartesian origin = Cartesian(0, 0, 0,
 
 inline int SelectAllAtoms(CMMANManager& mol) { return moltest::SelectAll(mol); }
 
+// The selection's atoms.
+inline std::vector<CAtom*> Atoms(CMMDBManager& mgr, int selHnd) {
+  PPCAtom atoms = nullptr;
+  int n = 0;
+  mgr.GetSelIndex(selHnd, atoms, n);
+  return std::vector<CAtom*>(atoms, atoms + n);
+}
+
 }  // namespace splinetest
 
 #endif

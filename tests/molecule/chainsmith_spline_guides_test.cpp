@@ -221,6 +221,8 @@ TEST(GuideChains, NucleicChains) {
       {"one strand", Dna({{'A', 0}, {'A', 6.5}, {'A', 13}, {'A', 19.5}}), {{"C5'", "C5'", "C5'", "C3'"}}},
       {"star names", Dna({{'A', 0}, {'A', 6.5}, {'A', 13}}, "*"), {{"C5*", "C5*", "C3*"}}},
       {"split at 9.5 A", Dna({{'A', 0}, {'A', 6.5}, {'A', 16.5}, {'A', 23}}), {{"C5'", "C3'"}, {"C5'", "C3'"}}},
+      {"split at 9.5 A, star names", Dna({{'A', 0}, {'A', 6.5}, {'A', 16.5}, {'A', 23}}, "*"),
+       {{"C5*", "C3*"}, {"C5*", "C3*"}}},
       {"split at a chain change", Dna({{'A', 0}, {'A', 6.5}, {'B', 13}}), {{"C5'", "C3'"}, {"C3'"}}},
       // Backbone atoms that all carry a location code are not found by name.
       {"alternate locations only", Dna({{'A', 0}, {'A', 6.5}}, "'", 'A'), {{}}},

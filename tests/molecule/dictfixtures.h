@@ -146,94 +146,69 @@ HOH O H1 0.957
 HOH O H2 0.957
 )";
 
+// An energy library: the atom-type rows (type, weight, hydrogen-bond class, the three radii,
+// element, valency, hybridisation and charge), then the element rows (name, weight, type and
+// bond radius).
+inline std::string EnergyLibrary(const std::string& atoms, const std::string& elements) {
+  return "data_energy\nloop_\n_lib_atom.type\n_lib_atom.weight\n_lib_atom.hb_type\n"
+         "_lib_atom.vdw_radius\n_lib_atom.vdwh_radius\n_lib_atom.ion_radius\n"
+         "_lib_atom.element\n_lib_atom.valency\n_lib_atom.sp\n"
+         "_lib_atom.surface_potential_charge\n" +
+         atoms +
+         "loop_\n_lib_element.name\n_lib_element.weight\n_lib_element.lib_atom_type\n"
+         "_lib_element.bond_radius\n" +
+         elements;
+}
+
 // Energy types C, CH1, N, NH1, NC2, O, OC and FE, and the elements C, N, O, FE and CL.
 inline std::string EnerLib(bool withTerminalTypes = true) {
-  std::string text = R"(data_energy
-loop_
-_lib_atom.type
-_lib_atom.weight
-_lib_atom.hb_type
-_lib_atom.vdw_radius
-_lib_atom.vdwh_radius
-_lib_atom.ion_radius
-_lib_atom.element
-_lib_atom.valency
-_lib_atom.sp
-_lib_atom.surface_potential_charge
-C    12.011 N 1.75 2.10 1.60 C  4 2 0.0
+  std::string atoms = R"(C    12.011 N 1.75 2.10 1.60 C  4 2 0.0
 CH1  13.019 N 1.85 2.10 1.60 C  4 3 0.0
 N    14.007 B 1.55 1.75 1.45 N  3 2 -0.5
 NH1  15.015 D 1.55 1.75 1.45 N  3 2 -0.2
 )";
-  if (withTerminalTypes) text += "NC2  16.023 D 1.55 1.75 1.45 N  3 2 0.5\n";
-  text += "O    15.999 A 1.52 1.52 1.35 O  2 2 -0.5\n";
-  if (withTerminalTypes) text += "OC   15.999 A 1.52 1.52 1.35 O  1 2 -0.5\n";
-  text += R"(FE   55.847 U 1.95 1.95 0.74 FE 6 . 2.0
-loop_
-_lib_element.name
-_lib_element.weight
-_lib_element.lib_atom_type
-_lib_element.bond_radius
-C  12.011 CH1 0.77
+  if (withTerminalTypes) atoms += "NC2  16.023 D 1.55 1.75 1.45 N  3 2 0.5\n";
+  atoms += "O    15.999 A 1.52 1.52 1.35 O  2 2 -0.5\n";
+  if (withTerminalTypes) atoms += "OC   15.999 A 1.52 1.52 1.35 O  1 2 -0.5\n";
+  atoms += "FE   55.847 U 1.95 1.95 0.74 FE 6 . 2.0\n";
+  return EnergyLibrary(atoms, R"(C  12.011 CH1 0.77
 N  14.007 N  0.70
 O  15.999 O  0.66
 FE 55.847 FE 1.34
 CL 35.453 XX 0.99
-)";
-  return text;
+)");
+}
+
+// A link list: the links loop with the given rows (id, both compounds, modifications and groups,
+// and the name).
+inline std::string LinkList(const std::string& rows) {
+  return "data_link_list\nloop_\n_chem_link.id\n_chem_link.comp_id_1\n_chem_link.mod_id_1\n"
+         "_chem_link.group_comp_1\n_chem_link.comp_id_2\n_chem_link.mod_id_2\n"
+         "_chem_link.group_comp_2\n_chem_link.name\n" +
+         rows;
+}
+
+// A link's bonded-atom block with the given rows (link, both atoms by compound number and name,
+// type, distance and its esd).
+inline std::string LinkBonds(const std::string& link, const std::string& rows) {
+  return "data_link_" + link +
+         "\nloop_\n_chem_link_bond.link_id\n_chem_link_bond.atom_1_comp_id\n"
+         "_chem_link_bond.atom_id_1\n_chem_link_bond.atom_2_comp_id\n_chem_link_bond.atom_id_2\n"
+         "_chem_link_bond.type\n_chem_link_bond.value_dist\n_chem_link_bond.value_dist_esd\n" +
+         rows;
 }
 
 // Links TRANS, p (nucleic), gap (no groups), SS (a "." group at its second end) and CIS, with
 // bonded-atom blocks for TRANS, SS and the last link; then the synonyms (ALX twice).
-inline const char* const kMonLib = R"(data_link_list
-loop_
-_chem_link.id
-_chem_link.comp_id_1
-_chem_link.mod_id_1
-_chem_link.group_comp_1
-_chem_link.comp_id_2
-_chem_link.mod_id_2
-_chem_link.group_comp_2
-_chem_link.name
-TRANS .   .     peptide .   . peptide 'peptide bond'
-p     .   .     DNA/RNA .   . DNA/RNA 'nucleic link'
-gap   .   .     .       .   . .       'gap'
-SS    CYS mod_1 peptide CYS . .       'disulphide bridge'
-CIS   .   .     peptide .   . peptide 'cis peptide bond'
-data_link_TRANS
-loop_
-_chem_link_bond.link_id
-_chem_link_bond.atom_1_comp_id
-_chem_link_bond.atom_id_1
-_chem_link_bond.atom_2_comp_id
-_chem_link_bond.atom_id_2
-_chem_link_bond.type
-_chem_link_bond.value_dist
-_chem_link_bond.value_dist_esd
-TRANS 1 C 2 N single 1.329 0.020
-data_link_SS
-loop_
-_chem_link_bond.link_id
-_chem_link_bond.atom_1_comp_id
-_chem_link_bond.atom_id_1
-_chem_link_bond.atom_2_comp_id
-_chem_link_bond.atom_id_2
-_chem_link_bond.type
-_chem_link_bond.value_dist
-_chem_link_bond.value_dist_esd
-SS 1 SG 2 SG single 2.031 0.020
-data_link_CIS
-loop_
-_chem_link_bond.link_id
-_chem_link_bond.atom_1_comp_id
-_chem_link_bond.atom_id_1
-_chem_link_bond.atom_2_comp_id
-_chem_link_bond.atom_id_2
-_chem_link_bond.type
-_chem_link_bond.value_dist
-_chem_link_bond.value_dist_esd
-CIS 1 C 2 N single 1.329 0.020
-data_comp_synonym_list
+inline const std::string kMonLib =
+    LinkList("TRANS .   .     peptide .   . peptide 'peptide bond'\n"
+             "p     .   .     DNA/RNA .   . DNA/RNA 'nucleic link'\n"
+             "gap   .   .     .       .   . .       'gap'\n"
+             "SS    CYS mod_1 peptide CYS . .       'disulphide bridge'\n"
+             "CIS   .   .     peptide .   . peptide 'cis peptide bond'\n") +
+    LinkBonds("TRANS", "TRANS 1 C 2 N single 1.329 0.020\n") +
+    LinkBonds("SS", "SS 1 SG 2 SG single 2.031 0.020\n") +
+    LinkBonds("CIS", "CIS 1 C 2 N single 1.329 0.020\n") + R"(data_comp_synonym_list
 loop_
 _chem_comp_synonym.comp_id
 _chem_comp_synonym.comp_alternative_id

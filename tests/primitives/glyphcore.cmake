@@ -13,3 +13,10 @@ if(TARGET glyphcore_tests)
   target_compile_definitions(glyphcore_tests PRIVATE QEL_GHOSTSCRIPT="${QELVO_GHOSTSCRIPT}"
                              QEL_POVRAY="${QELVO_POVRAY}")
 endif()
+
+if(QELVO_BENCHMARKS AND TARGET glyphcore)
+  find_package(benchmark REQUIRED)
+  add_executable(bonddraw_bench ${CMAKE_CURRENT_LIST_DIR}/bench_bonddraw.cpp)
+  qel_target_defaults(bonddraw_bench)
+  target_link_libraries(bonddraw_bench PRIVATE glyphcore benchmark::benchmark_main)
+endif()

@@ -81,6 +81,9 @@ TEST(ExportFrameTest, DepthTagAndOutlineColour) {
   EXPECT_STREQ(OutlineColour(just_above), "0 0 0");  // L = 0.1011
   EXPECT_STREQ(OutlineColour(dark), "1 1 1");
   EXPECT_STREQ(OutlineColour(broken), "1 1 1");
+  // A luminance of exactly 0.1 (in doubles) is not above the threshold.
+  double at_threshold[3] = {0.03125, 0.09375, 0.3125};
+  EXPECT_STREQ(OutlineColour(at_threshold), "1 1 1");
 }
 
 double const kColour[3] = {0.25, 0.5, 1.0};

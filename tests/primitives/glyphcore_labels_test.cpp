@@ -264,6 +264,12 @@ TEST_F(LabelGL, DefaultColourFollowsTheClearColourAtItsThreshold) {
     label.SetDefaultColour();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(label.GetColour()[i], c.colour) << c.clear;
   }
+  // Grey 0.5 weighs in just below 0.5 in doubles; this colour weighs exactly 0.5, which is not
+  // above the threshold and so gives white.
+  glClearColor(0.265625f, 0.640625f, 0.390625f, 1.0f);
+  label.SetDefaultColour();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(label.GetColour()[i], 1.0);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 GLboolean RasterValid() {

@@ -182,4 +182,31 @@ TEST(DialASpline, ApproximatingFormIsAffineCombination) {
   ExpectNear(DialASpline(1.0, {}, {P(4, 5, 6)}, 3, 1), P(4, 5, 6));
 }
 
+// de Casteljau's construction, the curve's definition.
+Cartesian Casteljau(Points w, double t) {
+  for (size_t r = w.size() - 1; r >= 1; --r)
+    for (size_t k = 0; k < r; ++k) w[k] = (1.0 - t) * w[k] + t * w[k + 1];
+  return w[0];
+}
+
+TEST(BezierCurve, LongCurvesFollowTheConstruction) {
+  for (size_t m : {31, 32, 45, 300}) {
+    SCOPED_TRACE(m);
+    Points points;
+    for (size_t k = 0; k <= m; ++k)  // a coil-like path far from the origin
+      points.push_back(P(120.0 + 3.3 * k, -80.0 + 1.9 * double(k % 2) + std::sin(0.3 * k) * 4.0,
+                         60.0 + 5.0 * std::cos(0.2 * k)));
+    unsigned int const density = m == 300 ? 2 : 8;
+    Points const curve = BezierCurve(points, density);
+    ASSERT_EQ(curve.size(), density * m + 1);
+    double t = 0.0;
+    for (size_t i = 0; i < curve.size(); ++i) {
+      ExpectNear(curve[i], Casteljau(points, t), 1e-9);
+      EXPECT_EQ(curve[i].a, 1.0);
+      t += 1.0 / (density * m);
+    }
+    EXPECT_EQ(curve.front().x, points.front().x);
+  }
+}
+
 }  // namespace

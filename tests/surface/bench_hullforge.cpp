@@ -29,14 +29,16 @@ Globule& GlobuleOf(int atoms) {
   return g;
 }
 
-void AnalyticSurface(benchmark::State& state) {
+// Times one surface calculation per iteration, counted per atom.
+template <class Calculate>
+void TimeSurface(benchmark::State& state, Calculate calculate) {
   int const atoms = static_cast<int>(state.range(0));
   Globule& g = GlobuleOf(atoms);
   // The progress lines are not what is measured.
   std::streambuf* const out = std::cout.rdbuf(nullptr);
   for (auto _ : state) {
     CXXSurface surface;
-    surface.calculateFromAtoms(g.model->manager(), g.selHnd, 1.4, 0.5235987755982988, false);
+    calculate(surface, g);
     benchmark::DoNotOptimize(surface.numberOfTriangles());
   }
   std::cout.rdbuf(out);
@@ -45,22 +47,18 @@ void AnalyticSurface(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * atoms,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void AnalyticSurface(benchmark::State& state) {
+  TimeSurface(state, [](CXXSurface& surface, Globule& g) {
+    surface.calculateFromAtoms(g.model->manager(), g.selHnd, 1.4, 0.5235987755982988, false);
+  });
+}
 BENCHMARK(AnalyticSurface)->Arg(1000)->Arg(5000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 void GridSurface(benchmark::State& state) {
-  int const atoms = static_cast<int>(state.range(0));
-  Globule& g = GlobuleOf(atoms);
-  std::streambuf* const out = std::cout.rdbuf(nullptr);
-  for (auto _ : state) {
-    CXXSurface surface;
+  TimeSurface(state, [](CXXSurface& surface, Globule& g) {
     surface.calculateQADFromAtoms(g.model->manager(), g.selHnd, 1.4, 0.5);
-    benchmark::DoNotOptimize(surface.numberOfTriangles());
-  }
-  std::cout.rdbuf(out);
-  state.SetItemsProcessed(state.iterations() * atoms);
-  state.counters["per_atom"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * atoms,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  });
 }
 BENCHMARK(GridSurface)->Arg(1000)->Arg(5000)->Arg(16000)->Unit(benchmark::kMillisecond);
 

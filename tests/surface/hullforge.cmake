@@ -6,3 +6,7 @@ if(QELVO_BENCHMARKS AND TARGET hullforge)
   qel_target_defaults(hullforge_bench)
   target_link_libraries(hullforge_bench PRIVATE hullforge qeltestharness benchmark::benchmark_main)
 endif()
+
+# A real protein's analytic surface beside the molecule model's accessible area.
+qel_add_gtest(hullforge_protein_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/analytic_protein_test.cpp
+              LINKS hullforge chainsmith)

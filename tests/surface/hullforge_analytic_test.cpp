@@ -178,6 +178,28 @@ TEST(AnalyticSurface, TwoOverlappingAtomsMeetByTori) {
   EXPECT_EQ(surfaces[0].numberOfTriangles(), surfaces[1].numberOfTriangles());
 }
 
+TEST(AnalyticSurface, AtomsOnASkewLineCloseTheirSurface) {
+  // The far atom's circle on each end atom lies inside the middle atom's cap; rounding leaves
+  // the two planes almost, not exactly, parallel.
+  Atoms line({{4, 0, 4}, {3, 0.5, 3.5}, {1, 1.5, 2.5}});
+  std::vector<mmdb::Atom*> atoms = line.model.Atoms(line.all);
+  CXXSurface s;
+  Quiet([&] { s.calculateFromAtoms(line.manager(), line.all, kProbe, 0.5, false); });
+  ExpectSound(s, atoms, {1.6, 1.6, 1.6}, kProbe);
+  CXXCoord oriented;
+  double area = 0.0;
+  int const hv = s.getReadVectorHandle("vertices");
+  for (int t = 0; t < s.numberOfTriangles(); ++t) {
+    const CXXCoord& a = s.coordRef(hv, t, 0);
+    CXXCoord const cross = (s.coordRef(hv, t, 1) - a) ^ (s.coordRef(hv, t, 2) - a);
+    oriented = oriented + cross * 0.5;
+    area += 0.5 * cross.get3DLength();
+  }
+  EXPECT_GT(area, 50.0);
+  // A closed surface: the oriented facet areas cancel.
+  EXPECT_LT(oriented.get3DLength(), 1e-9 * area);
+}
+
 TEST(AnalyticSurface, ThreeAtomsGetReentrantPatches) {
   struct Case {
     double side;
@@ -203,6 +225,35 @@ TEST(AnalyticSurface, ThreeAtomsGetReentrantPatches) {
     EXPECT_GT(kinds.reentrant, 0) << k.side;
     EXPECT_GT(kinds.torus, 0);
     ExpectSound(s, atoms, {1.6, 1.6, 1.6}, kProbe);
+  }
+}
+
+TEST(AnalyticSurface, HiddenContactPatchKeepsItsTorus) {
+  // At delta pi/2 the contact patch has three vertices, (R, 0, 0), (0, R, 0) and (0, 0, R);
+  // a neighbour along (1, 1, 1) whose circle leaves all three in front of its plane hides the
+  // patch whole, yet the circle's one arc still makes a torus.
+  mmdb::Atom i, j;
+  i.SetCoordinates(0, 0, 0, 1, 0);
+  double const f = 3.0 / std::sqrt(3.0);
+  j.SetCoordinates(f, f, f, 1, 0);
+  CXXNewHood hood(&i, 1.0, kProbe);
+  ASSERT_EQ(hood.addAtom(&j, 1.6), 1);
+  hood.findSegments();
+  ASSERT_EQ(hood.getCircle(0)->nSegments(), 1);
+  double const quarter = 3.141592653589793 / 2;
+  CXXSphereElement const unit(CXXCoord(0, 0, 0, 0), 1.0, quarter);
+  CXXSphereElement contact(unit);
+  contact.scaleBy(hood.getRadius());
+  EXPECT_EQ(contact.trimBy(*hood.getCircle(0)), 1);
+  EXPECT_EQ(contact.theDrawnCount, 0);
+
+  CXXSurface s;
+  hood.triangulateAsRegularHoodInto(&s, quarter, &unit);
+  ASSERT_GT(s.numberOfTriangles(), 0);
+  for (int v = 0; v < s.numberOfVertices(); ++v) {
+    CXXCoord const a = ReadCoord(s, "accessibles", v);
+    EXPECT_NEAR(Distance(a, &i), 2.4, 1e-9) << v;
+    EXPECT_NEAR(Distance(a, &j), 3.0, 1e-9) << v;
   }
 }
 
@@ -370,6 +421,83 @@ TEST(AnalyticSurface, ZincFingerIsSound) {
   // Cut vertices are carried radially onto their circle; near a corner with another circle
   // that can leave them in front of it, by no more than the sag of a chord of delta.
   ExpectSound(s, atoms, radii, kProbe, 3.3 * (1.0 - std::cos(0.5235987755982988 / 2)));
+}
+
+}  // namespace
+
+namespace {
+
+// The exposed area of the inflated spheres, by points spread evenly over each sphere: the
+// reference the analytic surface's accessible area must approach as delta shrinks.
+double ReferenceAccessibleArea(const std::vector<mmdb::Atom*>& atoms,
+                               const std::vector<double>& radii, double probe, int points) {
+  double const golden = 3.141592653589793 * (3.0 - std::sqrt(5.0));
+  double area = 0.0;
+  for (size_t i = 0; i < atoms.size(); ++i) {
+    double const R = radii[i] + probe;
+    std::vector<size_t> near;
+    for (size_t j = 0; j < atoms.size(); ++j) {
+      double const reach = R + radii[j] + probe;
+      if (j != i && std::pow(atoms[i]->x - atoms[j]->x, 2) + std::pow(atoms[i]->y - atoms[j]->y, 2) +
+                            std::pow(atoms[i]->z - atoms[j]->z, 2) < reach * reach) {
+        near.push_back(j);
+      }
+    }
+    int exposed = 0;
+    for (int k = 0; k < points; ++k) {
+      double const z = 1.0 - (2.0 * k + 1.0) / points;
+      double const r = std::sqrt(1.0 - z * z);
+      double const x = atoms[i]->x + R * r * std::cos(golden * k);
+      double const y = atoms[i]->y + R * r * std::sin(golden * k);
+      double const zz = atoms[i]->z + R * z;
+      bool buried = false;
+      for (size_t j : near) {
+        double const Rj = radii[j] + probe;
+        if (std::pow(x - atoms[j]->x, 2) + std::pow(y - atoms[j]->y, 2) +
+                std::pow(zz - atoms[j]->z, 2) < Rj * Rj) {
+          buried = true;
+          break;
+        }
+      }
+      exposed += !buried;
+    }
+    area += 4.0 * 3.141592653589793 * R * R * exposed / points;
+  }
+  return area;
+}
+
+double ReportedAccessibleArea(const CXXSurface& s) {
+  std::string const text = s.report();
+  std::string const key = "The Solvent Accessible surface area is ";
+  size_t const at = text.find(key);
+  return at == std::string::npos ? -1.0 : std::stod(text.substr(at + key.size()));
+}
+
+TEST(AnalyticSurface, AccessibleAreaOfTheZincFinger) {
+  mmdb::InitMatType();
+  mmdb::Manager manager;
+  ASSERT_EQ(manager.ReadCoorFile(kZincFinger), 0) << "needs mustang-testdata";
+  int const selHnd = manager.NewSelection();
+  manager.Select(selHnd, mmdb::STYPE_ATOM, "/*/*/*/*", mmdb::SKEY_NEW);
+  mmdb::PPAtom list = nullptr;
+  int n = 0;
+  manager.GetSelIndex(selHnd, list, n);
+  std::vector<mmdb::Atom*> atoms(list, list + n);
+  // 1.6 for nitrogen and oxygen, 1.85 for carbon and sulphur, by the name's element letter.
+  int const h = manager.RegisterUDReal(mmdb::UDR_ATOM, "PerAtomRadius");
+  std::vector<double> radii;
+  for (mmdb::Atom* a : atoms) {
+    char const e = a->name[1];
+    ASSERT_TRUE(e == 'C' || e == 'N' || e == 'O' || e == 'S') << a->name;
+    radii.push_back(e == 'N' || e == 'O' ? 1.6 : 1.85);
+    a->PutUDData(h, radii.back());
+  }
+  double const reference = ReferenceAccessibleArea(atoms, radii, kProbe, 4000);
+  for (double delta : {0.2, 0.5235987755982988}) {
+    CXXSurface s;
+    Quiet([&] { s.calculateFromAtoms(&manager, selHnd, kProbe, delta, false); });
+    EXPECT_NEAR(ReportedAccessibleArea(s) / reference, 1.0, 0.01) << delta;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,61 @@ TEST(SurfaceAtoms, NearestAtomWithTiesToTheEarlier) {
   EXPECT_EQ(AtomOf(s, 0), atoms[2]);
   s.assignAtom(model.manager(), model.Select("/*/B/*/*"));
   for (int v = 0; v < 5; ++v) EXPECT_EQ(AtomOf(s, v), nullptr);
+}
+
+TEST(SurfaceAtoms, NearestAtomAmongManyIsTheFullScansChoice) {
+  // Two blocks of atoms on a lattice of 2 A with 18 A of space between them, listed in no
+  // spatial order, and points among them at exact ties, in the space, around and far away.
+  std::vector<hullforgetest::AtomLine> lattice;
+  for (int block : {0, 24}) {
+    for (int x = 0; x <= 6; x += 2) {
+      for (int y = 0; y <= 4; y += 2) {
+        for (int z = 0; z <= 4; z += 2) {
+          lattice.push_back({" C  ", "GLY", "C", block + x * 1.0, y * 1.0, z * 1.0});
+        }
+      }
+    }
+  }
+  std::shuffle(lattice.begin(), lattice.end(), std::mt19937(7));
+  Model model(lattice);
+  int const all = model.SelectAll();
+  std::vector<mmdb::Atom*> const atoms = model.Atoms(all);
+  std::vector<Four> points;
+  for (double x = -3; x <= 33; x += 0.5) {
+    for (double y = -2; y <= 6; y += 1) {
+      for (double z : {-1.0, 0.0, 1.0, 2.0, 4.5}) points.push_back({x, y, z, 0});
+    }
+  }
+  for (const Four& far : {Four{100, -50, 3, 0}, Four{-7, 4, 30, 0}, Four{1e6, 0, 0, 0}}) {
+    points.push_back(far);
+  }
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  points.push_back({nan, 1, 1, 0});
+  CXXSurface s = At(points);
+  EXPECT_EQ(s.assignAtom(model.manager(), all), 0);
+  int differ = 0, ties = 0;
+  for (size_t v = 0; v < points.size(); ++v) {
+    const Four& p = points[v];
+    mmdb::Atom* expected = nullptr;
+    double best = 1e30;
+    int equal = 0;
+    for (mmdb::Atom* a : atoms) {
+      double const d = (a->x - p[0]) * (a->x - p[0]) + (a->y - p[1]) * (a->y - p[1]) +
+                       (a->z - p[2]) * (a->z - p[2]);
+      if (d < best) {
+        expected = a;
+        best = d;
+        equal = 0;
+      } else if (d == best) {
+        ++equal;
+      }
+    }
+    ties += equal > 0;
+    if (AtomOf(s, static_cast<int>(v)) != expected) ++differ;
+  }
+  EXPECT_GT(ties, 20);
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(AtomOf(s, static_cast<int>(points.size()) - 1), nullptr);
 }
 
 TEST(SurfaceAtoms, ColourByAtomName) {

@@ -159,14 +159,21 @@ TEST(Circle, CrossingCirclesMakeNodesAndTheExposedArc) {
 
 TEST(Circle, ParallelPlanes) {
   struct Case {
-    double x1, r1, x2, r2;
+    CXXCoord at1;
+    double r1;
+    CXXCoord at2;
+    double r2;
     int forward, backward;
   };
-  // Second-sphere radii 3 and 4.5 nest; circles either side of the centre do neither.
-  for (const Case& k : {Case{4, 1.6, 5, 3.1, 2, 1}, Case{4, 1.6, -4, 1.6, 3, 3}}) {
+  // Second-sphere radii 3 and 4.5 nest; circles either side of the centre do neither. On a
+  // skew line the two normals agree only up to rounding, which must not make the nested
+  // circles cross.
+  for (const Case& k : {Case{CXXCoord(4, 0, 0), 1.6, CXXCoord(5, 0, 0), 3.1, 2, 1},
+                        Case{CXXCoord(4, 0, 0), 1.6, CXXCoord(-4, 0, 0), 1.6, 3, 3},
+                        Case{CXXCoord(-1, 0.5, -0.5), 1.6, CXXCoord(-3, 1.5, -1.5), 1.6, 1, 2}}) {
     Hood h;
-    h.Neighbour(k.x1, 0, 0, k.r1);
-    h.Neighbour(k.x2, 0, 0, k.r2);
+    h.Neighbour(k.at1.x(), k.at1.y(), k.at1.z(), k.r1);
+    h.Neighbour(k.at2.x(), k.at2.y(), k.at2.z(), k.r2);
     std::vector<CXXCoord> points(2, CXXCoord(7, 7, 7));
     EXPECT_EQ(h.hood.getCircle(0)->meetsCircle(*h.hood.getCircle(1), points), k.forward);
     EXPECT_EQ(h.hood.getCircle(1)->meetsCircle(*h.hood.getCircle(0), points), k.backward);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <locale>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,29 @@ TEST_F(Grasp, SmallSurfaceByteByByte) {
   EXPECT_EQ(last, "writeAsGrasp" + path +
                       "\nThis processors native number representations are Linux-like (hence "
                       "will be modified)\nOpened grasp file [" + path + "]\n");
+}
+
+TEST_F(Grasp, NumbersIgnoreTheProcessLocale) {
+  CXXSurface s = Small();
+  ASSERT_EQ(Write(s), 0);
+  std::string const file = qeltest::ReadFile(path);
+  std::string const report = s.report();
+  // Qt sets the C locale from the environment; a program may set the C++ one too.
+  qeltest::ScopedCLocale comma;
+  if (!comma.active()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  std::locale const saved = std::locale::global(std::locale("de_DE.UTF-8"));
+  ASSERT_EQ(Write(s), 0);
+  std::string const written = qeltest::ReadFile(path);
+  std::string const reported = s.report();
+  CXXSurface back;
+  int const read = Read(back);
+  std::locale::global(saved);
+  EXPECT_EQ(written, file);
+  EXPECT_EQ(reported, report);
+  EXPECT_NE(reported.find("area is 1.67705\n"), std::string::npos) << reported;
+  EXPECT_EQ(read, 0);
+  EXPECT_EQ(back.numberOfVertices(), 3);
+  EXPECT_EQ(back.numberOfTriangles(), 1);
 }
 
 TEST_F(Grasp, HeaderNamesFollowTheProperties) {

@@ -215,6 +215,85 @@ TEST(GridSurface, OneAtomOnItsSphere) {
   EXPECT_TRUE(cube.empty());
 }
 
+TEST(GridSurface, CornerAtTheLevelIsNotBelowIt) {
+  Grid one({{0, 0, 0}});
+  double const spacing = 0.5;
+  auto g = one.Build(spacing);
+  const clipper::Xmap<double>& map = g->getDoubleMap();
+  // A cube on the x axis where the surface crosses it, corner 0 inside the molecule.
+  int u = 0;
+  while (map.get_data(clipper::Coord_grid(u + 1, 0, 0)) >= kProbe) ++u;
+  clipper::Coord_grid const lower(u, 0, 0);
+  double const at = map.get_data(lower);
+  ASSERT_GT(at, 0.0);
+  clipper::Coord_orth edgeVertices[12];
+  int tri[5][3];
+  int const steps[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                           {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  for (double level : {at, std::nextafter(at, 10.0)}) {
+    int index = 0;
+    for (int k = 0; k < 8; ++k) {
+      clipper::Coord_grid const c(u + steps[k][0], steps[k][1], steps[k][2]);
+      if (map.get_data(c) < level) index |= 1 << k;
+    }
+    EXPECT_EQ(index & 1, level == at ? 0 : 1);
+    std::vector<clipper::Coord_orth> cube;
+    clipper::Xmap_base::Map_reference_coord ix(map, lower);
+    int const n = g->contourPixel(ix, level, edgeVertices, cube, tri);
+    EXPECT_EQ(n, CXXQADSurface::nTriangles[index]);
+    int cut = 0;
+    for (int e = 0; e < 12; ++e) cut += (CXXQADSurface::edgeTable[index] >> e) & 1;
+    EXPECT_EQ(static_cast<int>(cube.size()), cut);
+    // Within 1e-8 of the level the vertex sits on the corner itself.
+    if (CXXQADSurface::edgeTable[index] & 1) {
+      EXPECT_EQ(edgeVertices[0].x(), u * spacing);
+      EXPECT_EQ(edgeVertices[0].y(), 0.0);
+    }
+  }
+}
+
+TEST(GridSurface, DegenerateTrianglesLeaveZeroNormals) {
+  // Contoured just above 0, every cut edge puts its vertex on its accessible corner: grid
+  // points only, merged, so that many triangles collapse; they add nothing to any normal, and
+  // no normal becomes NaN.
+  Grid one({{0, 0, 0}});
+  auto g = one.Build(0.5);
+  size_t const before = g->getVertices().size();
+  g->contourMap(5e-9);
+  ASSERT_GT(g->getVertices().size(), before);
+  const auto& triangles = g->getTriangles();
+  int collapsed = 0;
+  for (size_t t = 0; t < triangles.size(); t += 3) {
+    collapsed += triangles[t] == triangles[t + 1] || triangles[t + 1] == triangles[t + 2] ||
+                 triangles[t] == triangles[t + 2];
+  }
+  EXPECT_GT(collapsed, 0);
+  std::string const out = qeltest::Capture([&] { g->calculateAveragedNormals(); }).out;
+  int zero = 0;
+  for (const auto& n : g->getNormals()) {
+    double const l = std::sqrt(n.lengthsq());
+    ASSERT_TRUE(std::isfinite(l));
+    if (l == 0.0) {
+      ++zero;
+    } else {
+      EXPECT_NEAR(l, 1.0, 1e-9);
+    }
+  }
+  // One line for each vertex without a normal, which keeps (0, 0, 0).
+  EXPECT_EQ(static_cast<size_t>(zero) * std::string("On dear \n").size(), out.size());
+}
+
+TEST(GridSurface, DumpTexts) {
+  Grid one({{0, 0, 0}});
+  auto g = one.Build(0.5);
+  std::string const out = qeltest::Capture([&] {
+    g->dump(clipper::Grid_range(clipper::Coord_grid(-1, -2, -3), clipper::Coord_grid(4, 5, 6)));
+    g->dump(clipper::Coord_grid(7, -8, 9));
+    g->dump(clipper::Grid_sampling(10, 11, 12));
+  }).out;
+  EXPECT_EQ(out, "Grid limits :\n-1 4 -2 5 -3 6\nCoord grid :\n7 -8 9\nGrid sampling :\n10 11 12\n");
+}
+
 TEST(GridSurface, StepLines) {
   Grid one({{0, 0, 0}});
   std::string out;

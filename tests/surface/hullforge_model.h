@@ -45,6 +45,8 @@ class Model {
   }
 
   mmdb::Manager* manager() { return manager_.get(); }
+  // The PDB file the model was read from, for readers of other manager types.
+  std::string file() const { return dir_.file("model.pdb"); }
 
   // A new selection of the atoms the text selects.
   int Select(const char* text) {

@@ -69,7 +69,9 @@ std::string FatalText(const std::function<void()>& f) {
       text = fatal.text();
     }
   });
-  if (!text.empty()) EXPECT_NE((got.out + got.err).find(text + "\n"), std::string::npos);
+  if (!text.empty()) {
+    EXPECT_NE((got.out + got.err).find(text + "\n"), std::string::npos);
+  }
   return text;
 }
 
@@ -208,7 +210,10 @@ TEST_F(Maps, RefusedHeadersAreClippersFatalMessage) {
       {variant("huge.map", [](Header& h) { h.sampling[0] = h.sampling[1] = h.sampling[2] = 2000; }), false, "has grid sizes past 2147483647 points"},
       {variant("far.map", [](Header& h) { h.start[0] = INT_MAX - 1; }), false, "has grid sizes past"},
       {variant("shear.map", [](Header& h) { h.records = {"X, Y, Z", "X+Y, Y, Z"}; }), true, "has symmetry records that form no space group"},
+      {variant("singular.map", [](Header& h) { h.records = {"X, X, Z"}; }), true, "has symmetry records that form no space group"},
       {variant("number.map", [](Header& h) { h.spacegroup = 400; }), true, "has neither symmetry records nor a space-group number (400)"},
+      {variant("odd.map", [](Header& h) { h.spacegroup = 4; h.sampling[1] = 5; }), true,
+       "has sampling 8 5 10, which does not suit space group P 1 21 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -25,6 +25,8 @@ std::string triple(const int v[3]) {
   return std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]);
 }
 
+bool on_grid(double v) { return std::fabs(v - std::round(v)) < 1.0e-6; }
+
 // Clears the library's last error, so that a later error-level code is this call's.
 void clear_errors() { zerv_errno = 0; }
 bool error_raised() { return ((zerv_errno >> 16) & 0xFF) >= ZERV_ERRLEVEL_ERROR; }
@@ -176,6 +178,18 @@ void DensityMapFile::import_xmap(clipper::Xmap<float>& xmap) {
   State& s = *state_;
   s.need_read("import_xmap");
   const clipper::Spacegroup spacegroup = s.spacegroup();
+  // Every operator must take grid points to grid points, or clipper finds no asymmetric unit.
+  for (int k = 0; k < spacegroup.num_symops(); k++) {
+    const clipper::Symop& op = spacegroup.symop(k);
+    bool fits = true;
+    for (int i = 0; i < 3; i++) {
+      fits = fits && on_grid(op.trn()[i] * s.sampling[i]);
+      for (int j = 0; j < 3; j++) fits = fits && on_grid(op.rot()(i, j) * s.sampling[i] / s.sampling[j]);
+    }
+    if (!fits)
+      s.fail("DensityMapFile: map file " + s.name + " has sampling " + triple(s.sampling) +
+             ", which does not suit space group " + spacegroup.symbol_hm());
+  }
   xmap.init(spacegroup, s.cell, clipper::Grid_sampling(s.sampling[0], s.sampling[1], s.sampling[2]));
   clipper::Xmap<float>::Map_reference_coord ref(xmap);
   s.read_values([&](const clipper::Coord_grid& at, float value) {
