@@ -209,6 +209,53 @@ TEST(HBond, Limits) {
   }
 }
 
+// Each angle exactly at its right-angle default: the donor angle is kept (at least), the
+// acceptor and hydrogen angles refused (strictly above). Side lengths of 3-4-5 triangles keep
+// the cosines exactly 0.
+TEST(HBond, AnglesAtTheirLimits) {
+  struct {
+    const char* what;
+    Pos ca, h, o;
+    bool hydrogen, acceptorCarbon;
+    Pos c;
+    bool listed;
+  } const cases[] = {
+      {"X-D...A at 90", {-1.5, 0, 0}, {}, {0, 2, 0}, false, false, {}, true},
+      {"X-D...A at 180", {-1.5, 0, 0}, {}, {2, 0, 0}, false, false, {}, true},
+      {"D...A-AA at 90", {-1.5, 0, 0}, {}, {3, 0, 0}, false, true, {3, 1.25, 0}, false},
+      {"D...A-AA past 90", {-1.5, 0, 0}, {}, {3, 0, 0}, false, true, {3.25, 1.25, 0}, true},
+      {"D-H...A at 90", {-1.5, 0, 0}, {1.5, 0, 0}, {1.5, 2, 0}, true, false, {}, false},
+      {"H...A-AA at 90", {-1.5, 0, 0}, {1, 0, 0}, {3, 0, 0}, true, true, {3, 1.5, 0}, false},
+      {"H...A-AA past 90", {-1.5, 0, 0}, {1, 0, 0}, {3, 0, 0}, true, true, {3.25, 1.5, 0}, true},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    hbtest::Typing typing;
+    moltest::Pdb pdb;
+    pdb.Atom(" CA ", "GLY", 'A', "1", c.ca.x, c.ca.y, c.ca.z, " C")
+        .Atom(" N  ", "GLY", 'A', "1", 0.0, 0.0, 0.0, " N");
+    if (c.hydrogen) pdb.Atom(" H  ", "GLY", 'A', "1", c.h.x, c.h.y, c.h.z, " H");
+    pdb.Atom(" O  ", "GLY", 'A', "2", c.o.x, c.o.y, c.o.z, " O");
+    if (c.acceptorCarbon) pdb.Atom(" C  ", "GLY", 'A', "2", c.c.x, c.c.y, c.c.z, " C");
+    auto mol = typing.Read(pdb);
+    typing.Type(*mol, AtomAt(*mol, "/1/A/1/CA"), "C");
+    typing.Type(*mol, AtomAt(*mol, "/1/A/1/N"), "NH1");
+    typing.Type(*mol, AtomAt(*mol, "/1/A/2/O"), "O");
+    Bond(AtomAt(*mol, "/1/A/1/CA"), AtomAt(*mol, "/1/A/1/N"));
+    if (c.hydrogen) {
+      typing.Type(*mol, AtomAt(*mol, "/1/A/1/H"), "HNH1");
+      Bond(AtomAt(*mol, "/1/A/1/N"), AtomAt(*mol, "/1/A/1/H"));
+    }
+    if (c.acceptorCarbon) {
+      typing.Type(*mol, AtomAt(*mol, "/1/A/2/C"), "C");
+      Bond(AtomAt(*mol, "/1/A/2/O"), AtomAt(*mol, "/1/A/2/C"));
+    }
+    CHBond hb(mol.get());
+    EXPECT_EQ(hb.Calculate(false), 0);
+    EXPECT_EQ(hb.connections.atoms1.size(), c.listed ? 1u : 0u);
+  }
+}
+
 // The hydroxyl pair plus an amide donor whose hydrogen reaches the second hydroxyl.
 std::unique_ptr<hbtest::Molecule> Mixed(hbtest::Typing& typing) {
   moltest::Pdb pdb = Hydroxyls(2.8);
