@@ -325,6 +325,34 @@ TEST(HBond, TwoMolecules) {
       "B/5(SER)/OG         A/1(SER)/OG\n");
 }
 
+// A ligand file and a protein file both numbered from 1: the two hydroxyl oxygens carry one
+// serial number, and the pair met from both sides is still listed once, set 1 first.
+TEST(HBond, TwoMoleculesNumberedAlike) {
+  hbtest::Typing typing;
+  moltest::Pdb a, b;
+  a.Atom(" CB ", "SER", 'A', "1", 0.0, 0.0, 0.0, " C").Atom(" OG ", "SER", 'A', "1", 1.43, 0, 0, " O");
+  b.Atom(" CB ", "SER", 'B', "5", 5.66, 0.0, 0.0, " C")
+      .Atom(" OG ", "SER", 'B', "5", 4.23, 0.0, 0.0, " O");
+  auto m1 = typing.Read(a);
+  auto m2 = typing.Read(b);
+  for (auto* m : {m1.get(), m2.get()}) {
+    std::string const res = m == m1.get() ? "/1/A/1/" : "/1/B/5/";
+    typing.Type(*m, AtomAt(*m, (res + "CB").c_str()), "C");
+    typing.Type(*m, AtomAt(*m, (res + "OG").c_str()), "OH1");
+    Bond(AtomAt(*m, (res + "CB").c_str()), AtomAt(*m, (res + "OG").c_str()));
+  }
+  ASSERT_EQ(AtomAt(*m1, "/1/A/1/OG")->serNum, AtomAt(*m2, "/1/B/5/OG")->serNum);
+  for (bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "ligand first" : "protein first");
+    CHBond hb(swapped ? m2.get() : m1.get(), -1, swapped ? m1.get() : m2.get(), -1);
+    EXPECT_EQ(hb.Calculate(false), 0);
+    ASSERT_EQ(hb.connections.atoms1.size(), 1u);
+    EXPECT_EQ(hb.connections.atoms1[0]->GetCoordHierarchy(), swapped ? m2.get() : m1.get());
+    EXPECT_EQ(hb.connections.atoms2[0]->GetCoordHierarchy(), swapped ? m1.get() : m2.get());
+    EXPECT_EQ(hb.connections.drawables[0].label, "2.8");
+  }
+}
+
 TEST(HBond, ModelsAndEnsembles) {
   hbtest::Typing typing;
   auto mol = typing.Read(Hydroxyls(2.8, 1, 2));
