@@ -296,6 +296,29 @@ TEST(Superposition, PairsFromSelections) {
   EXPECT_EQ(out, "Matching 3 atoms with 0 selected atoms with RMSD -1\n");
 }
 
+// C-alpha selections left from an alignment, the fixed one empty: nothing to pair, refused
+// before the RMSD is touched.
+TEST(Superposition, EmptyFixedCalphaSelectionIsRefused) {
+  auto moving = Finger("1zaa1");
+  auto fixed = Finger("1zaa1");
+  CQelAlign align;
+  align.selHndCa1 = moltest::SelectCid(*moving, "/1/A/4/CA");
+  align.nsel1 = 1;
+  mmdb::GetVectorMemory(align.Ca1, 1, 0);
+  align.Ca1[0] = 0;
+  align.nsel2 = 0;
+  align.rmsd = 7.0;
+  Connectivity2 pairs(3, 0, 0);
+  std::string const out = qeltest::Capture([&] {
+    EXPECT_EQ(align.LoadConnectivity2(moving.get(), fixed.get(), -1, -1, &pairs), 1);
+  }).out;
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(align.rmsd, 7.0);
+  EXPECT_TRUE(pairs.drawables.empty());
+  mmdb::FreeVectorMemory(align.Ca1, 0);
+  align.Ca1 = nullptr;
+}
+
 // Close-atom refinement.
 
 struct ClosePair {
