@@ -99,7 +99,8 @@ namespace {
 // found by bisection there; the knots after them are searched one by one as before. Only the
 // control points the span blends are copied: every other entry keeps its control point.
 Cartesian Evaluate(double t, std::vector<double> const& knots, size_t sorted,
-                   std::vector<Cartesian> const& points, int degree, int interpolate) {
+                   std::vector<Cartesian> const& points, int degree, int interpolate,
+                   std::vector<Cartesian>& w) {
   if (points.empty()) return Cartesian();
   if (points.size() == 1) return points[0];
   long const n = long(points.size()) - 1;
@@ -157,15 +158,22 @@ Cartesian Evaluate(double t, std::vector<double> const& knots, size_t sorted,
   // The entries [first, first + size) of the control points, the rest read through.
   long const first = std::max(0L, std::min(lo, last));
   long const top = std::min(n, std::max(hi, last));
-  std::vector<Cartesian> w;
   if (top >= first) w.assign(points.begin() + first, points.begin() + top + 1);
   auto inRange = [&](long i) { return i >= 0 && i <= n; };
   auto blend = [&](long target, long one, long two, double left, double right) {
     if (!inRange(target) || !inRange(one) || !inRange(two)) return;
     double const width = right - left;
     if (width == 0.0) return;
-    double const u = (right - t) / width;
-    w[size_t(target - first)] = u * w[size_t(one - first)] + (1.0 - u) * w[size_t(two - first)];
+    double const u = (right - t) / width, v = 1.0 - u;
+    // Component by component, as u * p + (1 - u) * q rounds them, without the temporaries.
+    Cartesian const& p = w[size_t(one - first)];
+    Cartesian const& q = w[size_t(two - first)];
+    double const x = u * p.x + v * q.x, y = u * p.y + v * q.y, z = u * p.z + v * q.z;
+    Cartesian& out = w[size_t(target - first)];
+    out.x = x;
+    out.y = y;
+    out.z = z;
+    out.a = 1.0;
   };
   if (interpolate) {
     for (long j = 1; j <= c; ++j) {
@@ -184,7 +192,8 @@ Cartesian Evaluate(double t, std::vector<double> const& knots, size_t sorted,
 
 Cartesian DialASpline(double t, std::vector<double> const& knots,
                       std::vector<Cartesian> const& points, int degree, int interpolate) {
-  return Evaluate(t, knots, 0, points, degree, interpolate);
+  std::vector<Cartesian> w;
+  return Evaluate(t, knots, 0, points, degree, interpolate, w);
 }
 
 std::vector<Cartesian> SplineCurve(std::vector<Cartesian> const& points, int samples, int degree,
@@ -214,8 +223,9 @@ std::vector<Cartesian> SplineCurve(std::vector<Cartesian> const& points, int sam
   if (interpolate) knots.push_back(step);
 
   curve.reserve(size_t(samples));
+  std::vector<Cartesian> w;  // one working copy for all samples
   for (int i = 0; i < samples; ++i) {
-    curve.push_back(Evaluate(lo + i * step, knots, n + 1 + further, points, degree, interpolate));
+    curve.push_back(Evaluate(lo + i * step, knots, n + 1 + further, points, degree, interpolate, w));
   }
   return curve;
 }
