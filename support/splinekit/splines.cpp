@@ -175,9 +175,26 @@ Cartesian Evaluate(double t, std::vector<double> const& knots, size_t sorted,
     out.z = z;
     out.a = 1.0;
   };
-  if (interpolate) {
+  if (interpolate && hi >= knot_count) {
     for (long j = 1; j <= c; ++j) {
       for (long i = lo; i <= hi - j; ++i) blend(i, i, i + 1, a[i], a[i + j]);
+    }
+  } else if (interpolate) {
+    // Here 0 <= lo and hi <= n, inside the working copy, and the knots reach hi: no checks.
+    Cartesian* const v = w.data() - first;
+    double const* const knot = knots.data();
+    for (long j = 1; j <= c; ++j) {
+      for (long i = lo; i <= hi - j; ++i) {
+        double const width = knot[i + j] - knot[i];
+        if (width == 0.0) continue;
+        double const u = (knot[i + j] - t) / width, r = 1.0 - u;
+        Cartesian& p = v[i];
+        Cartesian const& q = v[i + 1];
+        p.x = u * p.x + r * q.x;
+        p.y = u * p.y + r * q.y;
+        p.z = u * p.z + r * q.z;
+        p.a = 1.0;
+      }
     }
   }
   for (long j = 0; j < h; ++j) {
