@@ -45,8 +45,17 @@ Cartesian Bernstein(std::vector<Cartesian> const& points, std::vector<double> co
 // de Casteljau's construction at t.
 Cartesian Casteljau(std::vector<Cartesian> const& points, double t, std::vector<Cartesian>& w) {
   w = points;
+  double const s = 1.0 - t;
   for (size_t r = points.size() - 1; r >= 1; --r) {
-    for (size_t k = 0; k < r; ++k) w[k] = (1.0 - t) * w[k] + t * w[k + 1];
+    // Component by component, as (1 - t) * p + t * q rounds them, without the temporaries.
+    for (size_t k = 0; k < r; ++k) {
+      Cartesian& p = w[k];
+      Cartesian const& q = w[k + 1];
+      p.x = s * p.x + t * q.x;
+      p.y = s * p.y + t * q.y;
+      p.z = s * p.z + t * q.z;
+      p.a = 1.0;
+    }
   }
   return w[0];
 }
