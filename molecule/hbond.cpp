@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <iomanip>
+#include <locale>
 #include <sstream>
 
 #include "molecule/mman_manager.h"
@@ -231,6 +232,7 @@ int CHBond::Calculate(bool byModel) {
 
 std::string CHBond::Print(bool full) {
   std::ostringstream out;
+  out.imbue(std::locale::classic());  // the listing never follows the process locale
   out.setf(std::ios::fixed | std::ios::showpoint | std::ios::left);
   out.precision(2);
   out << "Neighb set1 (N1)    " << "Hbond atom set1(B1) " << "Hbond atom set2 (B2)"

@@ -101,7 +101,10 @@ TEST_F(LabelsGL, AtomLabelsByResidueStep) {
     const char* onBlack;
     const char* onWhite;
   } const colours[] = {{1, 0, 0, "1,0,0", "1,0,0"}, {-1, 0, 0, "1,1,1", "0,0,0"},
-                       {0, 0, 0, "0,0,0", "0,0,0"}};
+                       {0, 0, 0, "0,0,0", "0,0,0"},
+                       // A component just above -1e-6 is still a colour; at it, the default.
+                       {0.5f, -5e-7f, 0.25f, "0.5,-5e-07,0.25", "0.5,-5e-07,0.25"},
+                       {0.5f, -1e-6f, 0.25f, "1,1,1", "0,0,0"}};
   for (auto const& c : colours) {
     for (int white = 0; white < 2; ++white) {
       glClearColor(white, white, white, 1);
@@ -111,9 +114,9 @@ TEST_F(LabelsGL, AtomLabelsByResidueStep) {
       EXPECT_EQ(Rgb(Labels(target).back()), white ? c.onWhite : c.onBlack) << c.r;
     }
   }
-  EXPECT_EQ(Labels(target).size(), 6u);  // a second call adds a second set
+  EXPECT_EQ(Labels(target).size(), 10u);  // each call adds a set
   utils.CreateAtomLabels(one, target, nullptr, 1, "", 1, 1, 1);
-  EXPECT_EQ(Labels(target).size(), 6u);
+  EXPECT_EQ(Labels(target).size(), 10u);
   utils.DeleteAtomLabels(target);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <locale>
 #include <memory>
 #include <string>
 #include <utility>
@@ -414,6 +415,14 @@ TEST(HBond, PrintFullAndBrief) {
   EXPECT_EQ(hb.Print(false), head +
                                  "A/2(SER)/OG         A/1(SER)/OG\n"
                                  "A/2(SER)/OG         A/3(GLY)/H\n");
+  // The listing keeps its decimal points under a comma-decimal global locale.
+  {
+    std::string const classic = hb.Print(true);
+    std::locale const saved = std::locale::global(std::locale("de_DE.UTF-8"));
+    std::string const comma = hb.Print(true);
+    std::locale::global(saved);
+    EXPECT_EQ(comma, classic);
+  }
   // Ends without bonds: empty neighbour labels and angles of 0.
   moltest::Pdb waters;
   waters.Atom(" O  ", "HOH", 'W', "1", 0.0, 0.0, 0.0, " O")
