@@ -436,11 +436,18 @@ int CXXQADSurface::toruses() {
             double const D2 = Sq(x[0] - Q.x()) + Sq(x[1] - Q.y()) + Sq(x[2] - Q.z());
             double& value = theValues[cell];
             if (!(D2 < value)) continue;
+            // The point's angle on the circle is the same for every segment: found once, when
+            // a segment first needs it.
+            double theta = 0.0;
+            bool haveTheta = false;
             for (int sgm = 0; sgm < circle.nSegments(); ++sgm) {
               double const stop = circle.getNode(circle.stop(sgm))->angle;
               bool inside = stop == kTwoPi;
               if (!inside) {
-                double const theta = n.angleBetween(Q - C, e);
+                if (!haveTheta) {
+                  theta = n.angleBetween(Q - C, e);
+                  haveTheta = true;
+                }
                 inside = circle.getNode(circle.start(sgm))->angle <= theta && theta <= stop;
               }
               if (inside) {
