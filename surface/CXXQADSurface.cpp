@@ -414,10 +414,34 @@ int CXXQADSurface::toruses() {
       gdIntersection(box, A, T);
       int lo3[3], hi3[3];
       if (!clip(T, lo3, hi3)) continue;
+      // A point the tests below accept lies within E of the circle: inside the ball of radius
+      // rho + E about its centre and in the slab |h| < E. Each column is cut to both, widened
+      // by a grid step and a point on each side so that rounding never drops a point the tests
+      // would take.
+      double const ball = Sq(rho + E + d);
+      double const slab = E + d;
       for (int u = lo3[0]; u <= hi3[0]; ++u) {
+        double const du = u * d - C0;
         for (int v = lo3[1]; v <= hi3[1]; ++v) {
+          double const dv = v * d - C1;
+          double const rest = ball - du * du - dv * dv;
+          if (rest <= 0.0) continue;
+          double const half = std::sqrt(rest);
+          double zLow = C2 - half, zHigh = C2 + half;
+          // h at z = C2; it changes by n2 per unit of z.
+          double const hc = n0 * du + n1 * dv - n3 * C3;
+          if (std::fabs(n2) > 1e-3) {
+            double const za = C2 + (-slab - hc) / n2, zb = C2 + (slab - hc) / n2;
+            zLow = std::max(zLow, std::min(za, zb));
+            zHigh = std::min(zHigh, std::max(za, zb));
+          } else if (std::fabs(hc) - std::fabs(n2) * half > slab) {
+            continue;
+          }
+          if (zLow > zHigh) continue;
+          int const w0 = std::max(lo3[2], static_cast<int>(std::floor(zLow / d)) - 1);
+          int const w1 = std::min(hi3[2], static_cast<int>(std::ceil(zHigh / d)) + 1);
           size_t const column = at(u, v, 0);
-          for (int w = lo3[2]; w <= hi3[2]; ++w) {
+          for (int w = w0; w <= w1; ++w) {
             size_t const cell = column + (w - theLow[2]);
             if (theFlags[cell] != 2) continue;
             // CXXCoord's arithmetic written out on doubles, term for term.
