@@ -33,6 +33,36 @@ std::ostringstream Text() {
 
 double Sq(double v) { return v * v; }
 
+// How far from a segment end an estimated angle must lie to be trusted: five times the
+// estimate's error.
+const double kAngleSlack = 1e-4;
+
+// atan2(y, x) for y >= 0 from a degree-9 odd polynomial on [0, 1], within 2e-5.
+double EstimateAtan2(double y, double x) {
+  double const ax = std::fabs(x);
+  bool const steep = y > ax;
+  double const t = steep ? ax / y : y / ax;
+  double const t2 = t * t;
+  double a = t * (0.9998660 +
+                  t2 * (-0.3302995 + t2 * (0.1801410 + t2 * (-0.0851330 + t2 * 0.0208351))));
+  if (steep) a = 1.5707963267948966 - a;
+  if (x < 0.0) a = 3.141592653589793 - a;
+  return a;
+}
+
+// normal.angleBetween(a, b) with the estimate above: the same sign and wrap. nearZero when the
+// angle is too close to 0 (where it wraps to 2 pi) for the estimate to say on which side it
+// lies; a NaN estimate never passes the slack tests.
+double EstimateAngle(const CXXCoord& normal, const CXXCoord& a, const CXXCoord& b,
+                     bool& nearZero) {
+  CXXCoord const c = a ^ b;
+  double angle = EstimateAtan2(c.get3DLength(), a * b);
+  nearZero = !(std::fabs(angle) > kAngleSlack);
+  if (c * normal < 0.0) angle = -angle;
+  if (angle < 0.0) angle += 6.283185307179586;
+  return angle;
+}
+
 // Per axis, the grid indices that cover [lo, hi] at the spacing.
 void Bounds(double lo, double hi, double spacing, int& low, int& high) {
   double const a = lo / spacing, b = hi / spacing;
@@ -460,19 +490,30 @@ int CXXQADSurface::toruses() {
             double const D2 = Sq(x[0] - Q.x()) + Sq(x[1] - Q.y()) + Sq(x[2] - Q.z());
             double& value = theValues[cell];
             if (!(D2 < value)) continue;
-            // The point's angle on the circle is the same for every segment: found once, when
-            // a segment first needs it.
-            double theta = 0.0;
-            bool haveTheta = false;
+            // The point's angle on the circle is the same for every segment. An estimate
+            // settles every segment whose ends it is not within kAngleSlack of; only the rest
+            // need the exact angle, found once.
+            double theta = 0.0, estimate = 0.0;
+            bool haveTheta = false, haveEstimate = false, nearZero = false;
             for (int sgm = 0; sgm < circle.nSegments(); ++sgm) {
               double const stop = circle.getNode(circle.stop(sgm))->angle;
               bool inside = stop == kTwoPi;
               if (!inside) {
-                if (!haveTheta) {
-                  theta = n.angleBetween(Q - C, e);
-                  haveTheta = true;
+                double const start = circle.getNode(circle.start(sgm))->angle;
+                if (!haveEstimate) {
+                  estimate = EstimateAngle(n, Q - C, e, nearZero);
+                  haveEstimate = true;
                 }
-                inside = circle.getNode(circle.start(sgm))->angle <= theta && theta <= stop;
+                if (!nearZero && std::fabs(estimate - start) > kAngleSlack &&
+                    std::fabs(estimate - stop) > kAngleSlack) {
+                  inside = start < estimate && estimate < stop;
+                } else {
+                  if (!haveTheta) {
+                    theta = n.angleBetween(Q - C, e);
+                    haveTheta = true;
+                  }
+                  inside = start <= theta && theta <= stop;
+                }
               }
               if (inside) {
                 value = D2;
