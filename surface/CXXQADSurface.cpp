@@ -707,16 +707,25 @@ int CXXQADSurface::contourMap(double level) {
     lower.swap(upper);
     readPlane(u + 1, upper);
     for (int j = 0; j + 1 < nv; ++j) {
+      // The four corners a cube shares with its neighbour along w, as bits 0 .. 3 of its
+      // index: each corner compared once, not once per cube it belongs to.
+      auto const face = [&](int k) {
+        return (lower[j * nw + k] < level ? 1 : 0) | (upper[j * nw + k] < level ? 2 : 0) |
+               (upper[(j + 1) * nw + k] < level ? 4 : 0) |
+               (lower[(j + 1) * nw + k] < level ? 8 : 0);
+      };
+      int next = face(0);
       for (int k = 0; k + 1 < nw; ++k) {
+        int const near = next;
+        next = face(k + 1);
+        int const index = near | (next << 4);
+        if (index == 0 || index == 255) continue;
         int const v = v0 + j, w = w0 + k;
         double value[8];
-        int index = 0;
         for (int c = 0; c < 8; ++c) {
           const std::vector<double>& plane = kStep[c][0] ? upper : lower;
           value[c] = plane[(j + kStep[c][1]) * nw + k + kStep[c][2]];
-          if (value[c] < level) index |= 1 << c;
         }
-        if (index == 0 || index == 255) continue;
         clipper::Coord_orth position[8];
         for (int c = 0; c < 8; ++c) {
           position[c] = clipper::Coord_orth((u + kStep[c][0]) * theSpacing,
