@@ -3,6 +3,7 @@
 #include "molecule/contact.h"
 
 #include <iomanip>
+#include <locale>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -132,6 +133,7 @@ int CContact::Calculate(bool byModel) {
 
 std::string CContact::Print(bool) {
   std::ostringstream out;
+  out.imbue(std::locale::classic());  // the listing never follows the process locale
   out.setf(std::ios::fixed | std::ios::showpoint | std::ios::left);
   out.precision(2);
   out << "Atom in set 2        " << "Atom in set 1        " << "Distance        "

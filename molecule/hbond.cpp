@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <iomanip>
+#include <locale>
 #include <sstream>
 
 #include "molecule/mman_manager.h"
@@ -194,7 +195,12 @@ int CHBond::Calculate0(int model) {
           add(d, a, r);
       }
       if (counted > 0) continue;
-      if (a->serNum <= d->serNum && Code(a, acceptor.handle) == Code(d, donor.handle)) continue;
+      // A pair of two donor-and-acceptor atoms is met from both sides and kept from the lower
+      // serial number. Atoms of two molecules may share one: the first pass keeps that pair.
+      bool const tie = a->serNum == d->serNum &&
+                       (a->GetCoordHierarchy() == d->GetCoordHierarchy() || pass == 2);
+      if ((a->serNum < d->serNum || tie) && Code(a, acceptor.handle) == Code(d, donor.handle))
+        continue;
       if (pass == 2 && nOverlap > 0 && a->isInSelection(overlap) && d->isInSelection(overlap))
         continue;
       if (aa && mol0->BondAngle(d, a, aa) <= angle2) continue;
@@ -226,6 +232,7 @@ int CHBond::Calculate(bool byModel) {
 
 std::string CHBond::Print(bool full) {
   std::ostringstream out;
+  out.imbue(std::locale::classic());  // the listing never follows the process locale
   out.setf(std::ios::fixed | std::ios::showpoint | std::ios::left);
   out.precision(2);
   out << "Neighb set1 (N1)    " << "Hbond atom set1(B1) " << "Hbond atom set2 (B2)"

@@ -79,22 +79,21 @@ void SelectCA(CMMDBManager& mgr, int into, int model, const char* chain, const c
 class ModelScan {
  public:
   ModelScan(CMMANManager& mol, int selHnd, AtomColourVector* colours, int chainMark,
-            int positionMark, std::unordered_map<CAtom*, int> const& colourIndex)
+            int positionMark, std::vector<CAtom*> const& selected,
+            std::unordered_map<CAtom*, int> const& colourIndex)
       : mol_(mol), selHnd_(selHnd), colours_(colours), chainMark_(chainMark),
-        positionMark_(positionMark), colourIndex_(colourIndex) {}
+        positionMark_(positionMark), selected_(selected), colourIndex_(colourIndex) {}
 
   // firstChain: the index the model's first guide chain has in the record's member 1.
   ModelGuides Run(int model, int firstChain) {
     ModelGuides g;
     g.model = model;
-    Selection all(mol_), ca(mol_);
+    Selection ca(mol_);
+    // The model's selected atoms, in selection order: the same atoms and order a selection of
+    // the model combined with the caller's would index, without a pass over every atom.
     std::vector<CAtom*> selAll;
-    if (!colourIndex_.empty()) {
-      mol_.Select(all.get(), mmdb::STYPE_ATOM, model, "*", mmdb::ANY_RES, "*", mmdb::ANY_RES, "*",
-                  "*", "*", "*", "*", mmdb::SKEY_NEW);
-      mol_.Select(all.get(), mmdb::STYPE_ATOM, selHnd_, mmdb::SKEY_AND);
-      selAll = SelectionAtoms(mol_, all.get());
-    }
+    for (CAtom* atom : selected_)
+      if (atom->GetModelNum() == model) selAll.push_back(atom);
     SelectCA(mol_, ca.get(), model, "*", "*", selHnd_);
     OneCAPerResidue(ca.get());
     mol_.ExcludeOverlappedAtoms(ca.get(), 0.8, model);
@@ -253,6 +252,7 @@ class ModelScan {
   AtomColourVector* colours_;
   int chainMark_;
   int positionMark_;
+  std::vector<CAtom*> const& selected_;  // the whole selection, in selection order
   std::unordered_map<CAtom*, int> const& colourIndex_;  // empty: nothing selected
 };
 
@@ -298,7 +298,7 @@ SplineInfo GetSplineInfo(CMMANManager* molecule, int selHnd, AtomColourVector* c
   }
   if (selected.empty()) models.insert(0);
 
-  ModelScan scan(*molecule, selHnd, colours, chainMark, positionMark, colourIndex);
+  ModelScan scan(*molecule, selHnd, colours, chainMark, positionMark, selected, colourIndex);
   for (int model : models) {
     int const firstChain = int(info.protein_points.size());
     int const firstNucleic = int(info.nucleic_points.size());

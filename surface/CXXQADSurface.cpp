@@ -33,6 +33,36 @@ std::ostringstream Text() {
 
 double Sq(double v) { return v * v; }
 
+// How far from a segment end an estimated angle must lie to be trusted: five times the
+// estimate's error.
+const double kAngleSlack = 1e-4;
+
+// atan2(y, x) for y >= 0 from a degree-9 odd polynomial on [0, 1], within 2e-5.
+double EstimateAtan2(double y, double x) {
+  double const ax = std::fabs(x);
+  bool const steep = y > ax;
+  double const t = steep ? ax / y : y / ax;
+  double const t2 = t * t;
+  double a = t * (0.9998660 +
+                  t2 * (-0.3302995 + t2 * (0.1801410 + t2 * (-0.0851330 + t2 * 0.0208351))));
+  if (steep) a = 1.5707963267948966 - a;
+  if (x < 0.0) a = 3.141592653589793 - a;
+  return a;
+}
+
+// normal.angleBetween(a, b) with the estimate above: the same sign and wrap. nearZero when the
+// angle is too close to 0 (where it wraps to 2 pi) for the estimate to say on which side it
+// lies; a NaN estimate never passes the slack tests.
+double EstimateAngle(const CXXCoord& normal, const CXXCoord& a, const CXXCoord& b,
+                     bool& nearZero) {
+  CXXCoord const c = a ^ b;
+  double angle = EstimateAtan2(c.get3DLength(), a * b);
+  nearZero = !(std::fabs(angle) > kAngleSlack);
+  if (c * normal < 0.0) angle = -angle;
+  if (angle < 0.0) angle += 6.283185307179586;
+  return angle;
+}
+
 // Per axis, the grid indices that cover [lo, hi] at the spacing.
 void Bounds(double lo, double hi, double spacing, int& low, int& high) {
   double const a = lo / spacing, b = hi / spacing;
@@ -417,10 +447,34 @@ int CXXQADSurface::toruses() {
       gdIntersection(box, A, T);
       int lo3[3], hi3[3];
       if (!clip(T, lo3, hi3)) continue;
+      // A point the tests below accept lies within E of the circle: inside the ball of radius
+      // rho + E about its centre and in the slab |h| < E. Each column is cut to both, widened
+      // by a grid step and a point on each side so that rounding never drops a point the tests
+      // would take.
+      double const ball = Sq(rho + E + d);
+      double const slab = E + d;
       for (int u = lo3[0]; u <= hi3[0]; ++u) {
+        double const du = u * d - C0;
         for (int v = lo3[1]; v <= hi3[1]; ++v) {
+          double const dv = v * d - C1;
+          double const rest = ball - du * du - dv * dv;
+          if (rest <= 0.0) continue;
+          double const half = std::sqrt(rest);
+          double zLow = C2 - half, zHigh = C2 + half;
+          // h at z = C2; it changes by n2 per unit of z.
+          double const hc = n0 * du + n1 * dv - n3 * C3;
+          if (std::fabs(n2) > 1e-3) {
+            double const za = C2 + (-slab - hc) / n2, zb = C2 + (slab - hc) / n2;
+            zLow = std::max(zLow, std::min(za, zb));
+            zHigh = std::min(zHigh, std::max(za, zb));
+          } else if (std::fabs(hc) - std::fabs(n2) * half > slab) {
+            continue;
+          }
+          if (zLow > zHigh) continue;
+          int const w0 = std::max(lo3[2], static_cast<int>(std::floor(zLow / d)) - 1);
+          int const w1 = std::min(hi3[2], static_cast<int>(std::ceil(zHigh / d)) + 1);
           size_t const column = at(u, v, 0);
-          for (int w = lo3[2]; w <= hi3[2]; ++w) {
+          for (int w = w0; w <= w1; ++w) {
             size_t const cell = column + (w - theLow[2]);
             if (theFlags[cell] != 2) continue;
             // CXXCoord's arithmetic written out on doubles, term for term.
@@ -439,12 +493,30 @@ int CXXQADSurface::toruses() {
             double const D2 = Sq(x[0] - Q.x()) + Sq(x[1] - Q.y()) + Sq(x[2] - Q.z());
             double& value = theValues[cell];
             if (!(D2 < value)) continue;
+            // The point's angle on the circle is the same for every segment. An estimate
+            // settles every segment whose ends it is not within kAngleSlack of; only the rest
+            // need the exact angle, found once.
+            double theta = 0.0, estimate = 0.0;
+            bool haveTheta = false, haveEstimate = false, nearZero = false;
             for (int sgm = 0; sgm < circle.nSegments(); ++sgm) {
               double const stop = circle.getNode(circle.stop(sgm))->angle;
               bool inside = stop == kTwoPi;
               if (!inside) {
-                double const theta = n.angleBetween(Q - C, e);
-                inside = circle.getNode(circle.start(sgm))->angle <= theta && theta <= stop;
+                double const start = circle.getNode(circle.start(sgm))->angle;
+                if (!haveEstimate) {
+                  estimate = EstimateAngle(n, Q - C, e, nearZero);
+                  haveEstimate = true;
+                }
+                if (!nearZero && std::fabs(estimate - start) > kAngleSlack &&
+                    std::fabs(estimate - stop) > kAngleSlack) {
+                  inside = start < estimate && estimate < stop;
+                } else {
+                  if (!haveTheta) {
+                    theta = n.angleBetween(Q - C, e);
+                    haveTheta = true;
+                  }
+                  inside = start <= theta && theta <= stop;
+                }
               }
               if (inside) {
                 value = D2;
@@ -638,16 +710,25 @@ int CXXQADSurface::contourMap(double level) {
     lower.swap(upper);
     readPlane(u + 1, upper);
     for (int j = 0; j + 1 < nv; ++j) {
+      // The four corners a cube shares with its neighbour along w, as bits 0 .. 3 of its
+      // index: each corner compared once, not once per cube it belongs to.
+      auto const face = [&](int k) {
+        return (lower[j * nw + k] < level ? 1 : 0) | (upper[j * nw + k] < level ? 2 : 0) |
+               (upper[(j + 1) * nw + k] < level ? 4 : 0) |
+               (lower[(j + 1) * nw + k] < level ? 8 : 0);
+      };
+      int next = face(0);
       for (int k = 0; k + 1 < nw; ++k) {
+        int const near = next;
+        next = face(k + 1);
+        int const index = near | (next << 4);
+        if (index == 0 || index == 255) continue;
         int const v = v0 + j, w = w0 + k;
         double value[8];
-        int index = 0;
         for (int c = 0; c < 8; ++c) {
           const std::vector<double>& plane = kStep[c][0] ? upper : lower;
           value[c] = plane[(j + kStep[c][1]) * nw + k + kStep[c][2]];
-          if (value[c] < level) index |= 1 << c;
         }
-        if (index == 0 || index == 255) continue;
         clipper::Coord_orth position[8];
         for (int c = 0; c < 8; ++c) {
           position[c] = clipper::Coord_orth((u + kStep[c][0]) * theSpacing,

@@ -45,8 +45,17 @@ Cartesian Bernstein(std::vector<Cartesian> const& points, std::vector<double> co
 // de Casteljau's construction at t.
 Cartesian Casteljau(std::vector<Cartesian> const& points, double t, std::vector<Cartesian>& w) {
   w = points;
+  double const s = 1.0 - t;
   for (size_t r = points.size() - 1; r >= 1; --r) {
-    for (size_t k = 0; k < r; ++k) w[k] = (1.0 - t) * w[k] + t * w[k + 1];
+    // Component by component, as (1 - t) * p + t * q rounds them, without the temporaries.
+    for (size_t k = 0; k < r; ++k) {
+      Cartesian& p = w[k];
+      Cartesian const& q = w[k + 1];
+      p.x = s * p.x + t * q.x;
+      p.y = s * p.y + t * q.y;
+      p.z = s * p.z + t * q.z;
+      p.a = 1.0;
+    }
   }
   return w[0];
 }
@@ -99,7 +108,8 @@ namespace {
 // found by bisection there; the knots after them are searched one by one as before. Only the
 // control points the span blends are copied: every other entry keeps its control point.
 Cartesian Evaluate(double t, std::vector<double> const& knots, size_t sorted,
-                   std::vector<Cartesian> const& points, int degree, int interpolate) {
+                   std::vector<Cartesian> const& points, int degree, int interpolate,
+                   std::vector<Cartesian>& w) {
   if (points.empty()) return Cartesian();
   if (points.size() == 1) return points[0];
   long const n = long(points.size()) - 1;
@@ -157,19 +167,43 @@ Cartesian Evaluate(double t, std::vector<double> const& knots, size_t sorted,
   // The entries [first, first + size) of the control points, the rest read through.
   long const first = std::max(0L, std::min(lo, last));
   long const top = std::min(n, std::max(hi, last));
-  std::vector<Cartesian> w;
   if (top >= first) w.assign(points.begin() + first, points.begin() + top + 1);
   auto inRange = [&](long i) { return i >= 0 && i <= n; };
   auto blend = [&](long target, long one, long two, double left, double right) {
     if (!inRange(target) || !inRange(one) || !inRange(two)) return;
     double const width = right - left;
     if (width == 0.0) return;
-    double const u = (right - t) / width;
-    w[size_t(target - first)] = u * w[size_t(one - first)] + (1.0 - u) * w[size_t(two - first)];
+    double const u = (right - t) / width, v = 1.0 - u;
+    // Component by component, as u * p + (1 - u) * q rounds them, without the temporaries.
+    Cartesian const& p = w[size_t(one - first)];
+    Cartesian const& q = w[size_t(two - first)];
+    double const x = u * p.x + v * q.x, y = u * p.y + v * q.y, z = u * p.z + v * q.z;
+    Cartesian& out = w[size_t(target - first)];
+    out.x = x;
+    out.y = y;
+    out.z = z;
+    out.a = 1.0;
   };
-  if (interpolate) {
+  if (interpolate && hi >= knot_count) {
     for (long j = 1; j <= c; ++j) {
       for (long i = lo; i <= hi - j; ++i) blend(i, i, i + 1, a[i], a[i + j]);
+    }
+  } else if (interpolate) {
+    // Here 0 <= lo and hi <= n, inside the working copy, and the knots reach hi: no checks.
+    Cartesian* const v = w.data() - first;
+    double const* const knot = knots.data();
+    for (long j = 1; j <= c; ++j) {
+      for (long i = lo; i <= hi - j; ++i) {
+        double const width = knot[i + j] - knot[i];
+        if (width == 0.0) continue;
+        double const u = (knot[i + j] - t) / width, r = 1.0 - u;
+        Cartesian& p = v[i];
+        Cartesian const& q = v[i + 1];
+        p.x = u * p.x + r * q.x;
+        p.y = u * p.y + r * q.y;
+        p.z = u * p.z + r * q.z;
+        p.a = 1.0;
+      }
     }
   }
   for (long j = 0; j < h; ++j) {
@@ -184,7 +218,8 @@ Cartesian Evaluate(double t, std::vector<double> const& knots, size_t sorted,
 
 Cartesian DialASpline(double t, std::vector<double> const& knots,
                       std::vector<Cartesian> const& points, int degree, int interpolate) {
-  return Evaluate(t, knots, 0, points, degree, interpolate);
+  std::vector<Cartesian> w;
+  return Evaluate(t, knots, 0, points, degree, interpolate, w);
 }
 
 std::vector<Cartesian> SplineCurve(std::vector<Cartesian> const& points, int samples, int degree,
@@ -214,8 +249,9 @@ std::vector<Cartesian> SplineCurve(std::vector<Cartesian> const& points, int sam
   if (interpolate) knots.push_back(step);
 
   curve.reserve(size_t(samples));
+  std::vector<Cartesian> w;  // one working copy for all samples
   for (int i = 0; i < samples; ++i) {
-    curve.push_back(Evaluate(lo + i * step, knots, n + 1 + further, points, degree, interpolate));
+    curve.push_back(Evaluate(lo + i * step, knots, n + 1 + further, points, degree, interpolate, w));
   }
   return curve;
 }

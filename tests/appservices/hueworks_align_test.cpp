@@ -117,6 +117,26 @@ TEST(Superposition, MovedCopyIsPutBack) {
   EXPECT_EQ(align.matchCount, 1);
 }
 
+// A model already carrying a recorded motion: the superposition is multiplied into it, so the
+// cumulative transform of the put-back copy is the identity.
+TEST(Superposition, SuperpositionAddsToTheRecordedTransform) {
+  auto fixed = Finger("1zaa1");
+  auto moving = Finger("1zaa1");
+  auto const original = Coordinates(*moving);
+  Mat applied;
+  Motion(applied, 25.0, 3, -1, 2, 0, 0, 0, -4, 6, 1);
+  moving->SetTransform(applied, false);
+  CQelAlign align;
+  Connectivity2 pairs(3, 0, 0);
+  int status = -1;
+  qeltest::Capture([&] { status = align.QelAlign(moving.get(), fixed.get(), 3, 1, 0, -1, -1, &pairs); });
+  ASSERT_EQ(status, 0);
+  EXPECT_LT(MaxShift(Coordinates(*moving), original), 0.01);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      EXPECT_NEAR(moving->transformMatrix[i][j], i == j ? 1.0 : 0.0, 1e-3) << i << "," << j;
+}
+
 TEST(Superposition, FingersOfOneFamilyFitOnTheirHelices) {
   // Fingers 1 and 3 of one protein, and a finger of another, onto finger 2; their labels are
   // the distances after the move and their RMSD is the aligner's.
@@ -294,6 +314,29 @@ TEST(Superposition, PairsFromSelections) {
   EXPECT_EQ(pairs.drawables.size(), 3u);
   EXPECT_EQ(align.rmsd, -1.0);
   EXPECT_EQ(out, "Matching 3 atoms with 0 selected atoms with RMSD -1\n");
+}
+
+// C-alpha selections left from an alignment, the fixed one empty: nothing to pair, refused
+// before the RMSD is touched.
+TEST(Superposition, EmptyFixedCalphaSelectionIsRefused) {
+  auto moving = Finger("1zaa1");
+  auto fixed = Finger("1zaa1");
+  CQelAlign align;
+  align.selHndCa1 = moltest::SelectCid(*moving, "/1/A/4/CA");
+  align.nsel1 = 1;
+  mmdb::GetVectorMemory(align.Ca1, 1, 0);
+  align.Ca1[0] = 0;
+  align.nsel2 = 0;
+  align.rmsd = 7.0;
+  Connectivity2 pairs(3, 0, 0);
+  std::string const out = qeltest::Capture([&] {
+    EXPECT_EQ(align.LoadConnectivity2(moving.get(), fixed.get(), -1, -1, &pairs), 1);
+  }).out;
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(align.rmsd, 7.0);
+  EXPECT_TRUE(pairs.drawables.empty());
+  mmdb::FreeVectorMemory(align.Ca1, 0);
+  align.Ca1 = nullptr;
 }
 
 // Close-atom refinement.

@@ -101,7 +101,10 @@ TEST_F(LabelsGL, AtomLabelsByResidueStep) {
     const char* onBlack;
     const char* onWhite;
   } const colours[] = {{1, 0, 0, "1,0,0", "1,0,0"}, {-1, 0, 0, "1,1,1", "0,0,0"},
-                       {0, 0, 0, "0,0,0", "0,0,0"}};
+                       {0, 0, 0, "0,0,0", "0,0,0"},
+                       // A component just above -1e-6 is still a colour; at it, the default.
+                       {0.5f, -5e-7f, 0.25f, "0.5,-5e-07,0.25", "0.5,-5e-07,0.25"},
+                       {0.5f, -1e-6f, 0.25f, "1,1,1", "0,0,0"}};
   for (auto const& c : colours) {
     for (int white = 0; white < 2; ++white) {
       glClearColor(white, white, white, 1);
@@ -111,9 +114,9 @@ TEST_F(LabelsGL, AtomLabelsByResidueStep) {
       EXPECT_EQ(Rgb(Labels(target).back()), white ? c.onWhite : c.onBlack) << c.r;
     }
   }
-  EXPECT_EQ(Labels(target).size(), 6u);  // a second call adds a second set
+  EXPECT_EQ(Labels(target).size(), 10u);  // each call adds a set
   utils.CreateAtomLabels(one, target, nullptr, 1, "", 1, 1, 1);
-  EXPECT_EQ(Labels(target).size(), 6u);
+  EXPECT_EQ(Labels(target).size(), 10u);
   utils.DeleteAtomLabels(target);
 }
 
@@ -235,6 +238,7 @@ TEST_F(LabelsGL, VectorStylesAndHeads) {
                      "Cone (0,2.5,0)-(0,3,0) 0.1", "Cone (0,1.5,0)-(0,1,0) 0.1"}},
       {6, 3, 0, {}, {"Cyl (0,0,0)-(4,0,0) 0.3", "Cyl (0,1,0)-(0,3,0) 0.3"}},
       {7, 0, 1, {}, {"Cone (0,0,0)-(4,0,0) 0.2", "Cone (0,1,0)-(0,3,0) 0.1"}},
+      {7, 0, 2, {}, {"Cone (0,0,0)-(4,0,0) 0.5", "Cone (0,1,0)-(0,3,0) 0.5"}},
       {8, 0, 0, {}, {"DashCyl (0,0,0)-(4,0,0) 0.3", "DashCyl (0,1,0)-(0,3,0) 0.3"}},
       {9, 0, 0, {}, {"DashCyl (0,0,0)-(3,0,0) 0.3", "Cone (3,0,0)-(4,0,0) 0.5",
                      "DashCyl (0,1,0)-(0,2.5,0) 0.3", "Cone (0,2.5,0)-(0,3,0) 0.5"}},
@@ -426,6 +430,22 @@ TEST(Vectors, SettersAndCopies) {
   EXPECT_EQ(copy.GetTag(0), 3);
   EXPECT_EQ(copy.coneRadius, 0.7);
   EXPECT_EQ(copy.vectorColour[2], 0.3);
+}
+
+TEST_F(LabelsGL, APictureTheCallerTookIsNotFreedAgain) {
+  // The caller empties the target and frees what it took; the next drawing there only adds.
+  Vectors f;
+  f.v.SetVectorStyle(5);
+  f.Draw();
+  std::vector<Primitive*> const taken = f.target.GetPrimitives();
+  std::vector<SimpleText*> const labels = f.target.GetTextPrimitives();
+  f.target.clear_prims();
+  f.target.DeleteText();
+  for (Primitive* p : taken) delete p;
+  for (SimpleText* t : labels) delete t;
+  Picture pic = f.Draw();
+  EXPECT_EQ(pic.polys.size(), 2u);
+  EXPECT_EQ(pic.labels.size(), 2u);
 }
 
 TEST_F(LabelsGL, RedrawingFreesItsOwnPicture) {

@@ -153,6 +153,15 @@ TEST(BasePairs, PairAroundTheCoordinateOriginIsFound) {
       Make({{Moved(Guanine(), P(0, 0, 0.3)), "G"}, {Moved(PairedCytosine(), P(0, 0, -0.3)), "C"}});
   CNABasePairs bp(m.mol.get(), m.all, m.atoms, m.n, nullptr);
   EXPECT_EQ(bp.pairs, (std::vector<ResiduePair>{{m.Res("A", 1), m.Res("A", 2)}}));
+
+  // A neighbour stacked across the origin faces the other way, yet it is still stacked: the
+  // side-by-side partner listed after it replaces it.
+  Molecule across = Make({{Moved(Guanine(), P(0, 0, 0.3)), "G"},
+                          {Moved(Guanine(), P(0.5, 0, -3.1)), "G"},
+                          {Moved(PairedCytosine(), P(0, 0, 0.3)), "C"}});
+  CNABasePairs stacked(across.mol.get(), across.all, across.atoms, across.n, nullptr);
+  ASSERT_FALSE(stacked.pairs.empty());
+  EXPECT_EQ(stacked.pairs[0], ResiduePair(across.Res("A", 1), across.Res("A", 3)));
 }
 
 TEST(BasePairs, ResidueWithTwoSugarCarbonsIsNeverItsOwnPartner) {

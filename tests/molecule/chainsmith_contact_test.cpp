@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <locale>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,6 +204,13 @@ TEST(Contact, LigandNumberedLikeTheProtein) {
   EXPECT_EQ(Pairs(contact), (std::vector<std::string>{"C-C1 3.0"}));
   EXPECT_EQ(contact.connections.atoms1[0]->GetCoordHierarchy(), p.get());
   EXPECT_EQ(contact.Print(),
+            "Atom in set 2        Atom in set 1        Distance        Sum of VDWs     Fraction of VDWs\n"
+            "A/1(GLY)/C           L/1(LIG)/C1          3.00            3.50            0.86           \n");
+  // The same under a comma-decimal global locale.
+  std::locale const saved = std::locale::global(std::locale("de_DE.UTF-8"));
+  std::string const comma = contact.Print();
+  std::locale::global(saved);
+  EXPECT_EQ(comma,
             "Atom in set 2        Atom in set 1        Distance        Sum of VDWs     Fraction of VDWs\n"
             "A/1(GLY)/C           L/1(LIG)/C1          3.00            3.50            0.86           \n");
 }

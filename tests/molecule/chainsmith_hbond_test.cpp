@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <locale>
 #include <memory>
 #include <string>
 #include <utility>
@@ -209,6 +210,53 @@ TEST(HBond, Limits) {
   }
 }
 
+// Each angle exactly at its right-angle default: the donor angle is kept (at least), the
+// acceptor and hydrogen angles refused (strictly above). Side lengths of 3-4-5 triangles keep
+// the cosines exactly 0.
+TEST(HBond, AnglesAtTheirLimits) {
+  struct {
+    const char* what;
+    Pos ca, h, o;
+    bool hydrogen, acceptorCarbon;
+    Pos c;
+    bool listed;
+  } const cases[] = {
+      {"X-D...A at 90", {-1.5, 0, 0}, {}, {0, 2, 0}, false, false, {}, true},
+      {"X-D...A at 180", {-1.5, 0, 0}, {}, {2, 0, 0}, false, false, {}, true},
+      {"D...A-AA at 90", {-1.5, 0, 0}, {}, {3, 0, 0}, false, true, {3, 1.25, 0}, false},
+      {"D...A-AA past 90", {-1.5, 0, 0}, {}, {3, 0, 0}, false, true, {3.25, 1.25, 0}, true},
+      {"D-H...A at 90", {-1.5, 0, 0}, {1.5, 0, 0}, {1.5, 2, 0}, true, false, {}, false},
+      {"H...A-AA at 90", {-1.5, 0, 0}, {1, 0, 0}, {3, 0, 0}, true, true, {3, 1.5, 0}, false},
+      {"H...A-AA past 90", {-1.5, 0, 0}, {1, 0, 0}, {3, 0, 0}, true, true, {3.25, 1.5, 0}, true},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    hbtest::Typing typing;
+    moltest::Pdb pdb;
+    pdb.Atom(" CA ", "GLY", 'A', "1", c.ca.x, c.ca.y, c.ca.z, " C")
+        .Atom(" N  ", "GLY", 'A', "1", 0.0, 0.0, 0.0, " N");
+    if (c.hydrogen) pdb.Atom(" H  ", "GLY", 'A', "1", c.h.x, c.h.y, c.h.z, " H");
+    pdb.Atom(" O  ", "GLY", 'A', "2", c.o.x, c.o.y, c.o.z, " O");
+    if (c.acceptorCarbon) pdb.Atom(" C  ", "GLY", 'A', "2", c.c.x, c.c.y, c.c.z, " C");
+    auto mol = typing.Read(pdb);
+    typing.Type(*mol, AtomAt(*mol, "/1/A/1/CA"), "C");
+    typing.Type(*mol, AtomAt(*mol, "/1/A/1/N"), "NH1");
+    typing.Type(*mol, AtomAt(*mol, "/1/A/2/O"), "O");
+    Bond(AtomAt(*mol, "/1/A/1/CA"), AtomAt(*mol, "/1/A/1/N"));
+    if (c.hydrogen) {
+      typing.Type(*mol, AtomAt(*mol, "/1/A/1/H"), "HNH1");
+      Bond(AtomAt(*mol, "/1/A/1/N"), AtomAt(*mol, "/1/A/1/H"));
+    }
+    if (c.acceptorCarbon) {
+      typing.Type(*mol, AtomAt(*mol, "/1/A/2/C"), "C");
+      Bond(AtomAt(*mol, "/1/A/2/O"), AtomAt(*mol, "/1/A/2/C"));
+    }
+    CHBond hb(mol.get());
+    EXPECT_EQ(hb.Calculate(false), 0);
+    EXPECT_EQ(hb.connections.atoms1.size(), c.listed ? 1u : 0u);
+  }
+}
+
 // The hydroxyl pair plus an amide donor whose hydrogen reaches the second hydroxyl.
 std::unique_ptr<hbtest::Molecule> Mixed(hbtest::Typing& typing) {
   moltest::Pdb pdb = Hydroxyls(2.8);
@@ -278,6 +326,34 @@ TEST(HBond, TwoMolecules) {
       "B/5(SER)/OG         A/1(SER)/OG\n");
 }
 
+// A ligand file and a protein file both numbered from 1: the two hydroxyl oxygens carry one
+// serial number, and the pair met from both sides is still listed once, set 1 first.
+TEST(HBond, TwoMoleculesNumberedAlike) {
+  hbtest::Typing typing;
+  moltest::Pdb a, b;
+  a.Atom(" CB ", "SER", 'A', "1", 0.0, 0.0, 0.0, " C").Atom(" OG ", "SER", 'A', "1", 1.43, 0, 0, " O");
+  b.Atom(" CB ", "SER", 'B', "5", 5.66, 0.0, 0.0, " C")
+      .Atom(" OG ", "SER", 'B', "5", 4.23, 0.0, 0.0, " O");
+  auto m1 = typing.Read(a);
+  auto m2 = typing.Read(b);
+  for (auto* m : {m1.get(), m2.get()}) {
+    std::string const res = m == m1.get() ? "/1/A/1/" : "/1/B/5/";
+    typing.Type(*m, AtomAt(*m, (res + "CB").c_str()), "C");
+    typing.Type(*m, AtomAt(*m, (res + "OG").c_str()), "OH1");
+    Bond(AtomAt(*m, (res + "CB").c_str()), AtomAt(*m, (res + "OG").c_str()));
+  }
+  ASSERT_EQ(AtomAt(*m1, "/1/A/1/OG")->serNum, AtomAt(*m2, "/1/B/5/OG")->serNum);
+  for (bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "ligand first" : "protein first");
+    CHBond hb(swapped ? m2.get() : m1.get(), -1, swapped ? m1.get() : m2.get(), -1);
+    EXPECT_EQ(hb.Calculate(false), 0);
+    ASSERT_EQ(hb.connections.atoms1.size(), 1u);
+    EXPECT_EQ(hb.connections.atoms1[0]->GetCoordHierarchy(), swapped ? m2.get() : m1.get());
+    EXPECT_EQ(hb.connections.atoms2[0]->GetCoordHierarchy(), swapped ? m1.get() : m2.get());
+    EXPECT_EQ(hb.connections.drawables[0].label, "2.8");
+  }
+}
+
 TEST(HBond, ModelsAndEnsembles) {
   hbtest::Typing typing;
   auto mol = typing.Read(Hydroxyls(2.8, 1, 2));
@@ -339,6 +415,14 @@ TEST(HBond, PrintFullAndBrief) {
   EXPECT_EQ(hb.Print(false), head +
                                  "A/2(SER)/OG         A/1(SER)/OG\n"
                                  "A/2(SER)/OG         A/3(GLY)/H\n");
+  // The listing keeps its decimal points under a comma-decimal global locale.
+  {
+    std::string const classic = hb.Print(true);
+    std::locale const saved = std::locale::global(std::locale("de_DE.UTF-8"));
+    std::string const comma = hb.Print(true);
+    std::locale::global(saved);
+    EXPECT_EQ(comma, classic);
+  }
   // Ends without bonds: empty neighbour labels and angles of 0.
   moltest::Pdb waters;
   waters.Atom(" O  ", "HOH", 'W', "1", 0.0, 0.0, 0.0, " O")

@@ -219,6 +219,36 @@ TEST(Lipids, PhospholipidIsOneRecordWithTwoTails) {
   EXPECT_EQ(l.head_serials[0][0], SerialOf(*mol, "/1/A/1/N"));
 }
 
+TEST(Lipids, SeparateMoleculesKeepTheirOwnHeads) {
+  // Two stearic acids, the second in chain B: heads of the same size that start at different
+  // atoms stay two records.
+  Het first;
+  lipidtest::FattyAcid(first);
+  Het second;
+  lipidtest::FattyAcid(second, {true, false, 30.0, false});
+  std::string records = second.Records();
+  for (size_t at = 0; (at = records.find("HETATM", at)) != std::string::npos; at += 6)
+    records[at + 21] = 'B';
+  std::vector<std::pair<int, int>> bonds = first.Bonds();
+  for (auto const& b : second.Bonds()) bonds.emplace_back(b.first + 20, b.second + 20);
+  auto mol = lipidtest::Read(first.Records() + records, bonds);
+  int const all = moltest::SelectAll(*mol);
+  Found const f = Analyse(*mol, all, 10);
+  EXPECT_EQ(f.out, " C1  0\n O1  1\n C1  20\n O1  21\n");
+  ASSERT_EQ(f.lipids.size(), 2u);
+  char const* const chains[] = {"A", "B"};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(chains[k]);
+    MMUTLipid const& l = f.lipids[size_t(k)];
+    std::string const at = std::string("/1/") + chains[k] + "/1/";
+    ASSERT_EQ(l.heads.size(), 1u);
+    ASSERT_EQ(l.tails.size(), 1u);
+    auto x = [&](const char* name) { return moltest::AtomAt(*mol, (at + name).c_str())->x; };
+    EXPECT_DOUBLE_EQ(l.heads[0][0].x, x("C1"));
+    EXPECT_DOUBLE_EQ(l.tails[0].back().x, x("C2"));
+  }
+}
+
 TEST(Lipids, SmallRootSideGroupsExtendTheTail) {
   // A hydrogen listed before the alkane roots the molecule's tree and goes to the tail's
   // hydrogens; a first carbon left out of the selection comes back as an extra tail carbon.

@@ -79,6 +79,12 @@ TEST(PairsFromRanges, ResidueRanges) {
                                       nullptr, {"N", "CB", "O"}, -1),
             2);
   EXPECT_EQ(Ends(named), (std::vector<std::string>{"A1/N-B1/N", "A1/O-B1/O"}));
+  // Names are looked up in no alternate location: the CBs of locations A and B pair nothing.
+  Connectivity2 located(3, 0, 0);
+  EXPECT_EQ(located.AddRangeConnections(At(*mol, 'A', 8), At(*mol, 'A', 8), At(*mol, 'B', 20),
+                                        nullptr, {"CB", "CA"}, -1),
+            1);
+  EXPECT_EQ(Ends(located), (std::vector<std::string>{"A9/CA-B21/CA"}));
   // Refusals.
   EXPECT_EQ(list.AddRangeConnections(At(*mol, 'A', 1), At(*mol, 'B', 3), At(*mol, 'B', 0),
                                      nullptr, {}, -1),

@@ -166,12 +166,17 @@ TEST(BasePairSticks, FarSugarsMeetTheGuideNearestTheirC5Feet) {
     Cartesian end1, end2;
   };
   Cartesian const shift(0.2, 0, 0, 1);
+  Cartesian const mid = Cartesian::MidPoint(cg, cc);
   Case const cases[] = {
       {"points beside the C5' atoms",
        {{P(90, 90, 90), c5g + shift}, {}, {c5c + shift, P(-90, 0, 0)}}, c5g + shift,
        c5c + shift},
       // Beside the feet rather than the C5' atoms or the centres.
       {"points beside the feet", {{c5g, fg + shift, cg, c5c, fc + shift, cc}}, fg + shift,
+       fc + shift},
+      // Beside the feet, and twice as far out from the centres' midpoint on the same line.
+      {"points beside the feet and farther out",
+       {{mid + 2.0 * (fg - mid), fg + shift, mid + 2.0 * (fc - mid), fc + shift}}, fg + shift,
        fc + shift},
       {"no guide point", {{}, {}}, cg, cc},
   };

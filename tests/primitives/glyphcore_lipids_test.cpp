@@ -271,6 +271,7 @@ TEST_F(LipidDrawTest, TailsBendOneBondTowardsTheNearestHead) {
   } cases[] = {
       // Beyond the last point, with a farther head listed first.
       {"after last", ZigZag(4), {{P(-20, 0, 0)}, {P(10, 0.88, 0)}}, false, P(10, 0.88, 0)},
+      {"after last, the only head", ZigZag(4), {{P(10, 0.88, 0)}}, false, P(10, 0.88, 0)},
       {"before first", ZigZag(4), {{P(-3, 0, 0)}}, true, P(-3, 0, 0)},
       // Equally far from both ends: the first end keeps it.
       {"tie", arch, {{P(1.89, 6, 0)}}, true, P(1.89, 6, 0)},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,8 @@ TEST_F(PickTest, FindLineBondsPickEndsInsideTheDepthPlanes) {
        {P(-0.1, 0.2, 0), P(1.9, 0.2, 12)}, {{}, {0}}, {-1, 0, 0.2, -1}},
       {"the end nearest the line outside", {P(-0.1, 0.2, 12), P(1.9, 0.2, 0)}, {{1}, {}},
        {-1, -1, 1e8, -1}},
+      {"the bonded end nearest the line outside", {P(1.9, 0.2, 0), P(-0.1, 0.2, 12)},
+       {{1}, {}}, {-1, -1, 1e8, -1}},
       {"the middle with one end outside", {P(-1, 0.2, 0), P(1, 0.2, 12)}, {{1}, {0}},
        {-1, -1, 1e8, -1}},
       {"both ends outside", {P(-1, 0.2, 12), P(1, 0.2, 12)}, {{1}, {0}}, {-1, -1, 1e8, -1}},
@@ -264,6 +267,12 @@ std::vector<Cartesian> Row(int n, double z = 0.0) {
   return out;
 }
 
+// The row with point i moved to y = 6, beyond the start of the lines that cross it below.
+std::vector<Cartesian> Behind(std::vector<Cartesian> row, std::size_t i) {
+  row[i].y = 6.0;
+  return row;
+}
+
 TEST(ClosestSplinePoint, NearestPointAboveZeroDistance) {
   Cartesian const stored(5, 5, 5, 7);  // its fourth value tells the copy from the given point
   struct Case {
@@ -319,6 +328,23 @@ TEST(ClosestSplinePoint, LineFormSearchesRefinesAndCorrects) {
       // Point 16 clamped to 15, refined to 18, above length - 5.
       {"near the end, guide towards the line: added", Guides({Row(20)}, {tilted}), down(18),
        P(18, 0.6, 1)},
+      // Points 4 and 15 are the last ones outside either end's four: subtracted.
+      {"point 4, guide towards the line: subtracted", Guides({Row(20)}, {tilted}), down(4),
+       P(4, -0.6, 1)},
+      {"point 3, guide towards the line: added", Guides({Row(20)}, {tilted}), down(3),
+       P(3, 0.6, 1)},
+      // Point 16 clamped to 15, refined to 15.
+      {"point 15, guide towards the line: subtracted", Guides({Row(20)}, {tilted}), down(15),
+       P(15, -0.6, 1)},
+      // Point 0 clamped to 4 and not bettered: point 0's d and t at point 4, subtracted.
+      {"the clamped index kept when the refinement finds nothing nearer",
+       Guides({Row(20)}, {tilted}), down(0), P(0, -0.6, 1)},
+      // Point 16 clamped to 15: the refinement stops at 18 (d sqrt 2, added), short of 19.
+      {"the refinement ends three past the clamped index", Guides({Row(20)}, {tilted}),
+       down(19), P(19, 5 - 10 * (0.5 - 0.06 * std::sqrt(2.0)), 1)},
+      // Point 8 lies before s (t -0.1) at d 1: the coarse search takes 4, refined to 7.
+      {"the coarse search only ahead of s", Guides({Behind(Row(20), 8)}, {tilted}), down(8),
+       P(8, 5 - 10 * (0.5 + 0.06 * std::sqrt(2.0)), 1)},
       {"the nearer guide chain", Guides({Row(20, -1), Row(20)}, {tilted, up}), down(8),
        P(8, -1, 1)},
       // Six points: point 4 clamped to 1, the refinement from -3 kept inside the chain.

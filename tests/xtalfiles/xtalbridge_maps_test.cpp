@@ -204,6 +204,7 @@ TEST_F(Maps, RefusedHeadersAreClippersFatalMessage) {
       {variant("order023.map", [](Header& h) { h.order[0] = 0; }), false, "has axis order 0 2 3"},
       {variant("order124.map", [](Header& h) { h.order[2] = 4; }), false, "has axis order 1 2 4"},
       {variant("sampling.map", [](Header& h) { h.sampling[1] = 0; }), false, "has sampling 8 0 10, below 1"},
+      {variant("sampling3.map", [](Header& h) { h.sampling[2] = -3; }), false, "has sampling 8 6 -3, below 1"},
       {variant("edge.map", [](Header& h) { h.cell[2] = 0; }), false, "DensityMapFile: map file " + Path("edge.map") + " has no valid cell"},
       {variant("angle.map", [](Header& h) { h.cell[4] = 180; }), false, "has no valid cell"},
       {variant("flat.map", [](Header& h) { h.cell[3] = h.cell[4] = h.cell[5] = 150; }), false, "has no valid cell"},

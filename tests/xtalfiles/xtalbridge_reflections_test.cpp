@@ -182,26 +182,29 @@ TEST_F(Reflections, FailuresAreClippersFatalMessage) {
   FileShape longer;
   longer.more = 3000;
   std::string cut = variant("cut.mtz", longer);
+  std::string cut_inside = variant("cut-inside.mtz", longer);
   struct Case {
     std::string open;
     const char* path;  // a list imported from this path, when set
-    bool truncate;
+    long truncate;  // bytes the file keeps after opening, when above 0
     std::string message;
   } const cases[] = {
-      {Path("absent.mtz"), nullptr, false, "ReflectionFile: cannot read MTZ file " + Path("absent.mtz") + ": Cannot open file"},
-      {variant("nocell.mtz", no_cell), nullptr, false, "has no valid cell"},
-      {variant("nosym.mtz", no_symmetry), nullptr, false, "has neither symmetry operators nor a space-group number"},
-      {variant("nohkl.mtz", no_hkl), nullptr, false, "has no H, K and L columns"},
-      {variant("shear.mtz", sheared), nullptr, false, "has symmetry operators that form no space group"},
-      {variant("empty.mtz", no_reflections), nullptr, false, "has no resolution limit"},
-      {known, "/*/[F SIGF]", false, "ReflectionFile: bad column path /*/[F SIGF] for MTZ file " + known},
-      {known, "/*/*/[F SIGF", false, "bad column path /*/*/[F SIGF for"},
-      {known, "*/*/[F SIGF]", false, "bad column path"},
-      {known, "/*/*/[F]", false, "ReflectionFile: column path /*/*/[F] names 1 columns where the list holds 2"},
-      {known, "/*/*/[F SIGF W]", false, "names 3 columns"},
-      {known, "/*/*/[F NOPE]", false, "ReflectionFile: no column NOPE of path /*/*/[F NOPE] in MTZ file " + known},
-      {known, "/other/*/[F SIGF]", false, "no column F of path"},
-      {cut, "/*/*/[F SIGF]", true, "ReflectionFile: MTZ file " + cut + " is cut short: 0 of 3006 reflections read (End of File)"},
+      {Path("absent.mtz"), nullptr, 0, "ReflectionFile: cannot read MTZ file " + Path("absent.mtz") + ": Cannot open file"},
+      {variant("nocell.mtz", no_cell), nullptr, 0, "has no valid cell"},
+      {variant("nosym.mtz", no_symmetry), nullptr, 0, "has neither symmetry operators nor a space-group number"},
+      {variant("nohkl.mtz", no_hkl), nullptr, 0, "has no H, K and L columns"},
+      {variant("shear.mtz", sheared), nullptr, 0, "has symmetry operators that form no space group"},
+      {variant("empty.mtz", no_reflections), nullptr, 0, "has no resolution limit"},
+      {known, "/*/[F SIGF]", 0, "ReflectionFile: bad column path /*/[F SIGF] for MTZ file " + known},
+      {known, "/*/*/[F SIGF", 0, "bad column path /*/*/[F SIGF for"},
+      {known, "*/*/[F SIGF]", 0, "bad column path"},
+      {known, "/*/*/[F]", 0, "ReflectionFile: column path /*/*/[F] names 1 columns where the list holds 2"},
+      {known, "/*/*/[F SIGF W]", 0, "names 3 columns"},
+      {known, "/*/*/[F NOPE]", 0, "ReflectionFile: no column NOPE of path /*/*/[F NOPE] in MTZ file " + known},
+      {known, "/other/*/[F SIGF]", 0, "no column F of path"},
+      {cut, "/*/*/[F SIGF]", 100, "ReflectionFile: MTZ file " + cut + " is cut short: 0 of 3006 reflections read (End of File)"},
+      // Inside the table: 1000 whole records of ten columns and half of the next one.
+      {cut_inside, "/*/*/[F SIGF]", 80 + 1000 * 40 + 20, "ReflectionFile: MTZ file " + cut_inside + " is cut short: 0 of 3006 reflections read (End of File)"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.message);
@@ -214,7 +217,7 @@ TEST_F(Reflections, FailuresAreClippersFatalMessage) {
         file.import_hkl_info(info);
         clipper::HKL_data<clipper::data32::F_sigF> list(info);
         if (c.path) file.import_hkl_data(list, c.path);
-        if (c.truncate) ASSERT_EQ(truncate(c.open.c_str(), 100), 0);
+        if (c.truncate > 0) ASSERT_EQ(truncate(c.open.c_str(), c.truncate), 0);
         file.close_read();
       } catch (const clipper::Message_fatal& fatal) {
         text = fatal.text();
