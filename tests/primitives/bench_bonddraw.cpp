@@ -12,11 +12,12 @@
 
 #include "atomcolour/atomtint/atomcolourvector.h"
 #include "molecule/connectivity.h"
+#include "molecule/mman_manager.h"
 #include "primitives/bonddraw.h"
 #include "primitives/cdisplayobject.h"
 #include "support/huemath/rgbreps.h"
 #include "support/settingsbag/paramsmanager.h"
-#include "tests/primitives/generated_structures.h"
+#include "tests/molecule/generated_protein.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ Scene& SceneOf(int residues) {
   static std::map<int, Scene> scenes;
   Scene& s = scenes[residues];
   if (s.mol) return s;
-  s.mol = generated::Protein(residues);
+  s.mol = std::make_unique<CMMANManager>();
+  qeltest::GenerateProtein(*s.mol, residues, 200);
   s.all = s.mol->NewSelection();
   s.mol->SelectAtoms(s.all, 0, 0, mmdb::SKEY_NEW);
   s.backbone = s.mol->NewSelection();
