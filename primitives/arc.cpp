@@ -81,9 +81,14 @@ void ArcElement::draw(double const*, int) {
   double const radius = size;
   if (!(radius > 0.0)) return;
   Cartesian const centre = vertices.empty() ? Cartesian() : vertices[0];
+  // M^T (x, y, 0, 1) + centre for a 4 x 4 orientation M, else (x, y, 0) + centre; the
+  // transpose is taken once per draw, not once per vertex.
+  bool const oriented = qelsweep::IsOrientation(orientation);
+  matrix const frame = oriented ? orientation.Transpose() : matrix();
   auto at = [&](double theta) {
-    return qelsweep::Place(orientation, centre, radius * std::cos(theta * kDegree),
-                           radius * std::sin(theta * kDegree), 0.0);
+    Cartesian p(radius * std::cos(theta * kDegree), radius * std::sin(theta * kDegree), 0.0, 1.0);
+    if (oriented) p = frame * p;
+    return p + centre;
   };
 
   // The angle under which a chord of arrow_length is seen from the centre; a head longer than

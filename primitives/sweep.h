@@ -1,7 +1,7 @@
 #ifndef QEL_PRIMITIVES_SWEEP_H
 #define QEL_PRIMITIVES_SWEEP_H
 
-// What the arc, the torus and the helix share (inside glyphcore): the placement of their own
+// What the arc, the torus and the helix share (inside glyphcore): the test for their own
 // frame, the segment count and the sweep loop that walks their circle.
 
 #include <climits>
@@ -19,14 +19,6 @@ constexpr double kDefaultDashLength = 0.2;
 constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 
 inline bool IsOrientation(matrix const& m) { return m.get_rows() == 4 && m.get_columns() == 4; }
-
-// M^T (x, y, z, 1) + centre for a 4 x 4 orientation M, else p + centre.
-inline Cartesian Place(matrix const& orientation, Cartesian const& centre, double x, double y,
-                       double z) {
-  Cartesian p(x, y, z, 1.0);
-  if (IsOrientation(orientation)) p = orientation.Transpose() * p;
-  return p + centre;
-}
 
 // 36, or when dashed the number of dashes round the full circle, truncated, between 1 and
 // `most`.
