@@ -189,10 +189,7 @@ int CHBond::Calculate0(int model) {
         double const ha = mol0->BondLength(h, a);
         if (ha >= maxHADistance || mol0->BondAngle(d, h, a) <= angle4) continue;
         if (aa && mol0->BondAngle(h, a, aa) <= angle3) continue;
-        if (InUser(h, donor.user))
-          add(h, a, ha);
-        else
-          add(d, a, r);
+        add(h, a, ha);
       }
       if (counted > 0) continue;
       // A pair of two donor-and-acceptor atoms is met from both sides and kept from the lower
