@@ -104,20 +104,11 @@ int CHBond::LoadUDDHBType(CMMUTManager* mol) {
   int handle = mol->GetUDDHandle(mmdb::UDR_ATOM, "hbtype");
   if (handle <= 0) handle = mol->RegisterUDInteger(mmdb::UDR_ATOM, "hbtype");
   if (handle <= 0) return handle;
-  for (int m = 1; m <= mol->GetNumberOfModels(); ++m) {
-    CModel* model = mol->GetModel(m);
-    if (!model) continue;
-    for (int c = 0; c < model->GetNumberOfChains(); ++c) {
-      CChain* chain = model->GetChain(c);
-      if (!chain) continue;
-      for (int r = 0; r < chain->GetNumberOfResidues(); ++r) {
-        CResidue* residue = chain->GetResidue(r);
-        if (!residue) continue;
-        for (int a = 0; a < residue->GetNumberOfAtoms(); ++a)
-          if (CAtom* atom = residue->GetAtom(a)) atom->PutUDData(handle, mman->GetAtomHBondType1(atom));
-      }
-    }
-  }
+  PPCAtom table = nullptr;
+  int nAtoms = 0;
+  mol->GetAtomTable(table, nAtoms);
+  for (int i = 0; i < nAtoms && table; ++i)
+    if (CAtom* atom = table[i]) atom->PutUDData(handle, mman->GetAtomHBondType1(atom));
   return handle;
 }
 
