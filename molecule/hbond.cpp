@@ -104,20 +104,11 @@ int CHBond::LoadUDDHBType(CMMUTManager* mol) {
   int handle = mol->GetUDDHandle(mmdb::UDR_ATOM, "hbtype");
   if (handle <= 0) handle = mol->RegisterUDInteger(mmdb::UDR_ATOM, "hbtype");
   if (handle <= 0) return handle;
-  for (int m = 1; m <= mol->GetNumberOfModels(); ++m) {
-    CModel* model = mol->GetModel(m);
-    if (!model) continue;
-    for (int c = 0; c < model->GetNumberOfChains(); ++c) {
-      CChain* chain = model->GetChain(c);
-      if (!chain) continue;
-      for (int r = 0; r < chain->GetNumberOfResidues(); ++r) {
-        CResidue* residue = chain->GetResidue(r);
-        if (!residue) continue;
-        for (int a = 0; a < residue->GetNumberOfAtoms(); ++a)
-          if (CAtom* atom = residue->GetAtom(a)) atom->PutUDData(handle, mman->GetAtomHBondType1(atom));
-      }
-    }
-  }
+  PPCAtom table = nullptr;
+  int nAtoms = 0;
+  mol->GetAtomTable(table, nAtoms);
+  for (int i = 0; i < nAtoms && table; ++i)
+    if (CAtom* atom = table[i]) atom->PutUDData(handle, mman->GetAtomHBondType1(atom));
   return handle;
 }
 
@@ -189,10 +180,7 @@ int CHBond::Calculate0(int model) {
         double const ha = mol0->BondLength(h, a);
         if (ha >= maxHADistance || mol0->BondAngle(d, h, a) <= angle4) continue;
         if (aa && mol0->BondAngle(h, a, aa) <= angle3) continue;
-        if (InUser(h, donor.user))
-          add(h, a, ha);
-        else
-          add(d, a, r);
+        add(h, a, ha);
       }
       if (counted > 0) continue;
       // A pair of two donor-and-acceptor atoms is met from both sides and kept from the lower

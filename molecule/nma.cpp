@@ -183,7 +183,7 @@ std::vector<std::vector<Cartesian> > NormalModeAnalysis::GetDisplacements(int fr
   const int points = n / 3;
   // The phase k / frames stands for omega * t: no square root or reciprocal of an eigenvalue
   // that may be zero or negative.
-  for (int i = 6; i < n; ++i) {
+  for (int i = SkipCount(); i < n; ++i) {
     std::vector<Cartesian> list;
     for (int k = 0; k < frames; ++k) {
       const double s = std::sin(kFullTurn * (static_cast<double>(k) / frames));

@@ -1,7 +1,7 @@
 #ifndef QEL_MOLECULE_PAIRS_INTERNAL_H
 #define QEL_MOLECULE_PAIRS_INTERNAL_H
 
-// Shared by the hydrogen-bond and contact analyses.
+// Shared by the hydrogen-bond, contact and secondary-structure analyses.
 
 #include <algorithm>
 #include <string>

@@ -4,6 +4,8 @@
 #include <locale>
 #include <sstream>
 
+#include "molecule/pairs_internal.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -11,13 +13,6 @@ constexpr int kLabelWidth = 15;
 
 const char* const kCodeNames[] = {"           ", "beta strand", "beta bulge ", "3-turn     ",
                                   "4-turn     ", "5-turn     ", "alpha helix"};
-
-// The text padded with blanks to the width, with at least one blank.
-void Padded(std::ostringstream& out, std::string const& text) {
-  out << text;
-  for (int k = static_cast<int>(text.size()); k < kLabelWidth - 1; ++k) out << ' ';
-  out << ' ';
-}
 
 // The backbone atoms of one residue, found once per calculation. An atom written only with an
 // alternate-location code is not found by the empty code: such a backbone bonds with nothing.
@@ -310,10 +305,11 @@ std::string CSecStructure::Print(int model) {
       for (int i = 0; i < n && i < nRes; ++i) {
         if (!res[i]->isAminoacid()) continue;
         out << "\n";
-        Padded(out, mol->AtomLabel_residue1(res[i]));
+        out << pairs_detail::Padded(mol->AtomLabel_residue1(res[i]), kLabelWidth, 1);
         out << kCodeNames[codes_[i]] << " ";
         for (int s = 0; s < 3 && offsetRows_[i][s] != 0; ++s)
-          Padded(out, mol->AtomLabel_residue1(res[i + offsetRows_[i][s]]));
+          out << pairs_detail::Padded(mol->AtomLabel_residue1(res[i + offsetRows_[i][s]]),
+                                      kLabelWidth, 1);
       }
     }
     out << "\n";
