@@ -75,6 +75,19 @@ void BuildLists(CylinderLists const& lists) {
   gluDeleteQuadric(quadric);
 }
 
+// The unit tube along z, then, when capped, a disk at each end facing outwards; the same
+// sequence whether the pieces come from the display lists or straight from GLU.
+template <typename Body, typename Cap>
+void UnitCylinder(bool capped, Body body, Cap cap) {
+  body();
+  if (!capped) return;
+  glTranslatef(0.0f, 0.0f, 1.0f);
+  cap();
+  glScalef(1.0f, -1.0f, -1.0f);
+  glTranslatef(0.0f, 0.0f, 1.0f);
+  cap();
+}
+
 }  // namespace
 
 std::vector<std::vector<Cartesian> > GetPolyCylinderAB(std::vector<Cartesian> const& points,
@@ -173,24 +186,12 @@ void draw_cylinder(std::vector<Cartesian> const& points, double radius, int accu
     glScalef(r, r, l);
 
   if (lists) {
-    glCallList(*lists->body);
-    if (capped) {
-      glTranslatef(0.0f, 0.0f, 1.0f);
-      glCallList(*lists->cap);
-      glScalef(1.0f, -1.0f, -1.0f);
-      glTranslatef(0.0f, 0.0f, 1.0f);
-      glCallList(*lists->cap);
-    }
+    UnitCylinder(capped, [lists] { glCallList(*lists->body); },
+                 [lists] { glCallList(*lists->cap); });
   } else {
     GLUquadricObj* quadric = gluNewQuadric();
-    gluCylinder(quadric, 1.0, 1.0, 1.0, slices, 1);
-    if (capped) {
-      glTranslatef(0.0f, 0.0f, 1.0f);
-      gluDisk(quadric, 0.0, 1.0, slices, 1);
-      glScalef(1.0f, -1.0f, -1.0f);
-      glTranslatef(0.0f, 0.0f, 1.0f);
-      gluDisk(quadric, 0.0, 1.0, slices, 1);
-    }
+    UnitCylinder(capped, [&] { gluCylinder(quadric, 1.0, 1.0, 1.0, slices, 1); },
+                 [&] { gluDisk(quadric, 0.0, 1.0, slices, 1); });
     gluDeleteQuadric(quadric);
   }
   glPopMatrix();
