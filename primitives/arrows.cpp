@@ -2,6 +2,7 @@
 
 #include "primitives/dashes.h"
 #include "primitives/glheaders.h"
+#include "primitives/perpendicular.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ bool DrawHeads(Cartesian const& a, Cartesian const& b, int arrow_head, double ar
   Cartesian d = b - a;
   double length = d.length();
   if (!(length > 0.0)) return false;
-  Cartesian r = Cartesian::CrossProduct(d, Cartesian(0, 0, 1, 1));
-  if (r.length() < 1e-9) r = Cartesian::CrossProduct(d, Cartesian(0, 1, 0, 1));
-  if (r.length() < 1e-9) r = Cartesian::CrossProduct(d, Cartesian(1, 0, 0, 1));
+  Cartesian r = qelframe::Perpendicular(d);
   Cartesian s = Cartesian::CrossProduct(d, r);
   double f = arrow_length / length;
   Cartesian tip_base = f * a + (1.0 - f) * b;
