@@ -40,6 +40,11 @@ bool DrawHeads(Cartesian const& a, Cartesian const& b, int arrow_head, double ar
   return true;
 }
 
+// A head a tenth as long as the arrow; none for an arrow without both ends.
+double HeadLength(std::vector<Cartesian> const& vertices) {
+  return vertices.size() >= 2 ? 0.1 * (vertices[1] - vertices[0]).length() : 0.0;
+}
+
 constexpr double kDefaultArrowDash = 0.2;
 
 }  // namespace
@@ -52,7 +57,7 @@ ArrowElement::ArrowElement(std::vector<Cartesian> const& vertices_, double const
                            Cartesian const& origin_, double size_, double alpha_,
                            int arrow_head_)
     : LineElement(vertices_, colour_, origin_, size_, alpha_), arrow_head(arrow_head_) {
-  arrow_length = vertices.size() >= 2 ? 0.1 * (vertices[1] - vertices[0]).length() : 0.0;
+  arrow_length = HeadLength(vertices);
   arrow_width = 0.5 * arrow_length;
 }
 
@@ -109,7 +114,7 @@ DashArrowElement::DashArrowElement(std::vector<Cartesian> const& vertices_,
     : LineElement(vertices_, colour_, origin_, size_, alpha_),
       arrow_head(arrow_head_),
       dash_length(kDefaultArrowDash) {
-  arrow_length = vertices.size() >= 2 ? 0.1 * (vertices[1] - vertices[0]).length() : 0.0;
+  arrow_length = HeadLength(vertices);
   arrow_width = 0.5 * arrow_length;
 }
 
