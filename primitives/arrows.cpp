@@ -2,6 +2,7 @@
 
 #include "primitives/dashes.h"
 #include "primitives/glheaders.h"
+#include "primitives/perpendicular.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ bool DrawHeads(Cartesian const& a, Cartesian const& b, int arrow_head, double ar
   Cartesian d = b - a;
   double length = d.length();
   if (!(length > 0.0)) return false;
-  Cartesian r = Cartesian::CrossProduct(d, Cartesian(0, 0, 1, 1));
-  if (r.length() < 1e-9) r = Cartesian::CrossProduct(d, Cartesian(0, 1, 0, 1));
-  if (r.length() < 1e-9) r = Cartesian::CrossProduct(d, Cartesian(1, 0, 0, 1));
+  Cartesian r = qelframe::Perpendicular(d);
   Cartesian s = Cartesian::CrossProduct(d, r);
   double f = arrow_length / length;
   Cartesian tip_base = f * a + (1.0 - f) * b;
@@ -41,6 +40,11 @@ bool DrawHeads(Cartesian const& a, Cartesian const& b, int arrow_head, double ar
   return true;
 }
 
+// A head a tenth as long as the arrow; none for an arrow without both ends.
+double HeadLength(std::vector<Cartesian> const& vertices) {
+  return vertices.size() >= 2 ? 0.1 * (vertices[1] - vertices[0]).length() : 0.0;
+}
+
 constexpr double kDefaultArrowDash = 0.2;
 
 }  // namespace
@@ -53,7 +57,7 @@ ArrowElement::ArrowElement(std::vector<Cartesian> const& vertices_, double const
                            Cartesian const& origin_, double size_, double alpha_,
                            int arrow_head_)
     : LineElement(vertices_, colour_, origin_, size_, alpha_), arrow_head(arrow_head_) {
-  arrow_length = vertices.size() >= 2 ? 0.1 * (vertices[1] - vertices[0]).length() : 0.0;
+  arrow_length = HeadLength(vertices);
   arrow_width = 0.5 * arrow_length;
 }
 
@@ -110,7 +114,7 @@ DashArrowElement::DashArrowElement(std::vector<Cartesian> const& vertices_,
     : LineElement(vertices_, colour_, origin_, size_, alpha_),
       arrow_head(arrow_head_),
       dash_length(kDefaultArrowDash) {
-  arrow_length = vertices.size() >= 2 ? 0.1 * (vertices[1] - vertices[0]).length() : 0.0;
+  arrow_length = HeadLength(vertices);
   arrow_width = 0.5 * arrow_length;
 }
 

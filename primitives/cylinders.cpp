@@ -7,6 +7,7 @@
 #include "primitives/dashes.h"
 #include "primitives/drawcolour.h"
 #include "primitives/glheaders.h"
+#include "primitives/perpendicular.h"
 #include "primitives/polygons.h"
 
 bool have_dl_4 = false, have_dl_8 = false, have_dl_16 = false, have_dl_32 = false;
@@ -23,13 +24,7 @@ bool SlicesInRange(int accuracy) { return accuracy >= 1 && accuracy <= 360; }
 // The radians of s whole degrees, as the angular loops step them.
 double Radians(int s) { return s / 360.0 * 2.0 * kPi; }
 
-// A vector perpendicular to d: d x z, else d x y, else d x x; zero for a zero d.
-Cartesian Perpendicular(Cartesian const& d) {
-  Cartesian a = Cartesian::CrossProduct(d, Cartesian(0, 0, 1, 1));
-  if (a.length() < 1e-9) a = Cartesian::CrossProduct(d, Cartesian(0, 1, 0, 1));
-  if (a.length() < 1e-9) a = Cartesian::CrossProduct(d, Cartesian(1, 0, 0, 1));
-  return a;
-}
+using qelframe::Perpendicular;
 
 Cartesian Ring(Cartesian const& centre, Cartesian const& a, Cartesian const& b, double theta) {
   return centre + std::cos(theta) * a + std::sin(theta) * b;
@@ -73,6 +68,19 @@ void BuildLists(CylinderLists const& lists) {
   glEndList();
   *lists.built = true;
   gluDeleteQuadric(quadric);
+}
+
+// The unit tube along z, then, when capped, a disk at each end facing outwards; the same
+// sequence whether the pieces come from the display lists or straight from GLU.
+template <typename Body, typename Cap>
+void UnitCylinder(bool capped, Body body, Cap cap) {
+  body();
+  if (!capped) return;
+  glTranslatef(0.0f, 0.0f, 1.0f);
+  cap();
+  glScalef(1.0f, -1.0f, -1.0f);
+  glTranslatef(0.0f, 0.0f, 1.0f);
+  cap();
 }
 
 }  // namespace
@@ -173,24 +181,12 @@ void draw_cylinder(std::vector<Cartesian> const& points, double radius, int accu
     glScalef(r, r, l);
 
   if (lists) {
-    glCallList(*lists->body);
-    if (capped) {
-      glTranslatef(0.0f, 0.0f, 1.0f);
-      glCallList(*lists->cap);
-      glScalef(1.0f, -1.0f, -1.0f);
-      glTranslatef(0.0f, 0.0f, 1.0f);
-      glCallList(*lists->cap);
-    }
+    UnitCylinder(capped, [lists] { glCallList(*lists->body); },
+                 [lists] { glCallList(*lists->cap); });
   } else {
     GLUquadricObj* quadric = gluNewQuadric();
-    gluCylinder(quadric, 1.0, 1.0, 1.0, slices, 1);
-    if (capped) {
-      glTranslatef(0.0f, 0.0f, 1.0f);
-      gluDisk(quadric, 0.0, 1.0, slices, 1);
-      glScalef(1.0f, -1.0f, -1.0f);
-      glTranslatef(0.0f, 0.0f, 1.0f);
-      gluDisk(quadric, 0.0, 1.0, slices, 1);
-    }
+    UnitCylinder(capped, [&] { gluCylinder(quadric, 1.0, 1.0, 1.0, slices, 1); },
+                 [&] { gluDisk(quadric, 0.0, 1.0, slices, 1); });
     gluDeleteQuadric(quadric);
   }
   glPopMatrix();
