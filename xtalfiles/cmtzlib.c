@@ -5,6 +5,7 @@
 #include <float.h>
 #include <limits.h>
 #include <math.h>
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -692,61 +693,77 @@ int zerv_lwrefl(MTZ *mtz, const float values[], MTZCOL *columns[], int ncol, int
   return 1;
 }
 
+/* Where each field of a batch structure lives in the integer and real words of a batch record. */
+typedef struct {
+  size_t offset;
+  int slot, count;
+} BatchField;
+
+static const BatchField kBatchInts[] = {
+    {offsetof(MTZBATCH, orientation_type), 3, 1}, {offsetof(MTZBATCH, cell_fix_flags), 4, 6},
+    {offsetof(MTZBATCH, misset_flag), 10, 1},     {offsetof(MTZBATCH, nearest_axis), 11, 1},
+    {offsetof(MTZBATCH, crystal_number), 12, 1},  {offsetof(MTZBATCH, mosaicity_flag), 13, 1},
+    {offsetof(MTZBATCH, data_type), 14, 1},       {offsetof(MTZBATCH, scan_axis), 15, 1},
+    {offsetof(MTZBATCH, nbscale), 16, 1},         {offsetof(MTZBATCH, naxes), 17, 1},
+    {offsetof(MTZBATCH, beam_flag), 18, 1},       {offsetof(MTZBATCH, ndetectors), 19, 1},
+    {offsetof(MTZBATCH, dataset_id), 20, 1},
+};
+
+static const BatchField kBatchReals[] = {
+    {offsetof(MTZBATCH, cell), 0, 6},          {offsetof(MTZBATCH, orientation_matrix), 6, 9},
+    {offsetof(MTZBATCH, misset_angles), 15, 6}, {offsetof(MTZBATCH, crystal_data), 21, 12},
+    {offsetof(MTZBATCH, datum_angles), 33, 3}, {offsetof(MTZBATCH, phi_start), 36, 1},
+    {offsetof(MTZBATCH, phi_end), 37, 1},      {offsetof(MTZBATCH, scan_vector), 38, 3},
+    {offsetof(MTZBATCH, time_start), 41, 1},   {offsetof(MTZBATCH, time_stop), 42, 1},
+    {offsetof(MTZBATCH, scale), 43, 1},        {offsetof(MTZBATCH, bfactor), 44, 1},
+    {offsetof(MTZBATCH, scale_sd), 45, 1},     {offsetof(MTZBATCH, bfactor_sd), 46, 1},
+    {offsetof(MTZBATCH, phi_range), 47, 1},    {offsetof(MTZBATCH, axis_vectors), 59, 9},
+    {offsetof(MTZBATCH, beam_ideal), 80, 3},   {offsetof(MTZBATCH, beam_tilted), 83, 3},
+    {offsetof(MTZBATCH, wavelength), 86, 1},   {offsetof(MTZBATCH, dispersion), 87, 1},
+    {offsetof(MTZBATCH, dispersion2), 88, 1},  {offsetof(MTZBATCH, divergence), 89, 2},
+};
+
+/* Copies the batch fields into the record words (to_array) or out of them; each detector has six
+   reals from word 111 on: distance, swing and the four pixel limits. */
+static void map_batch(MTZBATCH *batch, int *integers, float *reals, int to_array, int detectors) {
+  for (size_t f = 0; f < sizeof kBatchInts / sizeof kBatchInts[0]; f++) {
+    int *field = (int *)((char *)batch + kBatchInts[f].offset);
+    int *word = integers + kBatchInts[f].slot;
+    for (int k = 0; k < kBatchInts[f].count; k++) {
+      if (to_array)
+        word[k] = field[k];
+      else
+        field[k] = word[k];
+    }
+  }
+  for (size_t f = 0; f < sizeof kBatchReals / sizeof kBatchReals[0]; f++) {
+    float *field = (float *)((char *)batch + kBatchReals[f].offset);
+    float *word = reals + kBatchReals[f].slot;
+    for (int k = 0; k < kBatchReals[f].count; k++) {
+      if (to_array)
+        word[k] = field[k];
+      else
+        field[k] = word[k];
+    }
+  }
+  for (int d = 0; d < detectors; d++) {
+    float *fields[6] = {&batch->detector_distance[d], &batch->detector_swing[d],
+                        &batch->pixel_limits[d][0][0], &batch->pixel_limits[d][0][1],
+                        &batch->pixel_limits[d][1][0], &batch->pixel_limits[d][1][1]};
+    for (int k = 0; k < 6; k++) {
+      if (to_array)
+        reals[111 + 6 * d + k] = *fields[k];
+      else
+        *fields[k] = reals[111 + 6 * d + k];
+    }
+  }
+}
+
 int MtzBatchToArray(const MTZBATCH *batch, int integers[MTZ_BATCH_INTS], float reals[MTZ_BATCH_REALS]) {
   if (!batch) return 0;
   memset(integers, 0, MTZ_BATCH_INTS * sizeof(int));
   memset(reals, 0, MTZ_BATCH_REALS * sizeof(float));
-  integers[3] = batch->orientation_type;
-  for (int i = 0; i < 6; i++) integers[4 + i] = batch->cell_fix_flags[i];
-  integers[10] = batch->misset_flag;
-  integers[11] = batch->nearest_axis;
-  integers[12] = batch->crystal_number;
-  integers[13] = batch->mosaicity_flag;
-  integers[14] = batch->data_type;
-  integers[15] = batch->scan_axis;
-  integers[16] = batch->nbscale;
-  integers[17] = batch->naxes;
-  integers[18] = batch->beam_flag;
-  integers[19] = batch->ndetectors;
-  integers[20] = batch->dataset_id;
-  for (int i = 0; i < 6; i++) reals[i] = batch->cell[i];
-  for (int i = 0; i < 9; i++) reals[6 + i] = batch->orientation_matrix[i];
-  for (int i = 0; i < 3; i++) {
-    reals[15 + i] = batch->misset_angles[0][i];
-    reals[18 + i] = batch->misset_angles[1][i];
-  }
-  for (int i = 0; i < 12; i++) reals[21 + i] = batch->crystal_data[i];
-  for (int i = 0; i < 3; i++) reals[33 + i] = batch->datum_angles[i];
-  reals[36] = batch->phi_start;
-  reals[37] = batch->phi_end;
-  for (int i = 0; i < 3; i++) reals[38 + i] = batch->scan_vector[i];
-  reals[41] = batch->time_start;
-  reals[42] = batch->time_stop;
-  reals[43] = batch->scale;
-  reals[44] = batch->bfactor;
-  reals[45] = batch->scale_sd;
-  reals[46] = batch->bfactor_sd;
-  reals[47] = batch->phi_range;
-  for (int a = 0; a < 3; a++)
-    for (int i = 0; i < 3; i++) reals[59 + 3 * a + i] = batch->axis_vectors[a][i];
-  for (int i = 0; i < 3; i++) {
-    reals[80 + i] = batch->beam_ideal[i];
-    reals[83 + i] = batch->beam_tilted[i];
-  }
-  reals[86] = batch->wavelength;
-  reals[87] = batch->dispersion;
-  reals[88] = batch->dispersion2;
-  reals[89] = batch->divergence[0];
-  reals[90] = batch->divergence[1];
-  int detectors = batch->ndetectors < 2 ? batch->ndetectors : 2;
-  for (int d = 0; d < detectors; d++) {
-    reals[111 + 6 * d] = batch->detector_distance[d];
-    reals[112 + 6 * d] = batch->detector_swing[d];
-    reals[113 + 6 * d] = batch->pixel_limits[d][0][0];
-    reals[114 + 6 * d] = batch->pixel_limits[d][0][1];
-    reals[115 + 6 * d] = batch->pixel_limits[d][1][0];
-    reals[116 + 6 * d] = batch->pixel_limits[d][1][1];
-  }
+  map_batch((MTZBATCH *)batch, integers, reals, 1, batch->ndetectors < 2 ? batch->ndetectors : 2);
   return 1;
 }
 
@@ -1734,56 +1751,7 @@ fail:
 }
 
 int MtzArrayToBatch(const int integers[MTZ_BATCH_INTS], const float reals[MTZ_BATCH_REALS], MTZBATCH *batch) {
-  batch->orientation_type = integers[3];
-  for (int i = 0; i < 6; i++) batch->cell_fix_flags[i] = integers[4 + i];
-  batch->misset_flag = integers[10];
-  batch->nearest_axis = integers[11];
-  batch->crystal_number = integers[12];
-  batch->mosaicity_flag = integers[13];
-  batch->data_type = integers[14];
-  batch->scan_axis = integers[15];
-  batch->nbscale = integers[16];
-  batch->naxes = integers[17];
-  batch->beam_flag = integers[18];
-  batch->ndetectors = integers[19];
-  batch->dataset_id = integers[20];
-  for (int i = 0; i < 6; i++) batch->cell[i] = reals[i];
-  for (int i = 0; i < 9; i++) batch->orientation_matrix[i] = reals[6 + i];
-  for (int i = 0; i < 3; i++) {
-    batch->misset_angles[0][i] = reals[15 + i];
-    batch->misset_angles[1][i] = reals[18 + i];
-  }
-  for (int i = 0; i < 12; i++) batch->crystal_data[i] = reals[21 + i];
-  for (int i = 0; i < 3; i++) batch->datum_angles[i] = reals[33 + i];
-  batch->phi_start = reals[36];
-  batch->phi_end = reals[37];
-  for (int i = 0; i < 3; i++) batch->scan_vector[i] = reals[38 + i];
-  batch->time_start = reals[41];
-  batch->time_stop = reals[42];
-  batch->scale = reals[43];
-  batch->bfactor = reals[44];
-  batch->scale_sd = reals[45];
-  batch->bfactor_sd = reals[46];
-  batch->phi_range = reals[47];
-  for (int a = 0; a < 3; a++)
-    for (int i = 0; i < 3; i++) batch->axis_vectors[a][i] = reals[59 + 3 * a + i];
-  for (int i = 0; i < 3; i++) {
-    batch->beam_ideal[i] = reals[80 + i];
-    batch->beam_tilted[i] = reals[83 + i];
-  }
-  batch->wavelength = reals[86];
-  batch->dispersion = reals[87];
-  batch->dispersion2 = reals[88];
-  batch->divergence[0] = reals[89];
-  batch->divergence[1] = reals[90];
-  for (int d = 0; d < 2; d++) {
-    batch->detector_distance[d] = reals[111 + 6 * d];
-    batch->detector_swing[d] = reals[112 + 6 * d];
-    batch->pixel_limits[d][0][0] = reals[113 + 6 * d];
-    batch->pixel_limits[d][0][1] = reals[114 + 6 * d];
-    batch->pixel_limits[d][1][0] = reals[115 + 6 * d];
-    batch->pixel_limits[d][1][1] = reals[116 + 6 * d];
-  }
+  map_batch(batch, (int *)integers, (float *)reals, 0, 2);
   return 1;
 }
 
