@@ -28,6 +28,7 @@
 #define PATH_ROOM 200
 #define DEGREE 0.017453292519943295
 
+/* Copies at most room characters of a fixed-width or terminated text and terminates. */
 static void copy_name(char *out, const char *in, size_t room) {
   size_t n = 0;
   if (in)
@@ -1189,13 +1190,6 @@ static int record_is(const char *record, const char *key) {
   return zerv_keymatch(word, key);
 }
 
-static void copy_field(char *out, const char *record, int from, int room) {
-  int n = 0;
-  while (n < room && record[from + n]) n++;
-  memcpy(out, record + from, (size_t)n);
-  out[n] = '\0';
-}
-
 static void trim_trailing_blanks(char *text) {
   size_t n = strlen(text);
   while (n > 0 && text[n - 1] == ' ') text[--n] = '\0';
@@ -1417,7 +1411,7 @@ static int fill_columns(Zerv_File *file, ParserArray *parser, MTZ *mtz, MTZCOL *
         zerv_signal(MTZ_WARN(E_MINOR), "MtzGet", NULL);
       }
     } else if (strncmp(record, "TITL", 4) == 0) {
-      copy_field(mtz->title, record, 6, MTZ_TITLE_LENGTH);
+      copy_name(mtz->title, record + 6, MTZ_TITLE_LENGTH);
       trim_trailing_blanks(mtz->title);
     } else if (strncmp(record, "CELL", 4) == 0) {
       parse_record(parser, record);
@@ -1521,7 +1515,7 @@ static int read_batch(Zerv_File *file, ParserArray *parser, MTZBATCH *batch) {
     zerv_signal(MTZ_ERR(E_READFAIL), "MtzGet", NULL);
     return 0;
   }
-  copy_field(batch->title, record, 6, MTZ_TITLE_LENGTH);
+  copy_name(batch->title, record + 6, MTZ_TITLE_LENGTH);
   int32_t integers[MTZ_BATCH_INTS];
   float reals[MTZ_BATCH_REALS];
   memset(integers, 0, sizeof integers);
@@ -1761,13 +1755,10 @@ int MtzArrayToBatch(const int integers[MTZ_BATCH_INTS], const float reals[MTZ_BA
 #define FILE_READFAIL 4 /* the file layer's status for a failed read */
 #define E_BADARGUMENT 8
 
-/* Copies at most room characters of a fixed-width or terminated text and terminates. */
-static void copy_cut(char *out, const char *in, size_t room) { copy_name(out, in, room); }
-
 static int is_mnf_text(const MTZ *mtz) { return strncmp(mtz->missing_number_flag.text, "NAN", 3) == 0; }
 
 int zerv_lrtitl(const MTZ *mtz, char *text) {
-  copy_cut(text, mtz->title, MTZ_TITLE_LENGTH);
+  copy_name(text, mtz->title, MTZ_TITLE_LENGTH);
   int n = (int)strlen(text);
   while (n > 0 && text[n - 1] == ' ') n--;
   return n;
@@ -1799,8 +1790,8 @@ int zerv_lrsymi(const MTZ *mtz, int *nsym_primitive, char *lattice, int *spacegr
   lattice[0] = sym->lattice_type;
   lattice[1] = '\0';
   *spacegroup_number = sym->spacegroup_num;
-  copy_cut(spacegroup_name, sym->spacegroup_name, MTZ_SPACEGROUP_NAME_LENGTH);
-  copy_cut(pointgroup_name, sym->pointgroup_name, MTZ_POINTGROUP_NAME_LENGTH);
+  copy_name(spacegroup_name, sym->spacegroup_name, MTZ_SPACEGROUP_NAME_LENGTH);
+  copy_name(pointgroup_name, sym->pointgroup_name, MTZ_POINTGROUP_NAME_LENGTH);
   return sym->spacegroup_num;
 }
 
@@ -1817,9 +1808,9 @@ int zerv_lridx(const MTZ *mtz, const MTZSET *set, char *crystal_name, char *data
                int *setid, float cell[6], float *wavelength) {
   const MTZXTAL *xtal = MtzSetXtal(mtz, set);
   if (!xtal) return 0;
-  copy_cut(crystal_name, xtal->xname, MTZ_NAME_LENGTH - 1);
-  copy_cut(dataset_name, set->dname, MTZ_NAME_LENGTH - 1);
-  copy_cut(project_name, xtal->pname, MTZ_NAME_LENGTH - 1);
+  copy_name(crystal_name, xtal->xname, MTZ_NAME_LENGTH - 1);
+  copy_name(dataset_name, set->dname, MTZ_NAME_LENGTH - 1);
+  copy_name(project_name, xtal->pname, MTZ_NAME_LENGTH - 1);
   *setid = set->setid;
   for (int i = 0; i < 6; i++) cell[i] = xtal->cell[i];
   *wavelength = set->wavelength;
@@ -2008,13 +1999,13 @@ MTZCOL **zerv_lrassn(const MTZ *mtz, const char labels[][MTZ_LABEL_LENGTH + 1], 
   MTZCOL **found = (MTZCOL **)zerv_utils_calloc((size_t)(nlabels > 0 ? nlabels : 1), sizeof(MTZCOL *));
   for (int i = 0; i < nlabels; i++) {
     char label[MTZ_LABEL_LENGTH + 1];
-    copy_cut(label, labels[i], MTZ_LABEL_LENGTH);
+    copy_name(label, labels[i], MTZ_LABEL_LENGTH);
     if (label[0] == '\0') continue;
     MTZCOL *col = MtzColLookup(mtz, held_label(label, types[i]));
     found[i] = col;
     if (!col) continue;
     if (types[i][0] == '\0') {
-      copy_cut(types[i], col->type[0] ? col->type : "R", MTZ_TYPE_LENGTH);
+      copy_name(types[i], col->type[0] ? col->type : "R", MTZ_TYPE_LENGTH);
     } else if (types[i][0] != col->type[0]) {
       zerv_signal(MTZ_ERR(E_TYPEMISMATCH), "zerv_lrassn", NULL);
       printf("   From zerv_lrassn: expected type %s does not match file type %s for column %s\n", types[i], col->type,
@@ -2031,10 +2022,10 @@ int zerv_lwtitl(MTZ *mtz, const char *text, int append) {
     for (int i = 0; i < MTZ_TITLE_LENGTH && mtz->title[i]; i++)
       if (mtz->title[i] != ' ') last = i;
   if (!append || last < 0) {
-    copy_cut(mtz->title, text, MTZ_TITLE_LENGTH);
+    copy_name(mtz->title, text, MTZ_TITLE_LENGTH);
   } else if (last < MTZ_TITLE_LENGTH - 1) {
     mtz->title[last + 1] = ' ';
-    copy_cut(mtz->title + last + 2, text, (size_t)(MTZ_TITLE_LENGTH - last - 2));
+    copy_name(mtz->title + last + 2, text, (size_t)(MTZ_TITLE_LENGTH - last - 2));
   }
   mtz->title[MTZ_TITLE_LENGTH] = '\0';
   return 1;
@@ -2080,9 +2071,9 @@ int zerv_lwsymm(MTZ *mtz, int nsym, int nsym_primitive, const float matrices[MTZ
   if (lattice && lattice[0] != ' ' && lattice[0] != '\0') sym->lattice_type = lattice[0];
   if (spacegroup_number != 0) sym->spacegroup_num = spacegroup_number;
   if (spacegroup_name && spacegroup_name[0])
-    copy_cut(sym->spacegroup_name, spacegroup_name, MTZ_SPACEGROUP_NAME_LENGTH);
+    copy_name(sym->spacegroup_name, spacegroup_name, MTZ_SPACEGROUP_NAME_LENGTH);
   if (pointgroup_name && pointgroup_name[0])
-    copy_cut(sym->pointgroup_name, pointgroup_name, MTZ_POINTGROUP_NAME_LENGTH);
+    copy_name(sym->pointgroup_name, pointgroup_name, MTZ_POINTGROUP_NAME_LENGTH);
   return 1;
 }
 
@@ -2097,8 +2088,8 @@ MTZCOL **zerv_lwassn(MTZ *mtz, const char labels[][MTZ_LABEL_LENGTH + 1], int nl
   MTZCOL **out = (MTZCOL **)zerv_utils_calloc((size_t)(nlabels > 0 ? nlabels : 1), sizeof(MTZCOL *));
   for (int i = 0; i < nlabels; i++) {
     char label[MTZ_LABEL_LENGTH + 1], type[MTZ_TYPE_LENGTH + 1];
-    copy_cut(label, labels[i], MTZ_LABEL_LENGTH);
-    copy_cut(type, types[i], MTZ_TYPE_LENGTH);
+    copy_name(label, labels[i], MTZ_LABEL_LENGTH);
+    copy_name(type, types[i], MTZ_TYPE_LENGTH);
     const char *held = held_label(label, type);
     MTZCOL *col = MtzColLookup(mtz, held);
     if (col)
@@ -2116,12 +2107,12 @@ static void batch_from_blocks(MTZBATCH *batch, const float words[MTZ_BATCH_WORDS
   memcpy(ints, words, sizeof ints);
   MtzArrayToBatch(ints, words + MTZ_BATCH_INTS, batch);
   char block[95];
-  copy_cut(block, text && text[0] ? text : " ", 94);
+  copy_name(block, text && text[0] ? text : " ", 94);
   size_t length = strlen(block);
-  copy_cut(batch->title, block, MTZ_TITLE_LENGTH);
+  copy_name(batch->title, block, MTZ_TITLE_LENGTH);
   for (int a = 0; a < 3; a++) {
     size_t from = 70 + 8 * (size_t)a;
-    copy_cut(batch->axis_labels[a], from < length ? block + from : "", MTZ_AXIS_LABEL_LENGTH);
+    copy_name(batch->axis_labels[a], from < length ? block + from : "", MTZ_AXIS_LABEL_LENGTH);
   }
 }
 
@@ -2354,7 +2345,7 @@ int zerv_lhprt(const MTZ *mtz, int level) {
     puts(" * HISTORY for current MTZ file :\n");
     for (int i = 0; i < mtz->history_lines; i++) {
       char line[MTZ_RECORD_LENGTH + 1];
-      copy_cut(line, mtz->history + (size_t)i * MTZ_RECORD_LENGTH, MTZ_RECORD_LENGTH);
+      copy_name(line, mtz->history + (size_t)i * MTZ_RECORD_LENGTH, MTZ_RECORD_LENGTH);
       printf(" %s\n", line);
     }
     printf("\n");
@@ -2437,7 +2428,7 @@ int zerv_lhprt_adv(const MTZ *mtz) {
   puts("\n * HISTORY for current MTZ file :\n");
   for (int i = 0; i < mtz->history_lines; i++) {
     char line[MTZ_RECORD_LENGTH + 1];
-    copy_cut(line, mtz->history + (size_t)i * MTZ_RECORD_LENGTH, MTZ_RECORD_LENGTH);
+    copy_name(line, mtz->history + (size_t)i * MTZ_RECORD_LENGTH, MTZ_RECORD_LENGTH);
     printf(" %s\n", line);
   }
   return 1;
@@ -2554,8 +2545,8 @@ static int list_columns(const MTZ *mtz, char labels[][MTZ_LABEL_LENGTH + 1], cha
           if (col->source <= 0 || col->source > mtz->ncol_file) continue;
           at = col->source - 1;
         }
-        copy_cut(labels[at], shown_label(col), MTZ_LABEL_LENGTH);
-        copy_cut(types[at], col->type, MTZ_TYPE_LENGTH);
+        copy_name(labels[at], shown_label(col), MTZ_LABEL_LENGTH);
+        copy_name(types[at], col->type, MTZ_TYPE_LENGTH);
         setids[at] = set->setid;
         n++;
       }
