@@ -623,6 +623,23 @@ static void ensure_values(MTZ *mtz, int n) {
     }
 }
 
+#define RECORD_ROOM 256
+
+/* Room for one record: on the stack for ordinary widths. */
+typedef struct {
+  float local[RECORD_ROOM];
+  float *values;
+} RecordRoom;
+
+static float *record_room(RecordRoom *room, int ncol) {
+  room->values = ncol <= RECORD_ROOM ? room->local : (float *)zerv_utils_malloc((size_t)ncol * sizeof(float));
+  return room->values;
+}
+
+static void release_room(RecordRoom *room) {
+  if (room->values != room->local) free(room->values);
+}
+
 int zerv_lwrefl(MTZ *mtz, const float values[], MTZCOL *columns[], int ncol, int refno) {
   if (refno < 1) return 0;
   if (mtz->reflections_in_memory && refno > mtz->nref) ensure_values(mtz, refno);
@@ -641,7 +658,8 @@ int zerv_lwrefl(MTZ *mtz, const float values[], MTZCOL *columns[], int ncol, int
   }
   if (!mtz->reflections_in_memory) {
     int nactive = MtzNumActiveCol(mtz);
-    float *record = (float *)zerv_utils_malloc((size_t)(nactive > 0 ? nactive : 1) * sizeof(float));
+    RecordRoom room;
+    float *record = record_room(&room, nactive > 0 ? nactive : 1);
     float missing = missing_value(mtz);
     int place = 0;
     for (int x = 0; x < mtz->nxtal; x++)
@@ -660,7 +678,7 @@ int zerv_lwrefl(MTZ *mtz, const float values[], MTZCOL *columns[], int ncol, int
         }
       }
     int written = MtzWrefl(mtz->output_file, nactive, record);
-    free(record);
+    release_room(&room);
     if (written != nactive) return 0;
 
     int hkl[3] = {0, 0, 0};
@@ -1882,23 +1900,6 @@ static int next_record(MTZ *mtz, float *record, const char *where) {
 static float memory_value(const MTZ *mtz, const MTZCOL *col, int refno) {
   if (!col->values || refno < 1 || refno > zervarray_size_((void *)&col->values)) return missing_value(mtz);
   return col->values[refno - 1];
-}
-
-#define RECORD_ROOM 256
-
-/* Room for one record: on the stack for ordinary widths. */
-typedef struct {
-  float local[RECORD_ROOM];
-  float *values;
-} RecordRoom;
-
-static float *record_room(RecordRoom *room, int ncol) {
-  room->values = ncol <= RECORD_ROOM ? room->local : (float *)zerv_utils_malloc((size_t)ncol * sizeof(float));
-  return room->values;
-}
-
-static void release_room(RecordRoom *room) {
-  if (room->values != room->local) free(room->values);
 }
 
 int zerv_lrrefl(MTZ *mtz, float *resolution, float values[], int missing[], int refno) {
