@@ -6,13 +6,7 @@
 #include "xtalfiles/cmap_private.h"
 #include "xtalfiles/cmaplib.h"
 #include "xtalfiles/library_utils.h"
-
-static char *copy_text(const char *text, size_t length) {
-  char *copy = (char *)zerv_utils_malloc(length + 1);
-  memcpy(copy, text, length);
-  copy[length] = '\0';
-  return copy;
-}
+#include "xtalfiles/zerv_private.h"
 
 int parse_maplabels(MapFile *map) {
   char record[ZERV_MAP_LABEL_LENGTH];
@@ -24,7 +18,7 @@ int parse_maplabels(MapFile *map) {
     size_t length = ZERV_MAP_LABEL_LENGTH;
     while (length > 1 && record[length - 1] == ' ') length--;
     free(map->labels.labels[i]);
-    map->labels.labels[i] = copy_text(record, length);
+    map->labels.labels[i] = zerv_copy_text(record, length);
   }
   zerv_file_raw_seek(map->stream, (int64_t)(ZERV_MAP_LABELS - count) * ZERV_MAP_LABEL_LENGTH,
                      SEEK_CUR);
@@ -77,7 +71,7 @@ int zerv_cmap_set_label(MapFile *map, const char *text, int position) {
   }
   char **slots = map->labels.labels;
   free(slots[position]);
-  slots[position] = text ? copy_text(text, strlen(text)) : NULL;
+  slots[position] = text ? zerv_copy_text(text, strlen(text)) : NULL;
   if (!text) {
     for (int i = position; i < ZERV_MAP_LABELS; i++) {
       if (slots[i]) continue;

@@ -5,6 +5,7 @@
 #include <float.h>
 #include <limits.h>
 #include <math.h>
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -27,6 +28,7 @@
 #define PATH_ROOM 200
 #define DEGREE 0.017453292519943295
 
+/* Copies at most room characters of a fixed-width or terminated text and terminates. */
 static void copy_name(char *out, const char *in, size_t room) {
   size_t n = 0;
   if (in)
@@ -621,6 +623,23 @@ static void ensure_values(MTZ *mtz, int n) {
     }
 }
 
+#define RECORD_ROOM 256
+
+/* Room for one record: on the stack for ordinary widths. */
+typedef struct {
+  float local[RECORD_ROOM];
+  float *values;
+} RecordRoom;
+
+static float *record_room(RecordRoom *room, int ncol) {
+  room->values = ncol <= RECORD_ROOM ? room->local : (float *)zerv_utils_malloc((size_t)ncol * sizeof(float));
+  return room->values;
+}
+
+static void release_room(RecordRoom *room) {
+  if (room->values != room->local) free(room->values);
+}
+
 int zerv_lwrefl(MTZ *mtz, const float values[], MTZCOL *columns[], int ncol, int refno) {
   if (refno < 1) return 0;
   if (mtz->reflections_in_memory && refno > mtz->nref) ensure_values(mtz, refno);
@@ -639,7 +658,8 @@ int zerv_lwrefl(MTZ *mtz, const float values[], MTZCOL *columns[], int ncol, int
   }
   if (!mtz->reflections_in_memory) {
     int nactive = MtzNumActiveCol(mtz);
-    float *record = (float *)zerv_utils_malloc((size_t)(nactive > 0 ? nactive : 1) * sizeof(float));
+    RecordRoom room;
+    float *record = record_room(&room, nactive > 0 ? nactive : 1);
     float missing = missing_value(mtz);
     int place = 0;
     for (int x = 0; x < mtz->nxtal; x++)
@@ -658,7 +678,7 @@ int zerv_lwrefl(MTZ *mtz, const float values[], MTZCOL *columns[], int ncol, int
         }
       }
     int written = MtzWrefl(mtz->output_file, nactive, record);
-    free(record);
+    release_room(&room);
     if (written != nactive) return 0;
 
     int hkl[3] = {0, 0, 0};
@@ -692,61 +712,77 @@ int zerv_lwrefl(MTZ *mtz, const float values[], MTZCOL *columns[], int ncol, int
   return 1;
 }
 
+/* Where each field of a batch structure lives in the integer and real words of a batch record. */
+typedef struct {
+  size_t offset;
+  int slot, count;
+} BatchField;
+
+static const BatchField kBatchInts[] = {
+    {offsetof(MTZBATCH, orientation_type), 3, 1}, {offsetof(MTZBATCH, cell_fix_flags), 4, 6},
+    {offsetof(MTZBATCH, misset_flag), 10, 1},     {offsetof(MTZBATCH, nearest_axis), 11, 1},
+    {offsetof(MTZBATCH, crystal_number), 12, 1},  {offsetof(MTZBATCH, mosaicity_flag), 13, 1},
+    {offsetof(MTZBATCH, data_type), 14, 1},       {offsetof(MTZBATCH, scan_axis), 15, 1},
+    {offsetof(MTZBATCH, nbscale), 16, 1},         {offsetof(MTZBATCH, naxes), 17, 1},
+    {offsetof(MTZBATCH, beam_flag), 18, 1},       {offsetof(MTZBATCH, ndetectors), 19, 1},
+    {offsetof(MTZBATCH, dataset_id), 20, 1},
+};
+
+static const BatchField kBatchReals[] = {
+    {offsetof(MTZBATCH, cell), 0, 6},          {offsetof(MTZBATCH, orientation_matrix), 6, 9},
+    {offsetof(MTZBATCH, misset_angles), 15, 6}, {offsetof(MTZBATCH, crystal_data), 21, 12},
+    {offsetof(MTZBATCH, datum_angles), 33, 3}, {offsetof(MTZBATCH, phi_start), 36, 1},
+    {offsetof(MTZBATCH, phi_end), 37, 1},      {offsetof(MTZBATCH, scan_vector), 38, 3},
+    {offsetof(MTZBATCH, time_start), 41, 1},   {offsetof(MTZBATCH, time_stop), 42, 1},
+    {offsetof(MTZBATCH, scale), 43, 1},        {offsetof(MTZBATCH, bfactor), 44, 1},
+    {offsetof(MTZBATCH, scale_sd), 45, 1},     {offsetof(MTZBATCH, bfactor_sd), 46, 1},
+    {offsetof(MTZBATCH, phi_range), 47, 1},    {offsetof(MTZBATCH, axis_vectors), 59, 9},
+    {offsetof(MTZBATCH, beam_ideal), 80, 3},   {offsetof(MTZBATCH, beam_tilted), 83, 3},
+    {offsetof(MTZBATCH, wavelength), 86, 1},   {offsetof(MTZBATCH, dispersion), 87, 1},
+    {offsetof(MTZBATCH, dispersion2), 88, 1},  {offsetof(MTZBATCH, divergence), 89, 2},
+};
+
+/* Copies the batch fields into the record words (to_array) or out of them; each detector has six
+   reals from word 111 on: distance, swing and the four pixel limits. */
+static void map_batch(MTZBATCH *batch, int *integers, float *reals, int to_array, int detectors) {
+  for (size_t f = 0; f < sizeof kBatchInts / sizeof kBatchInts[0]; f++) {
+    int *field = (int *)((char *)batch + kBatchInts[f].offset);
+    int *word = integers + kBatchInts[f].slot;
+    for (int k = 0; k < kBatchInts[f].count; k++) {
+      if (to_array)
+        word[k] = field[k];
+      else
+        field[k] = word[k];
+    }
+  }
+  for (size_t f = 0; f < sizeof kBatchReals / sizeof kBatchReals[0]; f++) {
+    float *field = (float *)((char *)batch + kBatchReals[f].offset);
+    float *word = reals + kBatchReals[f].slot;
+    for (int k = 0; k < kBatchReals[f].count; k++) {
+      if (to_array)
+        word[k] = field[k];
+      else
+        field[k] = word[k];
+    }
+  }
+  for (int d = 0; d < detectors; d++) {
+    float *fields[6] = {&batch->detector_distance[d], &batch->detector_swing[d],
+                        &batch->pixel_limits[d][0][0], &batch->pixel_limits[d][0][1],
+                        &batch->pixel_limits[d][1][0], &batch->pixel_limits[d][1][1]};
+    for (int k = 0; k < 6; k++) {
+      if (to_array)
+        reals[111 + 6 * d + k] = *fields[k];
+      else
+        *fields[k] = reals[111 + 6 * d + k];
+    }
+  }
+}
+
 int MtzBatchToArray(const MTZBATCH *batch, int integers[MTZ_BATCH_INTS], float reals[MTZ_BATCH_REALS]) {
   if (!batch) return 0;
   memset(integers, 0, MTZ_BATCH_INTS * sizeof(int));
   memset(reals, 0, MTZ_BATCH_REALS * sizeof(float));
-  integers[3] = batch->orientation_type;
-  for (int i = 0; i < 6; i++) integers[4 + i] = batch->cell_fix_flags[i];
-  integers[10] = batch->misset_flag;
-  integers[11] = batch->nearest_axis;
-  integers[12] = batch->crystal_number;
-  integers[13] = batch->mosaicity_flag;
-  integers[14] = batch->data_type;
-  integers[15] = batch->scan_axis;
-  integers[16] = batch->nbscale;
-  integers[17] = batch->naxes;
-  integers[18] = batch->beam_flag;
-  integers[19] = batch->ndetectors;
-  integers[20] = batch->dataset_id;
-  for (int i = 0; i < 6; i++) reals[i] = batch->cell[i];
-  for (int i = 0; i < 9; i++) reals[6 + i] = batch->orientation_matrix[i];
-  for (int i = 0; i < 3; i++) {
-    reals[15 + i] = batch->misset_angles[0][i];
-    reals[18 + i] = batch->misset_angles[1][i];
-  }
-  for (int i = 0; i < 12; i++) reals[21 + i] = batch->crystal_data[i];
-  for (int i = 0; i < 3; i++) reals[33 + i] = batch->datum_angles[i];
-  reals[36] = batch->phi_start;
-  reals[37] = batch->phi_end;
-  for (int i = 0; i < 3; i++) reals[38 + i] = batch->scan_vector[i];
-  reals[41] = batch->time_start;
-  reals[42] = batch->time_stop;
-  reals[43] = batch->scale;
-  reals[44] = batch->bfactor;
-  reals[45] = batch->scale_sd;
-  reals[46] = batch->bfactor_sd;
-  reals[47] = batch->phi_range;
-  for (int a = 0; a < 3; a++)
-    for (int i = 0; i < 3; i++) reals[59 + 3 * a + i] = batch->axis_vectors[a][i];
-  for (int i = 0; i < 3; i++) {
-    reals[80 + i] = batch->beam_ideal[i];
-    reals[83 + i] = batch->beam_tilted[i];
-  }
-  reals[86] = batch->wavelength;
-  reals[87] = batch->dispersion;
-  reals[88] = batch->dispersion2;
-  reals[89] = batch->divergence[0];
-  reals[90] = batch->divergence[1];
-  int detectors = batch->ndetectors < 2 ? batch->ndetectors : 2;
-  for (int d = 0; d < detectors; d++) {
-    reals[111 + 6 * d] = batch->detector_distance[d];
-    reals[112 + 6 * d] = batch->detector_swing[d];
-    reals[113 + 6 * d] = batch->pixel_limits[d][0][0];
-    reals[114 + 6 * d] = batch->pixel_limits[d][0][1];
-    reals[115 + 6 * d] = batch->pixel_limits[d][1][0];
-    reals[116 + 6 * d] = batch->pixel_limits[d][1][1];
-  }
+  map_batch((MTZBATCH *)batch, integers, reals, 1, batch->ndetectors < 2 ? batch->ndetectors : 2);
   return 1;
 }
 
@@ -1172,13 +1208,6 @@ static int record_is(const char *record, const char *key) {
   return zerv_keymatch(word, key);
 }
 
-static void copy_field(char *out, const char *record, int from, int room) {
-  int n = 0;
-  while (n < room && record[from + n]) n++;
-  memcpy(out, record + from, (size_t)n);
-  out[n] = '\0';
-}
-
 static void trim_trailing_blanks(char *text) {
   size_t n = strlen(text);
   while (n > 0 && text[n - 1] == ' ') text[--n] = '\0';
@@ -1400,7 +1429,7 @@ static int fill_columns(Zerv_File *file, ParserArray *parser, MTZ *mtz, MTZCOL *
         zerv_signal(MTZ_WARN(E_MINOR), "MtzGet", NULL);
       }
     } else if (strncmp(record, "TITL", 4) == 0) {
-      copy_field(mtz->title, record, 6, MTZ_TITLE_LENGTH);
+      copy_name(mtz->title, record + 6, MTZ_TITLE_LENGTH);
       trim_trailing_blanks(mtz->title);
     } else if (strncmp(record, "CELL", 4) == 0) {
       parse_record(parser, record);
@@ -1504,7 +1533,7 @@ static int read_batch(Zerv_File *file, ParserArray *parser, MTZBATCH *batch) {
     zerv_signal(MTZ_ERR(E_READFAIL), "MtzGet", NULL);
     return 0;
   }
-  copy_field(batch->title, record, 6, MTZ_TITLE_LENGTH);
+  copy_name(batch->title, record + 6, MTZ_TITLE_LENGTH);
   int32_t integers[MTZ_BATCH_INTS];
   float reals[MTZ_BATCH_REALS];
   memset(integers, 0, sizeof integers);
@@ -1734,56 +1763,7 @@ fail:
 }
 
 int MtzArrayToBatch(const int integers[MTZ_BATCH_INTS], const float reals[MTZ_BATCH_REALS], MTZBATCH *batch) {
-  batch->orientation_type = integers[3];
-  for (int i = 0; i < 6; i++) batch->cell_fix_flags[i] = integers[4 + i];
-  batch->misset_flag = integers[10];
-  batch->nearest_axis = integers[11];
-  batch->crystal_number = integers[12];
-  batch->mosaicity_flag = integers[13];
-  batch->data_type = integers[14];
-  batch->scan_axis = integers[15];
-  batch->nbscale = integers[16];
-  batch->naxes = integers[17];
-  batch->beam_flag = integers[18];
-  batch->ndetectors = integers[19];
-  batch->dataset_id = integers[20];
-  for (int i = 0; i < 6; i++) batch->cell[i] = reals[i];
-  for (int i = 0; i < 9; i++) batch->orientation_matrix[i] = reals[6 + i];
-  for (int i = 0; i < 3; i++) {
-    batch->misset_angles[0][i] = reals[15 + i];
-    batch->misset_angles[1][i] = reals[18 + i];
-  }
-  for (int i = 0; i < 12; i++) batch->crystal_data[i] = reals[21 + i];
-  for (int i = 0; i < 3; i++) batch->datum_angles[i] = reals[33 + i];
-  batch->phi_start = reals[36];
-  batch->phi_end = reals[37];
-  for (int i = 0; i < 3; i++) batch->scan_vector[i] = reals[38 + i];
-  batch->time_start = reals[41];
-  batch->time_stop = reals[42];
-  batch->scale = reals[43];
-  batch->bfactor = reals[44];
-  batch->scale_sd = reals[45];
-  batch->bfactor_sd = reals[46];
-  batch->phi_range = reals[47];
-  for (int a = 0; a < 3; a++)
-    for (int i = 0; i < 3; i++) batch->axis_vectors[a][i] = reals[59 + 3 * a + i];
-  for (int i = 0; i < 3; i++) {
-    batch->beam_ideal[i] = reals[80 + i];
-    batch->beam_tilted[i] = reals[83 + i];
-  }
-  batch->wavelength = reals[86];
-  batch->dispersion = reals[87];
-  batch->dispersion2 = reals[88];
-  batch->divergence[0] = reals[89];
-  batch->divergence[1] = reals[90];
-  for (int d = 0; d < 2; d++) {
-    batch->detector_distance[d] = reals[111 + 6 * d];
-    batch->detector_swing[d] = reals[112 + 6 * d];
-    batch->pixel_limits[d][0][0] = reals[113 + 6 * d];
-    batch->pixel_limits[d][0][1] = reals[114 + 6 * d];
-    batch->pixel_limits[d][1][0] = reals[115 + 6 * d];
-    batch->pixel_limits[d][1][1] = reals[116 + 6 * d];
-  }
+  map_batch(batch, (int *)integers, (float *)reals, 0, 2);
   return 1;
 }
 
@@ -1793,13 +1773,10 @@ int MtzArrayToBatch(const int integers[MTZ_BATCH_INTS], const float reals[MTZ_BA
 #define FILE_READFAIL 4 /* the file layer's status for a failed read */
 #define E_BADARGUMENT 8
 
-/* Copies at most room characters of a fixed-width or terminated text and terminates. */
-static void copy_cut(char *out, const char *in, size_t room) { copy_name(out, in, room); }
-
 static int is_mnf_text(const MTZ *mtz) { return strncmp(mtz->missing_number_flag.text, "NAN", 3) == 0; }
 
 int zerv_lrtitl(const MTZ *mtz, char *text) {
-  copy_cut(text, mtz->title, MTZ_TITLE_LENGTH);
+  copy_name(text, mtz->title, MTZ_TITLE_LENGTH);
   int n = (int)strlen(text);
   while (n > 0 && text[n - 1] == ' ') n--;
   return n;
@@ -1831,8 +1808,8 @@ int zerv_lrsymi(const MTZ *mtz, int *nsym_primitive, char *lattice, int *spacegr
   lattice[0] = sym->lattice_type;
   lattice[1] = '\0';
   *spacegroup_number = sym->spacegroup_num;
-  copy_cut(spacegroup_name, sym->spacegroup_name, MTZ_SPACEGROUP_NAME_LENGTH);
-  copy_cut(pointgroup_name, sym->pointgroup_name, MTZ_POINTGROUP_NAME_LENGTH);
+  copy_name(spacegroup_name, sym->spacegroup_name, MTZ_SPACEGROUP_NAME_LENGTH);
+  copy_name(pointgroup_name, sym->pointgroup_name, MTZ_POINTGROUP_NAME_LENGTH);
   return sym->spacegroup_num;
 }
 
@@ -1849,9 +1826,9 @@ int zerv_lridx(const MTZ *mtz, const MTZSET *set, char *crystal_name, char *data
                int *setid, float cell[6], float *wavelength) {
   const MTZXTAL *xtal = MtzSetXtal(mtz, set);
   if (!xtal) return 0;
-  copy_cut(crystal_name, xtal->xname, MTZ_NAME_LENGTH - 1);
-  copy_cut(dataset_name, set->dname, MTZ_NAME_LENGTH - 1);
-  copy_cut(project_name, xtal->pname, MTZ_NAME_LENGTH - 1);
+  copy_name(crystal_name, xtal->xname, MTZ_NAME_LENGTH - 1);
+  copy_name(dataset_name, set->dname, MTZ_NAME_LENGTH - 1);
+  copy_name(project_name, xtal->pname, MTZ_NAME_LENGTH - 1);
   *setid = set->setid;
   for (int i = 0; i < 6; i++) cell[i] = xtal->cell[i];
   *wavelength = set->wavelength;
@@ -1923,23 +1900,6 @@ static int next_record(MTZ *mtz, float *record, const char *where) {
 static float memory_value(const MTZ *mtz, const MTZCOL *col, int refno) {
   if (!col->values || refno < 1 || refno > zervarray_size_((void *)&col->values)) return missing_value(mtz);
   return col->values[refno - 1];
-}
-
-#define RECORD_ROOM 256
-
-/* Room for one record: on the stack for ordinary widths. */
-typedef struct {
-  float local[RECORD_ROOM];
-  float *values;
-} RecordRoom;
-
-static float *record_room(RecordRoom *room, int ncol) {
-  room->values = ncol <= RECORD_ROOM ? room->local : (float *)zerv_utils_malloc((size_t)ncol * sizeof(float));
-  return room->values;
-}
-
-static void release_room(RecordRoom *room) {
-  if (room->values != room->local) free(room->values);
 }
 
 int zerv_lrrefl(MTZ *mtz, float *resolution, float values[], int missing[], int refno) {
@@ -2040,13 +2000,13 @@ MTZCOL **zerv_lrassn(const MTZ *mtz, const char labels[][MTZ_LABEL_LENGTH + 1], 
   MTZCOL **found = (MTZCOL **)zerv_utils_calloc((size_t)(nlabels > 0 ? nlabels : 1), sizeof(MTZCOL *));
   for (int i = 0; i < nlabels; i++) {
     char label[MTZ_LABEL_LENGTH + 1];
-    copy_cut(label, labels[i], MTZ_LABEL_LENGTH);
+    copy_name(label, labels[i], MTZ_LABEL_LENGTH);
     if (label[0] == '\0') continue;
     MTZCOL *col = MtzColLookup(mtz, held_label(label, types[i]));
     found[i] = col;
     if (!col) continue;
     if (types[i][0] == '\0') {
-      copy_cut(types[i], col->type[0] ? col->type : "R", MTZ_TYPE_LENGTH);
+      copy_name(types[i], col->type[0] ? col->type : "R", MTZ_TYPE_LENGTH);
     } else if (types[i][0] != col->type[0]) {
       zerv_signal(MTZ_ERR(E_TYPEMISMATCH), "zerv_lrassn", NULL);
       printf("   From zerv_lrassn: expected type %s does not match file type %s for column %s\n", types[i], col->type,
@@ -2063,10 +2023,10 @@ int zerv_lwtitl(MTZ *mtz, const char *text, int append) {
     for (int i = 0; i < MTZ_TITLE_LENGTH && mtz->title[i]; i++)
       if (mtz->title[i] != ' ') last = i;
   if (!append || last < 0) {
-    copy_cut(mtz->title, text, MTZ_TITLE_LENGTH);
+    copy_name(mtz->title, text, MTZ_TITLE_LENGTH);
   } else if (last < MTZ_TITLE_LENGTH - 1) {
     mtz->title[last + 1] = ' ';
-    copy_cut(mtz->title + last + 2, text, (size_t)(MTZ_TITLE_LENGTH - last - 2));
+    copy_name(mtz->title + last + 2, text, (size_t)(MTZ_TITLE_LENGTH - last - 2));
   }
   mtz->title[MTZ_TITLE_LENGTH] = '\0';
   return 1;
@@ -2112,9 +2072,9 @@ int zerv_lwsymm(MTZ *mtz, int nsym, int nsym_primitive, const float matrices[MTZ
   if (lattice && lattice[0] != ' ' && lattice[0] != '\0') sym->lattice_type = lattice[0];
   if (spacegroup_number != 0) sym->spacegroup_num = spacegroup_number;
   if (spacegroup_name && spacegroup_name[0])
-    copy_cut(sym->spacegroup_name, spacegroup_name, MTZ_SPACEGROUP_NAME_LENGTH);
+    copy_name(sym->spacegroup_name, spacegroup_name, MTZ_SPACEGROUP_NAME_LENGTH);
   if (pointgroup_name && pointgroup_name[0])
-    copy_cut(sym->pointgroup_name, pointgroup_name, MTZ_POINTGROUP_NAME_LENGTH);
+    copy_name(sym->pointgroup_name, pointgroup_name, MTZ_POINTGROUP_NAME_LENGTH);
   return 1;
 }
 
@@ -2129,8 +2089,8 @@ MTZCOL **zerv_lwassn(MTZ *mtz, const char labels[][MTZ_LABEL_LENGTH + 1], int nl
   MTZCOL **out = (MTZCOL **)zerv_utils_calloc((size_t)(nlabels > 0 ? nlabels : 1), sizeof(MTZCOL *));
   for (int i = 0; i < nlabels; i++) {
     char label[MTZ_LABEL_LENGTH + 1], type[MTZ_TYPE_LENGTH + 1];
-    copy_cut(label, labels[i], MTZ_LABEL_LENGTH);
-    copy_cut(type, types[i], MTZ_TYPE_LENGTH);
+    copy_name(label, labels[i], MTZ_LABEL_LENGTH);
+    copy_name(type, types[i], MTZ_TYPE_LENGTH);
     const char *held = held_label(label, type);
     MTZCOL *col = MtzColLookup(mtz, held);
     if (col)
@@ -2148,12 +2108,12 @@ static void batch_from_blocks(MTZBATCH *batch, const float words[MTZ_BATCH_WORDS
   memcpy(ints, words, sizeof ints);
   MtzArrayToBatch(ints, words + MTZ_BATCH_INTS, batch);
   char block[95];
-  copy_cut(block, text && text[0] ? text : " ", 94);
+  copy_name(block, text && text[0] ? text : " ", 94);
   size_t length = strlen(block);
-  copy_cut(batch->title, block, MTZ_TITLE_LENGTH);
+  copy_name(batch->title, block, MTZ_TITLE_LENGTH);
   for (int a = 0; a < 3; a++) {
     size_t from = 70 + 8 * (size_t)a;
-    copy_cut(batch->axis_labels[a], from < length ? block + from : "", MTZ_AXIS_LABEL_LENGTH);
+    copy_name(batch->axis_labels[a], from < length ? block + from : "", MTZ_AXIS_LABEL_LENGTH);
   }
 }
 
@@ -2386,7 +2346,7 @@ int zerv_lhprt(const MTZ *mtz, int level) {
     puts(" * HISTORY for current MTZ file :\n");
     for (int i = 0; i < mtz->history_lines; i++) {
       char line[MTZ_RECORD_LENGTH + 1];
-      copy_cut(line, mtz->history + (size_t)i * MTZ_RECORD_LENGTH, MTZ_RECORD_LENGTH);
+      copy_name(line, mtz->history + (size_t)i * MTZ_RECORD_LENGTH, MTZ_RECORD_LENGTH);
       printf(" %s\n", line);
     }
     printf("\n");
@@ -2469,7 +2429,7 @@ int zerv_lhprt_adv(const MTZ *mtz) {
   puts("\n * HISTORY for current MTZ file :\n");
   for (int i = 0; i < mtz->history_lines; i++) {
     char line[MTZ_RECORD_LENGTH + 1];
-    copy_cut(line, mtz->history + (size_t)i * MTZ_RECORD_LENGTH, MTZ_RECORD_LENGTH);
+    copy_name(line, mtz->history + (size_t)i * MTZ_RECORD_LENGTH, MTZ_RECORD_LENGTH);
     printf(" %s\n", line);
   }
   return 1;
@@ -2586,8 +2546,8 @@ static int list_columns(const MTZ *mtz, char labels[][MTZ_LABEL_LENGTH + 1], cha
           if (col->source <= 0 || col->source > mtz->ncol_file) continue;
           at = col->source - 1;
         }
-        copy_cut(labels[at], shown_label(col), MTZ_LABEL_LENGTH);
-        copy_cut(types[at], col->type, MTZ_TYPE_LENGTH);
+        copy_name(labels[at], shown_label(col), MTZ_LABEL_LENGTH);
+        copy_name(types[at], col->type, MTZ_TYPE_LENGTH);
         setids[at] = set->setid;
         n++;
       }

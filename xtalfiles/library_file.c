@@ -162,7 +162,6 @@ static void reverse_ints(uint8_t *p, size_t bytes, size_t width) {
 
 /* ---- creation and opening ---- */
 
-static int zerv_file_readfloat_(Zerv_File *, uint8_t *, int);
 static int zerv_file_writefloat_(Zerv_File *, uint8_t *, int);
 
 static void formats_from_environment(Zerv_File *file) {
@@ -198,7 +197,7 @@ static Zerv_File *file_init(void) {
   file->last_op = OP_NONE;
   file->mode = ZERV_FLOAT32;
   file->itemsize = 4;
-  file->_read = zerv_file_readfloat_;
+  file->_read = zerv_file_readfloat;
   file->_write = zerv_file_writefloat_;
   formats_from_environment(file);
   return file;
@@ -339,12 +338,7 @@ int zerv_file_close(Zerv_File *file) {
 
 /* ---- formats, modes and stamps ---- */
 
-static int zerv_file_readchar_(Zerv_File *f, uint8_t *b, int n) { return zerv_file_readchar(f, b, n); }
-static int zerv_file_readshort_(Zerv_File *f, uint8_t *b, int n) { return zerv_file_readshort(f, b, n); }
-static int zerv_file_readfloat_(Zerv_File *f, uint8_t *b, int n) { return zerv_file_readfloat(f, b, n); }
-static int zerv_file_readshortcomp_(Zerv_File *f, uint8_t *b, int n) { return zerv_file_readshortcomp(f, b, n); }
-static int zerv_file_readcomp_(Zerv_File *f, uint8_t *b, int n) { return zerv_file_readcomp(f, b, n); }
-static int zerv_file_readint_(Zerv_File *f, uint8_t *b, int n) { return zerv_file_readint(f, b, n); }
+/* The write calls take a const buffer; these give them the transfer type. */
 static int zerv_file_writechar_(Zerv_File *f, uint8_t *b, int n) { return zerv_file_writechar(f, b, n); }
 static int zerv_file_writeshort_(Zerv_File *f, uint8_t *b, int n) { return zerv_file_writeshort(f, b, n); }
 static int zerv_file_writefloat_(Zerv_File *f, uint8_t *b, int n) { return zerv_file_writefloat(f, b, n); }
@@ -352,10 +346,10 @@ static int zerv_file_writeshortcomp_(Zerv_File *f, uint8_t *b, int n) { return z
 static int zerv_file_writecomp_(Zerv_File *f, uint8_t *b, int n) { return zerv_file_writecomp(f, b, n); }
 static int zerv_file_writeint_(Zerv_File *f, uint8_t *b, int n) { return zerv_file_writeint(f, b, n); }
 
-static const Zerv_File_Transfer read_mode[] = {zerv_file_readchar_,       zerv_file_readshort_,
-                                               zerv_file_readfloat_,      zerv_file_readshortcomp_,
-                                               zerv_file_readcomp_,       NULL,
-                                               zerv_file_readint_};
+static const Zerv_File_Transfer read_mode[] = {zerv_file_readchar,      zerv_file_readshort,
+                                               zerv_file_readfloat,     zerv_file_readshortcomp,
+                                               zerv_file_readcomp,      NULL,
+                                               zerv_file_readint};
 static const Zerv_File_Transfer write_mode[] = {zerv_file_writechar_,       zerv_file_writeshort_,
                                                 zerv_file_writefloat_,      zerv_file_writeshortcomp_,
                                                 zerv_file_writecomp_,       NULL,

@@ -141,7 +141,7 @@ int zerv_utils_flength(const char *text, int length) {
 
 int zerv_utils_print(const char *text) { return printf("%s\n", text); }
 
-static char *copy_range(const char *begin, size_t length) {
+char *zerv_copy_text(const char *begin, size_t length) {
   char *out = (char *)zerv_utils_malloc(length + 1);
   memcpy(out, begin, length);
   out[length] = '\0';
@@ -152,18 +152,18 @@ char *zerv_utils_basename(const char *path) {
   const char *slash = strrchr(path, '/');
   const char *name = slash ? slash + 1 : path;
   const char *dot = strrchr(name, '.');
-  return copy_range(name, dot ? (size_t)(dot - name) : strlen(name));
+  return zerv_copy_text(name, dot ? (size_t)(dot - name) : strlen(name));
 }
 
 char *zerv_utils_pathname(const char *path) {
   const char *slash = strrchr(path, '/');
-  return copy_range(path, slash ? (size_t)(slash - path + 1) : 0);
+  return zerv_copy_text(path, slash ? (size_t)(slash - path + 1) : 0);
 }
 
 char *zerv_utils_extension(const char *path) {
   const char *dot = strrchr(path, '.');
-  if (!dot || strchr(dot, '/')) return copy_range(path, 0);
-  return copy_range(dot + 1, strlen(dot + 1));
+  if (!dot || strchr(dot, '/')) return zerv_copy_text(path, 0);
+  return zerv_copy_text(dot + 1, strlen(dot + 1));
 }
 
 char *zerv_utils_joinfilenames(const char *dir, const char *file) {

@@ -20,12 +20,7 @@ static const char *const default_nulldelimiters = ",=";
 static const char *const default_comments = "#!";
 static const char *const quotes = "\"'";
 
-static char *copy_text(const char *text) {
-  size_t length = strlen(text);
-  char *copy = (char *)zerv_utils_malloc(length + 1);
-  memcpy(copy, text, length + 1);
-  return copy;
-}
+static char *copy_text(const char *text) { return zerv_copy_text(text, strlen(text)); }
 
 /* ---- string helpers ---- */
 

@@ -13,6 +13,7 @@
 
 #include "tests/harness/capture.h"
 #include "xtalfiles/cmaplib.h"
+#include "tests/xtalfiles/xtalfiles_fixture.h"
 #include "xtalfiles/library_err.h"
 
 namespace cmaptest {
@@ -114,25 +115,20 @@ inline std::string Padded(const std::string& s, size_t width = 80) {
   return out;
 }
 
-class MapTest : public ::testing::Test {
+// The file fixture, with the last error cleared and map images stored in its directory.
+class MapTest : public xtaltest::FileTest {
  protected:
   void SetUp() override {
-    unsetenv("NATIVEMTZ");
-    unsetenv("CONVERT_FROM");
-    zerv_liberr_verbosity(0);
+    FileTest::SetUp();
     zerv_errno = 0;
   }
-  void TearDown() override { zerv_liberr_verbosity(1); }
 
-  std::string Path(const char* name) const { return dir_.file(name); }
   std::string Store(const Image& image, const char* name = "assembled.map") const {
     std::string path = Path(name);
     qeltest::WriteFile(path, image.bytes);
     return path;
   }
   MapFile* OpenImage(const Image& image) { return zerv_cmap_open(Store(image).c_str(), 0); }
-
-  qeltest::TempDir dir_;
 };
 
 }  // namespace cmaptest
