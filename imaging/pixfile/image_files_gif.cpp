@@ -207,15 +207,11 @@ void image_info::writegif(char const* filename) const {
     throw ImageInfoWriteGIFExc();
 
   // Opened here rather than by the library, which would create the file private to its owner.
-  int const fd = create_for_writing(filename);
-  write_or_discard(filename, fd, [&] {
-    int error = 0;
-    GifFileType* gif = fd >= 0 ? EGifOpenFileHandle(fd, &error) : nullptr;
-    if (!gif) {
-      if (fd >= 0) close(fd);
-      std::fprintf(stderr, "can't open %s in writegif\n", filename ? filename : "(null)");
-      throw ImageInfoWriteGIFExc();
-    }
-    put_gif(gif, rgb);
-  });
+  write_created<ImageInfoWriteGIFExc>(
+      filename, "can't open %s in writegif\n",
+      [](int fd) {
+        int error = 0;
+        return EGifOpenFileHandle(fd, &error);
+      },
+      [&](GifFileType* gif) { put_gif(gif, rgb); });
 }

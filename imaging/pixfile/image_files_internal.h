@@ -3,6 +3,8 @@
 
 // Helpers shared by the image readers and writers; not part of the library's interface.
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -144,6 +146,24 @@ void write_or_discard(char const* name, int fd, F&& write) {
 
 // Opens a file for writing by name with the usual mode (0666 less the umask); -1 on failure.
 int create_for_writing(char const* name);
+
+// A name form over a library that writes to a descriptor: creates the file, opens the library's
+// handle on it (open_handle(fd), null on failure), prints the format's open failure (with the
+// name) and throws E when either fails, and hands the handle to write; the file is removed
+// again when the open or the write fails.
+template <class E, class Open, class Write>
+void write_created(char const* name, char const* failure_format, Open&& open_handle, Write&& write) {
+  int const fd = create_for_writing(name);
+  write_or_discard(name, fd, [&] {
+    auto* handle = fd >= 0 ? open_handle(fd) : nullptr;
+    if (!handle) {
+      if (fd >= 0) close(fd);
+      std::fprintf(stderr, failure_format, name ? name : "(null)");
+      throw E();
+    }
+    write(handle);
+  });
+}
 
 // Ends a stream form: closes the stream and throws E when the data did not all reach the file.
 template <class E>

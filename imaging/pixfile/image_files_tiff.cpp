@@ -309,16 +309,10 @@ image_info tiff_copy(image_info const& image, int quality) {
 
 void image_info::writetif(char const* filename, int quality) const {
   image_info const copy = tiff_copy(*this, quality);
-  int const fd = create_for_writing(filename);
-  write_or_discard(filename, fd, [&] {
-    TIFF* tif = fd >= 0 ? TIFFFdOpen(fd, filename, "w") : nullptr;
-    if (!tif) {
-      if (fd >= 0) close(fd);
-      std::fprintf(stderr, "can't open %s in writetif\n", filename ? filename : "(null)");
-      throw ImageInfoWriteTIFExc();
-    }
-    _writetif(tif, quality, copy);
-  });
+  write_created<ImageInfoWriteTIFExc>(
+      filename, "can't open %s in writetif\n",
+      [filename](int fd) { return TIFFFdOpen(fd, filename, "w"); },
+      [&](TIFF* tif) { _writetif(tif, quality, copy); });
 }
 
 void image_info::writetif(int fd, char const* name, int quality) const {

@@ -34,13 +34,6 @@ image_info gradient(int w, int h, int type) {
   return image_info(w, h, px.data(), type);
 }
 
-int max_difference(Bytes const& a, Bytes const& b) {
-  if (a.size() != b.size()) return 1000;
-  int worst = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
-  return worst;
-}
-
 // ---- JPEG ----
 
 TEST(JpegFile, RoundTripsByLayout) {

@@ -5,6 +5,7 @@
 // so that each header field and each broken variant is under the test's control. The image
 // helpers (layout sizes, pixel bytes) serve the image class tests too.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -51,6 +52,17 @@ inline std::vector<unsigned char> pixels_of(image_info const& im) {
   std::size_t const n = std::size_t(im.get_width()) * im.get_height() * im.get_colourspace();
   unsigned char const* p = im.get_pixels();
   return p ? std::vector<unsigned char>(p, p + n) : std::vector<unsigned char>();
+}
+
+// Largest difference between two byte sequences of one length (1000 when they differ in length).
+inline int max_difference(std::vector<unsigned char> const& a, std::vector<unsigned char> const& b) {
+  if (a.size() != b.size()) return 1000;
+  int worst = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    int const d = int(a[i]) - int(b[i]);
+    worst = std::max(worst, d < 0 ? -d : d);
+  }
+  return worst;
 }
 
 // An image of the given type whose bytes are a simple pattern (or the given bytes).

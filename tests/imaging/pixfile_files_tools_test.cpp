@@ -15,7 +15,7 @@
 using pixtest::make_image;
 using pixtest::pixels_of;
 using pixtools::Bytes;
-using pixtools::max_difference;
+using pixtest::max_difference;
 
 namespace {
 

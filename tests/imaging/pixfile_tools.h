@@ -70,17 +70,6 @@ inline bool magick_pixels(qeltest::TempDir const& dir, std::string const& file, 
   return true;
 }
 
-// Largest difference between two byte sequences of one length (1000 when they differ in length).
-inline int max_difference(Bytes const& a, Bytes const& b) {
-  if (a.size() != b.size()) return 1000;
-  int worst = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    int const d = int(a[i]) - int(b[i]);
-    worst = std::max(worst, d < 0 ? -d : d);
-  }
-  return worst;
-}
-
 }  // namespace pixtools
 
 #endif
