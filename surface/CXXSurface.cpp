@@ -218,18 +218,22 @@ int CXXSurface::upLoadSphere(const CXXSphereElement& element, double probeRadius
   return 0;
 }
 
-void CXXSurface::appendTaking(CXXSurface& other) {
-  int const base = numberOfVertices();
+void CXXSurface::adoptHandlesAndTriangles(const CXXSurface& other, int base) {
   if (vectorHandles.empty()) vectorHandles = other.vectorHandles;
   if (scalarHandles.empty()) scalarHandles = other.scalarHandles;
   if (pointerHandles.empty()) pointerHandles = other.pointerHandles;
-  vertexList.insert(vertexList.end(), std::make_move_iterator(other.vertexList.begin()),
-                    std::make_move_iterator(other.vertexList.end()));
   for (CXXTriangle t : other.triangleList) {
     t.setIjk(t.element(0) + base, t.element(1) + base, t.element(2) + base);
     triangleList.push_back(t);
   }
   triangleCount = numberOfTriangles();
+}
+
+void CXXSurface::appendTaking(CXXSurface& other) {
+  int const base = numberOfVertices();
+  vertexList.insert(vertexList.end(), std::make_move_iterator(other.vertexList.begin()),
+                    std::make_move_iterator(other.vertexList.end()));
+  adoptHandlesAndTriangles(other, base);
   other.init();
 }
 
@@ -240,15 +244,8 @@ int CXXSurface::appendSurface(const CXXSurface& other) {
     return appendSurface(copy);
   }
   int const base = numberOfVertices();
-  if (vectorHandles.empty()) vectorHandles = other.vectorHandles;
-  if (scalarHandles.empty()) scalarHandles = other.scalarHandles;
-  if (pointerHandles.empty()) pointerHandles = other.pointerHandles;
   vertexList.insert(vertexList.end(), other.vertexList.begin(), other.vertexList.end());
-  for (CXXTriangle t : other.triangleList) {
-    t.setIjk(t.element(0) + base, t.element(1) + base, t.element(2) + base);
-    triangleList.push_back(t);
-  }
-  triangleCount = numberOfTriangles();
+  adoptHandlesAndTriangles(other, base);
   return 0;
 }
 
