@@ -264,13 +264,13 @@ void CXXSurface::compress(double tolerance) {
   // kept vertices from the front finds it. A vertex whose x is not finite matches nothing.
   int const n = numberOfVertices();
   double const window = tolerance * (1.0 + 1e-6);
+  std::vector<double> xs(n);
   std::vector<int> order;
   order.reserve(n);
   for (int i = 0; i < n; ++i) {
-    if (std::isfinite(vertexList[i].coordRef(hv).x())) order.push_back(i);
+    xs[i] = vertexList[i].coordRef(hv).x();
+    if (std::isfinite(xs[i])) order.push_back(i);
   }
-  std::vector<double> xs(n);
-  for (int i = 0; i < n; ++i) xs[i] = vertexList[i].coordRef(hv).x();
   auto xOf = [&xs](int i) { return xs[i]; };
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return xOf(a) < xOf(b); });
 
