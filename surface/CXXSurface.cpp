@@ -16,10 +16,7 @@
 
 CXXSurface::CXXSurface() = default;
 
-CXXSurface::~CXXSurface() {
-  triangleList.clear();
-  vertexList.clear();
-}
+CXXSurface::~CXXSurface() = default;
 
 int CXXSurface::init() {
   triangleCount = 0;
