@@ -59,7 +59,7 @@ double EstimateAngle(const CXXCoord& normal, const CXXCoord& a, const CXXCoord& 
   double angle = EstimateAtan2(c.get3DLength(), a * b);
   nearZero = !(std::fabs(angle) > kAngleSlack);
   if (c * normal < 0.0) angle = -angle;
-  if (angle < 0.0) angle += 6.283185307179586;
+  if (angle < 0.0) angle += kTwoPi;
   return angle;
 }
 

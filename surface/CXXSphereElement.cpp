@@ -217,11 +217,6 @@ bool Exposed(const CXXCircle& circle, const CXXCoord& p) {
   return (p - circle.theCentreOfCircle) * circle.getNormal() < 0.0;
 }
 
-double SquaredDistance(const CXXCoord& a, const CXXCoord& b) {
-  double const dx = a.x() - b.x(), dy = a.y() - b.y(), dz = a.z() - b.z();
-  return dx * dx + dy * dy + dz * dz;
-}
-
 }  // namespace
 
 int CXXSphereElement::addCutVertex(const CXXCircle& circle, int a, int b,
@@ -231,8 +226,8 @@ int CXXSphereElement::addCutVertex(const CXXCircle& circle, int a, int b,
   if (edgeCircle) {
     corners.resize(2);
     if (circle.meetsCircle(*edgeCircle, corners) == 0) {
-      p = SquaredDistance(corners[0], p) < SquaredDistance(corners[1], p) ? corners[0]
-                                                                           : corners[1];
+      p = (corners[0] - p).get3DLengthSq() < (corners[1] - p).get3DLengthSq() ? corners[0]
+                                                                               : corners[1];
     }
   }
   CXXSphereNode node(p);

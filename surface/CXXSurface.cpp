@@ -16,10 +16,7 @@
 
 CXXSurface::CXXSurface() = default;
 
-CXXSurface::~CXXSurface() {
-  triangleList.clear();
-  vertexList.clear();
-}
+CXXSurface::~CXXSurface() = default;
 
 int CXXSurface::init() {
   triangleCount = 0;
@@ -218,18 +215,22 @@ int CXXSurface::upLoadSphere(const CXXSphereElement& element, double probeRadius
   return 0;
 }
 
-void CXXSurface::appendTaking(CXXSurface& other) {
-  int const base = numberOfVertices();
+void CXXSurface::adoptHandlesAndTriangles(const CXXSurface& other, int base) {
   if (vectorHandles.empty()) vectorHandles = other.vectorHandles;
   if (scalarHandles.empty()) scalarHandles = other.scalarHandles;
   if (pointerHandles.empty()) pointerHandles = other.pointerHandles;
-  vertexList.insert(vertexList.end(), std::make_move_iterator(other.vertexList.begin()),
-                    std::make_move_iterator(other.vertexList.end()));
   for (CXXTriangle t : other.triangleList) {
     t.setIjk(t.element(0) + base, t.element(1) + base, t.element(2) + base);
     triangleList.push_back(t);
   }
   triangleCount = numberOfTriangles();
+}
+
+void CXXSurface::appendTaking(CXXSurface& other) {
+  int const base = numberOfVertices();
+  vertexList.insert(vertexList.end(), std::make_move_iterator(other.vertexList.begin()),
+                    std::make_move_iterator(other.vertexList.end()));
+  adoptHandlesAndTriangles(other, base);
   other.init();
 }
 
@@ -240,15 +241,8 @@ int CXXSurface::appendSurface(const CXXSurface& other) {
     return appendSurface(copy);
   }
   int const base = numberOfVertices();
-  if (vectorHandles.empty()) vectorHandles = other.vectorHandles;
-  if (scalarHandles.empty()) scalarHandles = other.scalarHandles;
-  if (pointerHandles.empty()) pointerHandles = other.pointerHandles;
   vertexList.insert(vertexList.end(), other.vertexList.begin(), other.vertexList.end());
-  for (CXXTriangle t : other.triangleList) {
-    t.setIjk(t.element(0) + base, t.element(1) + base, t.element(2) + base);
-    triangleList.push_back(t);
-  }
-  triangleCount = numberOfTriangles();
+  adoptHandlesAndTriangles(other, base);
   return 0;
 }
 
@@ -267,13 +261,13 @@ void CXXSurface::compress(double tolerance) {
   // kept vertices from the front finds it. A vertex whose x is not finite matches nothing.
   int const n = numberOfVertices();
   double const window = tolerance * (1.0 + 1e-6);
+  std::vector<double> xs(n);
   std::vector<int> order;
   order.reserve(n);
   for (int i = 0; i < n; ++i) {
-    if (std::isfinite(vertexList[i].coordRef(hv).x())) order.push_back(i);
+    xs[i] = vertexList[i].coordRef(hv).x();
+    if (std::isfinite(xs[i])) order.push_back(i);
   }
-  std::vector<double> xs(n);
-  for (int i = 0; i < n; ++i) xs[i] = vertexList[i].coordRef(hv).x();
   auto xOf = [&xs](int i) { return xs[i]; };
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return xOf(a) < xOf(b); });
 

@@ -173,6 +173,9 @@ class QEL_EXPORT CXXSurface {
   // appendSurface for a piece that is not needed afterwards: its vertices move, and it is left
   // empty.
   void appendTaking(CXXSurface& other);
+  // The appending common to both: other's handles where this surface has none of a kind, and
+  // other's triangles with their corners moved on by base.
+  void adoptHandlesAndTriangles(const CXXSurface& other, int base);
   // Lengthens the vertex list to n vertices when it is shorter.
   void growTo(int n);
 };

@@ -32,7 +32,6 @@ std::string CountLine(const char* what, int n) {
 
 CXXSurface::CXXSurface(CMMDBManager* manager, std::string selection, std::string context,
                        double delta, double probeRadius, bool blend) {
-  init();
   calculateFromAtoms(manager, selection, context, probeRadius, delta, blend);
 }
 
@@ -40,13 +39,11 @@ CXXSurface::CXXSurface(CMMDBManager* manager, std::string selection, std::string
     : CXXSurface(manager, selection, context, kDefaultDelta, kDefaultProbe, false) {}
 
 CXXSurface::CXXSurface(CMMDBManager* manager, std::string selection) {
-  init();
   calculateFromAtoms(manager, selection, kDefaultProbe, kDefaultDelta, false);
 }
 
 CXXSurface::CXXSurface(CMMDBManager* manager, int selHnd, int contextSelHnd, double delta,
                        double probeRadius, bool blend) {
-  init();
   calculateFromAtoms(manager, selHnd, contextSelHnd, probeRadius, delta, blend);
 }
 

@@ -115,11 +115,7 @@ CXXTorusElement::CXXTorusElement(const CXXCircle& circle, int segment, double de
   for (CXXTorusNode& node : theNodes) node.setAtom(atom);
 }
 
-CXXTorusElement::~CXXTorusElement() {
-  edgeTriangles.clear();
-  theTriangles.clear();
-  theNodes.clear();
-}
+CXXTorusElement::~CXXTorusElement() = default;
 
 void CXXTorusElement::init() {
   theNodes.clear();
