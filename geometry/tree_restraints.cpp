@@ -14,8 +14,7 @@
 namespace qeltree {
 
 bool IsPlaced(TreeVertex const* v) {
-  return std::sqrt(v->coord.x * v->coord.x + v->coord.y * v->coord.y + v->coord.z * v->coord.z) >
-         1e-5;
+  return v->coord.length() > 1e-5;
 }
 
 bool TorsionUnset(TreeVertex const* v) { return std::fabs(v->torsion - kUnsetTorsion) <= 1e-5; }

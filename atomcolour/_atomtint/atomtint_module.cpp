@@ -63,10 +63,7 @@ int Object(PyObject* object, TypeInfo* type, T** out) {
 
 // A count of elements read from storage: beyond a recorded length raises IndexError.
 int CheckCount(void const* storage, long n) {
-  long length = 0;
-  if (n <= 0 || !qelpy::RecordedLength(storage, &length) || n <= length) return 0;
-  PyErr_SetString(PyExc_IndexError, "vector index out of range");
-  return -1;
+  return n <= 0 ? 0 : qelpy::CheckIndex(storage, n - 1);
 }
 
 PyObject* IndexError() {

@@ -40,8 +40,6 @@ Cartesian Bernstein(std::vector<Cartesian> const& points, std::vector<double> co
   return Cartesian(x / sum, y / sum, z / sum, 1.0);
 }
 
-}  // namespace
-
 // de Casteljau's construction at t.
 Cartesian Casteljau(std::vector<Cartesian> const& points, double t, std::vector<Cartesian>& w) {
   w = points;
@@ -59,6 +57,8 @@ Cartesian Casteljau(std::vector<Cartesian> const& points, double t, std::vector<
   }
   return w[0];
 }
+
+}  // namespace
 
 std::vector<Cartesian> BezierCurve(std::vector<Cartesian> const& points, unsigned int density) {
   std::vector<Cartesian> curve;
