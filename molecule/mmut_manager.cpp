@@ -53,6 +53,14 @@ const int kWaterEntry = 22;
 
 bool IsHOH(const char* name) { return std::strcmp(name, "HOH") == 0; }
 
+// The entry of the library's residue table with this name, or -1.
+int ResidueEntry(const char* name) {
+  for (int i = 0; i < mmdb::nResNames; ++i) {
+    if (std::strcmp(name, mmdb::ResidueName[i]) == 0) return i;
+  }
+  return -1;
+}
+
 // Library writers format numbers through the C library: run them under the C numeric locale for
 // this thread only, and give the caller's locale back afterwards.
 class CNumericLocale {
@@ -106,12 +114,7 @@ int CMMUTManager::NumberOfHydrogens(int selHnd) {
   return total;
 }
 
-int CMMUTManager::ResNoLookup(const char* resName) {
-  for (int i = 0; i < mmdb::nResNames; ++i) {
-    if (std::strcmp(resName, mmdb::ResidueName[i]) == 0) return i;
-  }
-  return 0;
-}
+int CMMUTManager::ResNoLookup(const char* resName) { return std::max(0, ResidueEntry(resName)); }
 
 int CMMUTManager::NumberOfAtoms(int selHnd) { return Selected(*this, selHnd).n; }
 
@@ -130,9 +133,8 @@ int* CMMUTManager::ResidueComposition(int selHnd) {
   int* counts = new int[mmdb::nResNames]();
   for (int i : ResidueStarts(sel)) {
     const char* name = sel.atoms[i]->GetResName();
-    for (int j = 0; j < mmdb::nResNames; ++j) {
-      if (std::strcmp(name, mmdb::ResidueName[j]) == 0) ++counts[j];
-    }
+    int const j = ResidueEntry(name);
+    if (j >= 0) ++counts[j];
     if (IsHOH(name)) ++counts[kWaterEntry];
   }
   return counts;
@@ -149,13 +151,8 @@ char* CMMUTManager::GetSequence(int selHnd) {
   std::size_t k = 0;
   for (int i : starts) {
     const char* name = sel.atoms[i]->GetResName();
-    char code = '?';
-    for (int j = 0; j < mmdb::nResNames; ++j) {
-      if (std::strcmp(name, mmdb::ResidueName[j]) == 0) {
-        code = mmdb::ResidueName1[j];
-        break;
-      }
-    }
+    int const j = ResidueEntry(name);
+    char code = j >= 0 ? mmdb::ResidueName1[j] : '?';
     if (IsHOH(name)) code = 'O';
     seq[k++] = code;
   }
