@@ -1,8 +1,5 @@
 #include "molecule/mmut_manager.h"
 
-#include <clocale>
-#include <locale.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +9,7 @@
 
 #include "molecule/mmut_internal.h"
 #include "support/sgtable/sgtable.h"
+#include "support/tinyutil/cnumeric.h"
 
 namespace mmut_detail {
 
@@ -60,32 +58,6 @@ int ResidueEntry(const char* name) {
   }
   return -1;
 }
-
-// Library writers format numbers through the C library: run them under the C numeric locale for
-// this thread only, and give the caller's locale back afterwards.
-class CNumericLocale {
- public:
-  CNumericLocale() {
-    locale_t const current = uselocale(static_cast<locale_t>(0));
-    locale_t const copy = duplocale(current);
-    if (copy != static_cast<locale_t>(0)) {
-      c_numeric_ = newlocale(LC_NUMERIC_MASK, "C", copy);
-      if (c_numeric_ == static_cast<locale_t>(0)) freelocale(copy);
-    }
-    if (c_numeric_ != static_cast<locale_t>(0)) saved_ = uselocale(c_numeric_);
-  }
-  ~CNumericLocale() {
-    if (c_numeric_ == static_cast<locale_t>(0)) return;
-    uselocale(saved_);
-    freelocale(c_numeric_);
-  }
-  CNumericLocale(CNumericLocale const&) = delete;
-  CNumericLocale& operator=(CNumericLocale const&) = delete;
-
- private:
-  locale_t c_numeric_ = static_cast<locale_t>(0);
-  locale_t saved_ = static_cast<locale_t>(0);
-};
 
 }  // namespace
 
@@ -342,7 +314,8 @@ int CMMUTManager::WriteSelection(int selHnd, const char* fileName, const char* f
   } else {
     PutSelectedAtoms(selHnd, &out);
   }
-  CNumericLocale const cNumbers;
+  // Library writers format numbers through the C library.
+  qelsupport::CLocaleScope const cNumbers;
   if (format && std::strcmp(format, "PDB") == 0) return static_cast<int>(out.WritePDBASCII(fileName));
   // The mmCIF writer reports success for a file it cannot create.
   std::FILE* probe = std::fopen(fileName, "a");
