@@ -84,7 +84,6 @@ int CQelSBase::InitSBase(const std::string& sbaseDirectory) {
     return 0;
   }
   SBase = new CSBase;
-  SBase->LoadIndex1("ZERV_SBASE");
   if (SBase->LoadIndex(sbaseDirectory) != 0) {
     printf(" *****Structure database files not found.\n");
     delete SBase;
