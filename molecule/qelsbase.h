@@ -130,6 +130,9 @@ class QEL_EXPORT CQelSBase {
   void ClearLinks();
   void ClearElements();
   void Preload();
+  // The two readers of the monomer library, on a file parsed once; file names it in messages.
+  int LoadMonLib(CMMCIFFile& cif, const std::string& file);
+  int LoadSynonyms(CMMCIFFile& cif, const std::string& file);
 
   bool holdsSBase_ = false;
   static int sbaseHolders_;
