@@ -1,8 +1,5 @@
 #include "molecule/mmut_manager.h"
 
-#include <clocale>
-#include <locale.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +9,7 @@
 
 #include "molecule/mmut_internal.h"
 #include "support/sgtable/sgtable.h"
+#include "support/tinyutil/cnumeric.h"
 
 namespace mmut_detail {
 
@@ -53,31 +51,13 @@ const int kWaterEntry = 22;
 
 bool IsHOH(const char* name) { return std::strcmp(name, "HOH") == 0; }
 
-// Library writers format numbers through the C library: run them under the C numeric locale for
-// this thread only, and give the caller's locale back afterwards.
-class CNumericLocale {
- public:
-  CNumericLocale() {
-    locale_t const current = uselocale(static_cast<locale_t>(0));
-    locale_t const copy = duplocale(current);
-    if (copy != static_cast<locale_t>(0)) {
-      c_numeric_ = newlocale(LC_NUMERIC_MASK, "C", copy);
-      if (c_numeric_ == static_cast<locale_t>(0)) freelocale(copy);
-    }
-    if (c_numeric_ != static_cast<locale_t>(0)) saved_ = uselocale(c_numeric_);
+// The entry of the library's residue table with this name, or -1.
+int ResidueEntry(const char* name) {
+  for (int i = 0; i < mmdb::nResNames; ++i) {
+    if (std::strcmp(name, mmdb::ResidueName[i]) == 0) return i;
   }
-  ~CNumericLocale() {
-    if (c_numeric_ == static_cast<locale_t>(0)) return;
-    uselocale(saved_);
-    freelocale(c_numeric_);
-  }
-  CNumericLocale(CNumericLocale const&) = delete;
-  CNumericLocale& operator=(CNumericLocale const&) = delete;
-
- private:
-  locale_t c_numeric_ = static_cast<locale_t>(0);
-  locale_t saved_ = static_cast<locale_t>(0);
-};
+  return -1;
+}
 
 }  // namespace
 
@@ -106,12 +86,7 @@ int CMMUTManager::NumberOfHydrogens(int selHnd) {
   return total;
 }
 
-int CMMUTManager::ResNoLookup(const char* resName) {
-  for (int i = 0; i < mmdb::nResNames; ++i) {
-    if (std::strcmp(resName, mmdb::ResidueName[i]) == 0) return i;
-  }
-  return 0;
-}
+int CMMUTManager::ResNoLookup(const char* resName) { return std::max(0, ResidueEntry(resName)); }
 
 int CMMUTManager::NumberOfAtoms(int selHnd) { return Selected(*this, selHnd).n; }
 
@@ -130,9 +105,8 @@ int* CMMUTManager::ResidueComposition(int selHnd) {
   int* counts = new int[mmdb::nResNames]();
   for (int i : ResidueStarts(sel)) {
     const char* name = sel.atoms[i]->GetResName();
-    for (int j = 0; j < mmdb::nResNames; ++j) {
-      if (std::strcmp(name, mmdb::ResidueName[j]) == 0) ++counts[j];
-    }
+    int const j = ResidueEntry(name);
+    if (j >= 0) ++counts[j];
     if (IsHOH(name)) ++counts[kWaterEntry];
   }
   return counts;
@@ -149,13 +123,8 @@ char* CMMUTManager::GetSequence(int selHnd) {
   std::size_t k = 0;
   for (int i : starts) {
     const char* name = sel.atoms[i]->GetResName();
-    char code = '?';
-    for (int j = 0; j < mmdb::nResNames; ++j) {
-      if (std::strcmp(name, mmdb::ResidueName[j]) == 0) {
-        code = mmdb::ResidueName1[j];
-        break;
-      }
-    }
+    int const j = ResidueEntry(name);
+    char code = j >= 0 ? mmdb::ResidueName1[j] : '?';
     if (IsHOH(name)) code = 'O';
     seq[k++] = code;
   }
@@ -345,7 +314,8 @@ int CMMUTManager::WriteSelection(int selHnd, const char* fileName, const char* f
   } else {
     PutSelectedAtoms(selHnd, &out);
   }
-  CNumericLocale const cNumbers;
+  // Library writers format numbers through the C library.
+  qelsupport::CLocaleScope const cNumbers;
   if (format && std::strcmp(format, "PDB") == 0) return static_cast<int>(out.WritePDBASCII(fileName));
   // The mmCIF writer reports success for a file it cannot create.
   std::FILE* probe = std::fopen(fileName, "a");

@@ -68,7 +68,8 @@ class QEL_EXPORT CQelSBase {
   // The compound's structure: from the per-model map, the cache, or the monomer directories
   // (then cached). Null when none gives it. The flag has no effect.
   CSBStructure* GetStructure(const std::string& id,
-                             std::map<std::string, CSBStructure*> userMonomers, bool flag = false);
+                             const std::map<std::string, CSBStructure*>& userMonomers,
+                             bool flag = false);
   // Builds a compound from a read file (new, the caller's) and takes its chiral centres into
   // monomerChirals; null when the compound cannot be built.
   CSBStructure* LoadCifMonomer(const std::string& id, CMMCIFFile* file, bool hydrogenNames);
@@ -105,7 +106,8 @@ class QEL_EXPORT CQelSBase {
   // ("sbaseAtomOrdinal") and energy types ("atomEnergyType"): by names, synonyms and nucleotide
   // names, by graph matching for 2 to 9 atoms, last by element. The caller sets every ordinal
   // to -1 and every energy type to 0 first. Returns the log.
-  std::string AssignAtomType(CResidue* residue, std::map<std::string, CSBStructure*> userMonomers,
+  std::string AssignAtomType(CResidue* residue,
+                             const std::map<std::string, CSBStructure*>& userMonomers,
                              std::map<std::string, std::string>& customResSynonyms,
                              int compoundIdKey, int ordinalKey, int energyTypeKey,
                              bool oneLetterNucleotides);
@@ -130,6 +132,9 @@ class QEL_EXPORT CQelSBase {
   void ClearLinks();
   void ClearElements();
   void Preload();
+  // The two readers of the monomer library, on a file parsed once; file names it in messages.
+  int LoadMonLib(CMMCIFFile& cif, const std::string& file);
+  int LoadSynonyms(CMMCIFFile& cif, const std::string& file);
 
   bool holdsSBase_ = false;
   static int sbaseHolders_;

@@ -31,10 +31,12 @@ CQelSBase::CQelSBase(const std::string& monomerDirectory, const std::string& use
       nLibBonds(0),
       graphMatchFraction(0.9) {
   InitSBase(sbaseDirectory);
-  LoadMonLib(monLibFile);
+  CMMCIFFile monLib;
+  monLib.ReadMMCIFFile(monLibFile.c_str());
+  LoadMonLib(monLib, monLibFile);
   LoadEnerLib(energyLibFile);
   LoadEleLib(elementLibFile);
-  LoadSynonyms(monLibFile);
+  LoadSynonyms(monLib, monLibFile);
 }
 
 CQelSBase::~CQelSBase() {
@@ -84,7 +86,6 @@ int CQelSBase::InitSBase(const std::string& sbaseDirectory) {
     return 0;
   }
   SBase = new CSBase;
-  SBase->LoadIndex1("ZERV_SBASE");
   if (SBase->LoadIndex(sbaseDirectory) != 0) {
     printf(" *****Structure database files not found.\n");
     delete SBase;
@@ -102,6 +103,10 @@ int CQelSBase::InitSBase(const std::string& sbaseDirectory) {
 int CQelSBase::LoadMonLib(const std::string& file) {
   CMMCIFFile cif;
   cif.ReadMMCIFFile(file.c_str());
+  return LoadMonLib(cif, file);
+}
+
+int CQelSBase::LoadMonLib(CMMCIFFile& cif, const std::string& file) {
   CMMCIFData* list = cif.GetCIFData("link_list");
   CMMCIFLoop* loop = list ? list->GetLoop("_chem_link") : nullptr;
   if (!loop) {
@@ -204,6 +209,10 @@ void CQelSBase::CreateLibElements() {
 int CQelSBase::LoadSynonyms(const std::string& file) {
   CMMCIFFile cif;
   cif.ReadMMCIFFile(file.c_str());
+  return LoadSynonyms(cif, file);
+}
+
+int CQelSBase::LoadSynonyms(CMMCIFFile& cif, const std::string& file) {
   CMMCIFData* list = cif.GetCIFData("comp_synonym_list");
   CMMCIFLoop* loop = list ? list->GetLoop("_chem_comp_synonym") : nullptr;
   if (!loop) {

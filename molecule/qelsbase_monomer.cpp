@@ -15,7 +15,7 @@ const char* Separator(const std::string& dir) {
 }  // namespace
 
 CSBStructure* CQelSBase::GetStructure(const std::string& id,
-                                      std::map<std::string, CSBStructure*> userMonomers,
+                                      const std::map<std::string, CSBStructure*>& userMonomers,
                                       bool flag) {
   if (!userMonomers.empty()) {
     auto user = userMonomers.find(id);

@@ -10,13 +10,6 @@ namespace {
 
 bool HasRow(CMMCIFLoop* loop, int row) { return loop && row >= 0 && row < loop->GetLoopLength(); }
 
-// A value left in the loop, or null when it is missing ("." and "?" included).
-const char* Peek(CMMCIFLoop* loop, const char* tag, int row) {
-  int rc = 0;
-  const char* value = loop->GetString(tag, row, rc);
-  return rc == mmdb::mmcif::CIFRC_Ok ? value : nullptr;
-}
-
 }  // namespace
 
 // ---- CLibAtom
@@ -207,12 +200,12 @@ QelCLink::QelCLink() : id{} {}
 int QelCLink::GetCif(CMMCIFLoop* loop, int row) {
   if (!HasRow(loop, row)) return -1;
   if (QelCIFGetString(id, loop, "id", row, 11, "")) return -1;
-  const char* comp1 = Peek(loop, "comp_id_1", row);
-  const char* mod1 = Peek(loop, "mod_id_1", row);
-  const char* group1 = Peek(loop, "group_comp_1", row);
-  const char* comp2 = Peek(loop, "comp_id_2", row);
-  const char* mod2 = Peek(loop, "mod_id_2", row);
-  const char* group2 = Peek(loop, "group_comp_2", row);
+  const char* comp1 = QelCIFPeek(loop, "comp_id_1", row);
+  const char* mod1 = QelCIFPeek(loop, "mod_id_1", row);
+  const char* group1 = QelCIFPeek(loop, "group_comp_1", row);
+  const char* comp2 = QelCIFPeek(loop, "comp_id_2", row);
+  const char* mod2 = QelCIFPeek(loop, "mod_id_2", row);
+  const char* group2 = QelCIFPeek(loop, "group_comp_2", row);
   first.Set(comp1, mod1, group1, "");
   second.Set(comp2, mod2, group2, "");
   return 0;
@@ -221,8 +214,9 @@ int QelCLink::GetCif(CMMCIFLoop* loop, int row) {
 int QelCLink::GetCifBond(CMMCIFData* data) {
   CMMCIFLoop* loop = data ? data->GetLoop("_chem_link_bond") : nullptr;
   if (!loop) return -1;
-  if (const char* a1 = Peek(loop, "atom_id_1", 0)) QelCopyCut(first.atomId, sizeof(first.atomId), a1);
-  if (const char* a2 = Peek(loop, "atom_id_2", 0))
+  if (const char* a1 = QelCIFPeek(loop, "atom_id_1", 0))
+    QelCopyCut(first.atomId, sizeof(first.atomId), a1);
+  if (const char* a2 = QelCIFPeek(loop, "atom_id_2", 0))
     QelCopyCut(second.atomId, sizeof(second.atomId), a2);
   return 0;
 }

@@ -84,7 +84,7 @@ bool OnlyOxygenAndHydrogen(const std::vector<Entry>& atoms) {
 }  // namespace
 
 std::string CQelSBase::AssignAtomType(CResidue* residue,
-                                      std::map<std::string, CSBStructure*> userMonomers,
+                                      const std::map<std::string, CSBStructure*>& userMonomers,
                                       std::map<std::string, std::string>& customResSynonyms,
                                       int compoundIdKey, int ordinalKey, int energyTypeKey,
                                       bool oneLetterNucleotides) {

@@ -17,6 +17,12 @@ void QelCopyCut(char* dest, int size, const char* text) {
   dest[n] = '\0';
 }
 
+const char* QelCIFPeek(mmdb::mmcif::Loop* loop, const char* tag, int row) {
+  int rc = 0;
+  const char* value = loop->GetString(tag, row, rc);
+  return rc == mmdb::mmcif::CIFRC_Ok ? value : nullptr;
+}
+
 int QelCIFGetString(char* dest, mmdb::mmcif::Loop* loop, const char* tag, int row, int width,
                     const char* def) {
   mmdb::pstr value = nullptr;

@@ -21,6 +21,10 @@ QEL_EXPORT int QelCIFGetString(char* dest, mmdb::mmcif::Loop* loop, const char* 
 // Characters after the number are ignored.
 QEL_EXPORT int QelCIFGetReal(double& dest, mmdb::mmcif::Loop* loop, const char* tag, int row);
 
+// The value at (tag, row), left in the loop and owned by it; null when the tag, row or value
+// is missing ("." and "?" included).
+QEL_EXPORT const char* QelCIFPeek(mmdb::mmcif::Loop* loop, const char* tag, int row);
+
 // Copies text into a field of the given storage size, cutting and terminating; null copies "".
 QEL_EXPORT void QelCopyCut(char* dest, int size, const char* text);
 

@@ -10,9 +10,8 @@ namespace {
 
 // A loop value read without removing it; "." and "?" count as missing. Cut to width - 1.
 bool PeekString(mmdb::mmcif::Loop* loop, const char* tag, int row, int width, std::string& out) {
-  int rc = 0;
-  mmdb::pstr value = loop->GetString(tag, row, rc);
-  if (rc != mmdb::mmcif::CIFRC_Ok || !value) return false;
+  const char* value = QelCIFPeek(loop, tag, row);
+  if (!value) return false;
   out.assign(value, strnlen(value, size_t(width - 1)));
   return true;
 }
