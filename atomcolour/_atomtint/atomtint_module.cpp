@@ -7,16 +7,17 @@
 // view of it, are bounded; storage of unknown length stays unchecked.
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "atomcolour/_atomtint/pointer_family.h"
 #include "atomcolour/atomtint/atomcolourvector.h"
 #include "atomcolour/atomtint/atomcoords.h"
 #include "geometry/cartesian.h"
 #include "geometry/tree.h"
+#include "support/pyobjref/pointer_family.h"
 #include "support/pyobjref/pyobjref.h"
 #include "support/sgtable/sgtable.h"
 
@@ -28,8 +29,6 @@ using Contact = mmdb::Contact;
 
 TypeInfo* int_type;
 TypeInfo* double_type;
-TypeInfo* realtype_type;
-TypeInfo* float_type;
 TypeInfo* int_list_type;
 TypeInfo* cartesian_list_type;
 TypeInfo* rgb_list_type;
@@ -77,157 +76,6 @@ PyObject* Owned(T* object, TypeInfo* type) {
   PyObject* result = qelpy::NewReference(object, type, true);
   if (!result) delete object;
   return result;
-}
-
-// Whether the argument converts to the type, leaving no error either way.
-bool Refers(PyObject* object, TypeInfo* type) {
-  void* address = nullptr;
-  return qelpy::ConvertReference(object, type, &address, false) == 0;
-}
-
-// ---- Cells and arrays of plain numbers ----
-
-template <typename T>
-struct Element;
-template <>
-struct Element<int> {
-  static PyObject* ToPython(int v) { return PyLong_FromLong(v); }
-};
-template <>
-struct Element<double> {
-  static PyObject* ToPython(double v) { return PyFloat_FromDouble(v); }
-};
-template <>
-struct Element<float> {
-  static PyObject* ToPython(float v) { return PyFloat_FromDouble(static_cast<double>(v)); }
-};
-
-// One member of the family: its own type, the plain pointer type it casts to, and the argument
-// formats of its entries.
-struct Member {
-  Member(const char* n, char code, bool array) : name(n) {
-    const std::string m = n;
-    const std::string c(1, code);
-    make = array ? "i:new_" + m : ":new_" + m;
-    remove = "O:delete_" + m;
-    read = array ? "Oi:" + m + "___getitem__" : "O:" + m + "_value";
-    write = array ? "Oi" + c + ":" + m + "___setitem__" : "O" + c + ":" + m + "_assign";
-    cast = "O:" + m + "_cast";
-    frompointer = "O:" + m + "_frompointer";
-  }
-  const char* name;
-  std::string make, remove, read, write, cast, frompointer;
-  TypeInfo* own = nullptr;
-  TypeInfo* plain = nullptr;
-};
-
-Member intp_member("intp", 'i', false);
-Member doublep_member("doublep", 'd', false);
-Member realtypep_member("realtypep", 'd', false);
-Member floatp_member("floatp", 'f', false);
-Member inta_member("inta", 'i', true);
-Member doublea_member("doublea", 'd', true);
-Member realtypea_member("realtypea", 'd', true);
-Member floata_member("floata", 'f', true);
-
-template <Member& M, typename T, T* (*Make)()>
-PyObject* CellNew(PyObject*, PyObject* args) {
-  if (!PyArg_ParseTuple(args, M.make.c_str())) return nullptr;
-  return Owned(Make(), M.own);
-}
-
-template <Member& M, typename T, T* (*Make)(int), void (*Free)(T*)>
-PyObject* ArrayNew(PyObject*, PyObject* args) {
-  int n = 0;
-  if (!PyArg_ParseTuple(args, M.make.c_str(), &n)) return nullptr;
-  T* p = Make(n);
-  PyObject* result = qelpy::NewReference(p, M.own, true);
-  if (!result) Free(p);
-  return result;
-}
-
-template <Member& M, typename T, void (*Free)(T*)>
-PyObject* Delete(PyObject*, PyObject* args) {
-  PyObject* object = nullptr;
-  if (!PyArg_ParseTuple(args, M.remove.c_str(), &object)) return nullptr;
-  T* p = nullptr;
-  if (Handle(object, M.own, &p) < 0) return nullptr;
-  if (p) Free(p);
-  Py_RETURN_NONE;
-}
-
-template <Member& M, typename T>
-PyObject* CellAssign(PyObject*, PyObject* args) {
-  PyObject* object = nullptr;
-  T value{};
-  if (!PyArg_ParseTuple(args, M.write.c_str(), &object, &value)) return nullptr;
-  T* p = nullptr;
-  if (Object(object, M.own, &p) < 0) return nullptr;
-  *p = value;
-  Py_RETURN_NONE;
-}
-
-template <Member& M, typename T>
-PyObject* CellValue(PyObject*, PyObject* args) {
-  PyObject* object = nullptr;
-  if (!PyArg_ParseTuple(args, M.read.c_str(), &object)) return nullptr;
-  T* p = nullptr;
-  if (Object(object, M.own, &p) < 0) return nullptr;
-  return Element<T>::ToPython(*p);
-}
-
-template <Member& M, typename T>
-PyObject* ArrayGet(PyObject*, PyObject* args) {
-  PyObject* object = nullptr;
-  int i = 0;
-  if (!PyArg_ParseTuple(args, M.read.c_str(), &object, &i)) return nullptr;
-  T* p = nullptr;
-  if (Object(object, M.own, &p) < 0 || qelpy::CheckIndex(p, i) < 0) return nullptr;
-  return Element<T>::ToPython(p[i]);
-}
-
-template <Member& M, typename T>
-PyObject* ArraySet(PyObject*, PyObject* args) {
-  PyObject* object = nullptr;
-  int i = 0;
-  T value{};
-  if (!PyArg_ParseTuple(args, M.write.c_str(), &object, &i, &value)) return nullptr;
-  T* p = nullptr;
-  if (Object(object, M.own, &p) < 0 || qelpy::CheckIndex(p, i) < 0) return nullptr;
-  p[i] = value;
-  Py_RETURN_NONE;
-}
-
-// The same address under another type name, borrowed.
-PyObject* Relabel(PyObject* args, const char* format, TypeInfo* from, TypeInfo* to) {
-  PyObject* object = nullptr;
-  if (!PyArg_ParseTuple(args, format, &object)) return nullptr;
-  void* p = nullptr;
-  if (Handle(object, from, &p) < 0) return nullptr;
-  return qelpy::NewReference(p, to, false);
-}
-
-template <Member& M>
-PyObject* Cast(PyObject*, PyObject* args) {
-  return Relabel(args, M.cast.c_str(), M.own, M.plain);
-}
-
-template <Member& M>
-PyObject* FromPointer(PyObject*, PyObject* args) {
-  return Relabel(args, M.frompointer.c_str(), M.plain, M.own);
-}
-
-template <Member& M>
-PyObject* Register(PyObject*, PyObject* args) {
-  return qelpy::RegisterClass(args, M.own);
-}
-
-PyObject* DoubleToRealtype(PyObject*, PyObject* args) {
-  return Relabel(args, "O:double_to_realtype", double_type, realtype_type);
-}
-
-PyObject* RealtypeToDouble(PyObject*, PyObject* args) {
-  return Relabel(args, "O:realtype_to_double", realtype_type, double_type);
 }
 
 // ---- Contact records ----
@@ -464,16 +312,19 @@ PyObject* SetAtomColours(PyObject*, PyObject* args) {
   PyObject* a[6] = {};
   for (Py_ssize_t k = 0; k < count && k < 6; ++k) a[k] = PyTuple_GET_ITEM(args, k);
   auto integer = [](PyObject* o) { return PyLong_Check(o) != 0; };
-  if (count == 3 && Refers(a[0], vector_type) && integer(a[1]) && Refers(a[2], int_type)) {
+  if (count == 3 && qelpy::Refers(a[0], vector_type) && integer(a[1]) &&
+      qelpy::Refers(a[2], int_type)) {
     return SetColourNumbers(args);
   }
-  if ((count == 5 || count == 6) && Refers(a[0], vector_type) && integer(a[1]) &&
-      integer(a[2]) && Refers(a[3], double_type) && Refers(a[4], int_list_type) &&
+  if ((count == 5 || count == 6) && qelpy::Refers(a[0], vector_type) && integer(a[1]) &&
+      integer(a[2]) && qelpy::Refers(a[3], double_type) &&
+      qelpy::Refers(a[4], int_list_type) &&
       (count == 5 || integer(a[5]))) {
     return SetPositions(args, false);
   }
-  if (count == 6 && Refers(a[0], vector_type) && integer(a[1]) && integer(a[2]) &&
-      Refers(a[3], double_type) && Refers(a[4], int_list_type) && Refers(a[5], int_list_type)) {
+  if (count == 6 && qelpy::Refers(a[0], vector_type) && integer(a[1]) && integer(a[2]) &&
+      qelpy::Refers(a[3], double_type) && qelpy::Refers(a[4], int_list_type) &&
+      qelpy::Refers(a[5], int_list_type)) {
     return SetPositions(args, true);
   }
   PyErr_SetString(PyExc_TypeError,
@@ -559,36 +410,7 @@ PyObject* RegisterVector(PyObject*, PyObject* args) {
 
 // ---- The module ----
 
-#define QEL_CELL_ENTRIES(member, T)                                                           \
-  {"new_" #member, CellNew<member##_member, T, new_##member>, METH_VARARGS, nullptr},         \
-      {"delete_" #member, Delete<member##_member, T, delete_##member>, METH_VARARGS, nullptr}, \
-      {#member "_assign", CellAssign<member##_member, T>, METH_VARARGS, nullptr},             \
-      {#member "_value", CellValue<member##_member, T>, METH_VARARGS, nullptr},               \
-      {#member "_cast", Cast<member##_member>, METH_VARARGS, nullptr},                        \
-      {#member "_frompointer", FromPointer<member##_member>, METH_VARARGS, nullptr},          \
-      {#member "_swigregister", Register<member##_member>, METH_VARARGS, nullptr}
-
-#define QEL_ARRAY_ENTRIES(member, T)                                                          \
-  {"new_" #member, ArrayNew<member##_member, T, new_##member, delete_##member>, METH_VARARGS, \
-   nullptr},                                                                                  \
-      {"delete_" #member, Delete<member##_member, T, delete_##member>, METH_VARARGS, nullptr}, \
-      {#member "___getitem__", ArrayGet<member##_member, T>, METH_VARARGS, nullptr},          \
-      {#member "___setitem__", ArraySet<member##_member, T>, METH_VARARGS, nullptr},          \
-      {#member "_cast", Cast<member##_member>, METH_VARARGS, nullptr},                        \
-      {#member "_frompointer", FromPointer<member##_member>, METH_VARARGS, nullptr},          \
-      {#member "_swigregister", Register<member##_member>, METH_VARARGS, nullptr}
-
-PyMethodDef methods[] = {
-    QEL_CELL_ENTRIES(intp, int),
-    QEL_CELL_ENTRIES(doublep, double),
-    QEL_CELL_ENTRIES(realtypep, double),
-    QEL_CELL_ENTRIES(floatp, float),
-    QEL_ARRAY_ENTRIES(inta, int),
-    QEL_ARRAY_ENTRIES(doublea, double),
-    QEL_ARRAY_ENTRIES(realtypea, double),
-    QEL_ARRAY_ENTRIES(floata, float),
-    {"double_to_realtype", DoubleToRealtype, METH_VARARGS, nullptr},
-    {"realtype_to_double", RealtypeToDouble, METH_VARARGS, nullptr},
+PyMethodDef const own_methods[] = {
     {"new_SContact", NewContact, METH_VARARGS, nullptr},
     {"delete_SContact", DeleteContact, METH_VARARGS, nullptr},
     {"SContact_id1_set", SetId1, METH_VARARGS, nullptr},
@@ -620,34 +442,28 @@ PyMethodDef methods[] = {
      nullptr},
     {"AtomColourVector_GetNumberOfColours", GetNumberOfColours, METH_VARARGS, nullptr},
     {"AtomColourVector_swigregister", RegisterVector, METH_VARARGS, nullptr},
-    {nullptr, nullptr, 0, nullptr},
 };
 
-PyModuleDef module_definition = {
-    PyModuleDef_HEAD_INIT, "_atomtint", nullptr, -1, methods, nullptr, nullptr, nullptr, nullptr,
-};
-
-void RegisterMember(Member& m, TypeInfo* plain) {
-  const std::string own = std::string("_p_") + m.name;
-  m.own = qelpy::RegisterType(own.c_str(), (std::string(m.name) + " *").c_str());
-  m.plain = plain;
+// The number cells and arrays first, then the module's own entries.
+std::vector<PyMethodDef>& Methods() {
+  static std::vector<PyMethodDef> methods;
+  if (methods.empty()) {
+    qelpy::AppendPointerFamily(&methods);
+    methods.insert(methods.end(), std::begin(own_methods), std::end(own_methods));
+    methods.push_back({nullptr, nullptr, 0, nullptr});
+  }
+  return methods;
 }
 
+PyModuleDef module_definition = {
+    PyModuleDef_HEAD_INIT, "_atomtint", nullptr, -1, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
 void RegisterTypes() {
-  int_type = qelpy::RegisterType("_p_int", "int *", {"_p_inta", "_p_intp"});
-  double_type =
-      qelpy::RegisterType("_p_double", "double *", {"_p_realtype", "_p_doublea", "_p_doublep"});
-  realtype_type =
-      qelpy::RegisterType("_p_realtype", "realtype *", {"_p_double", "_p_doublea", "_p_doublep"});
-  float_type = qelpy::RegisterType("_p_float", "float *", {"_p_floata", "_p_floatp"});
-  RegisterMember(intp_member, int_type);
-  RegisterMember(doublep_member, double_type);
-  RegisterMember(realtypep_member, realtype_type);
-  RegisterMember(floatp_member, float_type);
-  RegisterMember(inta_member, int_type);
-  RegisterMember(doublea_member, double_type);
-  RegisterMember(realtypea_member, realtype_type);
-  RegisterMember(floata_member, float_type);
+  std::vector<PyMethodDef> ignored;
+  qelpy::AppendPointerFamily(&ignored);  // the number types
+  int_type = qelpy::FindType("_p_int");
+  double_type = qelpy::FindType("_p_double");
   int_list_type = qelpy::RegisterType("_p_std__vectorTint_t", "std::vector<int > *");
   cartesian_list_type =
       qelpy::RegisterType("_p_std__vectorTCartesian_t", "std::vector<Cartesian > *");
@@ -670,6 +486,7 @@ PyMODINIT_FUNC PyInit__atomtint() {
     RegisterTypes();
     registered = true;
   }
+  module_definition.m_methods = Methods().data();
   PyObject* module = PyModule_Create2(&module_definition, 1013);
   if (!module) return nullptr;
   const struct {

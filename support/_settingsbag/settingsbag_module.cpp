@@ -21,12 +21,6 @@ int ConvertStore(PyObject* object, CParamsManager** store) {
   return 0;
 }
 
-// Whether the argument converts to the type, leaving no error either way.
-bool Refers(PyObject* object, qelpy::TypeInfo* type) {
-  void* address = nullptr;
-  return qelpy::ConvertReference(object, type, &address, false) == 0;
-}
-
 PyObject* NewStore(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, ":new_CParamsManager")) return nullptr;
   auto* store = new CParamsManager();
@@ -101,11 +95,11 @@ PyObject* PrintToStream(PyObject* args) {
 
 PyObject* PrintElements(PyObject*, PyObject* args) {
   Py_ssize_t const count = PyTuple_Size(args);
-  if (count == 1 && Refers(PyTuple_GET_ITEM(args, 0), store_type)) {
+  if (count == 1 && qelpy::Refers(PyTuple_GET_ITEM(args, 0), store_type)) {
     return PrintToStandardOutput(args);
   }
-  if (count == 2 && Refers(PyTuple_GET_ITEM(args, 0), store_type) &&
-      Refers(PyTuple_GET_ITEM(args, 1), stream_type)) {
+  if (count == 2 && qelpy::Refers(PyTuple_GET_ITEM(args, 0), store_type) &&
+      qelpy::Refers(PyTuple_GET_ITEM(args, 1), stream_type)) {
     return PrintToStream(args);
   }
   PyErr_SetString(PyExc_TypeError,

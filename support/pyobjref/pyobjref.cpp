@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 
 namespace qelpy {
 
@@ -47,8 +48,17 @@ bool Accepts(TypeInfo const& type, std::string const& name) {
   return std::find(type.accepted.begin(), type.accepted.end(), name) != type.accepted.end();
 }
 
+// Whether the type accepts the name; a matching name moves to the front of the list, so that
+// repeated conversions of one kind match at the first comparison.
+bool TakeAccepted(TypeInfo& type, std::string const& name) {
+  auto const it = std::find(type.accepted.begin(), type.accepted.end(), name);
+  if (it == type.accepted.end()) return false;
+  std::rotate(type.accepted.begin(), it, it + 1);
+  return true;
+}
+
 // Sets *address from reference text that stands for the type; false, leaving no error, otherwise.
-bool DecodeFor(PyObject* text, TypeInfo const& type, void** address) {
+bool DecodeFor(PyObject* text, TypeInfo& type, void** address) {
   Py_ssize_t size = 0;
   char const* utf8 = PyUnicode_AsUTF8AndSize(text, &size);
   if (!utf8) {
@@ -60,7 +70,7 @@ bool DecodeFor(PyObject* text, TypeInfo const& type, void** address) {
   std::string name;
   if (!DecodeReference(reference, &decoded, &name)) return false;
   // "NULL" names no type and stands for a null address of any.
-  if (reference != "NULL" && !Accepts(type, name)) return false;
+  if (reference != "NULL" && !TakeAccepted(type, name)) return false;
   *address = decoded;
   return true;
 }
@@ -195,6 +205,91 @@ int CheckIndex(void const* address, long index) {
   if (!RecordedLength(address, &count) || (index >= 0 && index < count)) return 0;
   PyErr_SetString(PyExc_IndexError, "vector index out of range");
   return -1;
+}
+
+int ConvertText(PyObject* object, std::string* out) {
+  if (!PyUnicode_Check(object)) {
+    PyErr_SetString(PyExc_TypeError, "string expected");
+    return -1;
+  }
+  PyObject* bytes = PyUnicode_AsEncodedString(object, "utf-8", "surrogateescape");
+  if (!bytes) return -1;
+  out->assign(PyBytes_AS_STRING(bytes));  // up to the first NUL
+  Py_DECREF(bytes);
+  return 0;
+}
+
+PyObject* NewText(char const* text) {
+  if (!text) Py_RETURN_NONE;
+  return PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(std::strlen(text)), "surrogateescape");
+}
+
+PyObject* NewText(std::string const& text) {
+  return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
+                              "surrogateescape");
+}
+
+IntegerKind ClassifyInteger(PyObject* object) {
+  if (!PyLong_Check(object)) return IntegerKind::kNone;
+  int overflow = 0;
+  long long const value = PyLong_AsLongLongAndOverflow(object, &overflow);
+  if (overflow != 0 || value < INT32_MIN || value > INT32_MAX) return IntegerKind::kLong;
+  return IntegerKind::kInt;
+}
+
+bool Refers(PyObject* object, TypeInfo* type) {
+  void* address = nullptr;
+  return ConvertReference(object, type, &address, false) == 0;
+}
+
+PyObject* NoMatch(char const* function) {
+  PyErr_Format(PyExc_TypeError, "No matching function for overloaded '%s'", function);
+  return nullptr;
+}
+
+int NullReference() {
+  PyErr_SetString(PyExc_TypeError, "null reference");
+  return -1;
+}
+
+int IndexOutOfRange() {
+  PyErr_SetString(PyExc_IndexError, "vector index out of range");
+  return -1;
+}
+
+namespace {
+
+std::vector<ExceptionTranslator>& Translators() {
+  static auto* translators = new std::vector<ExceptionTranslator>();
+  return *translators;
+}
+
+}  // namespace
+
+void AddExceptionTranslator(ExceptionTranslator translator) {
+  auto& all = Translators();
+  if (std::find(all.begin(), all.end(), translator) == all.end()) all.push_back(translator);
+}
+
+PyObject* RaiseNativeException() {
+  try {
+    throw;
+  } catch (std::bad_alloc const&) {
+    PyErr_NoMemory();
+  } catch (std::length_error const&) {
+    PyErr_NoMemory();
+  } catch (RangeError const& e) {
+    PyErr_SetString(PyExc_IndexError, e.what());
+  } catch (std::exception const& e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  } catch (...) {
+    bool translated = false;
+    for (ExceptionTranslator translate : Translators()) {
+      if ((translated = translate())) break;
+    }
+    if (!translated) PyErr_SetString(PyExc_RuntimeError, "unknown native exception");
+  }
+  return nullptr;
 }
 
 }  // namespace qelpy

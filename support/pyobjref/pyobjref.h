@@ -15,6 +15,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,65 @@ QEL_EXPORT bool RecordedLength(void const* address, long* count);
 // 0 when the index lies within the recorded length or none is recorded; otherwise raises
 // IndexError "vector index out of range" and returns -1.
 QEL_EXPORT int CheckIndex(void const* address, long index);
+
+// ---- Conversions the wrappers share ----
+
+// Strict text: str, subclasses included, up to its first NUL, as UTF-8 (lone surrogates as the
+// bytes "surrogateescape" stands for). Anything else, bytes included, raises TypeError
+// "string expected". Returns 0 on success, -1 on error.
+QEL_EXPORT int ConvertText(PyObject* object, std::string* out);
+
+// Native text as a str, decoded from UTF-8 with "surrogateescape"; None for a null pointer.
+QEL_EXPORT PyObject* NewText(char const* text);
+QEL_EXPORT PyObject* NewText(std::string const& text);
+
+// The integer rule: an int (bool included) that fits 32 bits signed is an "int", any other int
+// a "long"; everything else is neither.
+enum class IntegerKind { kNone, kInt, kLong };
+QEL_EXPORT IntegerKind ClassifyInteger(PyObject* object);
+
+// Silent tests of overload dispatch; none leaves an error.
+inline bool IsInt(PyObject* object) { return ClassifyInteger(object) == IntegerKind::kInt; }
+inline bool IsInteger(PyObject* object) { return PyLong_Check(object) != 0; }
+inline bool IsNumber(PyObject* object) { return PyFloat_Check(object) || PyLong_Check(object); }
+inline bool IsText(PyObject* object) { return PyUnicode_Check(object) != 0; }
+// Whether the argument decodes as the type; None passes.
+QEL_EXPORT bool Refers(PyObject* object, TypeInfo* type);
+
+// Raise the shared errors and return null (or -1 for the int forms).
+QEL_EXPORT PyObject* NoMatch(char const* function);  // "No matching function for overloaded '%s'"
+QEL_EXPORT int NullReference();                       // TypeError "null reference"
+QEL_EXPORT int IndexOutOfRange();                     // IndexError "vector index out of range"
+
+// ---- Native exceptions ----
+
+// A range error of the wrappers' own, raised in the interpreter as IndexError with its text.
+class QEL_EXPORT RangeError : public std::out_of_range {
+ public:
+  using std::out_of_range::out_of_range;
+};
+
+// Called inside a catch (...) block: raises the exception being handled in the interpreter and
+// returns null. std::bad_alloc and std::length_error become MemoryError, RangeError IndexError,
+// any other std::exception RuntimeError with its text; other types go to the translators
+// (below), and one no translator knows becomes RuntimeError "unknown native exception".
+QEL_EXPORT PyObject* RaiseNativeException();
+
+// A library whose exceptions are not std::exception adds a translator: it rethrows (throw;)
+// inside its own try, sets the interpreter error for the types it knows and returns true, else
+// returns false.
+using ExceptionTranslator = bool (*)();
+QEL_EXPORT void AddExceptionTranslator(ExceptionTranslator translator);
+
+// A module function that lets no native exception unwind through the interpreter.
+template <PyObject* (*F)(PyObject*, PyObject*)>
+PyObject* Guarded(PyObject* self, PyObject* args) noexcept {
+  try {
+    return F(self, args);
+  } catch (...) {
+    return RaiseNativeException();
+  }
+}
 
 }  // namespace qelpy
 

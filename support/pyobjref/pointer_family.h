@@ -1,14 +1,18 @@
-#ifndef QEL_ATOMCOLOUR_ATOMTINT_MODULE_POINTER_FAMILY_H
-#define QEL_ATOMCOLOUR_ATOMTINT_MODULE_POINTER_FAMILY_H
+#ifndef QEL_SUPPORT_PYOBJREF_POINTER_FAMILY_H
+#define QEL_SUPPORT_PYOBJREF_POINTER_FAMILY_H
 
-// Native storage for plain numbers handed to scripts: cells of one value and arrays of n.
-// Cells start at 0; arrays are cleared, a negative count making an empty one, and their lengths
-// are recorded for the scripting entries' bounds until they are deleted. The cast and
-// frompointer functions, and the relabelling pair, return their argument.
+// Native storage for plain numbers handed to scripts: cells of one value and arrays of n, with
+// the module entries every extension module of the process shares.
+//
+// Cells start at 0; arrays are cleared, a negative count making an empty one. Both record their
+// lengths (a cell 1) for the entries' bounds until they are deleted. The cast and frompointer
+// functions, and the relabelling pair, return their argument.
 
-#include "qel_export.h"
+#include <vector>
 
-// Each family declares the same six entries for its member name and element type.
+#include "support/pyobjref/pyobjref.h"
+
+// Each family declares the same six functions for its member name and element type.
 #define QEL_DECLARE_CELL_FAMILY(member, T)          \
   QEL_EXPORT T* new_##member();                     \
   QEL_EXPORT void delete_##member(T* p);            \
@@ -39,5 +43,15 @@ QEL_DECLARE_ARRAY_FAMILY(floata, float)
 
 QEL_EXPORT double* double_to_realtype(double* p);
 QEL_EXPORT double* realtype_to_double(double* p);
+
+namespace qelpy {
+
+// Registers the family's types ("_p_int", "_p_double", "_p_realtype", "_p_float" with the names
+// they accept, and the eight members' own) and appends its 58 module entries: per cell new,
+// delete, assign, value, cast, frompointer, swigregister; per array new, delete, __getitem__,
+// __setitem__, cast, frompointer, swigregister; then double_to_realtype and realtype_to_double.
+QEL_EXPORT void AppendPointerFamily(std::vector<PyMethodDef>* table);
+
+}  // namespace qelpy
 
 #endif

@@ -1,0 +1,7 @@
+# The map scripting module under Debian's interpreter, with a small module of test objects.
+if(TARGET _gridlens)
+  qel_add_python_module(_gridlens_testkit SOURCES ${CMAKE_CURRENT_LIST_DIR}/_gridlens_testkit.cpp
+                        LINKS pyobjref glyphcore geomcore)
+  qel_add_python_test(test_gridlens SCRIPT ${CMAKE_CURRENT_LIST_DIR}/test_gridlens.py
+                      DEPENDS _gridlens _gridlens_testkit)
+endif()
