@@ -1,0 +1,115 @@
+#ifndef QEL_MAPS_CISOSURFACE_H
+#define QEL_MAPS_CISOSURFACE_H
+
+// The contouring engine: marching-cubes surfaces of a regular grid of values at one level.
+//
+// Grids hold (cellsX+1)*(cellsY+1)*(cellsZ+1) values, x fastest; grid point (x, y, z) lies at
+// (x*lengthX, y*lengthY, z*lengthZ) from the grid origin. A value is below the level only when
+// strictly less than it, so values equal to the level, and NaN, are not below.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "geometry/cartesian.h"
+#include "maps/Vectors.h"
+#include "qel_export.h"
+
+template <class T>
+class QEL_EXPORT CIsoSurface {
+ public:
+  CIsoSurface();
+  ~CIsoSurface();
+  CIsoSurface(CIsoSurface const&) = delete;
+  CIsoSurface& operator=(CIsoSurface const&) = delete;
+
+  // Builds the surface at the level; afterwards the surface is valid, even when empty. A grid
+  // whose ids would not fit 32 bits is refused with one line on standard output and gives a
+  // valid empty surface without a value read.
+  void GenerateSurface(T const* grid, T level, unsigned int cellsX, unsigned int cellsY,
+                       unsigned int cellsZ, float lengthX, float lengthY, float lengthZ);
+  // Releases the surface arrays; the clipped count and the line and mask lists stay.
+  void DeleteSurface();
+
+  bool IsSurfaceValid() const { return m_surfaceValid; }
+  unsigned int GetNumberOfVertices() const { return m_nVertices; }
+  unsigned int GetNumberOfTriangles() const { return m_nTriangles; }
+  unsigned int nTriangles() const { return m_nTriangles; }
+  // Indices written by the last clipping query: three per kept triangle.
+  unsigned int GetNumberOfClippedTriangles() const { return m_nClippedIndices; }
+  // -1 (outputs untouched) when no surface is valid, else the box extents and 1.
+  int GetVolumeLengths(float& lengthX, float& lengthY, float& lengthZ);
+
+  // The hand-outs below are new arrays that belong to the caller (delete[]).
+  // 3 * vertices doubles: each vertex plus the origin.
+  double* returnVertices(double originX, double originY, double originZ) const;
+  // 3 * vertices doubles, oriented to agree with returnIndices' winding.
+  double* returnNormals_new();
+  // 3 * triangles indices, counter-clockwise about the handed-out normals.
+  unsigned int* returnIndices() const;
+  // The triangles whose three corners (plus the origin) lie within radius of some position,
+  // as (first, third, second); GetNumberOfClippedTriangles tells how many entries count.
+  unsigned int* returnClippedIndices(std::vector<Cartesian> const& positions, double radius,
+                                     double originX, double originY, double originZ);
+  // Per triangle (A, B, C): (A, B), (A, C), (C, B), positions relative to the grid origin.
+  std::vector<std::pair<Cartesian, Cartesian> > returnTriangles() const;
+  // The same pairs of the corners' normals.
+  std::vector<std::pair<Cartesian, Cartesian> > returnNormals() const;
+
+  std::vector<double> GetChickenVertices() { return m_lineVertices; }
+  std::vector<std::vector<double> > GetMaskVertices() { return m_maskVertices; }
+
+  // For the triangle whose first index is at position pos of the index array.
+  bool isSmallTriangle(unsigned int pos);
+  void adjustVertices(unsigned int pos);
+
+  // Debug output.
+  void writeTriangles(std::string fileName);
+  void check_max_min_vertices();
+  void check_max_min_vertex_index_from_triangles();
+
+  static int const m_edgeTable[256];
+  static int const m_triTable[256][16];
+
+ protected:
+  // The crossing on edge e of cell (x, y, z), interpolated from the edge's first corner to its
+  // second, relative to the grid origin.
+  POINT3DID CalculateIntersection(unsigned int x, unsigned int y, unsigned int z,
+                                  unsigned int edge);
+  // p1 + mu (p2 - p1), mu = (level - val1) / (val2 - val1); vertexIndex is left unset.
+  POINT3DID Interpolate(float x1, float y1, float z1, float x2, float y2, float z2, T val1,
+                        T val2);
+  void CalculateNormals();
+
+  std::vector<double> m_lineVertices;
+  std::vector<std::vector<double> > m_maskVertices;
+
+  unsigned int m_nVertices;
+  POINT3DXYZ* m_vertexArray;
+  unsigned int m_nTriangles;
+  unsigned int m_nClippedIndices;
+  unsigned int* m_indexArray;
+  unsigned int m_nNormals;
+  POINT3DXYZ* m_normalArray;
+
+  unsigned int m_cellsX;
+  unsigned int m_cellsY;
+  unsigned int m_cellsZ;
+  float m_cellLengthX;
+  float m_cellLengthY;
+  float m_cellLengthZ;
+  T const* m_pGrid;
+  T m_level;
+  bool m_surfaceValid;
+
+ private:
+  // Interpolates the crossed edges of one layer of grid points (their x, y and z edges) in
+  // ascending edge id into the vertex array from next on, and keeps their numbers in ids,
+  // three per point.
+  void NumberLayer(unsigned int z, std::uint32_t* ids, std::uint32_t& next);
+};
+
+extern template class CIsoSurface<float>;
+
+#endif

@@ -1,0 +1,16 @@
+qel_add_deliverable_tests(gridlite LINKS gridlite)
+
+# gridlite is the map display without crystallography: it must not need clipper, xtalbridge or
+# FFTW at load time.
+if(TARGET gridlite)
+  add_test(NAME gridlite_links_no_crystallography
+           COMMAND sh -c "n=$(readelf -d \"$0\" | grep NEEDED) && echo \"$n\" | grep -q libgeomcore && ! echo \"$n\" | grep -qiE 'clipper|xtalbridge|fftw'"
+                   $<TARGET_FILE:gridlite>)
+endif()
+
+if(QELVO_BENCHMARKS AND TARGET gridlite)
+  find_package(benchmark REQUIRED)
+  add_executable(gridlite_bench ${CMAKE_CURRENT_LIST_DIR}/bench_gridlite.cpp)
+  qel_target_defaults(gridlite_bench)
+  target_link_libraries(gridlite_bench PRIVATE gridlite benchmark::benchmark_main)
+endif()
