@@ -10,3 +10,15 @@ endif()
 # A real protein's analytic surface beside the molecule model's accessible area.
 qel_add_gtest(hullforge_protein_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/analytic_protein_test.cpp
               LINKS hullforge chainsmith)
+
+# hullforge, the map file adapter and clipper's core share one process: none may bring in the
+# double-precision FFTW.
+if(TARGET hullforge)
+  set(_fftw_libs $<TARGET_FILE:hullforge>)
+  if(TARGET xtalbridge)
+    list(APPEND _fftw_libs $<TARGET_FILE:xtalbridge>)
+  endif()
+  add_test(NAME hullforge_fftw_single_precision
+           COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/fftw_precision_check.sh ${_fftw_libs}
+                   ${QELVO_CLIPPER_CORE})
+endif()
