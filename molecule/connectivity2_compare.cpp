@@ -196,7 +196,7 @@ int Connectivity2::AddCloseAtoms(CMMANManager* molA, int selA, CMMANManager* mol
   int const cas = molB->NewSelection();
   molB->Select(cas, mmdb::STYPE_ATOM, 0, "*", mmdb::ANY_RES, "*", mmdb::ANY_RES, "*", "*", "CA",
                "C", "*", mmdb::SKEY_NEW);
-  if (selB > 0) molB->Select(cas, mmdb::STYPE_ATOM, selB, mmdb::SKEY_AND);
+  if (selB > 0) SelectFromSelection(molB, cas, mmdb::STYPE_ATOM, selB, mmdb::SKEY_AND);
   PPCAtom caAtoms = nullptr;
   int nCa = 0;
   molB->GetSelIndex(cas, caAtoms, nCa);

@@ -37,7 +37,7 @@ int SelectCoded(CMMUTManager* mol, int user, int model, int handle, int lo, int 
   int const sel = mol->NewSelection();
   // The code first: it keeps far fewer atoms than a whole-molecule selection would.
   mol->SelectUDD(sel, mmdb::STYPE_ATOM, handle, lo, hi, mmdb::SKEY_NEW);
-  if (user >= 1) mol->Select(sel, mmdb::STYPE_ATOM, user, mmdb::SKEY_AND);
+  if (user >= 1) SelectFromSelection(mol, sel, mmdb::STYPE_ATOM, user, mmdb::SKEY_AND);
   if (model > 0 && model <= mol->GetNumberOfModels())
     mol->SelectAtoms(sel, model, "*", mmdb::ANY_RES, "*", mmdb::ANY_RES, "*", "*", "*", "*", "*",
                      mmdb::SKEY_AND);
@@ -131,7 +131,7 @@ int CHBond::Calculate0(int model) {
   if (twoSets && mol1 == mol0) {
     overlap = SelectUser(mol0, first.user);
     if (second.user >= 1)
-      mol0->Select(overlap, mmdb::STYPE_ATOM, second.user, mmdb::SKEY_AND);
+      SelectFromSelection(mol0, overlap, mmdb::STYPE_ATOM, second.user, mmdb::SKEY_AND);
   }
   int nOverlap = 0;
   if (overlap) {

@@ -219,6 +219,19 @@ double CMMUTManager::TorsionAngle(CAtom* a1, CAtom* a2, CAtom* a3, CAtom* a4) {
   return Cartesian::DotProduct(e2, m) < 0.0 ? -angle : angle;
 }
 
+void SelectFromSelection(mmdb::Manager* mol, int target, mmdb::SELECTION_TYPE type, int source,
+                         mmdb::SELECTION_KEY key) {
+  if (!mol) return;
+  int const sourceType = mol->GetSelType(source);
+  if (sourceType == mmdb::STYPE_UNDEFINED || sourceType == mmdb::STYPE_INVALID) {
+    if (key == mmdb::SKEY_NEW || key == mmdb::SKEY_AND)
+      mol->Select(target, type, 0, "*", mmdb::ANY_RES, "*", mmdb::ANY_RES, "*", "*", "*", "*", "*",
+                  mmdb::SKEY_CLR);
+    return;
+  }
+  mol->Select(target, type, source, key);
+}
+
 std::vector<Cartesian> PPCAtomsToCartesians(int n, CAtom** atoms) {
   std::vector<Cartesian> points;
   points.reserve(n > 0 ? n : 0);

@@ -98,6 +98,12 @@ class QEL_EXPORT CMMUTManager : public mmdb::Manager {
 // (x, y, z, 1) of each of the n atoms, in array order.
 QEL_EXPORT std::vector<Cartesian> PPCAtomsToCartesians(int n, CAtom** atoms);
 
+// mmdb's Select of one selection into another, except that a source that was never filled, was
+// deleted or is no handle counts as empty: mmdb2 leaves the target as it was then, so SKEY_NEW and
+// SKEY_AND would keep what it held before. Here they leave it empty, as any empty source does.
+QEL_EXPORT void SelectFromSelection(mmdb::Manager* mol, int target, mmdb::SELECTION_TYPE type, int source,
+                                    mmdb::SELECTION_KEY key);
+
 // Number arrays to standard output, six values of width 10 a line, each block ended by an empty line.
 QEL_EXPORT void printrealp(double* values, int n);
 QEL_EXPORT void printintp(int* values, int n);

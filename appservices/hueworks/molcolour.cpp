@@ -459,7 +459,7 @@ int CMolColour::BlendThruChain() {
     int r = 0;
     // A stretch without residues lays nothing, but still takes its place on the ramp.
     if (user_selHnds[i] >= 1) {
-      mol->Select(work, mmdb::STYPE_RESIDUE, user_selHnds[i], mmdb::SKEY_NEW);
+      SelectFromSelection(mol, work, mmdb::STYPE_RESIDUE, user_selHnds[i], mmdb::SKEY_NEW);
       mol->GetSelIndex(work, stretch, r);
     }
     if (r > 0 && user_blend_style == 0) {

@@ -430,6 +430,78 @@ TEST_F(MolColour, BlendAlongStretches) {
   ExpectPositions(Positions(mc), w);
 }
 
+// Stretches whose entry selects nothing (a selection never filled, or filled by a query that
+// matched nothing) lay no stretch and leave the others' positions and colours alone, wherever
+// they stand in the list.
+TEST_F(MolColour, BlendSkipsEntriesThatSelectNothing) {
+  auto mol = ReadPdb(Alanines());
+  int const codes[] = {6, 6, 1, 0, 0, 0, 1, 0, 6, 0, 0, 0};
+  for (int r = 0; r < 12; ++r) mol->GetModel(1)->GetChain(0)->GetResidue(r)->SSE = codes[r];
+  int const red = moltest::SelectCid(*mol, "/1/A/1-3/*");
+  int const cyan = moltest::SelectCid(*mol, "/1/A/7-9/*");
+  int const matchedNothing = moltest::SelectCid(*mol, "/1/B/*/*");
+  int const neverFilled = mol->NewSelection();
+  int const kEmpty = -100;  // stands for the empty entry in the layouts below
+  double const kLast = -0.0001;
+  struct Layout {
+    const char* name;
+    int sels[8];
+    // Per residue, by blend style; -1 outside every stretch.
+    double style0[12];
+    double style1[12];
+  } const layouts[] = {
+      {"between", {0, red, -1, kEmpty, -1, cyan, -1, 0},
+       {0, 0.5, 1 + kLast, -1, -1, -1, 4, 4.5, 5 + kLast, -1, -1, -1},
+       {0, 0, 0.5, -1, -1, -1, 4, -1, 4.5, -1, -1, -1}},
+      {"first", {0, kEmpty, -1, red, -1, cyan, -1, 0},
+       {2, 2.5, 3 + kLast, -1, -1, -1, 4, 4.5, 5 + kLast, -1, -1, -1},
+       {2, 2, 2.5, -1, -1, -1, 4, -1, 4.5, -1, -1, -1}},
+      {"last", {0, red, -1, cyan, -1, kEmpty, -1, 0},
+       {0, 0.5, 1 + kLast, -1, -1, -1, 2, 2.5, 3 + kLast, -1, -1, -1},
+       {0, 0, 0.5, -1, -1, -1, 2, -1, 2.5, -1, -1, -1}},
+  };
+  int cols[] = {kWhite, kRed, kBlue, kGreen, kYellow, kCyan, kMagenta, kPurple};
+  auto build = [&](Layout const& layout, int empty, int style, Reals& positions, std::vector<Reals>& rgb) {
+    int sels[8];
+    for (int k = 0; k < 8; ++k) sels[k] = layout.sels[k] == kEmpty ? empty : layout.sels[k];
+    CMolColour mc(mol.get(), -1, schemes());
+    mc.SetScheme(8, kWhite, sels, cols, style);
+    mc.SetMode(0, 17, 1, -1, 0, nullptr);
+    AtomColourVector* v = mc.GetAtomColourVector();
+    ASSERT_NE(v, nullptr);
+    positions = v->atom_positions;
+    rgb.clear();
+    for (double* c : v->GetRGBVector()) {
+      rgb.push_back(Reals(c, c + 4));
+      delete[] c;
+    }
+  };
+  for (Layout const& layout : layouts) {
+    for (int style : {0, 1}) {
+      Reals reference;
+      std::vector<Reals> referenceRgb;
+      build(layout, matchedNothing, style, reference, referenceRgb);
+      Reals want;
+      for (int r = 0; r < 12; ++r) want.insert(want.end(), 5, style == 0 ? layout.style0[r] : layout.style1[r]);
+      for (int empty : {matchedNothing, neverFilled}) {
+        SCOPED_TRACE(std::string(layout.name) + " style " + std::to_string(style) + " handle " +
+                     std::to_string(empty));
+        Reals got;
+        std::vector<Reals> rgb;
+        build(layout, empty, style, got, rgb);
+        ExpectPositions(got, want);
+        ASSERT_EQ(rgb.size(), referenceRgb.size());
+        for (size_t a = 0; a < rgb.size(); ++a) {
+          for (int k = 0; k < 4; ++k) EXPECT_NEAR(rgb[a][k], referenceRgb[a][k], 1e-9) << "atom " << a;
+          // Outside the stretches: entry 0's white.
+          if (want[a] < 0)
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(rgb[a][k], 1.0, 1e-9) << "atom " << a;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(MolColour, BlendBySecondaryStructureElements) {
   auto mol = ReadPdb(Alanines());
   int const codes[] = {0, 6, 6, 6, 0, 1, 1, 0, 2, 1, 0, 0};

@@ -299,6 +299,28 @@ TEST(HBond, TwoSetsOfOneMolecule) {
   EXPECT_EQ(Listed(reversed), (std::vector<std::string>{" OG - H   1.9"}));
 }
 
+// A set whose selection holds nothing finds nothing, whether the selection matched no atom or
+// was never filled.
+TEST(HBond, ASetThatSelectsNothing) {
+  hbtest::Typing typing;
+  auto mol = Mixed(typing);
+  int const all = moltest::SelectAll(*mol);
+  int const matchedNothing = moltest::SelectCid(*mol, "/1/Q/*/*");
+  int const neverFilled = mol->NewSelection();
+  for (int empty : {matchedNothing, neverFilled}) {
+    SCOPED_TRACE(empty);
+    CHBond single(mol.get(), empty);
+    EXPECT_EQ(single.Calculate(false), 0);
+    EXPECT_EQ(Listed(single), std::vector<std::string>{});
+    CHBond second(mol.get(), all, nullptr, empty);
+    EXPECT_EQ(second.Calculate(false), 0);
+    EXPECT_EQ(Listed(second), std::vector<std::string>{});
+    CHBond first(mol.get(), empty, nullptr, all);
+    EXPECT_EQ(first.Calculate(false), 0);
+    EXPECT_EQ(Listed(first), std::vector<std::string>{});
+  }
+}
+
 TEST(HBond, TwoMolecules) {
   hbtest::Typing typing;
   // Each molecule holds one serine; the second numbered from 10.

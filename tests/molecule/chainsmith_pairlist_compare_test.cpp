@@ -246,6 +246,19 @@ TEST(PairsFromRanges, CloseAtomsAndSelectionsInOrder) {
   EXPECT_TRUE(other.drawables.empty());
 }
 
+TEST(PairsFromRanges, CloseAtomsToASelectionOfNothing) {
+  auto a = mmantest::ReadAs(CloseText({}));
+  auto b = mmantest::ReadAs(CloseText({{3.5, false}}));
+  int const matchedNothing = moltest::SelectCid(*b, "/1/Q/*/*");
+  int const neverFilled = b->NewSelection();
+  for (int empty : {matchedNothing, neverFilled}) {
+    SCOPED_TRACE(empty);
+    Connectivity2 list(3, 0, 1);
+    EXPECT_EQ(list.AddCloseAtoms(a.get(), 0, b.get(), empty, 4.0, 4.0, nullptr, 3), 0);
+    EXPECT_TRUE(list.drawables.empty());
+  }
+}
+
 // C1-C2-C3-C4 bonded along a zigzag, X unrelated near C1, and P (location A) and Q (location B)
 // near C1 and 2.5 Å apart; the same atoms again in model 2.
 std::unique_ptr<hbtest::Molecule> Related(hbtest::Typing& typing) {
