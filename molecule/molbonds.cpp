@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <unordered_map>
 
@@ -66,20 +67,106 @@ std::vector<CAtom*> ModelAtoms(CMMDBManager& mol, int model, bool withHydrogens)
   return out;
 }
 
-// Every pair of the atoms from 0 to the cutoff, once, the lower position first.
+// Every pair of the atoms from 0 to the cutoff, once, the lower position first, in order of
+// the first position and then the second. seqDist 1 leaves out pairs within one residue. The
+// atoms are sorted into cubic cells of the cutoff's edge and only occupied cells are kept, so
+// time and memory follow the atom count whatever the molecule's extent (a brick grid over the
+// extent takes the machine for one stray atom far away); atoms with no finite position are left
+// out.
 template <class F>
-void ForEachPair(CMMDBManager& mol, std::vector<CAtom*>& atoms, double cutoff, int seqDist,
-                 F&& f) {
+void ForEachPair(std::vector<CAtom*>& atoms, double cutoff, int seqDist, F&& f) {
   int const n = int(atoms.size());
-  if (n < 2) return;
-  mmdb::PContact contacts = nullptr;
-  int nContacts = 0;
-  mol.SeekContacts(atoms.data(), n, atoms.data(), n, 0.0, cutoff, seqDist, contacts, nContacts);
-  for (int k = 0; k < nContacts; ++k) {
-    int const i = contacts[k].id1, j = contacts[k].id2;
-    if (i < j && j < n) f(i, j, contacts[k].dist);
+  if (n < 2 || !(cutoff >= 0.0)) return;
+  double const edge = std::max(cutoff, 1e-3);
+  struct Cell {
+    long long x, y, z;
+    int atom;
+    bool operator<(const Cell& o) const {
+      if (x != o.x) return x < o.x;
+      if (y != o.y) return y < o.y;
+      if (z != o.z) return z < o.z;
+      return atom < o.atom;
+    }
+  };
+  // Cell numbers stay far inside long long; farther atoms cannot be placed and are left out.
+  constexpr double kFarthest = 1e15;
+  std::vector<Cell> cells;
+  cells.reserve(size_t(n));
+  for (int i = 0; i < n; ++i) {
+    CAtom const* a = atoms[size_t(i)];
+    double const p[3] = {a->x / edge, a->y / edge, a->z / edge};
+    if (!(std::fabs(p[0]) < kFarthest && std::fabs(p[1]) < kFarthest && std::fabs(p[2]) < kFarthest))
+      continue;
+    cells.push_back({(long long)std::floor(p[0]), (long long)std::floor(p[1]),
+                     (long long)std::floor(p[2]), i});
   }
-  delete[] contacts;
+  std::sort(cells.begin(), cells.end());
+  struct Found {
+    int i, j;
+    double d;
+  };
+  std::vector<Found> found;
+  double const limit = cutoff * cutoff;
+  for (const Cell& c : cells) {
+    CAtom* a = atoms[size_t(c.atom)];
+    for (long long dx = -1; dx <= 1; ++dx)
+      for (long long dy = -1; dy <= 1; ++dy)
+        for (long long dz = -1; dz <= 1; ++dz) {
+          Cell const key{c.x + dx, c.y + dy, c.z + dz, -1};
+          for (auto it = std::lower_bound(cells.begin(), cells.end(), key);
+               it != cells.end() && it->x == key.x && it->y == key.y && it->z == key.z; ++it) {
+            if (it->atom <= c.atom) continue;
+            CAtom* b = atoms[size_t(it->atom)];
+            if (seqDist == 1 && a->GetResidue() == b->GetResidue()) continue;
+            double const ex = a->x - b->x, ey = a->y - b->y, ez = a->z - b->z;
+            double const d2 = ex * ex + ey * ey + ez * ez;
+            if (d2 <= limit) found.push_back({c.atom, it->atom, std::sqrt(d2)});
+          }
+        }
+  }
+  std::sort(found.begin(), found.end(),
+            [](const Found& u, const Found& v) { return u.i != v.i ? u.i < v.i : u.j < v.j; });
+  for (const Found& p : found) f(p.i, p.j, p.d);
+}
+
+// Covalent radii (A) of the elements met in macromolecular files (Cordero et al., Dalton Trans.
+// 2008; carbon sp3, metals of two spin states at the high-spin value), for bonding without an
+// element library.
+struct CovalentRadius {
+  const char* element;
+  double radius;
+};
+constexpr CovalentRadius kCovalentRadii[] = {
+    {"H", 0.31},  {"D", 0.31},  {"HE", 0.28}, {"LI", 1.28}, {"BE", 0.96}, {"B", 0.84},
+    {"C", 0.76},  {"N", 0.71},  {"O", 0.66},  {"F", 0.57},  {"NE", 0.58}, {"NA", 1.66},
+    {"MG", 1.41}, {"AL", 1.21}, {"SI", 1.11}, {"P", 1.07},  {"S", 1.05},  {"CL", 1.02},
+    {"AR", 1.06}, {"K", 2.03},  {"CA", 1.76}, {"SC", 1.70}, {"TI", 1.60}, {"V", 1.53},
+    {"CR", 1.39}, {"MN", 1.61}, {"FE", 1.52}, {"CO", 1.50}, {"NI", 1.24}, {"CU", 1.32},
+    {"ZN", 1.22}, {"GA", 1.22}, {"GE", 1.20}, {"AS", 1.19}, {"SE", 1.20}, {"BR", 1.20},
+    {"KR", 1.16}, {"RB", 2.20}, {"SR", 1.95}, {"Y", 1.90},  {"ZR", 1.75}, {"NB", 1.64},
+    {"MO", 1.54}, {"TC", 1.47}, {"RU", 1.46}, {"RH", 1.42}, {"PD", 1.39}, {"AG", 1.45},
+    {"CD", 1.44}, {"IN", 1.42}, {"SN", 1.39}, {"SB", 1.39}, {"TE", 1.38}, {"I", 1.39},
+    {"XE", 1.40}, {"CS", 2.44}, {"BA", 2.15}, {"LA", 2.07}, {"CE", 2.04}, {"PR", 2.03},
+    {"ND", 2.01}, {"SM", 1.98}, {"EU", 1.98}, {"GD", 1.96}, {"TB", 1.94}, {"DY", 1.92},
+    {"HO", 1.92}, {"ER", 1.89}, {"TM", 1.90}, {"YB", 1.87}, {"LU", 1.87}, {"HF", 1.75},
+    {"TA", 1.70}, {"W", 1.62},  {"RE", 1.51}, {"OS", 1.44}, {"IR", 1.41}, {"PT", 1.36},
+    {"AU", 1.36}, {"HG", 1.32}, {"TL", 1.45}, {"PB", 1.46}, {"BI", 1.48}, {"U", 1.96},
+};
+// What the covalent radii's sum may be exceeded by.
+constexpr double kCovalentTolerance = 0.4;
+
+// The radius of the element as written in an atom record, or a negative value.
+double CovalentRadiusOf(const char* element) {
+  std::string e = Trimmed(element);
+  for (char& ch : e) ch = char(std::toupper((unsigned char)ch));
+  for (const CovalentRadius& r : kCovalentRadii)
+    if (e == r.element) return r.radius;
+  return -1.0;
+}
+
+bool IsHydrogenElement(const char* element) {
+  std::string const e = Trimmed(element);
+  return e == "H" || e == "D" || e == "h" || e == "d";
 }
 
 }  // namespace
@@ -135,6 +222,11 @@ bool CMolBonds::ltBondDistance(CAtom* a, CAtom* b, double d) {
   CLibElement* ea = params->sbase ? params->sbase->LibElement(a->element) : nullptr;
   CLibElement* eb = params->sbase ? params->sbase->LibElement(b->element) : nullptr;
   if (ea && eb) return d < (ea->bondRadius + eb->bondRadius) * params->bondRadiusFactor;
+  // Without library radii: two hydrogens are never bonded, other pairs by their covalent radii,
+  // and only elements unknown here by the one limit.
+  if (IsHydrogenElement(a->element) && IsHydrogenElement(b->element)) return false;
+  double const ra = CovalentRadiusOf(a->element), rb = CovalentRadiusOf(b->element);
+  if (ra > 0.0 && rb > 0.0) return d < ra + rb + kCovalentTolerance;
   return d < params->maxBondLength;
 }
 
@@ -143,7 +235,7 @@ int CMolBonds::IntraResContacts(CResidue* residue, int altLocCheck, CAtom*** mod
   if (!residue || !molHnd[0]) return 0;
   std::vector<CAtom*> atoms = ResidueAtoms(residue);
   int const n = int(atoms.size());
-  ForEachPair(*molHnd[0], atoms, params->intraResidueCutoff, 0, [&](int i, int j, double d) {
+  ForEachPair(atoms, params->intraResidueCutoff, 0, [&](int i, int j, double d) {
     if (altLocCheck && !molHnd[0]->doAltLocMatch(atoms[i], atoms[j])) return;
     if (!ltBondDistance(atoms[i], atoms[j], d)) return;
     Connect(atoms[i], atoms[j]);
@@ -186,7 +278,7 @@ std::vector<CMolBonds::Pair> CMolBonds::InterResiduePairs(const std::vector<CAto
     return it->second;
   };
   std::vector<Pair> bonded;
-  ForEachPair(*mol, atoms, params->interResidueCutoff, 1, [&](int i, int j, double d) {
+  ForEachPair(atoms, params->interResidueCutoff, 1, [&](int i, int j, double d) {
     CAtom* a = atoms[i];
     CAtom* b = atoms[j];
     if (altLocCheck && !mol->doAltLocMatch(a, b)) return;

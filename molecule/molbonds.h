@@ -20,7 +20,7 @@ class QEL_EXPORT CMolBondParams {
  public:
   double interResidueCutoff;
   double intraResidueCutoff;
-  double maxBondLength;     // the limit when an element has no library entry
+  double maxBondLength;     // the limit for elements known neither to the library nor by radius
   double bondRadiusFactor;  // times the sum of the two bonding radii
   CQelSBase* sbase;         // not owned
 
@@ -47,8 +47,9 @@ class QEL_EXPORT CMolBonds : public CMMANBase {
   // Removes the bond both ways, keeping the others in order; 1 when b had no bond to a.
   int DeleteConnection(CAtom* a, CAtom* b);
 
-  // The element rule: closer than the bonding radii's sum times the factor, or than
-  // maxBondLength when either element has no library entry.
+  // The element rule: closer than the bonding radii's sum times the factor; when either
+  // element has no library entry, never for two hydrogens, else closer than the covalent radii's
+  // sum plus 0.4, or than maxBondLength for an element without a covalent radius.
   bool ltBondDistance(CAtom* a, CAtom* b, double d);
   // Distance bonding of one residue, copied by position into the models first + 1 to last
   // whose table (indexed by model number, null for none) has as many atoms. Always 0.

@@ -1,4 +1,8 @@
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -382,11 +386,12 @@ TEST(BondFinding, SuperposedAndUnknownElements) {
   Pdb pdb;
   pdb.Atom(" O1 ", "LIG", 'L', "1", 0.0, 0.0, 0.0, " O")
       .Atom(" O2 ", "LIG", 'L', "1", 0.00005, 0.0, 0.0, " O")
-      .Atom("SE1 ", "SEX", 'S', "1", 5.0, 0.0, 0.0, "SE")
-      .Atom("SE2 ", "SEX", 'S', "1", 5.0, 0.0, 2.4, "SE")
-      .Atom("SE3 ", "SEX", 'S', "1", 5.0, 2.3, 0.0, "SE");
+      .Atom("PU1 ", "PUX", 'S', "1", 5.0, 0.0, 0.0, "PU")
+      .Atom("PU2 ", "PUX", 'S', "1", 5.0, 0.0, 2.4, "PU")
+      .Atom("PU3 ", "PUX", 'S', "1", 5.0, 2.3, 0.0, "PU");
   Prepared p = Prepare(dict, pdb);
-  EXPECT_EQ(Bonds(*p.mol, 1), (std::set<std::string>{"S1:SE1-S1:SE3"}));
+  // An element known neither to the library nor by a covalent radius: the one limit, strict.
+  EXPECT_EQ(Bonds(*p.mol, 1), (std::set<std::string>{"S1:PU1-S1:PU3"}));
   EXPECT_EQ(p.out, "");
   CAtom* o1 = moltest::AtomAt(*p.mol, "/1/L/1/O1");
   CAtom* o2 = moltest::AtomAt(*p.mol, "/1/L/1/O2");
@@ -400,6 +405,110 @@ TEST(BondFinding, SuperposedAndUnknownElements) {
   EXPECT_EQ(qeltest::Capture([&] { finder.AddConnection(0, 1, table, 0); }).out, "");
   EXPECT_EQ(NBonds(o1), 0);
   EXPECT_EQ(NBonds(o2), 0);
+}
+
+// A dictionary without compounds, element library or links: every bond comes from distances.
+class BareDict {
+ public:
+  BareDict() {
+    qeltest::Capture([&] { dict_ = std::make_unique<CQelSBase>("", "", "", "", "", ""); });
+    params_ = std::make_unique<CMolBondParams>(dict_.get());
+  }
+  CQelSBase* sbase() { return dict_.get(); }
+  CMolBondParams* params() { return params_.get(); }
+
+ private:
+  std::unique_ptr<CQelSBase> dict_;
+  std::unique_ptr<CMolBondParams> params_;
+};
+
+std::set<std::string> BondsWithout(Pdb const& pdb, BareDict& dict,
+                                   std::function<void(Molecule&)> const& move = {}) {
+  auto mol = mmantest::ReadAs(pdb, dict.sbase(), dict.params());
+  if (move) move(*mol);
+  qeltest::Capture([&] { mol->GetMolBonds(""); });
+  return Bonds(*mol, 1);
+}
+
+// Without element radii pairs are bonded within their covalent radii's sum plus 0.4 A, two
+// hydrogens never; each pair is a residue of its own, far from the others.
+TEST(BondFinding, WithoutAnElementLibraryCovalentRadiiDecide) {
+  struct Case {
+    const char* a;
+    const char* b;
+    double d;
+    bool bonded;
+  };
+  Case const cases[] = {
+      {" C", " C", 1.54, true},   {" C", " C", 1.95, false},  {" C", " S", 1.82, true},
+      {" S", " S", 2.05, true},   {"ZN", " S", 2.30, true},   {" C", " H", 1.09, true},
+      {" H", " H", 0.74, false},  {" H", " H", 0.95, false},  {" O", " H", 0.96, true},
+      {" N", " O", 2.20, false},  {"SE", "SE", 2.34, true},   {" C", "SE", 1.95, true},
+      {" C", " N", 1.47, true},   {" C", " O", 2.36, false},
+  };
+  BareDict dict;
+  Pdb pdb;
+  int k = 0;
+  for (Case const& c : cases) {
+    std::string const seq = std::to_string(++k);
+    double const x = 10.0 * k;
+    std::string const na = std::string(c.a + (c.a[0] == ' ')) + "1";
+    std::string const nb = std::string(c.b + (c.b[0] == ' ')) + "2";
+    char name_a[5], name_b[5];
+    std::snprintf(name_a, sizeof name_a, "%-4s", na.c_str());
+    std::snprintf(name_b, sizeof name_b, "%-4s", nb.c_str());
+    pdb.Atom(name_a, "LIG", 'L', seq.c_str(), x, 0.0, 0.0, c.a)
+        .Atom(name_b, "LIG", 'L', seq.c_str(), x, c.d, 0.0, c.b);
+  }
+  std::set<std::string> const bonds = BondsWithout(pdb, dict);
+  k = 0;
+  for (Case const& c : cases) {
+    ++k;
+    bool found = false;
+    for (std::string const& bond : bonds)
+      found = found || bond.rfind("L" + std::to_string(k) + ":", 0) == 0;
+    EXPECT_EQ(found, c.bonded) << c.a << "-" << c.b << " at " << c.d;
+  }
+}
+
+// The pair search against every pair: carbons on a jittered lattice across the origin (cells of
+// negative and positive numbers), with a stray atom far away that must not cost its extent.
+TEST(BondFinding, DistanceBondsMatchEveryPairWhereverTheAtomsLie) {
+  BareDict dict;
+  Pdb pdb;
+  std::vector<std::array<double, 3>> where;
+  unsigned seed = 7;
+  auto jitter = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return ((seed >> 16) % 1000) / 1000.0 * 0.6 - 0.3;
+  };
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j)
+      for (int l = 0; l < 4; ++l) {
+        std::array<double, 3> const p = {-3.0 + 1.6 * i + jitter(), -3.2 + 1.6 * j + jitter(),
+                                         -2.4 + 1.6 * l + jitter()};
+        where.push_back(p);
+        char name[5];
+        std::snprintf(name, sizeof name, "C%-3d", int(where.size()));
+        pdb.Atom(name, "LIG", 'L', "1", p[0], p[1], p[2], " C");
+      }
+  pdb.Atom("C999", "LIG", 'L', "1", 0.0, 0.0, 0.0, " C");
+  std::set<std::string> const found = BondsWithout(pdb, dict, [](Molecule& mol) {
+    CAtom* far = moltest::AtomAt(mol, "/1/L/1/C999");
+    far->x = 1e9;
+    far->y = -1e9;
+  });
+  std::set<std::string> expected;
+  for (std::size_t a = 0; a < where.size(); ++a)
+    for (std::size_t b = a + 1; b < where.size(); ++b) {
+      double const dx = where[a][0] - where[b][0], dy = where[a][1] - where[b][1],
+                   dz = where[a][2] - where[b][2];
+      if (std::sqrt(dx * dx + dy * dy + dz * dz) >= 0.76 + 0.76 + 0.4) continue;
+      std::string x = "L1:C" + std::to_string(a + 1), y = "L1:C" + std::to_string(b + 1);
+      expected.insert(std::min(x, y) + "-" + std::max(x, y));
+    }
+  EXPECT_GT(expected.size(), 50u);
+  EXPECT_EQ(found, expected);
 }
 
 TEST(BondFinding, DeleteConnectionKeepsTheOthersInOrder) {
