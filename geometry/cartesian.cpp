@@ -1,6 +1,7 @@
 // Points and vectors.
 #include "geometry/cartesian.h"
 
+#include <charconv>
 #include <cmath>
 #include <iostream>
 #include <locale>
@@ -9,7 +10,26 @@
 
 #include "geometry/streamnum.h"
 
+namespace {
+
+// The stream would write v as printf's "%.6g": no field, no sign or point forced, no fixed or
+// scientific form, no capitals.
+bool PlainGeneral(std::ostream const& os) {
+  auto const forced = std::ios_base::floatfield | std::ios_base::showpos |
+                      std::ios_base::showpoint | std::ios_base::uppercase;
+  return (os.flags() & forced) == 0 && os.precision() == 6 && os.width() == 0;
+}
+
+}  // namespace
+
 void WriteDoubleC(std::ostream& os, double v) {
+  if (PlainGeneral(os)) {
+    // What the stream writes in that form, straight from the digits.
+    char text[32];
+    auto const end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6).ptr;
+    os.write(text, end - text);
+    return;
+  }
   // One classic-locale stream per thread: making a stream (and its locale) for every number
   // dominated the time of large exports.
   thread_local std::ostringstream tmp = [] {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <functional>
 #include <locale>
+#include <limits>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "geometry/cartesian.h"
+#include "geometry/streamnum.h"
 #include "tests/harness/capture.h"
 
 namespace {
@@ -238,6 +241,43 @@ TEST_F(CommaLocale, ImbuedStreamKeepsDotsAndNoGrouping) {
   s << Cartesian(1234.5, 0.5, -2, 1);
   EXPECT_EQ(s.str(), "1234.500000   0.500000  -2.000000   1.000000");
   EXPECT_EQ(s.getloc().name(), std::locale("de_DE.UTF-8").name());  // caller's locale kept
+}
+
+// The default general form is written straight from the digits: byte for byte what the classic
+// stream writes, in the comma locale too; other forms and fields go through the stream.
+TEST_F(CommaLocale, NumbersWrittenAsTheClassicStreamWouldInEveryForm) {
+  double const values[] = {0.0,      -0.0,         1.0,       -1.5,      0.1 + 0.2, 123456.0,
+                           1234567.0, 1e-5,         1.23456e-5, 9.999995, 1e300,     5e-324,
+                           -2.5e-310, 123.4567890, std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(),
+                           -std::numeric_limits<double>::quiet_NaN()};
+  struct Form {
+    const char* name;
+    std::function<void(std::ostream&)> set;
+  };
+  Form const forms[] = {
+      {"default", [](std::ostream&) {}},
+      {"fixed", [](std::ostream& o) { o << std::fixed; }},
+      {"scientific", [](std::ostream& o) { o << std::scientific << std::setprecision(3); }},
+      {"precision 9", [](std::ostream& o) { o << std::setprecision(9); }},
+      {"showpos", [](std::ostream& o) { o << std::showpos; }},
+      {"uppercase", [](std::ostream& o) { o << std::uppercase; }},
+      {"width", [](std::ostream& o) { o << std::setw(12); }},
+  };
+  for (Form const& form : forms)
+    for (double v : values) {
+      std::ostringstream want, got;
+      want.imbue(std::locale::classic());
+      got.imbue(std::locale("de_DE.UTF-8"));
+      form.set(want);
+      form.set(got);
+      want << v << "|" << v;
+      WriteDoubleC(got, v);
+      got << "|";
+      WriteDoubleC(got, v);
+      EXPECT_EQ(got.str(), want.str()) << form.name << " " << v;
+    }
 }
 
 }  // namespace
