@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "imaging/glstage/frustum.h"
+#include "platform/gl/glcontext.h"
 #include "primitives/cdisplayobject.h"
 #include "primitives/glheaders.h"
 #include "primitives/picking_internal.h"
@@ -66,7 +67,10 @@ void Displayobject::DrawPostscript(std::ofstream& fp, Quat const& view, double r
 
 void Displayobject::DrawPovRay(std::ofstream& fp, Quat const& view, double radius, double ox,
                                double oy, double oz) const {
-  Volume const clip = GetClippingPlanes();
+  // Without a current context the view's matrices cannot be read (whatever GL returned then
+  // clipped drawables away at random): the scene is written unclipped.
+  bool const viewed = qelgl::CurrentContext::Record().kind() != qelgl::CurrentContext::kNone;
+  Volume const clip = viewed ? GetClippingPlanes() : Volume();
   matrix const rotation = quat.getInvMatrix();
   for (auto const* list : {&primitives, &surface_primitives})
     for (Primitive* p : *list) p->DrawPovray(fp, view, radius, ox, oy, oz, rotation, origin, clip);

@@ -34,7 +34,7 @@ QEL_EXPORT RibbonDecoding DecodeRibbonStyle(int style_code);
 // fancy, never two-tone.
 QEL_EXPORT RibbonDecoding DecodeArrowStyle(int style_code);
 // POV-Ray, for ribbons and arrows alike: the ribbon rule, including fancy and two-tone; the
-// accuracy is not used there.
+// slices of the round parts come from the accuracy the primitive's own draw decodes.
 QEL_EXPORT RibbonDecoding DecodePovrayStyle(int style_code);
 
 class QEL_EXPORT Ribbon : public Primitive {
@@ -165,7 +165,8 @@ QEL_EXPORT void get_fancy_ribbon(std::vector<Primitive*>& pieces,
                                  double alpha, bool two_tone);
 
 // The POV-Ray mesh writers: a texture declaration per point colour, then smooth-triangle meshes
-// in 2-degree slices. Points go to R (M (p + O) + shift), normals to R M m, z negated. Segments
+// whose round parts take `accuracy` slices per turn (4 to 180, 360 / accuracy whole degrees
+// each; 180 gives 2-degree slices). Points go to R (M (p + O) + shift), normals to R M m, z negated. Segments
 // join entries k and k + 1 of all three lists; point colours that do not cover the points are
 // not used, and then each mesh takes the colour with rgbt 1 - alpha when transparent.
 QEL_EXPORT void draw_elliptical_ribbon_pov(std::ofstream& fp, Quat const& quat, double radius,
@@ -176,7 +177,7 @@ QEL_EXPORT void draw_elliptical_ribbon_pov(std::ofstream& fp, Quat const& quat, 
                                            std::vector<Cartesian> const& A,
                                            std::vector<Cartesian> const& B, double const* colour,
                                            std::vector<Cartesian> const& point_colours,
-                                           int transparent, double alpha);
+                                           int transparent, double alpha, int accuracy = 180);
 QEL_EXPORT void draw_flat_ribbon_pov(std::ofstream& fp, Quat const& quat, double radius,
                                      double ox, double oy, double oz, matrix const& objrotmatrix,
                                      Cartesian const& objorigin,
@@ -193,7 +194,8 @@ QEL_EXPORT void draw_fancy_ribbon_pov(std::ofstream& fp, Quat const& quat, doubl
                                       std::vector<Cartesian> const& A,
                                       std::vector<Cartesian> const& B, double const* colour,
                                       std::vector<Cartesian> const& point_colours,
-                                      int transparent, double alpha, bool two_tone);
+                                      int transparent, double alpha, bool two_tone,
+                                      int accuracy = 180);
 // A slab as thick as its two round edge tubes.
 QEL_EXPORT void draw_flat_round_ribbon_pov(std::ofstream& fp, Quat const& quat, double radius,
                                            double ox, double oy, double oz,
@@ -203,6 +205,7 @@ QEL_EXPORT void draw_flat_round_ribbon_pov(std::ofstream& fp, Quat const& quat, 
                                            std::vector<Cartesian> const& A,
                                            std::vector<Cartesian> const& B, double const* colour,
                                            std::vector<Cartesian> const& point_colours,
-                                           int transparent, double alpha, bool two_tone);
+                                           int transparent, double alpha, bool two_tone,
+                                           int accuracy = 180);
 
 #endif

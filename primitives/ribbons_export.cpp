@@ -1,8 +1,13 @@
 // Ribbons as POV-Ray meshes of smooth triangles.
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <sstream>
 #include <ostream>
 #include <string>
+
+#include "geometry/streamnum.h"
 
 #include "primitives/exportframe.h"
 #include "primitives/ribbonkit.h"
@@ -19,7 +24,9 @@ constexpr char kGreyDeclaration[] =
     "#declare texture_grey = texture { pigment { color rgb <0.6, 0.6 , 0.6 > }  finish {diffuse "
     "1.0 specular 1.0} }\n";
 constexpr int kGreyTexture = -1;
-constexpr int kSliceStep = 360 / 180;  // whole degrees
+// Slices per turn of the round parts.
+constexpr int kFewestSlices = 4;
+constexpr int kMostSlices = 180;
 
 void WriteRgb(std::ostream& fp, double r, double g, double b, int transparent, double alpha) {
   fp << (transparent ? "color rgbt <" : "color rgb <");
@@ -42,7 +49,7 @@ class PovMesh {
           matrix const& objrotmatrix, Cartesian const& objorigin,
           std::vector<Cartesian> const& points, std::vector<Cartesian> const& A,
           std::vector<Cartesian> const& B, double const* colour,
-          std::vector<Cartesian> const& point_colours, int transparent, double alpha)
+          std::vector<Cartesian> const& point_colours, int transparent, double alpha, int accuracy)
       : S(points),
         A(A),
         B(B),
@@ -55,7 +62,8 @@ class PovMesh {
         colours_(point_colours),
         coloured_(point_colours.size() >= n),
         transparent_(transparent),
-        alpha_(alpha) {
+        alpha_(alpha),
+        slice_step_(360 / std::clamp(accuracy, kFewestSlices, kMostSlices)) {
     // Texture numbers, like every number here, never take the stream's locale.
     if (coloured_) {
       for (std::size_t i = 0; i < colours_.size(); ++i) {
@@ -79,30 +87,34 @@ class PovMesh {
     fp_ << "}\n";
   }
 
-  // Corners as (point, normal) in the ribbon's own coordinates.
+  // Corners as (point, normal) in the ribbon's own coordinates. A triangle's text is gathered
+  // first and goes to the stream in one write.
   void Triangle(Cartesian const (&p)[3], Cartesian const (&m)[3], int texture) {
-    fp_ << "smooth_triangle {\n";
+    text_.clear();
+    text_ += "smooth_triangle {\n";
     for (int c = 0; c < 3; ++c) {
-      WritePovPoint(fp_, frame_.ViewPoint(p[c]), ">,");
-      WritePovPoint(fp_, view_ * (object_ * m[c]), c < 2 ? ">," : ">");
+      Vector(frame_.ViewPoint(p[c]), ">,");
+      Vector(view_ * (object_ * m[c]), c < 2 ? ">," : ">");
     }
     if (texture == kGreyTexture) {
-      fp_ << "   texture_list { texture_grey texture_grey texture_grey } }\n";
+      text_ += "   texture_list { texture_grey texture_grey texture_grey } }\n";
     } else if (coloured_) {
-      fp_ << "   texture_list {";
-      for (int c = 0; c < 3; ++c) fp_ << " texture_" << std::to_string(texture);
-      fp_ << " } }\n";
+      std::string const name = " texture_" + std::to_string(texture);
+      text_ += "   texture_list {";
+      for (int c = 0; c < 3; ++c) text_ += name;
+      text_ += " } }\n";
     } else {
-      fp_ << " }\n";
+      text_ += " }\n";
     }
+    fp_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
   }
 
-  // 2-degree slices from -2 degrees on, two triangles per slice and segment; at(j, t) gives the
-  // surface point and normal of guide point j at angle t.
+  // Slices of 360 / accuracy whole degrees from minus one slice on, two triangles per slice and
+  // segment; at(j, t) gives the surface point and normal of guide point j at angle t.
   template <typename At>
   void Round(At at) {
-    for (int i = 0; i <= 359; i += kSliceStep) {
-      double t1 = Radians(i), t0 = Radians(i - kSliceStep);
+    for (int i = 0; i <= 359; i += slice_step_) {
+      double t1 = Radians(i), t0 = Radians(i - slice_step_);
       for (std::size_t k = 0; k + 1 < n; ++k) {
         auto a = at(k, t1), b = at(k + 1, t1), c = at(k + 1, t0), d = at(k, t0);
         int tk = static_cast<int>(k);
@@ -131,6 +143,38 @@ class PovMesh {
   bool coloured_;
   int transparent_;
   double alpha_;
+  int slice_step_;
+  // The stream writes doubles as "%.6g" (its flags untouched, as the writers leave them).
+  bool plain_ = (fp_.flags() & (std::ios_base::floatfield | std::ios_base::showpos |
+                                std::ios_base::showpoint | std::ios_base::uppercase)) == 0 &&
+                fp_.precision() == 6;
+  std::string text_;
+
+  // "  < x, y, -z" and the terminator, as WritePovPoint writes it.
+  void Vector(Cartesian const& q, char const* terminator) {
+    text_ += "  < ";
+    Number(q.x);
+    text_ += ", ";
+    Number(q.y);
+    text_ += ", ";
+    Number(-q.z);
+    text_ += terminator;
+  }
+
+  void Number(double v) {
+    if (plain_) {
+      char digits[32];
+      auto const end =
+          std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general, 6).ptr;
+      text_.append(digits, static_cast<std::size_t>(end - digits));
+    } else {
+      std::ostringstream one;
+      one.flags(fp_.flags());
+      one.precision(fp_.precision());
+      WriteDoubleC(one, v);
+      text_ += one.str();
+    }
+  }
 };
 
 // The slab between two round edge tubes; h_scale is its half-thickness over |B|.
@@ -190,9 +234,9 @@ void SlabWithTubes(PovMesh& mesh, double h_scale, bool two_tone) {
       std::vector<Cartesian> const &point_colours, int transparent, double alpha
 #define QEL_RIBBON_POV_MESH                                                                  \
   PovMesh mesh(fp, quat, ox, oy, oz, objrotmatrix, objorigin, points, A, B, colour,          \
-               point_colours, transparent, alpha)
+               point_colours, transparent, alpha, accuracy)
 
-void draw_elliptical_ribbon_pov(QEL_RIBBON_POV_COMMON) {
+void draw_elliptical_ribbon_pov(QEL_RIBBON_POV_COMMON, int accuracy) {
   QEL_RIBBON_POV_MESH;
   mesh.Open();
   mesh.Round([&](std::size_t j, double t) {
@@ -203,6 +247,7 @@ void draw_elliptical_ribbon_pov(QEL_RIBBON_POV_COMMON) {
 }
 
 void draw_flat_ribbon_pov(QEL_RIBBON_POV_COMMON) {
+  int const accuracy = kMostSlices;  // no round part
   QEL_RIBBON_POV_MESH;
   auto corner = [&](std::size_t j, double a, double b) { return (points[j] + a * A[j]) + b * B[j]; };
   // Per row: the signs of A and B at the three corners (at k, k, k + 1 or k, k + 1, k + 1) and
@@ -233,18 +278,31 @@ void draw_flat_ribbon_pov(QEL_RIBBON_POV_COMMON) {
   mesh.Close();
 }
 
-void draw_fancy_ribbon_pov(QEL_RIBBON_POV_COMMON, bool two_tone) {
+void draw_fancy_ribbon_pov(QEL_RIBBON_POV_COMMON, bool two_tone, int accuracy) {
   QEL_RIBBON_POV_MESH;
   SlabWithTubes(mesh, 0.7, two_tone);
 }
 
-void draw_flat_round_ribbon_pov(QEL_RIBBON_POV_COMMON, bool two_tone) {
+void draw_flat_round_ribbon_pov(QEL_RIBBON_POV_COMMON, bool two_tone, int accuracy) {
   QEL_RIBBON_POV_MESH;
   SlabWithTubes(mesh, 1.0, two_tone);
 }
 
 #undef QEL_RIBBON_POV_COMMON
 #undef QEL_RIBBON_POV_MESH
+
+namespace {
+
+// The accuracy the primitive's own draw hands its drawer: worms are always round, arrows read
+// their own code, and render quality asks for the finest.
+int DrawnAccuracy(Ribbon const& ribbon, int style_code) {
+  if (RenderQuality::render_quality) return kMostSlices;
+  if (dynamic_cast<Worm const*>(&ribbon)) return style_code > 3 ? style_code : 8;
+  if (dynamic_cast<ArrowHeadRibbon const*>(&ribbon)) return DecodeArrowStyle(style_code).accuracy;
+  return DecodeRibbonStyle(style_code).accuracy;
+}
+
+}  // namespace
 
 // Ribbons and arrows alike: the walked points with any shoulder, never clipped.
 void Ribbon::DrawPovray(std::ofstream& fp, Quat const& quat, double radius, double ox,
@@ -253,11 +311,12 @@ void Ribbon::DrawPovray(std::ofstream& fp, Quat const& quat, double radius, doub
   if (WalkedPoints() < 2) return;
   Track t = GetTrack();
   RibbonDecoding d = DecodePovrayStyle(style_code);
+  int const accuracy = DrawnAccuracy(*this, style_code);
   std::vector<Cartesian> const &A = t.frames[0], &B = t.frames[1];
   switch (d.style) {
     case RibbonStyle::kElliptical:
       draw_elliptical_ribbon_pov(fp, quat, radius, ox, oy, oz, objrotmatrix, objorigin, t.points,
-                                 A, B, colour, t.colours, transparent, alpha);
+                                 A, B, colour, t.colours, transparent, alpha, accuracy);
       break;
     case RibbonStyle::kFlat:
       draw_flat_ribbon_pov(fp, quat, radius, ox, oy, oz, objrotmatrix, objorigin, t.points, A, B,
@@ -265,11 +324,12 @@ void Ribbon::DrawPovray(std::ofstream& fp, Quat const& quat, double radius, doub
       break;
     case RibbonStyle::kFlatRounded:
       draw_flat_round_ribbon_pov(fp, quat, radius, ox, oy, oz, objrotmatrix, objorigin, t.points,
-                                 A, B, colour, t.colours, transparent, alpha, d.two_tone);
+                                 A, B, colour, t.colours, transparent, alpha, d.two_tone,
+                                 accuracy);
       break;
     case RibbonStyle::kFancy:
       draw_fancy_ribbon_pov(fp, quat, radius, ox, oy, oz, objrotmatrix, objorigin, t.points, A,
-                            B, colour, t.colours, transparent, alpha, d.two_tone);
+                            B, colour, t.colours, transparent, alpha, d.two_tone, accuracy);
       break;
   }
 }

@@ -1,7 +1,7 @@
 # The label tests paint text with Qt, so the test programs make the GUI application themselves
 # (on the offscreen platform); the second one runs with "-quit".
 find_package(Qt6 REQUIRED COMPONENTS Gui)
-qel_add_deliverable_tests(glyphcore LINKS glyphcore Qt6::Gui)
+qel_add_deliverable_tests(glyphcore LINKS glyphcore Qt6::Gui qelglcontext)
 qel_add_gtest(glyphcore_quit_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/quit/glyphcore_quit_test.cpp
               LINKS glyphcore Qt6::Gui)
 

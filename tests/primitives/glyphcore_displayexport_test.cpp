@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/glstage/frustum.h"
+#include "platform/gl/glcontext.h"
 #include "primitives/cdisplayobject.h"
 #include "tests/harness/capture.h"
 #include "tests/primitives/glyphcore_support.h"
@@ -206,6 +207,27 @@ TEST_F(DisplayExport, PovRayWritesPrimitivesThenSurfacesAndLabelsOnlyLabelsAndIm
             "t1 pov\ni1 pov\n");
   ASSERT_EQ(log.size(), 2u);
   ExpectSameMatrix(log[0].rotation, AboutZ().getInvMatrix());
+}
+
+// With no context current nothing GL holds can be read: every drawable is written, unclipped,
+// and nothing is printed; the caller's context is current again afterwards.
+TEST_F(DisplayExport, PovRayWithoutAContextWritesEverythingUnclipped) {
+  LoggedPrim p1(&log, "p1"), s1(&log, "s1");
+  Displayobject obj;
+  obj.add_primitive(&p1);
+  obj.add_surf_primitive(&s1);
+  qelgl::CurrentContext const mine = qelgl::CurrentContext::Record();
+  ASSERT_NE(mine.kind(), qelgl::CurrentContext::kNone);
+  qelgl::CurrentContext().MakeCurrent();  // releases it
+  std::string text;
+  std::string const out = qeltest::Capture([&] {
+    text = StreamText([&](std::ofstream& s) { obj.DrawPovRay(s, Identity(), 0.0, 0, 0, 0); });
+  }).out;
+  ASSERT_TRUE(mine.MakeCurrent());
+  EXPECT_EQ(text, "p1 pov\ns1 pov\n");
+  ASSERT_EQ(log.size(), 2u);
+  for (WriterCall const& c : log) EXPECT_EQ(c.planes, 0) << c.name;
+  EXPECT_EQ(out, "");
 }
 
 TEST_F(DisplayExport, LabelsUnderClipPlaneZeroKeepToTheClipVolume) {

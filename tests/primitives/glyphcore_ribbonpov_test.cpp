@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -110,10 +111,10 @@ TEST(RibbonPovrayTest, FlatRibbonText) {
           "}\n");
 }
 
-TEST(RibbonPovrayTest, EllipticalRibbonInTwoDegreeSlices) {
+TEST(RibbonPovrayTest, EllipticalRibbonInTwoDegreeSlicesAtRenderQuality) {
   for (int style : {8, -24, 4}) {
     auto ribbon = Small(style);
-    Quality q(1, 0);  // never read here
+    Quality q(1, 0);  // the finest accuracy, whatever the code says
     std::string text = Pov(ribbon);
     EXPECT_EQ(text.substr(0, kRed.size() + kGreen.size() + 7), kRed + kGreen + "mesh {\n");
     auto lines = Lines(text);
@@ -130,6 +131,48 @@ TEST(RibbonPovrayTest, EllipticalRibbonInTwoDegreeSlices) {
                   kList1);
     EXPECT_EQ(Count(text, kList0), 180);
     EXPECT_EQ(Count(text, kList1), 180);
+  }
+}
+
+// The round parts take the slices per turn that the primitive's own draw takes, within 4 to 180.
+TEST(RibbonPovrayTest, SlicesFollowTheAccuracyTheDrawDecodes) {
+  struct Case {
+    char const* name;
+    int style;
+    int ribbon, worm, arrow;  // slices per turn
+  };
+  Case const cases[] = {
+      {"elliptical 8", 8, 8, 8, 8},
+      {"elliptical 24", 24, 24, 24, 24},
+      {"packed elliptical 12", -12, 12, 8, 12},
+      {"rounded 24", kRounded, 24, 8, 24},
+      {"finer than 2 degrees", 400, 180, 180, 180},
+      {"coarser than 4 slices", -(2 << 16 | 2), 4, 8, 4},
+  };
+  for (Case const& c : cases) {
+    auto ribbon = Small(c.style);
+    auto worm = Small<Worm>(c.style);
+    auto arrow = Small<ArrowHeadRibbon>(c.style);
+    struct Written {
+      Ribbon* primitive;
+      int slices;
+      bool round;  // a worm is drawn elliptically whatever its code
+    };
+    bool const rounded = c.style == kRounded || c.style == -(2 << 16 | 2);
+    for (Written w : {Written{&ribbon, c.ribbon, !rounded}, Written{&worm, c.worm, !rounded},
+                      Written{&arrow, c.arrow, !rounded}}) {
+      std::string const text = Pov(*w.primitive);
+      // One segment: two triangles per slice, per tube for the rounded slab.
+      int const triangles = w.round ? 2 * w.slices : 4 + 4 * w.slices;
+      EXPECT_EQ(Count(text, "smooth_triangle {"), triangles) << c.name;
+      if (!w.round) continue;
+      // The first slice starts one slice below 0 degrees: point 1 at minus 360 / slices.
+      double const t0 = -(360 / w.slices) / 360.0 * 6.283185307179586;
+      std::ostringstream corner;
+      corner << "  < 1, " << 0.5 * std::cos(t0) << ", " << -(0.25 * std::sin(t0)) << ">,";
+      auto const lines = Lines(text);
+      EXPECT_NE(lines[4].find(corner.str()), std::string::npos) << c.name << "\n" << lines[4];
+    }
   }
 }
 
@@ -191,12 +234,12 @@ TEST(RibbonPovrayTest, FancySlabAndGreyFaces) {
   ASSERT_EQ(text.substr(0, kRed.size() + kGreen.size() + kGreyDeclaration.size() + mesh1.size()),
             kRed + kGreen + kGreyDeclaration + mesh1);
   EXPECT_EQ(Count(text, "mesh {\n"), 3);
-  EXPECT_EQ(Count(text, "smooth_triangle {"), 4 + 360 + 360);
+  EXPECT_EQ(Count(text, "smooth_triangle {"), 4 + 48 + 48);
   // The +W tube: radius |B| round S + W = (0, 0.25, 0); at 0 degrees its point is (0, 0.5, 0)
   // with normal unit(A) / |B|.
   auto triangles = Triangles(text);
   EXPECT_EQ(triangles[4].substr(0, 32), "  < 0, 0.5, -0>,  < 0, 4, -0>,  ");
-  EXPECT_EQ(triangles[4 + 360].substr(0, 32), "  < 0, 0, -0>,  < 0, 4, -0>,  < ");
+  EXPECT_EQ(triangles[4 + 48].substr(0, 32), "  < 0, 0, -0>,  < 0, 4, -0>,  < ");
 
   // The rounded slab is as thick as its tubes.
   auto rounded = Small(kRounded);
@@ -248,18 +291,20 @@ TEST(RibbonPovrayTest, TwoToneGreysTheFaceTheRibbonBendsTowards) {
 TEST(RibbonPovrayTest, WritersFollowTheStyleCodeAsRibbonsAndWormsAlike) {
   struct Case {
     int style;
-    int triangles;
+    int triangles;       // of the ribbon and the arrow, whose accuracy is 24
+    int worm_triangles;  // a worm's round parts take 8 slices for these codes
     bool grey_declared;
   };
-  for (Case c : {Case{8, 360, false}, Case{-(1 << 16 | 24), 8, false},
-                 Case{-(9 << 16 | 24), 8, false}, Case{kRounded, 724, true},
-                 Case{-(3 << 16 | kTwoTone | 24), 724, true}}) {
+  for (Case c : {Case{8, 16, 16, false}, Case{-(1 << 16 | 24), 8, 8, false},
+                 Case{-(9 << 16 | 24), 8, 8, false}, Case{kRounded, 100, 36, true},
+                 Case{-(3 << 16 | kTwoTone | 24), 100, 36, true}}) {
     auto ribbon = Small(c.style);
     auto worm = Small<Worm>(c.style);
     auto arrow = Small<ArrowHeadRibbon>(c.style);
     for (Ribbon* r : std::vector<Ribbon*>{&ribbon, &worm, &arrow}) {
       std::string text = Pov(*r);
-      EXPECT_EQ(Count(text, "smooth_triangle {"), c.triangles) << c.style;
+      EXPECT_EQ(Count(text, "smooth_triangle {"), r == &worm ? c.worm_triangles : c.triangles)
+          << c.style;
       EXPECT_EQ(Count(text, "texture_grey = "), c.grey_declared ? 1 : 0) << c.style;
     }
   }
@@ -308,7 +353,7 @@ TEST(RibbonPovrayTest, PlacementAndRefinement) {
   s.style = 8;
   auto long_ribbon = Make(s);
   text = Pov(long_ribbon);
-  EXPECT_EQ(Count(text, "smooth_triangle {"), 360 * 35);
+  EXPECT_EQ(Count(text, "smooth_triangle {"), 16 * 35);
   EXPECT_EQ(Count(text, "#declare texture_"), 40);
   int head = 0;
   auto ab = long_ribbon.GetAB(head);
