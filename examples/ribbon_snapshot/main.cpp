@@ -7,6 +7,7 @@
 //                                                  of mustang-testdata)
 //   povray +Ioutput.pov +W1600 +H1200 renders the scene file (output.pov beside output.png)
 
+#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -32,9 +33,12 @@ class Clock {
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
+// The picture's name with .pov for its .png (in any case), else with .pov added.
 std::string PovrayName(std::string const& image) {
   std::filesystem::path path(image);
-  if (path.extension() == ".png") return path.replace_extension(".pov").string();
+  std::string extension = path.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".png") return path.replace_extension(".pov").string();
   return image + ".pov";
 }
 
@@ -47,6 +51,10 @@ std::string Absolute(std::string const& path) {
 int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");  // mmdb2 parses numbers with the process locale
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each stage's line as soon as it is done
+  if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::printf("usage: ribbon_snapshot [output.png [coordinates]]\n");
+    return 0;
+  }
   std::string const output = argc > 1 ? argv[1] : "qelvo-scene.png";
   std::string const input = argc > 2 ? argv[2] : kDefaultEntry;
   Clock clock;
@@ -61,6 +69,11 @@ int main(int argc, char** argv) {
   auto const [pieces, collections] = snapshot.Build();
   std::printf("Primitives: %zu ribbon and worm pieces, %zu stick collections (%.1f ms)\n", pieces,
               collections, clock.Lap());
+  if (!snapshot.Drawable()) {
+    std::fprintf(stderr, "ribbon_snapshot: %s holds nothing to draw (no chain and no atom but water)\n",
+                 input.c_str());
+    return 1;
+  }
   if (!snapshot.WritePicture(output)) return 1;
   std::printf("Wrote %s (%.1f ms)\n", Absolute(output).c_str(), clock.Lap());
   std::string const scene = PovrayName(output);

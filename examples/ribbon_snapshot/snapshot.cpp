@@ -5,14 +5,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <locale>
+#include <set>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
+#include "appservices/hueworks/colourscheme.h"
+#include "appservices/hueworks/molcolour.h"
 #include "atomcolour/atomtint/atomcolourvector.h"
 #include "geometry/cartesian.h"
 #include "geometry/quat.h"
@@ -25,6 +31,7 @@
 #include "primitives/bonddraw.h"
 #include "primitives/buildspline.h"
 #include "primitives/cdisplayobject.h"
+#include "primitives/ribbons.h"
 #include "support/huemath/rgbreps.h"
 #include "support/settingsbag/paramsmanager.h"
 
@@ -35,40 +42,80 @@ constexpr unsigned int kHeight = 1200;
 constexpr double kPi = 3.141592653589793;
 constexpr double kFieldOfView = 30.0;  // vertical, degrees
 float const kBackground[3] = {0.06f, 0.07f, 0.12f};
+// The lowest solid quality: four guide points per residue and eight slices round a worm or a
+// ribbon's edge. With smooth normals that looks as round as finer meshes at this size, and
+// keeps the POV-Ray scene of a large protein to tens of megabytes.
+constexpr int kSolidQuality = 0;
+constexpr int kGuideAccuracy = 4 * kSolidQuality + 4;
 
-// Colour numbers of the table the program loads.
-enum Colour { kCoil, kStrand, kHelix, kCarbon, kNitrogen, kOxygen, kSulphur, kOther };
+struct Named {
+  char const* name;
+  double r, g, b;
+};
+// The ribbon's colours, and those the element scheme names (carbon a soft green).
+Named const kColours[] = {
+    {"coil", 0.85, 0.85, 0.85},  {"strand", 1.0, 0.78, 0.1},  {"helix", 0.9, 0.15, 0.2},
+    {"grey", 0.6, 0.6, 0.6},     {"green", 0.55, 0.75, 0.45}, {"red", 1.0, 0.1, 0.1},
+    {"blue", 0.2, 0.35, 1.0},    {"yellow", 1.0, 0.9, 0.2},   {"white", 0.95, 0.95, 0.95},
+    {"orange", 1.0, 0.5, 0.0},   {"magenta", 0.9, 0.4, 0.9}};
 
 void LoadColours() {
-  struct Named { char const* name; double r, g, b; };
-  Named const table[] = {{"coil", 0.85, 0.85, 0.85},   {"strand", 1.0, 0.78, 0.1},
-                         {"helix", 0.9, 0.15, 0.2},    {"carbon", 0.55, 0.75, 0.45},
-                         {"nitrogen", 0.2, 0.35, 1.0}, {"oxygen", 1.0, 0.1, 0.1},
-                         {"sulphur", 1.0, 0.9, 0.2},   {"other", 0.9, 0.4, 0.9}};
-  for (Named const& c : table) RGBReps::AddColour(c.name, c.r, c.g, c.b, 1.0);
+  for (Named const& c : kColours)
+    if (RGBReps::GetColourNumber(c.name) < 0) RGBReps::AddColour(c.name, c.r, c.g, c.b, 1.0);
 }
 
-int ElementColour(CAtom* atom) {
+bool IsWater(CResidue* residue) {
+  char const* name = residue ? residue->GetResName() : "";
+  for (char const* water : {"HOH", "WAT", "DOD", "H2O"})
+    if (std::strcmp(name, water) == 0) return true;
+  return false;
+}
+
+bool IsHydrogen(CAtom* atom) {
   std::string e = atom->element;
   e.erase(0, e.find_first_not_of(' '));
-  if (e == "C") return kCarbon;
-  if (e == "N") return kNitrogen;
-  if (e == "O") return kOxygen;
-  if (e == "S") return kSulphur;
-  return kOther;
+  e.erase(e.find_last_not_of(' ') + 1);
+  return e == "H" || e == "D";
+}
+
+std::string Name(CAtom* atom) {
+  std::string n = atom->name;
+  n.erase(0, n.find_first_not_of(' '));
+  n.erase(n.find_last_not_of(' ') + 1);
+  return n;
+}
+
+// The main chain the ribbon stands for.
+bool IsBackbone(std::string const& name) {
+  return name == "N" || name == "CA" || name == "C" || name == "O" || name == "OXT";
+}
+
+// A hydrogen of the main chain: bonded to nothing but its N, C, O or OXT.
+bool IsBackboneHydrogen(CAtom* atom) {
+  if (!IsHydrogen(atom)) return false;
+  mmdb::PAtomBond bonds = nullptr;
+  int n = 0;
+  atom->GetBonds(bonds, n);
+  if (n == 0) return Name(atom) == "H" || Name(atom) == "HN";
+  for (int i = 0; i < n; ++i) {
+    std::string const partner = bonds[i].atom ? Name(bonds[i].atom) : "";
+    if (partner == "CA" || !IsBackbone(partner)) return false;
+  }
+  return true;
 }
 
 using View = Snapshot::View;
 
-// Centred on the atoms' bounding box, near enough for the box's front face to fill the picture
-// along its tighter direction, with a margin.
-View FitView(CAtom** atoms, int n) {
-  double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
-  for (int i = 0; i < n; ++i) {
-    double const p[3] = {atoms[i]->x, atoms[i]->y, atoms[i]->z};
+// Centred on the bounding box of the points, near enough for the box's front face to fill the
+// picture along its tighter direction, with a margin.
+View FitView(std::vector<Cartesian> const& points) {
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  for (Cartesian const& c : points) {
+    double const p[3] = {c.x, c.y, c.z};
     for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
   }
   View v;
+  if (points.empty()) return v;
   v.centre = Cartesian(0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2]), 1.0);
   double const pad = 2.5;  // the ribbons' and sticks' own thickness
   double half[3];
@@ -115,21 +162,16 @@ void SetUpView(View const& v) {
   glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 40.0f);
 }
 
-// Runs of residues with the code (helix 6, strand 1 or 2) in each chain.
-int Runs(CMMANManager& mol, bool helix) {
-  int runs = 0;
-  CModel* model = mol.GetModel(1);
-  for (int c = 0; model && c < model->GetNumberOfChains(); ++c) {
-    CChain* chain = model->GetChain(c);
-    bool in = false;
-    for (int r = 0; r < chain->GetNumberOfResidues(); ++r) {
-      int const code = chain->GetResidue(r)->SSE;
-      bool const is = helix ? code == 6 : (code == 1 || code == 2);
-      if (is && !in) ++runs;
-      in = is;
-    }
+// The helices and strands among the ribbon pieces: protein helices are plain ribbons, as are the
+// nucleic backbones (one piece per curve of three points or more), strands are arrows.
+std::pair<int, int> DrawnElements(std::vector<Primitive*> const& pieces, SplineInfo const& guides) {
+  int ribbons = 0, strands = 0;
+  for (Primitive* p : pieces) {
+    if (typeid(*p) == typeid(Ribbon)) ++ribbons;
+    if (typeid(*p) == typeid(ArrowHeadRibbon)) ++strands;
   }
-  return runs;
+  for (auto const& curve : guides.nucleic_points) ribbons -= curve.size() >= 3 ? 1 : 0;
+  return {std::max(ribbons, 0), strands};
 }
 
 // A dictionary without compounds: bond finding falls back on the element and covalent rules.
@@ -150,12 +192,19 @@ std::unique_ptr<CQelSBase> EmptyDictionary() {
   return dictionary;
 }
 
+void Parameters(CParamsManager& params, CParamsManager& global);
+
+int AtomMark(CMMANManager& mol, char const* name) {
+  int handle = mol.GetUDDHandle(mmdb::UDR_ATOM, name);
+  if (handle < 1) handle = mol.RegisterUDInteger(mmdb::UDR_ATOM, name);
+  return handle;
+}
+
 }  // namespace
 
 Snapshot::Snapshot() : dictionary_(EmptyDictionary()), bond_params_(dictionary_.get()) {
-  // Without element radii one limit serves every pair: above the longest common covalent bond
-  // (C-S 1.82 A; S-S takes its link), below the 1-3 distances of carboxylates, guanidinium
-  // groups and rings.
+  // Elements without a covalent radius (none of a macromolecule's) take one limit, above the
+  // longest common covalent bond.
   bond_params_.maxBondLength = 1.9;
   mol_ = std::make_unique<CMMANManager>(dictionary_.get(), &bond_params_);
 }
@@ -171,8 +220,13 @@ bool Snapshot::Read(std::string const& input) {
     std::fprintf(stderr, "ribbon_snapshot: cannot read %s\n", input.c_str());
     return false;
   }
+  // The first model alone: an ensemble's later models would be drawn over it.
+  int first = 1;
+  while (first < mol_->GetNumberOfModels() && !mol_->GetModel(first)) ++first;
   all_ = mol_->NewSelection();
-  mol_->SelectAtoms(all_, 0, 0, mmdb::SKEY_NEW);
+  mol_->SelectAtoms(all_, first, "*", mmdb::ANY_RES, "*", mmdb::ANY_RES, "*", "*", "*", "*", "*",
+                    mmdb::SKEY_NEW);
+  ribbon_ = all_;
   if (!empty) mol_->GetSelIndex(all_, atoms_, n_atoms_);
   if (n_atoms_ == 0) {
     std::fprintf(stderr, "ribbon_snapshot: %s holds no atoms\n", input.c_str());
@@ -199,21 +253,55 @@ long Snapshot::FindBonds() {
 }
 
 std::pair<int, int> Snapshot::FindSecondaryStructure() {
-  if (CModel* model = mol_->GetModel(1)) model->CalcSecStructure(true);
-  return {Runs(*mol_, true), Runs(*mol_, false)};
-}
+  // The molecule is moved to the origin in double before anything reaches GL, which works in
+  // float: a structure far from the origin would lose its shape there.
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  for (int i = 0; i < n_atoms_; ++i) {
+    CAtom* atom = atoms_[i];
+    if (IsWater(atom->GetResidue())) continue;
+    double const p[3] = {atom->x, atom->y, atom->z};
+    if (!(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))) continue;
+    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+  }
+  if (lo[0] <= hi[0]) {
+    double const centre[3] = {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
+    mmdb::PPAtom table = nullptr;
+    int n = 0;
+    mol_->GetAtomTable(table, n);
+    for (int i = 0; i < n; ++i) {
+      if (!table[i]) continue;
+      table[i]->x -= centre[0];
+      table[i]->y -= centre[1];
+      table[i]->z -= centre[2];
+    }
+  }
 
-std::pair<std::size_t, std::size_t> Snapshot::Build() {
+  int first = 1;
+  while (first < mol_->GetNumberOfModels() && !mol_->GetModel(first)) ++first;
+  if (CModel* model = mol_->GetModel(first)) model->CalcSecStructure(true);
+
   LoadColours();
-  // Ribbons by the secondary structure of each atom's residue.
+  int const coil = RGBReps::GetColourNumber("coil"), strand = RGBReps::GetColourNumber("strand"),
+            helix = RGBReps::GetColourNumber("helix");
   std::vector<int> by_structure(static_cast<std::size_t>(n_atoms_));
   for (int i = 0; i < n_atoms_; ++i) {
     int const code = atoms_[i]->GetResidue() ? atoms_[i]->GetResidue()->SSE : 0;
-    by_structure[std::size_t(i)] = code == 6 ? kHelix : (code == 1 || code == 2) ? kStrand : kCoil;
+    by_structure[std::size_t(i)] = code == 6 ? helix : (code == 1 || code == 2) ? strand : coil;
   }
   structure_colours_.SetAtomColours(n_atoms_, by_structure.data());
+  // Coils run through their CA atoms (not smoothed away from them); strands are flattened.
+  guides_ = GetSplineInfo(mol_.get(), ribbon_, &structure_colours_, kGuideAccuracy,
+                          AtomMark(*mol_, "tmp_atom_int"), AtomMark(*mol_, "tmp_atom_int1"), 1, 0, 0);
+  // The ribbon is built here, so that the elements counted are those it draws.
+  Parameters(params_, global_);
+  build_spline(guides_, obj_, 4, params_, global_, "", "");
+  ribbon_pieces_ = obj_.GetPrimitives().size();
+  return DrawnElements(obj_.GetPrimitives(), guides_);
+}
 
-  CParamsManager params, global;
+namespace {
+
+void Parameters(CParamsManager& params, CParamsManager& global) {
   params.SetFloat("worm_width", 0.25f);
   params.SetFloat("ribbon_width", 1.5f);
   params.SetInt("ribbon_style", 2);
@@ -230,44 +318,81 @@ std::pair<std::size_t, std::size_t> Snapshot::Build() {
   params.SetInt("fat_bond_width", 4);
   params.SetInt("thin_bond_width", 1);
   params.SetInt("dashed_bonds", 0);
-  global.SetInt("solid_quality", 2);
+  global.SetInt("solid_quality", kSolidQuality);
+}
 
-  Displayobject obj;
-  SplineInfo const guides = GetSplineInfo(mol_.get(), all_, &structure_colours_, 12, 0, 0, 1, 1, 0);
-  build_spline(guides, obj_, 4, params, global, "", "");
-  std::size_t const ribbons = obj_.GetPrimitives().size();
+}  // namespace
 
-  // Sticks: every atom but the main chain's N, C and O (CA stays, so that side chains reach the
-  // ribbon) and water, coloured by element.
-  int const sticks = mol_->NewSelection();
-  mol_->Select(sticks, mmdb::STYPE_ATOM, "/*/*/*/*", mmdb::SKEY_NEW);
-  mol_->Select(sticks, mmdb::STYPE_ATOM, "/*/*/*/N,C,O", mmdb::SKEY_CLR);
-  mol_->Select(sticks, mmdb::STYPE_ATOM, "/*/*/(HOH,WAT,DOD)/*", mmdb::SKEY_CLR);
+std::pair<std::size_t, std::size_t> Snapshot::Build() {
+  CParamsManager const& params = params_;
+  CParamsManager const& global = global_;
+  drawn_.clear();
+  for (auto const* curves : {&guides_.protein_points, &guides_.nucleic_points})
+    for (auto const& curve : *curves)
+      if (curve.size() >= 3) drawn_.insert(drawn_.end(), curve.begin(), curve.end());
+
+  // The residues on the ribbon: their CA is a point of a drawn guide curve.
+  int const chain_mark = AtomMark(*mol_, "tmp_atom_int"), position_mark = AtomMark(*mol_, "tmp_atom_int1");
+  std::set<CResidue*> on_ribbon;
+  for (int i = 0; i < n_atoms_; ++i) {
+    CAtom* atom = atoms_[i];
+    int chain = -1, position = -1;
+    if (Name(atom) != "CA" || atom->GetUDData(chain_mark, chain) != mmdb::UDDATA_Ok ||
+        atom->GetUDData(position_mark, position) != mmdb::UDDATA_Ok)
+      continue;
+    if (position >= 0 && chain >= 0 && std::size_t(chain) < guides_.protein_points.size() &&
+        guides_.protein_points[std::size_t(chain)].size() >= 3)
+      on_ribbon.insert(atom->GetResidue());
+  }
+
+  // Sticks: every atom of the model but water and the main chain of the residues on the ribbon;
+  // their side chains end on the ribbon where their CA is drawn.
+  int const sticks = mol_->NewSelection(), main_chain = mol_->NewSelection();
+  for (int i = 0; i < n_atoms_; ++i) {
+    CAtom* atom = atoms_[i];
+    CResidue* residue = atom->GetResidue();
+    if (IsWater(residue)) continue;
+    bool const ribbon = on_ribbon.count(residue) > 0;
+    if (ribbon && (IsBackbone(Name(atom)) || IsBackboneHydrogen(atom)))
+      mol_->SelectAtom(main_chain, atom, mmdb::SKEY_OR, false);
+    else
+      mol_->SelectAtom(sticks, atom, mmdb::SKEY_OR, false);
+  }
+  mol_->MakeSelIndex(sticks);
+  mol_->MakeSelIndex(main_chain);
   CAtom** stick_atoms = nullptr;
-  int n_sticks = 0;
-  mol_->GetSelIndex(sticks, stick_atoms, n_sticks);
-  std::vector<int> by_element(static_cast<std::size_t>(n_sticks));
-  for (int i = 0; i < n_sticks; ++i) by_element[std::size_t(i)] = ElementColour(stick_atoms[i]);
-  element_colours_.SetAtomColours(n_sticks, by_element.data());
-  Connectivity connectivity;
-  connectivity.AddBonds(mol_.get(), sticks, stick_atoms, n_sticks, 0);
-  ConnectivityDraw stick_drawing(connectivity, mol_.get(), obj_, 1, params, global, 0, &element_colours_, {}, "",
-                                 "", 0, 0, 0, 1);
-  return {ribbons, obj_.GetPrimitives().size() - ribbons};
+  n_sticks_ = 0;
+  mol_->GetSelIndex(sticks, stick_atoms, n_sticks_);
+  for (int i = 0; i < n_sticks_; ++i)
+    drawn_.push_back(Cartesian(stick_atoms[i]->x, stick_atoms[i]->y, stick_atoms[i]->z, 1.0));
 
+  // Coloured by the engine's element scheme: hydrogen white and phosphorus orange as the field
+  // shows them, other elements the scheme knows as it has them, the rest its "*" grey.
+  schemes_ = std::make_unique<CColourSchemes>();
+  schemes_->atomtype->SetSchemeString({"*", " C", " O", " N", " S", " H", " P"},
+                                      {"grey", "green", "red", "blue", "yellow", "white", "orange"});
+  schemes_->atomtype->default_colour = RGBReps::GetColourNumber("grey");
+  element_colours_ = std::make_unique<CMolColour>(mol_.get(), sticks, schemes_.get());
+  element_colours_->SetMode(1, 1, 0, -1, 0, nullptr);
+  AtomColourVector* colours = element_colours_->GetAtomColourVector();
+  Connectivity connectivity;
+  connectivity.AddBonds(mol_.get(), sticks, stick_atoms, n_sticks_, main_chain);
+  ConnectivityDraw stick_drawing(connectivity, mol_.get(), obj_, 1, params, global, 0, colours, {}, "",
+                                 "", 0, ribbon_, 0, 0);
+  return {ribbon_pieces_, obj_.GetPrimitives().size() - ribbon_pieces_};
 }
 
 bool Snapshot::WritePicture(std::string const& png) {
-  view_ = FitView(atoms_, n_atoms_);
-  OffScreenBuffer buffer(kWidth, kHeight);
-  if (!buffer.MakeCurrent()) {
+  view_ = FitView(drawn_);
+  buffer_ = std::make_unique<OffScreenBuffer>(kWidth, kHeight);
+  if (!buffer_->MakeCurrent()) {
     std::fprintf(stderr, "ribbon_snapshot: cannot draw into the off-screen buffer\n");
     return false;
   }
   SetUpView(view_);
   obj_.draw(nullptr, 0, 2);  // the opaque pass, no override colour
   glFinish();
-  if (!buffer.Write(png.c_str(), 0, 0, 1)) {
+  if (!buffer_->Write(png.c_str(), 0, 0, 1)) {
     std::fprintf(stderr, "ribbon_snapshot: could not write %s\n", png.c_str());
     return false;
   }
@@ -275,11 +400,12 @@ bool Snapshot::WritePicture(std::string const& png) {
 }
 
 // The camera, light and background of the OpenGL view and the display object's own export,
-// the molecule shifted to the origin. POV-Ray is left-handed and the writers negate z, so the
-// eye at +distance becomes one at -distance.
+// clipped by the picture's view, the molecule shifted to the origin. POV-Ray is left-handed and
+// the writers negate z, so the eye at +distance becomes one at -distance.
 bool Snapshot::WritePovray(std::string const& path) const {
   View const& v = view_;
   Displayobject const& obj = obj_;
+  if (buffer_) buffer_->MakeCurrent();
   std::ofstream out(path);
   if (!out) return false;
   out.imbue(std::locale::classic());
@@ -299,4 +425,3 @@ bool Snapshot::WritePovray(std::string const& path) const {
   out.close();
   return static_cast<bool>(out);
 }
-

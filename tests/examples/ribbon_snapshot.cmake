@@ -12,7 +12,8 @@ endif()
 find_program(QELVO_POVRAY povray)
 if(TARGET ribbon_snapshot AND TARGET pixfile)
   qel_add_gtest(ribbon_snapshot_tests SOURCES ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_test.cpp
-                LINKS pixfile)
+                ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_scene_test.cpp
+                LINKS pixfile ribbon_snapshot_stages)
   target_compile_definitions(ribbon_snapshot_tests PRIVATE
                              RIBBON_SNAPSHOT="$<TARGET_FILE:ribbon_snapshot>"
                              QEL_POVRAY="${QELVO_POVRAY}")

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,7 +21,7 @@ qeltest::CommandRun RunSnapshot(std::string const& output, std::string const& er
 }
 
 // How many pixels differ from the background (the corner pixel), and how many show the helix
-// red, the strand gold and the carbon green of the sticks.
+// red, the strand gold, the carbon green of the sticks and the phosphorus orange.
 struct Look {
   int covered = 0, helix = 0, strand = 0, carbon = 0, phosphorus = 0;
 };
@@ -36,7 +39,7 @@ Look LookAt(image_info image) {
     look.helix += r > 100 && r > 3 * g && r > 3 * b;
     look.strand += r > 120 && g > 0.6 * r && g < 0.95 * r && b < 0.3 * r;
     look.carbon += g > 80 && g > r && g > 1.3 * b && r > 0.5 * g;
-    look.phosphorus += r > 120 && b > 120 && g < 0.6 * r && g < 0.6 * b;
+    look.phosphorus += r > 150 && g > 0.3 * r && g < 0.65 * r && b < 0.2 * r;
   }
   return look;
 }
@@ -72,7 +75,7 @@ TEST(RibbonSnapshot, DrawsTheDefaultEntryAsRibbonsAndSticksAndItsScene) {
 }
 
 // A zinc finger (a helix and a hairpin of strands) with a phosphate in front of it, a ligand
-// that is drawn as sticks in its element colours (phosphorus pink).
+// that is drawn as sticks in its element colours (phosphorus orange).
 TEST(RibbonSnapshot, DrawsALigandAsSticks) {
   std::string const entry = qeltest::ReadFile("/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb");
   ASSERT_FALSE(entry.empty()) << "needs mustang-testdata";
@@ -130,6 +133,94 @@ TEST(RibbonSnapshot, UnwritableFileFailsWithAMessage) {
   EXPECT_NE(qeltest::ReadFile(dir.file("err.txt"))
                 .find("ribbon_snapshot: could not write /nonexistent-directory/scene.png\n"),
             std::string::npos);
+}
+
+std::string DefaultEntryAtoms() {
+  std::string const entry = qeltest::ReadFile("/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb");
+  std::string atoms;
+  for (std::size_t at = 0; at < entry.size();) {
+    std::size_t const end = entry.find('\n', at);
+    std::string const line = entry.substr(at, end - at);
+    if (line.rfind("ATOM", 0) == 0) atoms += line + "\n";
+    at = end == std::string::npos ? entry.size() : end + 1;
+  }
+  return atoms;
+}
+
+TEST(RibbonSnapshot, HelpAndNothingToDraw) {
+  qeltest::TempDir dir;
+  qeltest::CommandRun help = qeltest::RunCommand("'" RIBBON_SNAPSHOT "' --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, "usage: ribbon_snapshot [output.png [coordinates]]\n");
+
+  std::string water;
+  char line[96];
+  for (int i = 0; i < 4; ++i) {
+    std::snprintf(line, sizeof line, "HETATM%5d  O   HOH W%4d    %8.3f%8.3f%8.3f  1.00 20.00           O\n",
+                  i + 1, i + 1, 3.0 * i, 0.0, 0.0);
+    water += line;
+  }
+  qeltest::WriteFile(dir.file("water.pdb"), water + "END\n");
+  qeltest::CommandRun run = RunSnapshot(dir.file("water.png"), dir.file("err.txt"), dir.file("water.pdb"));
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+  EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
+  EXPECT_EQ(qeltest::ReadFile(dir.file("err.txt")),
+            "ribbon_snapshot: " + dir.file("water.pdb") +
+                " holds nothing to draw (no chain and no atom but water)\n");
+}
+
+// The scene takes the picture's name with .pov whatever the case of its .png.
+TEST(RibbonSnapshot, SceneBesideAPictureNamedInCapitals) {
+  qeltest::TempDir dir;
+  qeltest::CommandRun run = RunSnapshot(dir.file("Scene.PNG"), dir.file("err.txt"));
+  ASSERT_EQ(run.status, 0) << qeltest::ReadFile(dir.file("err.txt"));
+  EXPECT_NE(run.out.find("Wrote " + dir.file("Scene.pov") + " ("), std::string::npos) << run.out;
+  EXPECT_FALSE(qeltest::ReadFile(dir.file("Scene.pov")).empty());
+}
+
+// One atom a million kilometres away: bond finding and drawing stay bounded by the atom count
+// (a grid over the molecule's extent would take gigabytes).
+TEST(RibbonSnapshot, AStrayAtomFarAwayCostsLittle) {
+  qeltest::TempDir dir;
+  std::string const atoms = DefaultEntryAtoms();
+  ASSERT_FALSE(atoms.empty()) << "needs mustang-testdata";
+  // mmCIF, since PDB columns cannot hold the coordinate.
+  std::string cif =
+      "data_far\nloop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n"
+      "_atom_site.label_atom_id\n_atom_site.label_alt_id\n_atom_site.label_comp_id\n"
+      "_atom_site.label_asym_id\n_atom_site.label_entity_id\n_atom_site.label_seq_id\n"
+      "_atom_site.pdbx_PDB_ins_code\n_atom_site.segment_id\n_atom_site.cartn_x\n"
+      "_atom_site.cartn_y\n_atom_site.cartn_z\n_atom_site.occupancy\n"
+      "_atom_site.B_iso_or_equiv\n_atom_site.auth_seq_id\n_atom_site.auth_comp_id\n"
+      "_atom_site.auth_asym_id\n_atom_site.auth_atom_id\n_atom_site.pdbx_PDB_model_num\n";
+  int serial = 0;
+  for (std::size_t at = 0; at < atoms.size();) {
+    std::size_t const end = atoms.find('\n', at);
+    std::string const l = atoms.substr(at, end - at);
+    at = end + 1;
+    auto field = [&](std::size_t from, std::size_t n) {
+      std::string f = l.substr(from, n);
+      f.erase(0, f.find_first_not_of(' '));
+      f.erase(f.find_last_not_of(' ') + 1);
+      return f;
+    };
+    std::string const name = field(12, 4), res = field(17, 3), seq = field(22, 4);
+    cif += "ATOM " + std::to_string(++serial) + " " + field(12, 2) + " " + name + " . " + res + " A 1 " +
+           seq + " . . " + field(30, 8) + " " + field(38, 8) + " " + field(46, 8) + " 1 20 " + seq +
+           " " + res + " A " + name + " 1\n";
+  }
+  cif += "HETATM " + std::to_string(++serial) + " C C1 . LIG B 2 . . . 1000000000.000 0.000 0.000 1 20 "
+         "500 LIG B C1 1\n";
+  qeltest::WriteFile(dir.file("far.cif"), cif);
+  struct rusage before {};
+  getrusage(RUSAGE_CHILDREN, &before);
+  qeltest::CommandRun run = RunSnapshot(dir.file("far.png"), dir.file("err.txt"), dir.file("far.cif"));
+  struct rusage after {};
+  getrusage(RUSAGE_CHILDREN, &after);
+  ASSERT_EQ(run.status, 0) << qeltest::ReadFile(dir.file("err.txt"));
+  EXPECT_NE(run.out.find(": 291 atoms"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Bonds: 298 "), std::string::npos) << run.out;
+  EXPECT_LT(after.ru_maxrss, 1024L * 1024L) << "KiB at most of one run";
 }
 
 }  // namespace
