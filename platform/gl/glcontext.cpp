@@ -169,4 +169,12 @@ bool CurrentContext::MakeCurrent() const {
   return true;
 }
 
+ProcAddress GetProcAddress(char const* name) {
+  if (name == nullptr) return nullptr;
+  if (glXGetCurrentContext() != nullptr) {
+    return glXGetProcAddressARB(reinterpret_cast<GLubyte const*>(name));
+  }
+  return eglGetProcAddress(name);
+}
+
 }  // namespace qelgl

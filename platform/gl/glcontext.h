@@ -64,6 +64,11 @@ class QEL_EXPORT CurrentContext {
   void* context_ = nullptr;
 };
 
+// An OpenGL entry point by name: GLX's lookup while a GLX context is current on the thread,
+// else EGL's. Mesa answers every name, so a caller checks the extension string first.
+using ProcAddress = void (*)();
+QEL_EXPORT ProcAddress GetProcAddress(char const* name);
+
 }  // namespace qelgl
 
 #endif

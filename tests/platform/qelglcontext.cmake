@@ -1,5 +1,5 @@
 if(TARGET qelglcontext)
-  find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
+  find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX EGL)
   find_package(X11 REQUIRED)
-  qel_add_deliverable_tests(qelglcontext LINKS qelglcontext OpenGL::GL OpenGL::GLX X11::X11)
+  qel_add_deliverable_tests(qelglcontext LINKS qelglcontext OpenGL::GL OpenGL::GLX OpenGL::EGL X11::X11)
 endif()

@@ -1,4 +1,6 @@
+#include <EGL/egl.h>
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
@@ -154,6 +156,34 @@ TEST(CurrentContext, RecordsAndRestoresTheThreadsContext) {
   EXPECT_EQ(qelgl::CurrentContext::Record().kind(), qelgl::CurrentContext::kNone);
 }
 
+// The looked-up range-elements entry point draws: a quad from four array vertices.
+TEST(ProcAddress, EntryPointFromEGLDraws) {
+  auto t = MakeTarget(8, 8);
+  ASSERT_TRUE(t->MakeCurrent());
+  EXPECT_EQ(qelgl::GetProcAddress(nullptr), nullptr);
+  auto draw_range = reinterpret_cast<PFNGLDRAWRANGEELEMENTSEXTPROC>(
+      qelgl::GetProcAddress("glDrawRangeElementsEXT"));
+  ASSERT_NE(draw_range, nullptr);
+  EXPECT_EQ(reinterpret_cast<void*>(draw_range),
+            reinterpret_cast<void*>(eglGetProcAddress("glDrawRangeElementsEXT")));
+
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColor3f(0.0f, 1.0f, 0.0f);
+  GLfloat const corners[] = {-1, -1, 1, -1, 1, 1, -1, 1};
+  GLuint const indices[] = {0, 1, 2, 3};
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, corners);
+  draw_range(GL_QUADS, 0, 3, 4, GL_UNSIGNED_INT, indices);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glFinish();
+  unsigned char pixel[4] = {0, 0, 0, 0};
+  glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  EXPECT_EQ(pixel[1], 255);
+  EXPECT_EQ(pixel[0], 0);
+  qelgl::CurrentContext().MakeCurrent();
+}
+
 TEST(StereoProbe, NoDisplayMeansNoStereo) {
   ::unsetenv("DISPLAY");
   auto captured = qeltest::Capture([] { EXPECT_EQ(qelgl::StereoVisualAvailable(), 0); });
@@ -273,6 +303,11 @@ TEST_F(GLXDisplayTest, RecordedGLXContextIsCurrentAgainAfterOffScreenDrawing) {
     EXPECT_EQ(qelgl::CurrentContext::Record().kind(), qelgl::CurrentContext::kGLX);
     EXPECT_EQ(ViewportSize(), std::make_pair(40, 30));
   }
+
+  // While the GLX context is current, entry points come from GLX.
+  EXPECT_EQ(reinterpret_cast<void*>(qelgl::GetProcAddress("glDrawRangeElementsEXT")),
+            reinterpret_cast<void*>(glXGetProcAddressARB(
+                reinterpret_cast<GLubyte const*>("glDrawRangeElementsEXT"))));
 
   // A record of nothing current lets go of the GLX context too.
   EXPECT_TRUE(qelgl::CurrentContext().MakeCurrent());

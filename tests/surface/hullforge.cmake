@@ -1,4 +1,8 @@
 qel_add_deliverable_tests(hullforge LINKS hullforge)
+# The drawable surface's tests draw in the primitives' off-screen context and capture feedback.
+if(TARGET hullforge_tests)
+  target_sources(hullforge_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/primitives/glyphcore_support.cpp)
+endif()
 
 if(QELVO_BENCHMARKS AND TARGET hullforge)
   find_package(benchmark REQUIRED)
