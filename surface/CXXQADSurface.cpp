@@ -661,23 +661,16 @@ int CXXQADSurface::cubeTriangles(int index, double level, const double* value,
 
 namespace {
 
-// Exact coordinates as a key; 0 and -0 alike.
-struct Exact {
-  double x, y, z;
-  bool operator==(const Exact& o) const { return x == o.x && y == o.y && z == o.z; }
-};
-struct ExactHash {
-  size_t operator()(const Exact& e) const {
-    auto bits = [](double v) {
-      v = v == 0.0 ? 0.0 : v;
-      std::uint64_t b;
-      std::memcpy(&b, &v, sizeof b);
-      return b;
-    };
-    std::uint64_t h = bits(e.x) * 0x9E3779B97F4A7C15ull;
-    h ^= bits(e.y) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-    h ^= bits(e.z) + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
-    return static_cast<size_t>(h);
+// A contour vertex is named by where it lies on the grid: on a grid point (the interpolation
+// put it on a corner) or inside a grid edge, the edge named by its lower end and its axis.
+// Neighbouring cubes name a shared vertex alike, though they interpolate the edge from opposite
+// ends and may reach positions a few units in the last place apart: one vertex is made for it,
+// so the mesh has no seams.
+struct GridPlace {
+  int u0, v0, w0;   // the grid range's lower corner
+  std::int64_t nv, nw;  // points per v and w line, the plane beyond the range included
+  std::int64_t Point(int u, int v, int w) const {
+    return ((std::int64_t(u - u0) * nv + (v - v0)) * nw + (w - w0)) * 4;
   }
 };
 
@@ -689,12 +682,12 @@ int CXXQADSurface::contourMap(double level) {
   cubeVertices.reserve(12);
   clipper::Coord_orth edgeVertices[12];
   int triangles[5][3];
-  // Newest vertex at each exact position; a match older than the window is no match.
-  std::unordered_map<Exact, int, ExactHash> newest;
-  int windowStart = 0, endOfPrevious = static_cast<int>(theVertices.size());
+  // The vertex made for each grid place.
+  std::unordered_map<std::int64_t, int> made;
   // The map's values on planes u and u + 1, read once per plane rather than per corner.
   int const v0 = theRange.min().v(), w0 = theRange.min().w();
   int const nv = theRange.max().v() - v0 + 2, nw = theRange.max().w() - w0 + 2;
+  GridPlace const place{theRange.min().u(), v0, w0, nv, nw};
   std::vector<double> lower(static_cast<size_t>(nv) * nw), upper(lower.size());
   auto readPlane = [&](int u, std::vector<double>& plane) {
     clipper::Xmap_base::Map_reference_coord ix(theDistanceMap);
@@ -738,27 +731,39 @@ int CXXQADSurface::contourMap(double level) {
         cubeVertices.clear();
         int const n = cubeTriangles(index, level, value, position, edgeVertices, cubeVertices,
                                     triangles);
+        // The places of the cut edges' vertices, in the cube's list order (ascending edges),
+        // by the rule coordOrthInterp places them with.
+        std::int64_t places[12];
+        int cut = 0;
+        for (int e = 0; e < 12; ++e) {
+          if (!(edgeTable[index] & (1 << e))) continue;
+          int const a = kEdgeCorners[e][0], b = kEdgeCorners[e][1];
+          int corner = -1;
+          if (std::fabs(level - value[a]) < 0.00000001) corner = a;
+          else if (std::fabs(level - value[b]) < 0.00000001) corner = b;
+          else if (std::fabs(value[a] - value[b]) < 0.00000001) corner = a;
+          if (corner >= 0) {
+            places[cut++] = place.Point(u + kStep[corner][0], v + kStep[corner][1],
+                                        w + kStep[corner][2]) + 3;
+          } else {
+            int const low = std::min(a, b, [](int x, int y) {
+              return kStep[x][0] + kStep[x][1] + kStep[x][2] < kStep[y][0] + kStep[y][1] + kStep[y][2];
+            });
+            int const high = low == a ? b : a;
+            int const axis = kStep[high][0] != kStep[low][0] ? 0 : kStep[high][1] != kStep[low][1] ? 1 : 2;
+            places[cut++] = place.Point(u + kStep[low][0], v + kStep[low][1], w + kStep[low][2]) + axis;
+          }
+        }
         for (int t = 0; t < n; ++t) {
           for (int c = 0; c < 3; ++c) {
-            const clipper::Coord_orth& candidate = cubeVertices[triangles[t][c]];
-            Exact const key{candidate.x(), candidate.y(), candidate.z()};
-            auto found = newest.find(key);
-            int vertex;
-            if (found != newest.end() && found->second >= windowStart) {
-              vertex = found->second;
-            } else {
-              vertex = static_cast<int>(theVertices.size());
-              theVertices.push_back(candidate);
-              newest[key] = vertex;
-            }
-            theTriangles.push_back(vertex);
+            int const slot = triangles[t][c];
+            auto const found = made.emplace(places[slot], static_cast<int>(theVertices.size()));
+            if (found.second) theVertices.push_back(cubeVertices[slot]);
+            theTriangles.push_back(found.first->second);
           }
         }
       }
     }
-    // While plane u + 1 is contoured the search reaches back to the vertices of plane u.
-    windowStart = endOfPrevious;
-    endOfPrevious = static_cast<int>(theVertices.size());
   }
   return 0;
 }

@@ -160,6 +160,34 @@ TEST(GridSurface, InterpolationCases) {
   EXPECT_EQ(g->compareVertices(c1, c3), 0);
 }
 
+// Every edge of the mesh, as built, belongs to two triangles that run along it in opposite
+// directions, or to four (two pairs) where the contour has a saddle; triangles with a repeated
+// corner enclose nothing and are passed over.
+void ExpectClosed(CXXQADSurface const& g) {
+  const std::vector<int>& triangles = g.getTriangles();
+  std::map<std::pair<int, int>, int> directed;
+  int used = 0;
+  for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+    int const c[3] = {triangles[t], triangles[t + 1], triangles[t + 2]};
+    if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) continue;
+    ++used;
+    for (int k = 0; k < 3; ++k) ++directed[{c[k], c[(k + 1) % 3]}];
+  }
+  ASSERT_GT(used, 0);
+  int open = 0, saddles = 0;
+  for (const auto& e : directed) {
+    if (e.first.first > e.first.second) continue;
+    auto const back = directed.find({e.first.second, e.first.first});
+    int const reverse = back == directed.end() ? 0 : back->second;
+    if (e.second == 2 && reverse == 2) ++saddles;
+    else if (!(e.second == 1 && reverse == 1)) ++open;
+  }
+  for (const auto& e : directed)
+    if (e.first.first > e.first.second && directed.find({e.first.second, e.first.first}) == directed.end())
+      ++open;
+  EXPECT_EQ(open, 0) << "of " << directed.size() / 2 << " edges, " << saddles << " at saddles";
+}
+
 TEST(GridSurface, OneAtomOnItsSphere) {
   Grid one({{1, 2, 3}});
   double const spacing = 0.4;
@@ -183,24 +211,8 @@ TEST(GridSurface, OneAtomOnItsSphere) {
   const auto& triangles = g->getTriangles();
   EXPECT_GT(std::count(triangles.begin(), triangles.end(), 0), 1);
   for (int t : triangles) ASSERT_LT(t, static_cast<int>(vertices.size()));
-  // Neighbouring cubes interpolate a shared edge from opposite ends, so its two vertices may
-  // differ in the last bits; welded to 1e-7 the surface is closed, every edge in two triangles.
-  std::map<std::tuple<long, long, long>, int> welded;
-  std::vector<int> id(vertices.size());
-  for (size_t v = 0; v < vertices.size(); ++v) {
-    const auto& p = vertices[v];
-    auto const key = std::make_tuple(std::lround(p.x() * 1e7), std::lround(p.y() * 1e7),
-                                     std::lround(p.z() * 1e7));
-    id[v] = welded.emplace(key, static_cast<int>(v)).first->second;
-  }
-  std::map<std::pair<int, int>, int> edges;
-  for (size_t t = 0; t < triangles.size(); t += 3) {
-    for (int k = 0; k < 3; ++k) {
-      int const a = id[triangles[t + k]], b = id[triangles[t + (k + 1) % 3]];
-      ++edges[{std::min(a, b), std::max(a, b)}];
-    }
-  }
-  for (const auto& e : edges) EXPECT_EQ(e.second, 2);
+  // Closed as built, every edge in two triangles of opposite winding.
+  ExpectClosed(*g);
   EXPECT_EQ(out.find("On dear"), std::string::npos);
 
   // Far outside every value is 0, below the level; at the centre every value is above it.
@@ -449,6 +461,28 @@ TEST(GridSurface, EmptySelection) {
   EXPECT_NE(out.find("...Done 0 0 found\n"), std::string::npos);
   EXPECT_NE(out.find("Number of Torus segments was 0 "), std::string::npos);
   EXPECT_NE(out.find("Off to calculate averaged normals......Done "), std::string::npos);
+}
+
+// A real fragment: where neighbouring cubes reach a shared edge's vertex from opposite ends it is
+// one vertex, so the mesh has no seam.
+TEST(GridSurface, ZincFingerIsClosedAsBuilt) {
+  mmdb::InitMatType();
+  mmdb::Manager manager;
+  ASSERT_EQ(manager.ReadCoorFile("/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb"), 0)
+      << "needs mustang-testdata";
+  int const all = manager.NewSelection();
+  manager.Select(all, mmdb::STYPE_ATOM, "/*/*/*/*", mmdb::SKEY_NEW);
+  for (double spacing : {0.5, 0.37}) {
+    std::unique_ptr<CXXQADSurface> g;
+    qeltest::Capture([&] { g = std::make_unique<CXXQADSurface>(&manager, all, kProbe, spacing); });
+    ASSERT_GT(g->getTriangles().size(), 3000u);
+    ExpectClosed(*g);
+    // No two vertices at one position, nor within a hundred-millionth of an angstrom.
+    std::set<std::tuple<long, long, long>> near;
+    for (const auto& p : g->getVertices())
+      near.insert({std::lround(p.x() * 1e8), std::lround(p.y() * 1e8), std::lround(p.z() * 1e8)});
+    EXPECT_EQ(near.size(), g->getVertices().size()) << spacing;
+  }
 }
 
 TEST(GridSurface, ZincFingerIsFinite) {
