@@ -138,7 +138,14 @@ bool CXXNewHood::doesNotContainDrawable(const CXXNewHood& hood) {
 
 void CXXNewHood::triangulateAsRegularHoodInto(CXXSurface* target, double delta,
                                               const CXXSphereElement* unitSphere) const {
-  CXXSphereElement contact(*unitSphere);
+  CXXSphereElement contact;
+  triangulateAsRegularHoodInto(target, delta, unitSphere, contact);
+}
+
+void CXXNewHood::triangulateAsRegularHoodInto(CXXSurface* target, double delta,
+                                              const CXXSphereElement* unitSphere,
+                                              CXXSphereElement& contact) const {
+  contact = *unitSphere;
   contact.scaleBy(theRadius);
   contact.translateBy(theCentre);
   contact.setAtom(theAtom);

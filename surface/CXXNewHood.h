@@ -56,6 +56,11 @@ class QEL_EXPORT CXXNewHood {
   // contact patch trimmed from a copy of the unit sphere, then the re-entrant patches.
   void triangulateAsRegularHoodInto(CXXSurface* target, double delta,
                                     const CXXSphereElement* unitSphere) const;
+  // The same with the contact patch built in `contact`, whose storage a caller working atom by
+  // atom keeps from one atom to the next.
+  void triangulateAsRegularHoodInto(CXXSurface* target, double delta,
+                                    const CXXSphereElement* unitSphere,
+                                    CXXSphereElement& contact) const;
   // Entries 0 .. n - 1: a probe-position neighbourhood around each node that starts an arc and
   // has a crossing circle, cut by the probe spheres of the others.
   void identifyNodeHoods(std::map<int, CXXNewHood>& hoods) const;

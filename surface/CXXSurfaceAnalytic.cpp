@@ -112,7 +112,18 @@ int CXXSurface::calculateFromAtoms(CMMDBManager* manager, int selHnd, int contex
   }
 
   CXXSphereElement const unitSphere(CXXCoord(0.0, 0.0, 0.0, 0.0), 1.0, delta);
+  // The contact patch and the piece keep their storage from one atom to the next; once the
+  // first atoms show the surface's size per atom, its lists take room for all of it, rather
+  // than moving every vertex record each time they double.
+  CXXSphereElement contact;
+  CXXSurface piece;
+  int constexpr kSampled = 64;
   for (int i = 0; i < n; ++i) {
+    if (i == kSampled) {
+      double const share = double(n) / kSampled * 1.1;
+      vertexList.reserve(static_cast<size_t>(share * vertexList.size()));
+      triangleList.reserve(static_cast<size_t>(share * triangleList.size()));
+    }
     if (i % 100 == 0 || i == n - 1) {
       std::ostringstream s;
       s.imbue(std::locale::classic());
@@ -128,8 +139,7 @@ int CXXSurface::calculateFromAtoms(CMMDBManager* manager, int selHnd, int contex
     for (int j : neighbours[i]) hood.addAtom(context[j], contextRadii[j]);
     hood.findSegments();
     if (CXXNewHood::doesNotContainDrawable(hood)) continue;
-    CXXSurface piece;
-    hood.triangulateAsRegularHoodInto(&piece, delta, &unitSphere);
+    hood.triangulateAsRegularHoodInto(&piece, delta, &unitSphere, contact);
     piece.compress(0.005);
     appendTaking(piece);
   }
