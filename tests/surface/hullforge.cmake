@@ -26,3 +26,9 @@ if(TARGET hullforge)
            COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/fftw_precision_check.sh ${_fftw_libs}
                    ${QELVO_CLIPPER_CORE})
 endif()
+
+if(QELVO_BENCHMARKS AND TARGET hullforge)
+  add_executable(hullforge_poisson_bench ${CMAKE_CURRENT_LIST_DIR}/bench_hullforge_poisson.cpp)
+  qel_target_defaults(hullforge_poisson_bench)
+  target_link_libraries(hullforge_poisson_bench PRIVATE hullforge qeltestharness benchmark::benchmark)
+endif()

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,30 @@ inline std::string Thrown(const std::function<void()>& f) {
     }
   });
   return text;
+}
+
+// What f printed and what CXXException it threw (its message and Report's newline, or
+// "nothing thrown"), the message not part of the output.
+struct Outcome {
+  std::string out;
+  std::string thrown;
+};
+inline Outcome Attempt(const std::function<void()>& f) {
+  std::optional<CXXException> caught;
+  Outcome o;
+  o.out = qeltest::Capture([&] {
+            try {
+              f();
+            } catch (CXXException& e) {
+              caught.emplace(e);
+            }
+          }).out;
+  o.thrown = caught ? qeltest::Capture([&] { caught->Report(); }).out : "nothing thrown";
+  return o;
+}
+
+inline bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // Runs the test in a fresh temporary working directory, for the dump files written there.
