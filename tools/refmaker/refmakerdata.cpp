@@ -368,20 +368,21 @@ double CRefmakerIndex::getAtomRadius(mmdb::PAtom atom) {
   return mmdb::getVdWaalsRadius(atom ? atom->element : "");
 }
 
-void CRefmakerIndex::listEntries() {
+int CRefmakerIndex::listEntries() {
   if (directory.empty()) {
     std::printf(" *** reference not initialized\n");
-    return;
+    return -1;
   }
   int rc = loadIndex();
   if (rc != 0) {
     std::printf(" *** cannot read the reference index (%i)\n", rc);
-    return;
+    return rc;
   }
   std::printf("\n  Total %i entries in the reference.\n\n", nEntries);
   for (int i = 0; i < nEntries; i++)
     std::printf(" %5i. '%s'  %2i %5i\n", i + 1, entries[i].code, entries[i].classId,
                 entries[i].symmetryNumber);
+  return 0;
 }
 
 void CRefmakerIndex::SortIndex() {

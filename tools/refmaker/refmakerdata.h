@@ -130,8 +130,9 @@ class QEL_EXPORT CRefmakerIndex {
   SAtmRefData* getAtmRefData(mmdb::PAtom atom);
   // The reference radius of the atom, else the van der Waals radius of its element.
   double getAtomRadius(mmdb::PAtom atom);
-  // Prints the index (it loads the index itself).
-  void listEntries();
+  // Prints the index (it loads the index itself): 0, or -1 without a directory, or the
+  // failing result of loadIndex.
+  int listEntries();
 
   // Before writing: sort the entries by code, warn of repeated codes and atoms, and of ASP
   // class ids out of range. The checks change nothing.
