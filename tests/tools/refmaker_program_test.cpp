@@ -110,6 +110,7 @@ TEST_F(RefProgram, InputThatCannotBeReadLeavesTheReferenceAlone) {
     std::string message;
   } const cases[] = {
       {in.file("missing.cif"), "\n *** error: cannot open file\n     '" + in.file("missing.cif") + "'\n"},
+      {in.path(), "\n *** error: cannot open file\n     '" + in.path() + "'\n"},
       {in.file("abc%idef"), "\n *** error: cannot open file\n     '" + in.file("abc0def") + "'\n"},
       {in.file("abc%sdef"), "\n *** error: bad file name pattern\n     '" + in.file("abc%sdef") + "'\n"},
       {in.file("abc%n"), "\n *** error: bad file name pattern\n     '" + in.file("abc%n") + "'\n"},

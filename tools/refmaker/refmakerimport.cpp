@@ -1,6 +1,8 @@
 // The build of a reference: compounds read from mmCIF files, completed from the structure
 // database, sorted, checked and written.
 
+#include <sys/stat.h>
+
 #include <mmdb2/mmdb_tables.h>
 
 #include <cstdio>
@@ -307,6 +309,9 @@ namespace {
 
 // Reads every data block of one file into the index. False when the file cannot be opened.
 bool readFile(CRefmakerIndex& index, const std::string& path, int& capacity) {
+  // A folder opens for reading but never reports its end.
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   mmdb::io::File f;
   f.assign(path.c_str(), true, false);
   if (!f.reset(true)) return false;
