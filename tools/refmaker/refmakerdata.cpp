@@ -1,0 +1,540 @@
+#include "tools/refmaker/refmakerdata.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mmdb2/mmdb_tables.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char kIndexFile[] = "refmaker.idx";
+const char kDataFile[] = "refmaker.rdt";
+
+// Copies at most n-1 characters and zero-fills the rest of the n-byte field.
+void copyField(char* dest, const char* src, std::size_t n) {
+  std::memset(dest, 0, n);
+  if (src) std::strncpy(dest, src, n - 1);
+}
+
+bool readRaw(mmdb::io::File& f, void* buf, int n) {
+  return int(f.ReadFile(buf, mmdb::word(n))) == n;
+}
+
+// Length of an open file, -1 when it cannot be told.
+long long openFileBytes(mmdb::io::File& f) {
+  FILE* h = f.GetHandle();
+  struct stat st;
+  if (!h || fstat(fileno(h), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
+std::string withSlash(const char* dir) {
+  std::string d = dir ? dir : "";
+  if (d.empty() || d.back() != '/') d += '/';
+  return d;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- SAtmRefData
+
+void SAtmRefData::allocRefData(const char* atomName, const char* oldAtomName) {
+  copyField(name, atomName, sizeof(name));
+  copyField(oldName, oldAtomName, sizeof(oldName));
+  radius = 0.0;
+  refASA = 0.0;
+  asp = 0.0;
+  aspId = 0;
+}
+
+void SAtmRefData::write(mmdb::io::File& f) const {
+  f.WriteFile(name, 5);
+  f.WriteFile(oldName, 5);
+  double v = radius;
+  f.WriteFloat(&v);
+  v = refASA;
+  f.WriteFloat(&v);
+  v = asp;
+  f.WriteFloat(&v);
+  int id = aspId;
+  f.WriteInt(&id);
+}
+
+bool SAtmRefData::read(mmdb::io::File& f) {
+  bool ok = readRaw(f, name, 5) && readRaw(f, oldName, 5) && f.ReadFloat(&radius) &&
+            f.ReadFloat(&refASA) && f.ReadFloat(&asp) && f.ReadInt(&aspId);
+  name[4] = 0;
+  oldName[4] = 0;
+  return ok;
+}
+
+// ---------------------------------------------------------------- CRefmakerData
+
+CRefmakerData::CRefmakerData() : atoms(nullptr) { InitRefmakerData(); }
+
+CRefmakerData::~CRefmakerData() { FreeMemory(); }
+
+void CRefmakerData::InitRefmakerData() {
+  std::memset(code, 0, sizeof(code));
+  std::memset(refName, 0, sizeof(refName));
+  classId = 0;
+  symmetryNumber = 1;
+  nAtoms = 0;
+  atoms = nullptr;
+}
+
+void CRefmakerData::FreeMemory() {
+  delete[] atoms;
+  atoms = nullptr;
+  nAtoms = 0;
+}
+
+SAtmRefData* CRefmakerData::getAtmRefData(const char* atomName) {
+  if (!atomName || !atoms) return nullptr;
+  int lo = 0, hi = nAtoms - 1;
+  while (lo <= hi) {
+    int mid = lo + (hi - lo) / 2;
+    int c = std::strcmp(atoms[mid].name, atomName);
+    if (c == 0) return &atoms[mid];
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  for (int i = 0; i < nAtoms; i++)
+    if (std::strcmp(atoms[i].oldName, atomName) == 0) return &atoms[i];
+  return nullptr;
+}
+
+void CRefmakerData::SortAtoms() {
+  for (int i = 0; i < nAtoms; i++)
+    for (int j = i + 1; j < nAtoms; j++)
+      if (std::strcmp(atoms[j].name, atoms[i].name) < 0) {
+        SAtmRefData t = atoms[i];
+        atoms[i] = atoms[j];
+        atoms[j] = t;
+      }
+}
+
+void CRefmakerData::write(mmdb::io::File& f) const {
+  f.WriteFile(code, 4);
+  f.WriteFile(refName, 4);
+  int v = classId;
+  f.WriteInt(&v);
+  v = symmetryNumber;
+  f.WriteInt(&v);
+  v = nAtoms;
+  f.WriteInt(&v);
+  for (int i = 0; i < nAtoms; i++) atoms[i].write(f);
+}
+
+bool CRefmakerData::read(mmdb::io::File& f, long long maxBytes) {
+  FreeMemory();
+  int n = 0;
+  bool ok = readRaw(f, code, 4) && readRaw(f, refName, 4) && f.ReadInt(&classId) &&
+            f.ReadInt(&symmetryNumber) && f.ReadInt(&n);
+  code[3] = 0;
+  if (!ok || n < 0 ||
+      CRefmakerIndex::RecordHeadSize + static_cast<long long>(n) * CRefmakerIndex::AtomRecordSize >
+          maxBytes)
+    return false;
+  if (n > 0) {
+    atoms = new SAtmRefData[n];
+    nAtoms = n;
+    for (int i = 0; i < n; i++)
+      if (!atoms[i].read(f)) {
+        FreeMemory();
+        return false;
+      }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- SRefmakerEntry
+
+void SRefmakerEntry::Init() {
+  std::memset(code, 0, sizeof(code));
+  classId = 0;
+  symmetryNumber = 1;
+  offset = 0;
+  data = nullptr;
+}
+
+void SRefmakerEntry::FreeMemory() {
+  delete data;
+  data = nullptr;
+}
+
+void SRefmakerEntry::Copy(const SRefmakerEntry& other) {
+  std::memcpy(code, other.code, sizeof(code));
+  classId = other.classId;
+  symmetryNumber = other.symmetryNumber;
+  offset = other.offset;
+  data = other.data;
+}
+
+void SRefmakerEntry::swap(SRefmakerEntry& other) {
+  SRefmakerEntry t;
+  t.Copy(*this);
+  Copy(other);
+  other.Copy(t);
+}
+
+void SRefmakerEntry::write(mmdb::io::File& f) const {
+  f.WriteFile(code, 4);
+  int v = classId;
+  f.WriteInt(&v);
+  v = symmetryNumber;
+  f.WriteInt(&v);
+  long o = offset;
+  f.WriteLong(&o);
+}
+
+bool SRefmakerEntry::read(mmdb::io::File& f) {
+  bool ok = readRaw(f, code, 4) && f.ReadInt(&classId) && f.ReadInt(&symmetryNumber) &&
+            f.ReadLong(&offset);
+  code[3] = 0;
+  return ok;
+}
+
+// ---------------------------------------------------------------- CRefmakerIndex
+
+CRefmakerIndex::CRefmakerIndex()
+    : nEntries(0),
+      entries(nullptr),
+      file(4096),
+      lastData(nullptr),
+      state(0),
+      dataBytes_(0),
+      allocated_(0) {}
+
+CRefmakerIndex::~CRefmakerIndex() {
+  closeData();
+  FreeIndex();
+}
+
+void CRefmakerIndex::FreeIndex() {
+  for (int i = 0; i < allocated_; i++) entries[i].FreeMemory();
+  delete[] entries;
+  entries = nullptr;
+  nEntries = 0;
+  allocated_ = 0;
+  lastData = nullptr;
+}
+
+void CRefmakerIndex::allocMREntries(int& capacity) {
+  if (nEntries < capacity && nEntries < allocated_) return;
+  int grown = nEntries + 1000;
+  SRefmakerEntry* e = new SRefmakerEntry[grown];
+  for (int i = 0; i < nEntries; i++) e[i].Copy(entries[i]);
+  for (int i = nEntries; i < grown; i++) e[i].Init();
+  // Slots beyond the valid ones keep no record while the capacity is reached.
+  for (int i = nEntries; i < allocated_; i++) entries[i].FreeMemory();
+  delete[] entries;
+  entries = e;
+  allocated_ = grown;
+  capacity = grown;
+}
+
+void CRefmakerIndex::assign(const char* dir) {
+  closeData();
+  FreeIndex();
+  directory = withSlash(dir);
+  state = 0;
+}
+
+bool CRefmakerIndex::read(mmdb::io::File& f, long long fileBytes) {
+  FreeIndex();
+  int n = 0;
+  if (!f.ReadInt(&n) || n < 0 || 4 + static_cast<long long>(n) * EntrySize > fileBytes)
+    return false;
+  if (n == 0) return true;
+  entries = new SRefmakerEntry[n];
+  allocated_ = n;
+  for (int i = 0; i < n; i++) entries[i].Init();
+  for (int i = 0; i < n; i++)
+    if (!entries[i].read(f)) {
+      FreeIndex();
+      return false;
+    }
+  nEntries = n;
+  return true;
+}
+
+int CRefmakerIndex::loadIndex() {
+  FreeIndex();
+  state = 0;
+  if (directory.empty()) return -1;
+  mmdb::io::File f;
+  f.assign((directory + kIndexFile).c_str(), false, true);
+  if (!f.reset(true)) return -2;
+  long long bytes = openFileBytes(f);
+  bool ok = bytes >= 0 && read(f, bytes);
+  f.shut();
+  if (!ok) {
+    FreeIndex();
+    return -3;
+  }
+  state = 1;
+  return 0;
+}
+
+int CRefmakerIndex::openData() {
+  if (state == 2) closeData();
+  int rc = 0;
+  if (directory.empty()) {
+    rc = -1;
+  } else {
+    file.assign((directory + kDataFile).c_str(), false, true);
+    if (!file.reset(true)) {
+      rc = -2;
+    } else {
+      dataBytes_ = openFileBytes(file);
+      if (dataBytes_ < 0) {
+        file.shut();
+        rc = -2;
+      }
+    }
+  }
+  if (rc != 0) {
+    FreeIndex();
+    state = 0;
+    return rc;
+  }
+  state = 2;
+  lastData = nullptr;
+  return 0;
+}
+
+void CRefmakerIndex::closeData() {
+  if (state == 2) {
+    file.shut();
+    state = 3;
+  }
+}
+
+SRefmakerEntry* CRefmakerIndex::getRefmakerEntry(const char* code) {
+  if (!entries || nEntries <= 0) return nullptr;
+  char key[4];
+  alignName(code, key);
+  int lo = 0, hi = nEntries - 1;
+  while (lo <= hi) {
+    int mid = lo + (hi - lo) / 2;
+    int c = std::strcmp(entries[mid].code, key);
+    if (c == 0) return &entries[mid];
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  return nullptr;
+}
+
+CRefmakerData* CRefmakerIndex::getRefmakerData(const char* code) {
+  if (state != 2 || !code) return nullptr;
+  if (lastData && std::strcmp(lastData->code, code) == 0) return lastData;
+  SRefmakerEntry* e = getRefmakerEntry(code);
+  if (!e) return nullptr;
+  if (!e->data) {
+    // offset is unsigned in the file; anything that leaves no room for a record is refused.
+    long long off = static_cast<long long>(e->offset);
+    if (off < 0 || off + RecordHeadSize > dataBytes_ || !file.seek(e->offset)) return nullptr;
+    e->data = new CRefmakerData();
+    if (!e->data->read(file, dataBytes_ - off)) {
+      // Not kept half-read: the next call reads afresh.
+      e->FreeMemory();
+      return nullptr;
+    }
+  }
+  lastData = e->data;
+  return lastData;
+}
+
+SAtmRefData* CRefmakerIndex::getAtmRefData(mmdb::PAtom atom) {
+  if (!atom) return nullptr;
+  CRefmakerData* d = getRefmakerData(atom->GetResName());
+  if (!d) return nullptr;
+  return d->getAtmRefData(atom->name);
+}
+
+double CRefmakerIndex::getAtomRadius(mmdb::PAtom atom) {
+  SAtmRefData* a = getAtmRefData(atom);
+  if (a) return a->radius;
+  return mmdb::getVdWaalsRadius(atom ? atom->element : "");
+}
+
+int CRefmakerIndex::listEntries() {
+  if (directory.empty()) {
+    std::printf(" *** reference not initialized\n");
+    return -1;
+  }
+  int rc = loadIndex();
+  if (rc != 0) {
+    std::printf(" *** cannot read the reference index (%i)\n", rc);
+    return rc;
+  }
+  std::printf("\n  Total %i entries in the reference.\n\n", nEntries);
+  for (int i = 0; i < nEntries; i++)
+    std::printf(" %5i. '%s'  %2i %5i\n", i + 1, entries[i].code, entries[i].classId,
+                entries[i].symmetryNumber);
+  return 0;
+}
+
+void CRefmakerIndex::SortIndex() {
+  for (int i = 0; i < nEntries; i++)
+    for (int j = i + 1; j < nEntries; j++)
+      if (std::strcmp(entries[j].code, entries[i].code) < 0) entries[i].swap(entries[j]);
+}
+
+void CRefmakerIndex::CheckRepeats() {
+  for (int i = 0; i < nEntries; i++)
+    for (int j = i + 1; j < nEntries; j++)
+      if (std::strcmp(entries[i].code, entries[j].code) == 0)
+        std::printf(" *** compound %s is entered more than once.\n", entries[i].code);
+  for (int k = 0; k < nEntries; k++) {
+    CRefmakerData* d = entries[k].data;
+    if (!d) continue;
+    for (int i = 0; i < d->nAtoms; i++)
+      for (int j = i + 1; j < d->nAtoms; j++)
+        if (std::strcmp(d->atoms[i].name, d->atoms[j].name) == 0)
+          std::printf(" *** atom %s in compound %s is entered more than once.\n",
+                      d->atoms[i].name, entries[k].code);
+  }
+}
+
+void CRefmakerIndex::CheckASPRange() {
+  for (int k = 0; k < nEntries; k++) {
+    CRefmakerData* d = entries[k].data;
+    if (!d) continue;
+    for (int i = 0; i < d->nAtoms; i++) {
+      int id = d->atoms[i].aspId;
+      if ((id < 0 || id > 16) && id != -2)
+        std::printf(" *** atom %s in compound %s has wrong ASP Id %i\n", d->atoms[i].name,
+                    entries[k].code, id);
+    }
+  }
+}
+
+void CRefmakerIndex::write(mmdb::io::File& f) const {
+  int n = nEntries;
+  f.WriteInt(&n);
+  for (int i = 0; i < nEntries; i++) entries[i].write(f);
+}
+
+bool CRefmakerIndex::openForWrite(mmdb::io::File& f, const std::string& path) {
+  f.assign(path.c_str(), false, true);
+  return f.rewrite();
+}
+
+namespace {
+
+// A fresh file name in dir beside base, created empty with the permissions a plain create
+// would give, so the renamed file looks like one written in place.
+std::string makeTempName(const std::string& dir, const char* base) {
+  std::string templ = dir + "." + base + ".XXXXXX";
+  int fd = mkstemp(&templ[0]);
+  if (fd < 0) return std::string();
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  close(fd);
+  return templ;
+}
+
+// Flushes and closes; false when anything written did not reach the file.
+bool finish(mmdb::io::File& f) {
+  f.flush();
+  FILE* h = f.GetHandle();
+  bool ok = f.Success() && h && !std::ferror(h);
+  f.shut();
+  return ok;
+}
+
+}  // namespace
+
+int CRefmakerIndex::writeReference(const char* dir) {
+  std::string d = withSlash(dir);
+  std::string dataPath = d + kDataFile;
+  std::string indexPath = d + kIndexFile;
+
+  std::string dataTemp = makeTempName(d, kDataFile);
+  mmdb::io::File df;
+  bool ok = !dataTemp.empty() && openForWrite(df, dataTemp);
+  if (ok) {
+    for (int i = 0; i < nEntries; i++) {
+      entries[i].offset = df.Position();
+      if (entries[i].data) {
+        entries[i].data->write(df);
+      } else {
+        CRefmakerData empty;
+        empty.write(df);
+      }
+    }
+    ok = finish(df);
+  }
+  if (!ok) {
+    if (!dataTemp.empty()) unlink(dataTemp.c_str());
+    std::printf("\n *** cannot write file\n    '%s'\n", dataPath.c_str());
+    return -2;
+  }
+
+  std::string indexTemp = makeTempName(d, kIndexFile);
+  mmdb::io::File xf;
+  ok = !indexTemp.empty() && openForWrite(xf, indexTemp);
+  if (ok) {
+    write(xf);
+    ok = finish(xf);
+  }
+  if (ok) ok = std::rename(dataTemp.c_str(), dataPath.c_str()) == 0;
+  if (ok) ok = std::rename(indexTemp.c_str(), indexPath.c_str()) == 0;
+  if (!ok) {
+    unlink(dataTemp.c_str());
+    if (!indexTemp.empty()) unlink(indexTemp.c_str());
+    std::printf("\n *** cannot write file\n    '%s'\n", indexPath.c_str());
+    return -3;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- free functions
+
+void alignName(const char* name, char aligned[4]) {
+  std::size_t n = name ? std::strlen(name) : 0;
+  const char* tail = n > 3 ? name + (n - 3) : name;
+  std::size_t k = n > 3 ? 3 : n;
+  std::memset(aligned, ' ', 3);
+  if (k) std::memcpy(aligned + (3 - k), tail, k);
+  aligned[3] = 0;
+}
+
+namespace {
+
+struct DefaultASPTable {
+  double v[mmdb::nElementNames];
+  DefaultASPTable() {
+    for (double& x : v) x = 0.05;
+    struct {
+      int z;
+      double asp;
+    } const special[] = {{1, 0.001},   {2, 0.001},   {6, 0.016},   {7, -0.02},   {8, 0.02},
+                         {9, -0.02},   {10, 0.001},  {12, 0.1},    {15, -0.02},  {16, 0.04},
+                         {17, -0.001}, {18, 0.001},  {20, 0.15},   {25, 0.1},    {26, 0.1},
+                         {30, 0.5},    {33, 0.04},   {34, 0.04},   {35, -0.001}, {36, 0.001},
+                         {53, -0.001}, {54, 0.001},  {80, 0.2},    {116, 0.001}, {117, 0.001}};
+    for (auto const& s : special) v[s.z - 1] = s.asp;
+  }
+};
+
+}  // namespace
+
+double getDefaultASP(const char* element) {
+  static DefaultASPTable const table;
+  int z = mmdb::getElementNo(element ? element : "");
+  if (z < 1 || z > mmdb::nElementNames) return 0.0;
+  return table.v[z - 1];
+}
