@@ -148,7 +148,11 @@ void BillBoard::draw(double const*, int) {
   glDisable(GL_CLIP_PLANE1);
   GLint polygon_mode[2] = {GL_FILL, GL_FILL};
   glGetIntegerv(GL_POLYGON_MODE, polygon_mode);
-  if (polygon_mode[0] == GL_LINE) return;
+  if (polygon_mode[0] == GL_LINE) {
+    glEnable(GL_CLIP_PLANE0);
+    glEnable(GL_CLIP_PLANE1);
+    return;
+  }
 
   GLint vp[4];
   glGetIntegerv(GL_VIEWPORT, vp);
@@ -193,7 +197,8 @@ void BillBoard::draw(double const*, int) {
 
   Cartesian const anchor = vertices.empty() ? Cartesian() : vertices[0];
   double const m = anchor.x - 0.5, n = anchor.y - 0.5;
-  double const sw = std::abs(vp[2] - vp[0]), sh = std::abs(vp[3] - vp[1]);
+  // The viewport's own size: one that does not start at 0 (a stereo half) is as wide as it says.
+  double const sw = vp[2], sh = vp[3];
   double const x0 = k * (right - left) * m, y0 = k * (top - bottom) * n;
   double const x1 = k * (right - left) * (m + picture.get_width() * scale_w / sw);
   double const y1 = k * (top - bottom) * (n + picture.get_height() * scale_h / sh);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -170,9 +171,12 @@ TEST_F(BillBoardGL, NothingInLineModeOrWithoutAPicture) {
   glEnable(GL_CLIP_PLANE0);
   glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
   EXPECT_TRUE(Quad(board).empty());
-  EXPECT_FALSE(glyphtest::Enabled(GL_CLIP_PLANE0));
-  EXPECT_FALSE(glyphtest::Enabled(GL_CLIP_PLANE1));
+  // Clipping stays on for the rest of the frame.
+  EXPECT_TRUE(glyphtest::Enabled(GL_CLIP_PLANE0));
+  EXPECT_TRUE(glyphtest::Enabled(GL_CLIP_PLANE1));
   EXPECT_FALSE(Exists("image.png"));
+  glDisable(GL_CLIP_PLANE0);
+  glDisable(GL_CLIP_PLANE1);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   EXPECT_FALSE(Quad(board).empty());
   EXPECT_TRUE(glyphtest::Enabled(GL_CLIP_PLANE0));
@@ -187,6 +191,39 @@ TEST_F(BillBoardGL, NothingInLineModeOrWithoutAPicture) {
   EXPECT_FALSE(glyphtest::Enabled(GL_CLIP_PLANE0));
   EXPECT_FALSE(glyphtest::Enabled(GL_LIGHTING));
   EXPECT_FALSE(Exists("image.png"));
+  glDisable(GL_CLIP_PLANE0);
+  glDisable(GL_CLIP_PLANE1);
+}
+
+// The picture keeps its pixel size at vertex 0's place in any viewport, also one that does not
+// start at the window's left edge (the right half of a side-by-side stereo view).
+TEST_F(BillBoardGL, PixelsAtTheAnchorInAFullAndASplitViewport) {
+  struct Case {
+    int x, y, w, h;
+  } const viewports[] = {{0, 0, 128, 128}, {64, 0, 64, 128}, {0, 0, 64, 128}, {32, 16, 96, 96}};
+  BillBoard board({Cartesian(0.25, 0.25, 0, 1)}, Cartesian(), Picture(10, 10).c_str(), 1);
+  for (Case const& v : viewports) {
+    SCOPED_TRACE(std::to_string(v.x) + " " + std::to_string(v.w));
+    glViewport(0, 0, kPixels, kPixels);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glViewport(v.x, v.y, v.w, v.h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, 1, -1, 1, 1, 10);
+    SimpleBillBoard::SetMatrices();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    board.draw(nullptr, 0);
+    std::vector<unsigned char> screen(kPixels * kPixels * 4);
+    glReadPixels(0, 0, kPixels, kPixels, GL_RGBA, GL_UNSIGNED_BYTE, screen.data());
+    auto red = [&](int x, int y) { return static_cast<int>(screen[(y * kPixels + x) * 4]); };
+    int const x = v.x + v.w / 4, y = v.y + v.h / 4;
+    for (auto [dx, dy] : {std::array<int, 2>{1, 1}, {8, 1}, {1, 8}, {8, 8}})
+      EXPECT_NEAR(red(x + dx, y + dy), 200 * 200 / 255, 1) << dx << "," << dy;  // alpha 200
+    for (auto [dx, dy] : {std::array<int, 2>{-2, 5}, {12, 5}, {5, -2}, {5, 12}})
+      EXPECT_EQ(red(x + dx, y + dy), 0) << dx << "," << dy;
+  }
   glDisable(GL_CLIP_PLANE0);
   glDisable(GL_CLIP_PLANE1);
 }
