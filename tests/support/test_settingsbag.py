@@ -111,6 +111,35 @@ class StoreTest(unittest.TestCase):
                     self.assertEqual(str(caught.exception), STORE_ERROR)
         self.assertEqual(printed(self.store), b"")
 
+    def test_stale_and_made_up_stores_are_refused(self):
+        store = m.new_CParamsManager()
+        m.CParamsManager_SetInt(store, "a", 1)
+        m.delete_CParamsManager(store)
+        text = getattr(store, "this", store)
+        # A live store's address under another number of the same form.
+        live = getattr(self.store, "this", self.store)
+        digits = bytearray(bytes.fromhex(live[1:17]))
+        digits[0] ^= 0x40
+        forged = "_" + digits.hex() + "_p_CParamsManager"
+        calls = [
+            ("SetInt", lambda s: m.CParamsManager_SetInt(s, "a", 2)),
+            ("SetFloat", lambda s: m.CParamsManager_SetFloat(s, "a", 2.0)),
+            ("PrintElements", lambda s: m.CParamsManager_PrintElements(s)),
+            ("delete", m.delete_CParamsManager),
+        ]
+        for name, call in calls:
+            for bad in (store, text, forged):
+                with self.subTest(call=name, bad=bad):
+                    with self.assertRaises(TypeError) as caught:
+                        call(bad)
+                    if name != "PrintElements":
+                        self.assertEqual(str(caught.exception), STORE_ERROR)
+        # Deleting twice is refused each time.
+        for _ in range(2):
+            with self.assertRaises(TypeError):
+                m.delete_CParamsManager(store)
+        self.assertEqual(printed(self.store), b"")
+
     def test_argument_parsing_errors(self):
         with self.assertRaises(TypeError) as caught:
             m.CParamsManager_SetInt(self.store, "a")
