@@ -242,6 +242,7 @@ bool Placeable(CAtom const* atom) {
 CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path) {
   CoordinateReading result;
   std::string text;
+  errno = 0;
   if (!Slurp(path, text)) {
     result.status = -1;
     result.message = "cannot read " + path + ": " + std::strerror(errno ? errno : EIO);

@@ -82,9 +82,11 @@ static int check_layout(const HeaderWords *h, int64_t length, int64_t *header_si
 
 /* The extended header holds symmetry records when its type word (27, "EXTTYP") is "CCP4" or
  * blank and it is whole records long; other writers (electron microscopy's MRCO or FEI blocks,
- * say) put blocks of their own there, which are skipped. */
-static int holds_symmetry_records(Zerv_File *f, int64_t length) {
+ * say) put blocks of their own there, which are skipped. In a skewed map words 26-34 are the
+ * skew rotation, so word 27 is no type word there. */
+static int holds_symmetry_records(Zerv_File *f, int64_t length, int skewed) {
   if (length % ZERV_MAP_SYMOP_LENGTH != 0) return 0;
+  if (skewed) return 1;
   uint8_t type[4] = {0, 0, 0, 0};
   /* The labels are read from where the header words end. */
   const int64_t here = zerv_file_raw_seek(f, 0, SEEK_CUR);
@@ -125,7 +127,7 @@ int parse_mapheader(MapFile *map) {
   map->stats.total = h.stats[2];
   map->spacegroup = h.w23_25[0];
   const int64_t extended = h.w23_25[1];
-  map->symop.size = holds_symmetry_records(f, extended) ? extended : 0;
+  map->symop.size = holds_symmetry_records(f, extended, h.w23_25[2] != 0) ? extended : 0;
   memcpy(map->user_access, h.user, ZERV_MAP_USER_BYTES);
   map->data.header_size = header_size;
   map->stats.total_sq = h.rms;

@@ -85,7 +85,8 @@ TEST_F(CoordinateReadingTest, HugeModelNumbersAreRefusedBeforeAnyModelIsMade) {
       {"past.pdb", "MODEL   100001\n" + kAtom1 + "ENDMDL\n", ": line 1: model number 100001 is above 100000"},
       {"long.pdb", "MODEL 99999999999999999999\n" + kAtom1 + "ENDMDL\n",
        ": line 1: model number 99999999999999999999 is above 100000"},
-      {"huge.cif", Cif("1", "2", "2147483647"), ": line 21: model number 2147483647 is above 100000"},
+      {"huge.cif", Cif("1", "2", "2147483647"), ": line 22: model number 2147483647 is above 100000"},
+      {"past.cif", Cif("1", "2", "100001"), ": line 22: model number 100001 is above 100000"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,10 +97,10 @@ TEST_F(CoordinateReadingTest, HugeModelNumbersAreRefusedBeforeAnyModelIsMade) {
     EXPECT_EQ(r.message, "cannot read " + path + c.message);
     EXPECT_EQ(mol.GetNumberOfModels(), 0);
   }
-  // The bound itself is a model like any other.
+  // The bound itself is a model like any other (a PDB MODEL serial has four columns).
   CMMUTManager mol;
-  EXPECT_EQ(ReadCoordinateFile(mol, Store("bound.pdb", "MODEL   100000\n" + kAtom1 + "ENDMDL\n")).status, 0);
-  EXPECT_EQ(Atoms(mol), 1);
+  EXPECT_EQ(ReadCoordinateFile(mol, Store("bound.cif", Cif("1", "2", "100000"))).status, 0);
+  EXPECT_EQ(Atoms(mol), 2);
 }
 
 TEST_F(CoordinateReadingTest, FilesOtherReadersTakeAreRead) {

@@ -173,10 +173,15 @@ class StoreTest(unittest.TestCase):
                 self.assertEqual(str(caught.exception), message)
 
     def test_print_to_a_native_stream(self):
-        # std::cout, handed over as reference text like a stream from another module.
+        # std::cout, handed over as reference text like a stream from another module, which
+        # enters it as a live object (qelpy::RememberObject).
         libstdcxx = ctypes.CDLL("libstdc++.so.6")
         cout = ctypes.addressof(ctypes.c_char.in_dll(libstdcxx, "_ZSt4cout"))
         stream = "_" + cout.to_bytes(8, "little").hex() + "_p_std__ostream"
+        with self.assertRaises(TypeError):
+            m.CParamsManager_PrintElements(self.store, stream)
+        pyobjref = ctypes.CDLL("libpyobjref.so")
+        pyobjref._ZN5qelpy14RememberObjectEPKv(ctypes.c_void_p(cout))
         m.CParamsManager_SetFloat(self.store, "scale", 0.5)
         m.CParamsManager_SetInt(self.store, "scale", 2)
         out, result = written_to_fd1(lambda: m.CParamsManager_PrintElements(self.store, stream))

@@ -368,6 +368,23 @@ TEST_F(MapTest, MalformedHeadersAreRefused) {
   }
 }
 
+TEST_F(MapTest, SkewedMapsTakeTheirRecordsWhateverWord27Holds) {
+  for (float s12 : {0.0f, 0.25f}) {
+    SCOPED_TRACE(s12);
+    Image image = Header(2, 1, 2, 2);
+    image.Int(24, 160);
+    image.Int(25, 1);
+    image.Real(26, 1.0f);
+    image.Real(27, s12);
+    image.AppendBytes(Padded("X, Y, Z") + Padded("-X, Y+1/2, -Z"));
+    for (int v = 1; v <= 4; v++) image.Append(2, v + 0.5);
+    MapFile* map = OpenImage(image);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(zerv_cmap_num_symop(map), 2);
+    zerv_cmap_close(map);
+  }
+}
+
 // Extended headers of any length that fits are read past; they hold symmetry records only when
 // their type word is "CCP4" or blank and they are whole records long.
 TEST_F(MapTest, ExtendedHeadersOfOtherWritersAreSkipped) {
