@@ -127,7 +127,7 @@ int CContact::Calculate0(int model) {
 int CContact::Calculate(bool byModel) {
   if (!byModel || !molHnd[0] || molHnd[0]->GetNumberOfModels() <= 1) return Calculate0(0);
   int sum = 0;
-  for (int m = 1; m <= molHnd[0]->GetNumberOfModels(); ++m) sum += Calculate0(m);
+  for (long long m = 1; m <= molHnd[0]->GetNumberOfModels(); ++m) sum += Calculate0(m);
   return sum;
 }
 

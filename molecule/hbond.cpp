@@ -211,7 +211,7 @@ int CHBond::Calculate0(int model) {
 int CHBond::Calculate(bool byModel) {
   if (!byModel || !molHnd[0]) return Calculate0(0);
   int status = 0;
-  for (int m = 1; m <= molHnd[0]->GetNumberOfModels(); ++m) {
+  for (long long m = 1; m <= molHnd[0]->GetNumberOfModels(); ++m) {
     int const s = Calculate0(m);
     if (status == 0) status = s;
   }

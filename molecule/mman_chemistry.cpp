@@ -281,7 +281,7 @@ int CMMANManager::SelectSSETermini(int selHnd) {
 int CMMANManager::SelectChainTermini() {
   int const result = NewSelection();
   auto end = [&](CResidue* r) -> CAtom* { return r && isAminoacid(r) ? CarbonCA(r) : nullptr; };
-  for (int m = 1; m <= GetNumberOfModels(); ++m) {
+  for (long long m = 1; m <= GetNumberOfModels(); ++m) {
     CModel* model = GetModel(m);
     if (!model) continue;
     for (int c = 0; c < model->GetNumberOfChains(); ++c) {

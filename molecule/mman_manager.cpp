@@ -13,7 +13,7 @@ namespace mman_detail {
 std::vector<CResidue*> Residues(CMMDBManager& mgr, int model) {
   std::vector<CResidue*> out;
   int const nModels = mgr.GetNumberOfModels();
-  for (int m = 1; m <= nModels; ++m) {
+  for (long long m = 1; m <= nModels; ++m) {
     if (model > 0 && m != model) continue;
     CModel* mdl = mgr.GetModel(m);
     if (!mdl) continue;

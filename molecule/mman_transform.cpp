@@ -387,7 +387,7 @@ int CMMANManager::GenerateTransformedModel(int model, double* values) {
 int CMMANManager::ExcludeOverlappedAtoms(int selHnd, double dist, int model) {
   std::vector<CAtom*> const selected = SelectionAtoms(*this, selHnd);
   std::set<CAtom*> removed;
-  for (int m = 1; m <= GetNumberOfModels(); ++m) {
+  for (long long m = 1; m <= GetNumberOfModels(); ++m) {
     if (model > 0 && m != model) continue;
     std::vector<CAtom*> l;
     for (CAtom* atom : selected)

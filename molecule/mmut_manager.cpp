@@ -7,6 +7,7 @@
 
 #include <mmdb2/mmdb_tables.h>
 
+#include "molecule/coorread.h"
 #include "molecule/mmut_internal.h"
 #include "support/sgtable/sgtable.h"
 #include "support/tinyutil/cnumeric.h"
@@ -65,6 +66,12 @@ int ResidueEntry(const char* name) {
 // directory or the environment happens to offer.
 CMMUTManager::CMMUTManager() { qelsgtable::Attach(this); }
 CMMUTManager::~CMMUTManager() = default;
+
+int CMMUTManager::ReadCoorFile(const char* fileName) {
+  CoordinateReading const reading = ReadCoordinateFile(*this, fileName ? fileName : "");
+  if (!reading.message.empty()) std::fprintf(stderr, "%s\n", reading.message.c_str());
+  return reading.status;
+}
 
 double CMMUTManager::MolWeight(int selHnd) {
   SelectedAtoms const sel = Selected(*this, selHnd);
@@ -282,7 +289,7 @@ int CMMUTManager::PutSelectedAtoms(int selHnd, CMMDBManager* target) {
 
 int CMMUTManager::CopySelection(int selHnd, CMMDBManager* target) {
   int const nModels = GetNumberOfModels();
-  for (int m = 1; m <= nModels; ++m) {
+  for (long long m = 1; m <= nModels; ++m) {
     CModel* model = GetModel(m);
     if (!model) continue;
     CModel* newModel = nullptr;

@@ -19,6 +19,11 @@ class QEL_EXPORT CMMUTManager : public mmdb::Manager {
   CMMUTManager();
   ~CMMUTManager() override;
 
+  // Reads a coordinate file through ReadCoordinateFile (molecule/coorread.h), in place of
+  // mmdb's own reading by name: a refusal or a warning is printed on standard error; the result
+  // is 0 when read, else mmdb's error code or -1.
+  int ReadCoorFile(const char* fileName);
+
   // Composition and mass. An atom whose element the library does not know weighs 0 and is counted
   // in no element entry.
   double MolWeight(int selHnd);

@@ -313,7 +313,7 @@ int CSASArea::Calculate(int model, bool separately) {
   if (model > n) return 1;
   if (!separately) return Calculate0(0);
   int result = 0;
-  for (int m = 1; m <= n; ++m) {
+  for (long long m = 1; m <= n; ++m) {
     result = Calculate0(m);
     n = molHnd[0]->GetNumberOfModels();
   }
@@ -627,7 +627,7 @@ int CSASArea::ResSASArea(int model) {
   else if (model < 0 || n <= 1)
     models.push_back(1);
   else
-    for (int m = 1; m <= n; ++m) models.push_back(m);
+    for (long long m = 1; m <= n; ++m) models.push_back(m);
   for (int m : models) {
     for (CResidue* res : Residues(*mol, m)) {
       double sum = 0.0;
@@ -694,7 +694,7 @@ std::string CSASArea::Print(int model, const std::string& name1, int sel1,
   int const n = mol->GetNumberOfModels();
   std::vector<int> models;
   if (model == 0 && n > 1)
-    for (int m = 1; m <= n; ++m) models.push_back(m);
+    for (long long m = 1; m <= n; ++m) models.push_back(m);
   else if (model < 1)
     models.push_back(1);
   else

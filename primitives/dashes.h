@@ -3,17 +3,23 @@
 
 // The dash patterns shared by the dashed shapes' drawing, pieces and writers (inside glyphcore).
 
+#include <cmath>
 #include <vector>
 
 #include "geometry/cartesian.h"
 
 namespace qeldash {
 
-// The length over the dash length, truncated and made odd (at least 1). A quotient that is not
-// a number or does not fit an int (a vertex that is not finite) counts as one dash.
+// More dashes than this on one shape are beyond any picture, and would only cost time and memory.
+constexpr int kMaxDashes = 10001;
+
+// The length over the dash length, truncated and made odd (at least 1), at most kMaxDashes. A
+// quotient that is not a finite number (a vertex that is not finite, a dash length of 0) counts
+// as one dash.
 inline int DashCount(double length, double dash_length) {
   double const quotient = length / dash_length;
-  if (!(quotient >= 0.0 && quotient < 2147483647.0)) return 1;
+  if (!(quotient >= 0.0) || std::isinf(quotient)) return 1;
+  if (quotient >= kMaxDashes) return kMaxDashes;
   int c = static_cast<int>(quotient);
   if (c % 2 == 0) ++c;
   return c;

@@ -1,5 +1,6 @@
 /* The 1024-byte map header: reading, checking and writing its 56 words. */
 
+#include <stdio.h>
 #include <string.h>
 
 #include "xtalfiles/cmap_private.h"
@@ -63,7 +64,7 @@ static int check_layout(const HeaderWords *h, int64_t length, int64_t *header_si
   int nsymbt = h->w23_25[1];
   if (nc <= 0 || nr <= 0 || ns <= 0) return CMAP_E_NOHEADER;
   if (item_size_of(mode) == 0) return CMAP_E_NOHEADER;
-  if (nsymbt < 0 || nsymbt % ZERV_MAP_SYMOP_LENGTH != 0) return CMAP_E_NOHEADER;
+  if (nsymbt < 0) return CMAP_E_NOHEADER;
   int64_t offset = ZERV_MAP_HEADER_BYTES + (int64_t)nsymbt;
   int64_t section = mul_add((int64_t)nc * nr, item_size_of(mode), 0);
   int64_t end = section < 0 ? -1 : mul_add(ns, section, offset);
@@ -77,6 +78,25 @@ static int check_layout(const HeaderWords *h, int64_t length, int64_t *header_si
     if (with >= 0 && with <= length) *header_size = extra;
   }
   return 0;
+}
+
+/* The extended header holds symmetry records when its type word (27, "EXTTYP") is "CCP4" or
+ * blank and it is whole records long; other writers (electron microscopy's MRCO or FEI blocks,
+ * say) put blocks of their own there, which are skipped. In a skewed map words 26-34 are the
+ * skew rotation, so word 27 is no type word there. */
+static int holds_symmetry_records(Zerv_File *f, int64_t length, int skewed) {
+  if (length % ZERV_MAP_SYMOP_LENGTH != 0) return 0;
+  if (skewed) return 1;
+  uint8_t type[4] = {0, 0, 0, 0};
+  /* The labels are read from where the header words end. */
+  const int64_t here = zerv_file_raw_seek(f, 0, SEEK_CUR);
+  const int read = here >= 0 && zerv_file_raw_seek(f, 104, SEEK_SET) >= 0 && zerv_file_readchar(f, type, 4) == 4;
+  if (here >= 0) zerv_file_raw_seek(f, here, SEEK_SET);
+  if (!read) return 0;
+  if (memcmp(type, "CCP4", 4) == 0) return 1;
+  for (int i = 0; i < 4; i++)
+    if (type[i] != ' ' && type[i] != '\0') return 0;
+  return 1;
 }
 
 int parse_mapheader(MapFile *map) {
@@ -106,7 +126,8 @@ int parse_mapheader(MapFile *map) {
   map->stats.max = h.stats[1];
   map->stats.total = h.stats[2];
   map->spacegroup = h.w23_25[0];
-  map->symop.size = h.w23_25[1];
+  const int64_t extended = h.w23_25[1];
+  map->symop.size = holds_symmetry_records(f, extended, h.w23_25[2] != 0) ? extended : 0;
   memcpy(map->user_access, h.user, ZERV_MAP_USER_BYTES);
   map->data.header_size = header_size;
   map->stats.total_sq = h.rms;
@@ -120,7 +141,7 @@ int parse_mapheader(MapFile *map) {
   }
   zerv_file_setmode(f, (int)map->data_mode);
   map->symop.offset = ZERV_MAP_HEADER_BYTES;
-  map->data.offset = ZERV_MAP_HEADER_BYTES + map->symop.size;
+  map->data.offset = ZERV_MAP_HEADER_BYTES + extended;
   cmap_update_sizes(map);
   map->data.number = map->map_dim[2];
   map->symop.number = (int)(map->symop.size / ZERV_MAP_SYMOP_LENGTH);

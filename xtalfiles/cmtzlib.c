@@ -930,8 +930,14 @@ static void write_symmetry(HeaderWriter *w, const MTZ *mtz) {
     int length = (int)strnlen(sym->spacegroup_name, MTZ_SPACEGROUP_NAME_LENGTH);
     while (length > 0 && sym->spacegroup_name[length - 1] == ' ') length--;
     snprintf(name, sizeof name, "'%.*s'", length, sym->spacegroup_name);
+    /* A blank point-group name would leave the record a token short, which no reader takes: it
+     * is written as an empty quoted name, read back as empty. */
+    const char *pointgroup = sym->pointgroup_name;
+    int blank = 1;
+    for (int i = 0; i < MTZ_POINTGROUP_NAME_LENGTH && pointgroup[i]; i++)
+      if (pointgroup[i] != ' ') blank = 0;
     RECORD(w, 50, "SYMINF %3d %2d %c %5d %22s %5s", sym->nsym, sym->nsym_primitive, sym->lattice_type,
-           sym->spacegroup_num, name, sym->pointgroup_name);
+           sym->spacegroup_num, name, blank ? "''" : pointgroup);
   }
   int nsym = sym->nsym < MTZ_MAX_SYMOPS ? sym->nsym : MTZ_MAX_SYMOPS;
   for (int i = 0; i < nsym; i++) {

@@ -65,7 +65,7 @@ std::vector<CAtom*> SelectedAtoms(CMMDBManager* mol, int sel) {
 // ranges carry no model.
 int ModelOf(CMMDBManager* mol, const char* chain, int seqNum, const char* insCode) {
   if (!mol) return 1;
-  for (int i = 1; i <= mol->GetNumberOfModels(); ++i) {
+  for (long long i = 1; i <= mol->GetNumberOfModels(); ++i) {
     CModel* model = mol->GetModel(i);
     if (model && model->GetResidue(chain, seqNum, insCode)) return model->GetSerNum();
   }

@@ -90,6 +90,7 @@ PyObject* DeleteContact(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, "O:delete_SContact", &object)) return nullptr;
   Contact* c = nullptr;
   if (Handle(object, contact_type, &c) < 0) return nullptr;
+  qelpy::ForgetObject(c);
   delete c;
   Py_RETURN_NONE;
 }
@@ -173,6 +174,7 @@ PyObject* DeleteManager(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, "O:delete_CMMDBManager", &object)) return nullptr;
   CMMDBManager* manager = nullptr;
   if (Handle(object, manager_type, &manager) < 0) return nullptr;
+  qelpy::ForgetObject(manager);
   delete manager;
   Py_RETURN_NONE;
 }
@@ -248,6 +250,7 @@ PyObject* DeleteVector(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, "O:delete_AtomColourVector", &object)) return nullptr;
   AtomColourVector* v = nullptr;
   if (Handle(object, vector_type, &v) < 0) return nullptr;
+  qelpy::ForgetObject(v);
   delete v;
   Py_RETURN_NONE;
 }

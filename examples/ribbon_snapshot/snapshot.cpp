@@ -24,6 +24,7 @@
 #include "geometry/quat.h"
 #include "imaging/glstage/offscreen.h"
 #include "molecule/connectivity.h"
+#include "molecule/coorread.h"
 #include "molecule/mman_manager.h"
 #include "molecule/molbonds.h"
 #include "molecule/qelsbase.h"
@@ -200,6 +201,13 @@ int AtomMark(CMMANManager& mol, char const* name) {
   return handle;
 }
 
+// The model that is drawn: the first that is there.
+CModel* FirstModel(CMMANManager& mol) {
+  int first = 1;
+  while (first < mol.GetNumberOfModels() && !mol.GetModel(first)) ++first;
+  return mol.GetModel(first);
+}
+
 }  // namespace
 
 Snapshot::Snapshot() : dictionary_(EmptyDictionary()), bond_params_(dictionary_.get()) {
@@ -216,10 +224,14 @@ Snapshot::~Snapshot() {
 bool Snapshot::Read(std::string const& input) {
   std::error_code ignored;
   bool const empty = std::filesystem::is_regular_file(input) && std::filesystem::file_size(input, ignored) == 0;
-  if (!empty && (!std::filesystem::is_regular_file(input) || mol_->ReadCoorFile(input.c_str()) != 0)) {
+  if (!empty && !std::filesystem::is_regular_file(input)) {
     std::fprintf(stderr, "ribbon_snapshot: cannot read %s\n", input.c_str());
     return false;
   }
+  CoordinateReading reading;
+  if (!empty) reading = ReadCoordinateFile(*mol_, input);
+  if (!reading.message.empty()) std::fprintf(stderr, "ribbon_snapshot: %s\n", reading.message.c_str());
+  if (reading.status != 0) return false;
   // The first model alone: an ensemble's later models would be drawn over it.
   int first = 1;
   while (first < mol_->GetNumberOfModels() && !mol_->GetModel(first)) ++first;
@@ -229,20 +241,25 @@ bool Snapshot::Read(std::string const& input) {
   ribbon_ = all_;
   if (!empty) mol_->GetSelIndex(all_, atoms_, n_atoms_);
   if (n_atoms_ == 0) {
-    std::fprintf(stderr, "ribbon_snapshot: %s holds no atoms\n", input.c_str());
+    std::fprintf(stderr, "ribbon_snapshot: %s holds %s\n", input.c_str(),
+                 reading.unplaced > 0 ? "nothing drawable" : "no atoms");
     return false;
   }
   return true;
 }
 
+// The stage line counts the drawn model's chains that hold residues, and its residues.
 int Snapshot::Residues() const {
-  CModel* model = mol_->GetModel(1);
+  CModel* model = FirstModel(*mol_);
   return model ? model->GetNumberOfResidues() : 0;
 }
 
 int Snapshot::Chains() const {
-  CModel* model = mol_->GetModel(1);
-  return model ? model->GetNumberOfChains() : 0;
+  CModel* model = FirstModel(*mol_);
+  int chains = 0;
+  for (int c = 0; model && c < model->GetNumberOfChains(); ++c)
+    if (model->GetChain(c) && model->GetChain(c)->GetNumberOfResidues() > 0) ++chains;
+  return chains;
 }
 
 long Snapshot::FindBonds() {

@@ -30,8 +30,9 @@ class Snapshot {
   Snapshot& operator=(Snapshot const&) = delete;
 
   // false, with a one-line message on standard error, for a file that cannot be read or holds
-  // no atoms.
+  // no atoms (or none with coordinates to draw).
   bool Read(std::string const& input);
+  // The drawn (first) model's atoms, residues and chains that hold residues.
   int Atoms() const { return n_atoms_; }
   int Residues() const;
   int Chains() const;

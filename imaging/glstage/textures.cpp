@@ -68,6 +68,9 @@ image_info ResizeWithEmptySpace(image_info const& image, unsigned int width,
 unsigned int load_texture(image_info const& image, int mode) {
   int width = image.get_width();
   int height = image.get_height();
+  // Rows are packed; the caller's unpack alignment comes back afterwards.
+  GLint alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
   GLuint name = 0;
@@ -118,5 +121,6 @@ unsigned int load_texture(image_info const& image, int mode) {
     default:
       break;
   }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
   return name;
 }

@@ -34,6 +34,7 @@ PyObject* DeleteStore(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, "O:delete_CParamsManager", &object)) return nullptr;
   void* address = nullptr;
   if (qelpy::ConvertReference(object, store_type, &address) < 0) return nullptr;
+  qelpy::ForgetObject(address);
   delete static_cast<CParamsManager*>(address);
   Py_RETURN_NONE;
 }

@@ -16,6 +16,7 @@ T* NewCell() {
 template <typename T>
 void DeleteCell(T* p) {
   if (!p) return;
+  qelpy::ForgetObject(p);
   qelpy::ForgetLength(p);
   delete p;
 }
@@ -31,6 +32,7 @@ T* NewArray(int n) {
 template <typename T>
 void DeleteArray(T* p) {
   if (!p) return;
+  qelpy::ForgetObject(p);
   qelpy::ForgetLength(p);
   delete[] p;
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <set>
 
 namespace qelpy {
 
@@ -75,6 +76,11 @@ bool DecodeFor(PyObject* text, TypeInfo& type, void** address) {
   return true;
 }
 
+std::set<void const*>& Live() {
+  static auto* live = new std::set<void const*>();
+  return *live;
+}
+
 std::map<void const*, long>& Lengths() {
   static auto* lengths = new std::map<void const*, long>();
   return *lengths;
@@ -133,6 +139,7 @@ TypeInfo* FindType(char const* name) {
 
 PyObject* NewReference(void* address, TypeInfo* type, bool owned) {
   if (!address) Py_RETURN_NONE;
+  RememberObject(address);
   PyObject* text = PyUnicode_FromString(EncodeReference(address, type->name.c_str()).c_str());
   if (!text || !type->registered_class) return text;
   PyObject* instance = PyObject_CallOneArg(type->registered_class, text);
@@ -157,7 +164,7 @@ int ConvertReference(PyObject* object, TypeInfo* type, void** address, bool rais
     return 0;
   }
   PyObject* text = ReferenceText(object);
-  bool const converted = text && DecodeFor(text, *type, address);
+  bool const converted = text && DecodeFor(text, *type, address) && (!*address || IsLiveObject(*address));
   Py_XDECREF(text);
   if (converted) return 0;
   if (raise) return RaiseTypeError(type);
@@ -186,6 +193,14 @@ int ConvertString(PyObject* object, std::string* out) {
   out->assign(bytes);  // up to the first zero byte
   return 0;
 }
+
+void RememberObject(void const* address) {
+  if (address) Live().insert(address);
+}
+
+void ForgetObject(void const* address) { Live().erase(address); }
+
+bool IsLiveObject(void const* address) { return Live().count(address) != 0; }
 
 void RecordLength(void const* address, long count) {
   if (address) Lengths()[address] = count;

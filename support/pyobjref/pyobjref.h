@@ -47,12 +47,22 @@ QEL_EXPORT TypeInfo* FindType(char const* name);
 // made from it, whose "thisown" is 1 when the caller hands ownership to the script.
 QEL_EXPORT PyObject* NewReference(void* address, TypeInfo* type, bool owned);
 
-// Converts an argument to an address of the given type: None, "NULL", reference text whose type
-// name the type accepts, or an object whose attribute "this" is such text. Returns 0 and sets
+// Converts an argument to an address of the given type: None, "NULL", reference text of a live
+// object whose type name the type accepts, or an object whose attribute "this" is such text.
+// Returns 0 and sets
 // *address (possibly null) on success. On refusal returns -1 and, when raise is set, leaves the
 // TypeError "Type error. Expected <type name>"; a quiet refusal leaves no error.
 QEL_EXPORT int ConvertReference(PyObject* object, TypeInfo* type, void** address,
                                 bool raise = true);
+
+// Live objects: the addresses of the objects the modules have made or handed out. NewReference
+// enters every address it is given; a module's delete_ entry forgets the address before it frees
+// the object. ConvertReference refuses any other non-null address with the type error, so that
+// a reference used after its object was deleted, deleted twice, or made up never reaches native
+// code. A module that hands out reference text by other means enters the address itself.
+QEL_EXPORT void RememberObject(void const* address);
+QEL_EXPORT void ForgetObject(void const* address);
+QEL_EXPORT bool IsLiveObject(void const* address);
 
 // Raises the refusal TypeError for the type and returns -1.
 QEL_EXPORT int RaiseTypeError(TypeInfo const* type);

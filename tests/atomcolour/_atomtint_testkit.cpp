@@ -28,7 +28,10 @@ const char* const kTree = "_p_Tree";
 const char* const kManager = "_p_CMMDBManager";
 const char* const kAtomCell = "_p_PPCAtom";
 
+// Objects made here stand for those of the scripting layer's own modules, which enter them as
+// live objects too.
 PyObject* Text(void* address, const char* type) {
+  qelpy::RememberObject(address);
   return PyUnicode_FromString(qelpy::EncodeReference(address, type).c_str());
 }
 
@@ -154,6 +157,7 @@ PyObject* FreeAtomCell(PyObject*, PyObject* args) {
     qelpy::ForgetLength(*cell);
     delete[] *cell;
   }
+  qelpy::ForgetObject(cell);
   delete cell;
   Py_RETURN_NONE;
 }
@@ -198,6 +202,7 @@ PyObject* TakeCartesians(PyObject*, PyObject* args) {
   for (Cartesian const& p : *points) {
     PyList_Append(list, Py_BuildValue("(dddd)", p.x, p.y, p.z, p.a));
   }
+  qelpy::ForgetObject(points);
   delete points;
   return list;
 }
@@ -214,6 +219,7 @@ PyObject* TakeColours(PyObject*, PyObject* args) {
     PyList_Append(list, Py_BuildValue("[dddd]", c[0], c[1], c[2], c[3]));
     delete[] c;
   }
+  qelpy::ForgetObject(colours);
   delete colours;
   return list;
 }
@@ -229,6 +235,7 @@ PyObject* Release(PyObject*, PyObject* args) {
     PyErr_SetString(PyExc_ValueError, "not reference text");
     return nullptr;
   }
+  qelpy::ForgetObject(address);
   if (name == kIntList) {
     delete static_cast<std::vector<int>*>(address);
   } else if (name == kTree) {

@@ -246,6 +246,56 @@ class ContactTest(Fixture):
         m.delete_SContact(None)
 
 
+class LiveObjectTest(Fixture):
+    def forged(self, text):
+        digits = bytearray(bytes.fromhex(text[1:17]))
+        digits[0] ^= 0x40
+        return "_" + digits.hex() + text[17:]
+
+    def test_deleted_and_made_up_references_are_refused(self):
+        v = m.new_AtomColourVector()
+        c = m.new_SContact()
+        cell = m.new_intp()
+        array = m.new_doublea(3)
+        manager = m.new_CMMDBManager()
+        cases = [
+            (v, m.delete_AtomColourVector, "_p_AtomColourVector",
+             [lambda r: m.AtomColourVector_GetNumberOfColours(r),
+              lambda r: m.AtomColourVector_UpdateColours(r)]),
+            (c, m.delete_SContact, "_p_SContact", [lambda r: m.SContact_id1_get(r)]),
+            (cell, m.delete_intp, "_p_intp", [lambda r: m.intp_value(r),
+                                              lambda r: m.intp_assign(r, 3)]),
+            (array, m.delete_doublea, "_p_doublea",
+             [lambda r: m.doublea___getitem__(r, 0), lambda r: m.doublea___setitem__(r, 1, 2.0)]),
+            (manager, m.delete_CMMDBManager, "_p_CMMDBManager", []),
+        ]
+        for ref, delete, type_, uses in cases:
+            text = getattr(ref, "this", ref)
+            for use in uses:
+                with self.subTest(type=type_, state="forged"):
+                    self.assertTypeError("Type error. Expected " + type_, use, self.forged(text))
+            self.assertIsNone(delete(ref))
+            for use in uses + [delete, delete]:
+                with self.subTest(type=type_, state="deleted"):
+                    with self.assertRaises(TypeError) as caught:
+                        use(ref)
+                    self.assertTrue(str(caught.exception).startswith("Type error. Expected"),
+                                    str(caught.exception))
+        # A vector's colours read through a deleted vector never reach it.
+        self.assertTypeError("Type error. Expected _p_AtomColourVector", m.AtomColourVector_GetRGB,
+                             v, 0)
+
+    def test_a_cell_read_as_an_array_holds_one_value(self):
+        cell = m.new_intp()
+        m.intp_assign(cell, 9)
+        view = m.inta_frompointer(m.intp_cast(cell))
+        self.assertEqual(m.inta___getitem__(view, 0), 9)
+        self.assertIndexError(m.inta___getitem__, view, 1)
+        self.assertIndexError(m.inta___setitem__, view, 1, 4)
+        m.delete_intp(cell)
+        self.assertTypeError("Type error. Expected _p_inta", m.inta___getitem__, view, 0)
+
+
 class ManagerTest(Fixture):
     def test_made_deleted_and_accepted_under_both_names(self):
         manager = m.new_CMMDBManager()

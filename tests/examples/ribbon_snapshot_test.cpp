@@ -125,6 +125,32 @@ TEST(RibbonSnapshot, UnreadableInputFailsWithAMessage) {
   }
 }
 
+TEST(RibbonSnapshot, HostileInputEndsWithAMessage) {
+  qeltest::TempDir dir;
+  std::string const nan_atoms =
+      "ATOM      1  N   ALA A   1         nan     nan     nan  1.00 20.00           N\n"
+      "ATOM      2  CA  ALA A   1         nan     nan     nan  1.00 20.00           C\n";
+  qeltest::WriteFile(dir.file("nan.pdb"), nan_atoms);
+  qeltest::WriteFile(dir.file("orphan.pdb"),
+                     "ANISOU    1  N   ALA A   1     2406   1892   1614    198    519   -328       N\n"
+                     "ATOM      1  N   ALA A   1      11.104   6.134  -6.504  1.00 20.00           N\n");
+  qeltest::WriteFile(dir.file("huge.pdb"),
+                     "MODEL 2147483647\nATOM      1  N   ALA A   1      11.104   6.134  -6.504  1.00 20.00           N\nENDMDL\n");
+  struct Case { std::string input, message; };
+  for (Case const& c :
+       {Case{dir.file("nan.pdb"), "ribbon_snapshot: " + dir.file("nan.pdb") + " holds nothing drawable"},
+        Case{dir.file("orphan.pdb"),
+             "ribbon_snapshot: cannot read " + dir.file("orphan.pdb") + ": line 1: ANISOU record without a preceding atom"},
+        Case{dir.file("huge.pdb"),
+             "ribbon_snapshot: cannot read " + dir.file("huge.pdb") + ": line 1: model number 2147483647 is above 100000"}}) {
+    qeltest::CommandRun run = RunSnapshot(dir.file("scene.png"), dir.file("err.txt"), c.input);
+    EXPECT_EQ(run.status, 1 << 8) << c.input;  // exit status 1, as pclose reports it
+    EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
+    std::string const err = qeltest::ReadFile(dir.file("err.txt"));
+    EXPECT_NE(err.find(c.message + "\n"), std::string::npos) << err;
+  }
+}
+
 TEST(RibbonSnapshot, UnwritableFileFailsWithAMessage) {
   qeltest::TempDir dir;
   qeltest::CommandRun run = RunSnapshot("/nonexistent-directory/scene.png", dir.file("err.txt"));

@@ -147,7 +147,7 @@ TEST_F(TextureTest, ModesSetFiltersInternalFormatAndAlpha) {
                         {2, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_RGBA, 8}};
   for (Case const& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode));
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
     GLuint name = load_texture(grey_alpha, c.mode);
     EXPECT_TRUE(glIsTexture(name));
     GLint bound = 0;
@@ -155,7 +155,7 @@ TEST_F(TextureTest, ModesSetFiltersInternalFormatAndAlpha) {
     EXPECT_EQ(bound, static_cast<GLint>(name));
     GLint unpack = 0;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
-    EXPECT_EQ(unpack, 1);
+    EXPECT_EQ(unpack, 8);  // the caller's, back
     EXPECT_EQ(Parameter(GL_TEXTURE_WRAP_S), GL_REPEAT);
     EXPECT_EQ(Parameter(GL_TEXTURE_WRAP_T), GL_REPEAT);
     EXPECT_EQ(Parameter(GL_TEXTURE_MIN_FILTER), c.min_filter);

@@ -47,16 +47,32 @@ PyObject* Accepted(PyObject*, PyObject* args) {
 }
 
 // recorded(object, type name): the length recorded for the address, None when there is none.
+// Reference text is read as it stands, so that the records of a deleted object can be looked at.
 PyObject* Recorded(PyObject*, PyObject* args) {
   PyObject* object = nullptr;
   char const* name = nullptr;
   if (!PyArg_ParseTuple(args, "Os", &object, &name)) return nullptr;
   qelpy::TypeInfo* type = Type(name);
+  if (!type) return nullptr;
   void* address = nullptr;
-  if (!type || qelpy::ConvertReference(object, type, &address) < 0) return nullptr;
+  std::string decoded;
+  char const* text = PyUnicode_Check(object) ? PyUnicode_AsUTF8(object) : nullptr;
+  if (!(text && qelpy::DecodeReference(text, &address, &decoded)) &&
+      qelpy::ConvertReference(object, type, &address) < 0)
+    return nullptr;
   long count = 0;
   if (!qelpy::RecordedLength(address, &count)) Py_RETURN_NONE;
   return PyLong_FromLong(count);
+}
+
+// remember(address): enters an address made up by a test as a live object.
+PyObject* Remember(PyObject*, PyObject* args) {
+  PyObject* number = nullptr;
+  if (!PyArg_ParseTuple(args, "O", &number)) return nullptr;
+  void* address = PyLong_AsVoidPtr(number);
+  if (!address && PyErr_Occurred()) return nullptr;
+  qelpy::RememberObject(address);
+  Py_RETURN_NONE;
 }
 
 PyObject* ThrowRuntime(PyObject*, PyObject* args) {
@@ -73,6 +89,7 @@ PyMethodDef methods[] = {
     {"converts", Converts, METH_VARARGS, nullptr},
     {"accepted", Accepted, METH_VARARGS, nullptr},
     {"recorded", Recorded, METH_VARARGS, nullptr},
+    {"remember", Remember, METH_VARARGS, nullptr},
     {"throw_runtime", qelpy::Guarded<ThrowRuntime>, METH_VARARGS, nullptr},
     {"throw_bad_alloc", qelpy::Guarded<ThrowBadAlloc>, METH_VARARGS, nullptr},
     {"throw_other", qelpy::Guarded<ThrowOther>, METH_VARARGS, nullptr},

@@ -69,7 +69,9 @@ CONSTANTS = {"MARCHINGCUBES": 0, "CHICKENWIRE": 1, "CONTOURS": 2, "MASK": 3, "WI
 
 
 def ref(address, name):
-    """Reference text made by hand: the address bytes in memory order, then the type name."""
+    """Reference text made by hand: the address bytes in memory order, then the type name. The
+    address is entered as a live object, as the module would enter one it made."""
+    kit.remember(address)
     return "_" + address.to_bytes(8, "little").hex() + name
 
 

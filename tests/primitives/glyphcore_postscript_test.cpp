@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imaging/pixfile/image_info.h"
+#include "primitives/dashes.h"
 #include "primitives/arrows.h"
 #include "primitives/billboard.h"
 #include "primitives/exportframe.h"
@@ -117,6 +118,19 @@ TEST(DashLinePostScriptTest, DashCountsAndPlaces) {
       line.SetDashLength(c.dash_length);
       EXPECT_EQ(PostScriptText(line, ViewPage()), expected);
     }
+  }
+}
+
+// A dash length far below the line's length gives a bounded number of dashes.
+TEST(DashLinePostScriptTest, TinyDashLengthsAreBounded) {
+  for (double dash : {1e-30, 1e-9, 1e-6}) {
+    SCOPED_TRACE(dash);
+    DashLineElement line({P(0, 0, 0), P(1, 0, 0)}, kRed, Cartesian(), 1.0, 1.0);
+    line.SetDashLength(dash);
+    std::string const text = PostScriptText(line, ViewPage());
+    size_t segments = 0;
+    for (size_t at = text.find("%ZVALUE"); at != std::string::npos; at = text.find("%ZVALUE", at + 1)) ++segments;
+    EXPECT_EQ(segments, (qeldash::kMaxDashes + 1) / 2u);
   }
 }
 

@@ -109,6 +109,7 @@ TEST_F(InterpreterTest, ConvertsArguments) {
   std::string const own = qelpy::EncodeReference(Address(0x1000), "_p_ConvBase");
   std::string const derived = qelpy::EncodeReference(Address(0x2000), "_p_ConvDerived");
   std::string const other = qelpy::EncodeReference(Address(0x3000), "_p_ConvOther");
+  for (std::uintptr_t live : {0x1000, 0x2000, 0x3000}) qelpy::RememberObject(Address(live));
   std::string const script =
       "class Proxy:\n"
       "    def __init__(self, this): self.this = this\n"
@@ -143,6 +144,38 @@ TEST_F(InterpreterTest, ConvertsArguments) {
       EXPECT_EQ(PyErr_Occurred(), nullptr);
     }
   }
+}
+
+// Only addresses of live objects pass: those a reference was made for, until they are forgotten.
+TEST_F(InterpreterTest, StaleAndMadeUpAddressesAreRefused) {
+  qelpy::TypeInfo* type = qelpy::RegisterType("_p_LiveThing", "LiveThing *");
+  int object = 0;
+  Ref made(qelpy::NewReference(&object, type, true));
+  ASSERT_NE(made.object, nullptr);
+  EXPECT_TRUE(qelpy::IsLiveObject(&object));
+  void* address = nullptr;
+  EXPECT_EQ(qelpy::ConvertReference(made.object, type, &address), 0);
+  EXPECT_EQ(address, &object);
+  // Text for an address no reference was made for.
+  Ref forged(PyUnicode_FromString(qelpy::EncodeReference(Address(0x5150), "_p_LiveThing").c_str()));
+  EXPECT_EQ(qelpy::ConvertReference(forged.object, type, &address), -1);
+  EXPECT_EQ(ErrorText(), "Type error. Expected _p_LiveThing");
+  // Forgotten (deleted): refused however often it comes back; a null address still passes.
+  qelpy::ForgetObject(&object);
+  qelpy::ForgetObject(&object);
+  EXPECT_FALSE(qelpy::IsLiveObject(&object));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(qelpy::ConvertReference(made.object, type, &address), -1);
+    EXPECT_EQ(ErrorText(), "Type error. Expected _p_LiveThing");
+  }
+  EXPECT_FALSE(qelpy::Refers(made.object, type));
+  EXPECT_EQ(PyErr_Occurred(), nullptr);
+  EXPECT_EQ(qelpy::ConvertReference(Py_None, type, &address), 0);
+  EXPECT_EQ(address, nullptr);
+  // A new reference to the same address makes it live again.
+  Ref again(qelpy::NewReference(&object, type, false));
+  EXPECT_EQ(qelpy::ConvertReference(made.object, type, &address), 0);
+  qelpy::ForgetObject(&object);
 }
 
 TEST_F(InterpreterTest, ResultsBecomeTextUntilAClassIsRegistered) {

@@ -141,6 +141,7 @@ TEST_F(ConversionTest, IntegerRule) {
 
 TEST_F(ConversionTest, DispatchTestsLeaveNoError) {
   qelpy::TypeInfo* type = qelpy::RegisterType("_p_DispatchThing", "DispatchThing *");
+  qelpy::RememberObject(reinterpret_cast<void*>(0x40));
   std::string const own = qelpy::EncodeReference(reinterpret_cast<void*>(0x40), "_p_DispatchThing");
   std::string const other = qelpy::EncodeReference(reinterpret_cast<void*>(0x40), "_p_Else");
   Owned own_text(PyUnicode_FromString(own.c_str()));
@@ -169,6 +170,7 @@ TEST_F(ConversionTest, DispatchTestsLeaveNoError) {
 TEST_F(ConversionTest, MatchingNamesMoveToTheFront) {
   qelpy::TypeInfo* type =
       qelpy::RegisterType("_p_FrontBase", "FrontBase *", {"_p_FrontA", "_p_FrontB"});
+  qelpy::RememberObject(reinterpret_cast<void*>(0x80));
   std::string const b = qelpy::EncodeReference(reinterpret_cast<void*>(0x80), "_p_FrontB");
   Owned text(PyUnicode_FromString(b.c_str()));
   void* address = nullptr;

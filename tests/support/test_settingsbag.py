@@ -111,6 +111,35 @@ class StoreTest(unittest.TestCase):
                     self.assertEqual(str(caught.exception), STORE_ERROR)
         self.assertEqual(printed(self.store), b"")
 
+    def test_stale_and_made_up_stores_are_refused(self):
+        store = m.new_CParamsManager()
+        m.CParamsManager_SetInt(store, "a", 1)
+        m.delete_CParamsManager(store)
+        text = getattr(store, "this", store)
+        # A live store's address under another number of the same form.
+        live = getattr(self.store, "this", self.store)
+        digits = bytearray(bytes.fromhex(live[1:17]))
+        digits[0] ^= 0x40
+        forged = "_" + digits.hex() + "_p_CParamsManager"
+        calls = [
+            ("SetInt", lambda s: m.CParamsManager_SetInt(s, "a", 2)),
+            ("SetFloat", lambda s: m.CParamsManager_SetFloat(s, "a", 2.0)),
+            ("PrintElements", lambda s: m.CParamsManager_PrintElements(s)),
+            ("delete", m.delete_CParamsManager),
+        ]
+        for name, call in calls:
+            for bad in (store, text, forged):
+                with self.subTest(call=name, bad=bad):
+                    with self.assertRaises(TypeError) as caught:
+                        call(bad)
+                    if name != "PrintElements":
+                        self.assertEqual(str(caught.exception), STORE_ERROR)
+        # Deleting twice is refused each time.
+        for _ in range(2):
+            with self.assertRaises(TypeError):
+                m.delete_CParamsManager(store)
+        self.assertEqual(printed(self.store), b"")
+
     def test_argument_parsing_errors(self):
         with self.assertRaises(TypeError) as caught:
             m.CParamsManager_SetInt(self.store, "a")
@@ -144,10 +173,15 @@ class StoreTest(unittest.TestCase):
                 self.assertEqual(str(caught.exception), message)
 
     def test_print_to_a_native_stream(self):
-        # std::cout, handed over as reference text like a stream from another module.
+        # std::cout, handed over as reference text like a stream from another module, which
+        # enters it as a live object (qelpy::RememberObject).
         libstdcxx = ctypes.CDLL("libstdc++.so.6")
         cout = ctypes.addressof(ctypes.c_char.in_dll(libstdcxx, "_ZSt4cout"))
         stream = "_" + cout.to_bytes(8, "little").hex() + "_p_std__ostream"
+        with self.assertRaises(TypeError):
+            m.CParamsManager_PrintElements(self.store, stream)
+        pyobjref = ctypes.CDLL("libpyobjref.so")
+        pyobjref._ZN5qelpy14RememberObjectEPKv(ctypes.c_void_p(cout))
         m.CParamsManager_SetFloat(self.store, "scale", 0.5)
         m.CParamsManager_SetInt(self.store, "scale", 2)
         out, result = written_to_fd1(lambda: m.CParamsManager_PrintElements(self.store, stream))

@@ -39,6 +39,9 @@ struct Header {
   int start[3] = {kStart[0], kStart[1], kStart[2]};
   int spacegroup = 1;
   std::vector<std::string> records;
+  // In place of the records: an extended header of these bytes and this type word.
+  std::string extended;
+  std::string type;
 };
 
 Image Assemble(const Header& h) {
@@ -50,8 +53,14 @@ Image Assemble(const Header& h) {
   }
   for (int i = 0; i < 6; i++) image.Real(11 + i, h.cell[i]);
   image.Int(23, h.spacegroup);
-  image.Int(24, static_cast<int>(80 * h.records.size()));
-  for (const std::string& record : h.records) image.AppendBytes(cmaptest::Padded(record));
+  if (!h.extended.empty()) {
+    image.Int(24, static_cast<int>(h.extended.size()));
+    image.Chars(104, h.type);
+    image.AppendBytes(h.extended);
+  } else {
+    image.Int(24, static_cast<int>(80 * h.records.size()));
+    for (const std::string& record : h.records) image.AppendBytes(cmaptest::Padded(record));
+  }
   for (int s = 0; s < kDim[2]; s++)
     for (int r = 0; r < kDim[1]; r++)
       for (int c = 0; c < kDim[0]; c++) image.Append(h.mode, Value(c, r, s));
@@ -135,6 +144,41 @@ TEST_F(Maps, ReadsModesAndAxisOrdersAtTheirOrigins) {
   }
 }
 
+// Electron-microscopy maps carry extended headers of their own, which are read past: the values
+// and the space group (from the header's number) are those of the map without one.
+TEST_F(Maps, ReadsPastExtendedHeadersOfOtherWriters) {
+  struct Case {
+    int length;
+    const char* type;
+  } const cases[] = {{100, "MRCO"}, {800, "FEI1"}, {800, "MRCO"}, {100, "CCP4"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + " " + c.type);
+    Header h;
+    h.spacegroup = 1;
+    h.type = c.type;
+    for (int k = 0; k < c.length; k++) h.extended.push_back(static_cast<char>((k * 53 + 7) & 0xff));
+    std::string path = Store(Assemble(h));
+    xtalbridge::DensityMapFile file;
+    clipper::Xmap<float> xmap;
+    clipper::NXmap<double> nxmap;
+    std::string text = FatalText([&] {
+      file.open_read(path);
+      file.import_xmap(xmap);
+      file.import_nxmap(nxmap);
+      file.close_read();
+    });
+    ASSERT_EQ(text, "");
+    EXPECT_EQ(xmap.spacegroup().spacegroup_number(), 1);
+    EXPECT_EQ(nxmap.grid().size(), 24);
+    for (int s = 0; s < kDim[2]; s++)
+      for (int r = 0; r < kDim[1]; r++)
+        for (int col = 0; col < kDim[0]; col++) {
+          clipper::Coord_grid g(kStart[0] + col, kStart[1] + r, kStart[2] + s);
+          EXPECT_EQ(xmap.get_data(g), Value(col, r, s)) << g.format();
+        }
+  }
+}
+
 // P 21 on a 4 x 6 x 4 grid of a 10 x 12 x 14 A cell: the box x 0-3, y 0-2, z 0-3, whose mates by
 // -x, y + 1/2, -z lie outside it.
 std::string WriteP21(const std::string& path, bool records) {
@@ -213,6 +257,10 @@ TEST_F(Maps, RefusedHeadersAreClippersFatalMessage) {
       {variant("shear.map", [](Header& h) { h.records = {"X, Y, Z", "X+Y, Y, Z"}; }), true, "has symmetry records that form no space group"},
       {variant("singular.map", [](Header& h) { h.records = {"X, X, Z"}; }), true, "has symmetry records that form no space group"},
       {variant("number.map", [](Header& h) { h.spacegroup = 400; }), true, "has neither symmetry records nor a space-group number (400)"},
+      {variant("binary.map", [](Header& h) { h.extended = std::string(160, '\x01'); h.type = "CCP4"; }), true,
+       "DensityMapFile: symmetry record 1 of map file " + Path("binary.map") + " is not text"},
+      {variant("words.map", [](Header& h) { h.records = {"X, Y, Z", "NOT AN OPERATOR"}; }), true,
+       "DensityMapFile: cannot read symmetry record 2 of map file " + Path("words.map") + ": NOT AN OPERATOR"},
       {variant("odd.map", [](Header& h) { h.spacegroup = 4; h.sampling[1] = 5; }), true,
        "has sampling 8 5 10, which does not suit space group P 1 21 1"},
   };

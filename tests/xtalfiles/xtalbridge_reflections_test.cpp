@@ -242,6 +242,45 @@ TEST_F(Reflections, FailuresAreClippersFatalMessage) {
   EXPECT_TRUE(thrown);
 }
 
+TEST_F(Reflections, AReaderDestroyedOpenFillsItsLists) {
+  clipper::HKL_info info;
+  clipper::HKL_data<clipper::data32::F_sigF> fsig;
+  {
+    xtalbridge::ReflectionFile file;
+    file.open_read(Known());
+    file.import_hkl_info(info);
+    fsig.init(info, info.cell());
+    file.import_hkl_data(fsig, "/*/*/[F SIGF]");
+  }
+  const int index = info.index_of(clipper::HKL(1, 2, 3));
+  ASSERT_GE(index, 0);
+  EXPECT_FLOAT_EQ(fsig[index].f(), 10.0f);
+  EXPECT_FLOAT_EQ(fsig[index].sigf(), 1.0f);
+
+  // A file cut short after opening: the failure is printed on standard error, nothing thrown.
+  FileShape longer;
+  longer.more = 3000;
+  const std::string cut = Path("cut.mtz");
+  WriteFile(cut, longer);
+  bool thrown = false;
+  auto got = qeltest::Capture([&] {
+    try {
+      clipper::HKL_info cut_info;
+      clipper::HKL_data<clipper::data32::F_sigF> cut_list;
+      xtalbridge::ReflectionFile file;
+      file.open_read(cut);
+      file.import_hkl_info(cut_info);
+      cut_list.init(cut_info, cut_info.cell());
+      file.import_hkl_data(cut_list, "/*/*/[F SIGF]");
+      ASSERT_EQ(truncate(cut.c_str(), 100), 0);
+    } catch (...) {
+      thrown = true;
+    }
+  });
+  EXPECT_FALSE(thrown);
+  EXPECT_NE(got.err.find("ReflectionFile: MTZ file " + cut + " is cut short"), std::string::npos) << got.err;
+}
+
 TEST_F(Reflections, OpensTheFileNamedAndNotAVariable) {
   // A file named like a set variable is that file, not the variable's value.
   ASSERT_NE(std::getenv("HOME"), nullptr);

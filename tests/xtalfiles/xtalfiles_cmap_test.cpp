@@ -352,7 +352,6 @@ TEST_F(MapTest, MalformedHeadersAreRefused) {
       {"mode 7", 2, 2, 2, 7, 0, 2, MapCode(3, 5)},
       {"negative mode", 2, 2, 2, -1, 0, 2, MapCode(3, 5)},
       {"negative NSYMBT", 2, 2, 2, 2, -80, 2, MapCode(3, 5)},
-      {"NSYMBT not whole records", 2, 2, 2, 2, 81, 2, MapCode(3, 5)},
       {"data past the end", 2, 2, 3, 2, 0, 2, MapCode(3, 6)},
       {"records past the end", 2, 2, 2, 2, 8000, 2, MapCode(3, 6)},
       {"sizes beyond 64 bits", 2147483647, 2147483647, 2147483647, 4, 0, 0, MapCode(3, 6)},
@@ -366,6 +365,77 @@ TEST_F(MapTest, MalformedHeadersAreRefused) {
     zerv_errno = 0;
     EXPECT_EQ(OpenImage(image), nullptr);
     EXPECT_EQ(zerv_errno, c.code);
+  }
+}
+
+TEST_F(MapTest, SkewedMapsTakeTheirRecordsWhateverWord27Holds) {
+  for (float s12 : {0.0f, 0.25f}) {
+    SCOPED_TRACE(s12);
+    Image image = Header(2, 1, 2, 2);
+    image.Int(24, 160);
+    image.Int(25, 1);
+    image.Real(26, 1.0f);
+    image.Real(27, s12);
+    image.AppendBytes(Padded("X, Y, Z") + Padded("-X, Y+1/2, -Z"));
+    for (int v = 1; v <= 4; v++) image.Append(2, v + 0.5);
+    MapFile* map = OpenImage(image);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(zerv_cmap_num_symop(map), 2);
+    zerv_cmap_close(map);
+  }
+}
+
+// Extended headers of any length that fits are read past; they hold symmetry records only when
+// their type word is "CCP4" or blank and they are whole records long.
+TEST_F(MapTest, ExtendedHeadersOfOtherWritersAreSkipped) {
+  struct Case {
+    const char* name;
+    int length;
+    std::string type;  // bytes 104-107
+    int records;
+  } const cases[] = {
+      {"100 bytes, MRCO", 100, "MRCO", 0},
+      {"800 bytes, FEI1", 800, "FEI1", 0},
+      {"800 bytes, CCP4", 800, "CCP4", 10},
+      {"160 bytes, blank", 160, "    ", 2},
+      {"160 bytes, zero", 160, std::string(4, '\0'), 2},
+      {"100 bytes, CCP4", 100, "CCP4", 0},
+      {"81 bytes, blank", 81, "    ", 0},
+      {"240 bytes, MRCO", 240, "MRCO", 0},
+  };
+  for (bool big : {false, true}) {
+    for (auto const& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (big ? ", big-endian" : ""));
+      Image image = Header(2, 1, 2, 2, big);
+      image.Int(24, c.length);
+      image.Chars(104, c.type);
+      image.Int(56, 1);
+      image.Label(0, "title");
+      std::string extended(c.length, '\x7f');
+      for (int r = 0; r * 80 + 80 <= c.length; r++) extended.replace(r * 80, 80, Padded("X, Y, Z"));
+      if (c.records == 0)
+        for (int k = 0; k < c.length; k++) extended[k] = static_cast<char>((k * 37 + 11) & 0xff);
+      image.AppendBytes(extended);
+      for (int v = 1; v <= 4; v++) image.Append(2, v + 0.5);
+      MapFile* map = OpenImage(image);
+      ASSERT_NE(map, nullptr);
+      EXPECT_EQ(zerv_cmap_num_symop(map), c.records);
+      EXPECT_STREQ(zerv_cmap_get_label(map, 0), "title");
+      float values[2];
+      ASSERT_EQ(zerv_cmap_seek_section(map, 1, SEEK_SET), 1);
+      ASSERT_EQ(zerv_cmap_read_section(map, values), 1);
+      EXPECT_EQ(values[0], 3.5f);
+      EXPECT_EQ(values[1], 4.5f);
+      char record[81];
+      if (c.records > 0) {
+        ASSERT_EQ(zerv_cmap_seek_symop(map, 0, SEEK_SET), 0);
+        ASSERT_EQ(zerv_cmap_get_symop(map, record), 1);
+        EXPECT_EQ(std::string(record), Padded("X, Y, Z"));
+      } else {
+        EXPECT_EQ(zerv_cmap_get_symop(map, record), 0);
+      }
+      zerv_cmap_close(map);
+    }
   }
 }
 

@@ -244,6 +244,29 @@ TEST_F(MtzWriter, SymmetryRecordFormats) {
   ExpectRecords(bytes, BareHeader({"SYMINF   0  0 I   139            'I 4/m m m' PG4/m"}, "VALM -999.000000"));
 }
 
+// A blank point-group name is written as an empty quoted name, so that the file reads back.
+TEST_F(MtzWriter, EmptyPointGroupRoundTrips) {
+  for (const char* pointgroup : {"", "   "}) {
+    SCOPED_TRACE(std::string("'") + pointgroup + "'");
+    Known k = BuildKnown(true);
+    std::strcpy(k.mtz->symmetry.pointgroup_name, pointgroup);
+    WriteReflections(k);
+    std::string path = Path("nopg.mtz");
+    ASSERT_EQ(MtzPut(k.mtz, path.c_str()), 1);
+    MtzFree(k.mtz);
+    std::string bytes = qeltest::ReadFile(path);
+    EXPECT_NE(bytes.find("'P 21 21 21'    ''   "), std::string::npos);
+    MTZ* back = MtzGet(path.c_str(), 1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->symmetry.pointgroup_name, "");
+    EXPECT_STREQ(back->symmetry.spacegroup_name, "P 21 21 21");
+    EXPECT_EQ(back->symmetry.spacegroup_num, 19);
+    EXPECT_EQ(back->symmetry.nsym, 4);
+    EXPECT_EQ(MtzNref(back), 3);
+    MtzFree(back);
+  }
+}
+
 TEST_F(MtzWriter, ColumnsWithoutTypeOrValues) {
   MTZ* mtz = MtzMalloc(0, nullptr);
   const float cell[6] = {10, 10, 10, 90, 90, 90};

@@ -112,7 +112,15 @@ clipper::Spacegroup DensityMapFile::State::spacegroup() {
       fail("DensityMapFile: cannot read the symmetry records of map file " + name);
     std::string text(record);
     if (text.find_first_not_of(' ') == std::string::npos) continue;
-    operators.push_back(clipper::RTop_frac(text));
+    const std::string which = "symmetry record " + std::to_string(i + 1) + " of map file " + name;
+    // Binary bytes never reach clipper's parser, whose message would show them.
+    for (unsigned char c : text)
+      if ((c < 0x20 || c > 0x7e) && c != '\t') fail("DensityMapFile: " + which + " is not text");
+    try {
+      operators.push_back(clipper::RTop_frac(text));
+    } catch (const clipper::Message_fatal&) {
+      fail("DensityMapFile: cannot read " + which + ": " + text.substr(0, text.find_last_not_of(' ') + 1));
+    }
   }
   if (!operators.empty()) {
     if (!detail::crystallographic(operators))

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -66,7 +68,22 @@ struct ReflectionFile::State {
 
 ReflectionFile::ReflectionFile() : state_(new State) {}
 
-ReflectionFile::~ReflectionFile() { state_->close(); }
+// Destroyed open, the reader finishes the file as close_read does, so that the lists imported
+// are filled; a failure is reported on standard error, since a destructor cannot throw it.
+ReflectionFile::~ReflectionFile() {
+  if (state_->mtz) {
+    try {
+      close_read();
+    } catch (const clipper::Message_fatal& fatal) {
+      std::cerr << fatal.text() << std::endl;
+    } catch (const std::exception& e) {
+      std::cerr << "ReflectionFile: MTZ file " << state_->name << " not read to its end: " << e.what() << std::endl;
+    } catch (...) {
+      std::cerr << "ReflectionFile: MTZ file " << state_->name << " not read to its end" << std::endl;
+    }
+  }
+  state_->close();
+}
 
 void ReflectionFile::open_read(const clipper::String& path) {
   State& s = *state_;

@@ -20,6 +20,7 @@ namespace xtalbridge {
 class QEL_EXPORT ReflectionFile {
  public:
   ReflectionFile();
+  // When destroyed open, does what close_read does; a failure is printed on standard error.
   ~ReflectionFile();
   ReflectionFile(const ReflectionFile&) = delete;
   ReflectionFile& operator=(const ReflectionFile&) = delete;

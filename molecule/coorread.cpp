@@ -1,0 +1,314 @@
+#include "molecule/coorread.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "support/tinyutil/cnumeric.h"
+
+namespace {
+
+bool Slurp(std::string const& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string Trimmed(std::string const& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && Blank(s[b])) ++b;
+  while (e > b && Blank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+// A whole decimal integer with an optional sign. Values past 18 digits read as huge.
+bool WholeNumber(std::string const& s, long long& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (i == s.size()) return false;
+  long long v = 0;
+  int digits = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    if (digits < 18) v = v * 10 + (s[i] - '0');
+    if (v != 0 || s[i] != '0') ++digits;
+  }
+  if (digits > 18) v = 1000000000000000000LL;
+  value = negative ? -v : v;
+  return true;
+}
+
+bool SameWord(std::string const& a, char const* b) {
+  size_t const n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+bool StartsWithWord(std::string const& a, char const* b) {
+  size_t const n = std::strlen(b);
+  return a.size() >= n && SameWord(a.substr(0, n), b);
+}
+
+std::string ModelRefusal(std::string const& path, int line, std::string const& number) {
+  return path + ": line " + std::to_string(line) + ": model number " + number + " is above " +
+         std::to_string(kMaxModelNumber);
+}
+
+// PDB text: orphan records refused, huge model numbers refused, blank MODEL serials numbered.
+bool MendPdb(std::string const& path, std::string& text, std::string& refusal) {
+  std::string out;
+  out.reserve(text.size());
+  bool seenAtom = false;
+  long long lastModel = 0;
+  int lineNo = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    size_t const next = end == std::string::npos ? text.size() : end + 1;
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    ++lineNo;
+    std::string const record = line.substr(0, 6);
+    if (record == "ATOM  " || record == "HETATM") {
+      seenAtom = true;
+    } else if ((record == "ANISOU" || record == "SIGATM" || record == "SIGUIJ") && !seenAtom) {
+      refusal = path + ": line " + std::to_string(lineNo) + ": " + record + " record without a preceding atom";
+      return false;
+    } else if (line.compare(0, 5, "MODEL") == 0 && (line.size() == 5 || Blank(line[5]))) {
+      std::string const serial = Trimmed(line.substr(5));
+      long long number = 0;
+      if (serial.empty()) {
+        number = lastModel + 1;
+        std::string const digits = std::to_string(number);
+        line = "MODEL     " + std::string(digits.size() < 4 ? 4 - digits.size() : 0, ' ') + digits;
+        if (!text.empty() && end > at && text[end - 1] == '\r') line += '\r';
+      } else if (WholeNumber(serial, number) && number > kMaxModelNumber) {
+        refusal = ModelRefusal(path, lineNo, serial);
+        return false;
+      }
+      if (!serial.empty() && !WholeNumber(serial, number)) number = lastModel + 1;
+      lastModel = number;
+    }
+    out += line;
+    if (next > end) out += '\n';
+    at = next;
+  }
+  text.swap(out);
+  return true;
+}
+
+// mmCIF text: the atom_site loop's ids made whole numbers where they are not, its model numbers
+// bounded.
+struct Token {
+  size_t begin, end;  // the token's bytes, quotes included
+  int line;
+  bool quoted;
+};
+
+// The tokens of mmCIF text, one at a time.
+class CifTokens {
+ public:
+  explicit CifTokens(std::string const& text) : text_(text) {}
+  bool Next(Token& token) {
+    size_t const n = text_.size();
+    while (i_ < n) {
+      char const c = text_[i_];
+      if (c == '\n') {
+        ++line_;
+        ++i_;
+        lineStart_ = true;
+        continue;
+      }
+      if (Blank(c)) {
+        ++i_;
+        continue;
+      }
+      if (c == '#') {
+        while (i_ < n && text_[i_] != '\n') ++i_;
+        continue;
+      }
+      size_t const begin = i_;
+      int const startLine = line_;
+      if (c == ';' && lineStart_) {
+        // A text field runs to the next line that starts with ';'.
+        size_t const close = text_.find("\n;", i_ + 1);
+        size_t const stop = close == std::string::npos ? n : close + 2;
+        for (size_t k = i_; k < stop; ++k)
+          if (text_[k] == '\n') ++line_;
+        i_ = stop;
+        lineStart_ = false;
+        token = {begin, stop, startLine, true};
+        return true;
+      }
+      lineStart_ = false;
+      if (c == '\'' || c == '"') {
+        // A quote closes only before a blank or the end of the line.
+        size_t k = i_ + 1;
+        while (k < n && text_[k] != '\n' && !(text_[k] == c && (k + 1 == n || Blank(text_[k + 1])))) ++k;
+        i_ = k < n && text_[k] == c ? k + 1 : k;
+        token = {begin, i_, startLine, true};
+        return true;
+      }
+      while (i_ < n && !Blank(text_[i_])) ++i_;
+      token = {begin, i_, startLine, false};
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  std::string const& text_;
+  size_t i_ = 0;
+  int line_ = 1;
+  bool lineStart_ = true;
+};
+
+bool MendCif(std::string const& path, std::string& text, std::string& refusal) {
+  auto word = [&](Token const& t) { return text.substr(t.begin, t.end - t.begin); };
+  auto value = [&](Token const& t) {
+    return t.quoted && t.end - t.begin >= 2 ? text.substr(t.begin + 1, t.end - t.begin - 2) : word(t);
+  };
+  auto reserved = [&](Token const& t) {
+    if (t.quoted) return false;
+    std::string const w = word(t);
+    return w[0] == '_' || SameWord(w, "loop_") || SameWord(w, "stop_") || SameWord(w, "global_") ||
+           StartsWithWord(w, "data_") || StartsWithWord(w, "save_");
+  };
+  std::vector<std::pair<Token, std::string>> replacements;
+  CifTokens tokens(text);
+  Token t{};
+  bool pending = tokens.Next(t);
+  while (pending) {
+    if (t.quoted || !SameWord(word(t), "loop_")) {
+      pending = tokens.Next(t);
+      continue;
+    }
+    std::vector<std::string> tags;
+    while ((pending = tokens.Next(t)) && !t.quoted && text[t.begin] == '_') tags.push_back(word(t));
+    if (tags.empty() || !StartsWithWord(tags[0], "_atom_site.")) continue;
+    int idColumn = -1, modelColumn = -1;
+    for (size_t c = 0; c < tags.size(); ++c) {
+      if (SameWord(tags[c], "_atom_site.id")) idColumn = int(c);
+      if (SameWord(tags[c], "_atom_site.pdbx_PDB_model_num")) modelColumn = int(c);
+    }
+    size_t const columns = tags.size();
+    for (size_t index = 0; pending && !reserved(t); ++index, pending = tokens.Next(t)) {
+      int const column = int(index % columns);
+      if (column != idColumn && column != modelColumn) continue;
+      std::string const v = value(t);
+      long long number = 0;
+      if (column == idColumn && v != "?" && v != "." && !WholeNumber(v, number))
+        replacements.push_back({t, std::to_string(index / columns + 1)});
+      if (column == modelColumn && WholeNumber(v, number) && number > kMaxModelNumber) {
+        refusal = ModelRefusal(path, t.line, v);
+        return false;
+      }
+    }
+  }
+  for (auto r = replacements.rbegin(); r != replacements.rend(); ++r)
+    text.replace(r->first.begin, r->first.end - r->first.begin, r->second);
+  return true;
+}
+
+bool IsCif(std::string const& text) {
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string const line = Trimmed(text.substr(at, end - at));
+    if (!line.empty() && line[0] != '#') return StartsWithWord(line, "data_");
+    at = end + 1;
+  }
+  return false;
+}
+
+bool Placeable(CAtom const* atom) {
+  for (double v : {atom->x, atom->y, atom->z})
+    if (!std::isfinite(v) || std::fabs(v) > kMaxCoordinate) return false;
+  return true;
+}
+
+}  // namespace
+
+CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path) {
+  CoordinateReading result;
+  std::string text;
+  errno = 0;
+  if (!Slurp(path, text)) {
+    result.status = -1;
+    result.message = "cannot read " + path + ": " + std::strerror(errno ? errno : EIO);
+    return result;
+  }
+  if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0x1f && static_cast<unsigned char>(text[1]) == 0x8b) {
+    result.status = -1;
+    result.message = "cannot read " + path + ": the file is compressed";
+    return result;
+  }
+  std::string refusal;
+  if (!(IsCif(text) ? MendCif(path, text, refusal) : MendPdb(path, text, refusal))) {
+    result.status = -1;
+    result.message = "cannot read " + refusal;
+    return result;
+  }
+
+  qelsupport::CLocaleScope const cNumbers;
+  mol.SetFlag(mmdb::MMDBF_IgnoreDuplSeqNum | mmdb::MMDBF_IgnoreBlankLines | mmdb::MMDBF_IgnoreNonCoorPDBErrors |
+              mmdb::MMDBF_IgnoreUnmatch | mmdb::MMDBF_IgnoreHash);
+  // mmdb2 reads from memory; the pool stays ours.
+  std::vector<char> pool(text.begin(), text.end());
+  pool.push_back('\0');
+  int status = 0;
+  {
+    mmdb::io::File file;
+    file.assign(static_cast<mmdb::word>(text.size()), 0, pool.data());
+    if (!file.reset(true)) {
+      result.status = -1;
+      result.message = "cannot read " + path;
+      return result;
+    }
+    status = mol.ReadCoorFile(file);
+    file.shut();
+  }
+  if (status != mmdb::Error_NoError) {
+    char line[512] = {0};
+    int lineNo = 0;
+    mol.GetInputBuffer(line, lineNo);
+    line[sizeof line - 1] = '\0';
+    std::string const where = Trimmed(line);
+    result.status = status;
+    result.message = "cannot read " + path + ": " + (lineNo > 0 ? "line " + std::to_string(lineNo) + ": " : "") +
+                     mmdb::GetErrorDescription(static_cast<mmdb::ERROR_CODE>(status)) +
+                     (where.empty() ? "" : " (" + where + ")");
+    return result;
+  }
+
+  int const all = mol.NewSelection();
+  mol.SelectAtoms(all, 0, 0, mmdb::SKEY_NEW);
+  PPCAtom atoms = nullptr;
+  int n = 0;
+  mol.GetSelIndex(all, atoms, n);
+  int const out = mol.NewSelection();
+  for (int i = 0; i < n; ++i)
+    if (atoms[i] && !Placeable(atoms[i])) {
+      mol.SelectAtom(out, atoms[i], mmdb::SKEY_OR);
+      ++result.unplaced;
+    }
+  mol.DeleteSelection(all);
+  if (result.unplaced > 0) {
+    mol.DeleteSelObjects(out);
+    mol.FinishStructEdit();
+    result.message = path + ": " + std::to_string(result.unplaced) + (result.unplaced == 1 ? " atom" : " atoms") +
+                     " with coordinates that are not numbers or lie beyond 1000000 A left out";
+  }
+  mol.DeleteSelection(out);
+  return result;
+}

@@ -1,0 +1,209 @@
+// The engine's coordinate reading: hostile records refused before mmdb2 sees them, valid files
+// that mmdb2 alone refuses read, coordinates that are not numbers left out, failures explained.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "molecule/coorread.h"
+#include "molecule/mmut_manager.h"
+#include "tests/harness/capture.h"
+
+namespace {
+
+const std::string kAtom1 = "ATOM      1  N   ALA A   1      11.104   6.134  -6.504  1.00 20.00           N\n";
+const std::string kAtom2 = "ATOM      2  CA  ALA A   1      11.639   6.071  -5.147  1.00 20.00           C\n";
+const std::string kAnisou1 = "ANISOU    1  N   ALA A   1     2406   1892   1614    198    519   -328       N\n";
+
+// An mmCIF atom_site loop of two atoms with the given ids, model numbers and x coordinates.
+std::string Cif(const char* id1, const char* id2, const char* model, const char* x1 = "1.0",
+                const char* x2 = "2.4") {
+  return std::string("data_test\n#\nloop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n"
+                     "_atom_site.label_atom_id\n_atom_site.label_alt_id\n_atom_site.label_comp_id\n"
+                     "_atom_site.label_asym_id\n_atom_site.label_entity_id\n_atom_site.label_seq_id\n"
+                     "_atom_site.pdbx_PDB_ins_code\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n"
+                     "_atom_site.occupancy\n_atom_site.B_iso_or_equiv\n_atom_site.auth_seq_id\n"
+                     "_atom_site.auth_asym_id\n_atom_site.pdbx_PDB_model_num\n") +
+         "ATOM " + id1 + " N N . ALA A 1 1 ? " + x1 + " 0.5 0.25 1.0 10.0 1 A " + model + "\n" +
+         "ATOM " + id2 + " C CA . ALA A 1 1 ? " + x2 + " 0.5 0.25 1.0 10.0 1 A " + model + "\n#\n";
+}
+
+class CoordinateReadingTest : public ::testing::Test {
+ protected:
+  std::string Store(const std::string& name, const std::string& text) {
+    std::string const path = dir_.file(name);
+    qeltest::WriteFile(path, text);
+    return path;
+  }
+  int Atoms(CMMDBManager& mol) {
+    int const sel = mol.NewSelection();
+    mol.SelectAtoms(sel, 0, 0, mmdb::SKEY_NEW);
+    int const n = mol.GetSelLength(sel);
+    mol.DeleteSelection(sel);
+    return n;
+  }
+  qeltest::TempDir dir_;
+};
+
+TEST_F(CoordinateReadingTest, RecordsBeforeTheFirstAtomAreRefused) {
+  struct Case {
+    std::string text;
+    const char* message;
+  } const cases[] = {
+      {kAnisou1 + kAtom1, ": line 1: ANISOU record without a preceding atom"},
+      {"REMARK   1 ORPHAN\n" + std::string("SIGATM    1  N   ALA A   1       0.010   0.010   0.010  0.00  0.00           N\n") + kAtom1,
+       ": line 2: SIGATM record without a preceding atom"},
+      {"MODEL        1\nSIGUIJ    1  N   ALA A   1       10     10     10      0      0      0       N\n" + kAtom1 + "ENDMDL\n",
+       ": line 2: SIGUIJ record without a preceding atom"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::string const path = Store("orphan.pdb", c.text);
+    CMMUTManager mol;
+    CoordinateReading const r = ReadCoordinateFile(mol, path);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.message, "cannot read " + path + c.message);
+    EXPECT_EQ(mol.GetNumberOfModels(), 0);
+  }
+  // After its atom the same record is read.
+  CMMUTManager mol;
+  CoordinateReading const r = ReadCoordinateFile(mol, Store("placed.pdb", kAtom1 + kAnisou1));
+  EXPECT_EQ(r.status, 0) << r.message;
+  EXPECT_EQ(Atoms(mol), 1);
+}
+
+TEST_F(CoordinateReadingTest, HugeModelNumbersAreRefusedBeforeAnyModelIsMade) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* message;
+  } const cases[] = {
+      {"huge.pdb", "MODEL 2147483647\n" + kAtom1 + "ENDMDL\n", ": line 1: model number 2147483647 is above 100000"},
+      {"past.pdb", "MODEL   100001\n" + kAtom1 + "ENDMDL\n", ": line 1: model number 100001 is above 100000"},
+      {"long.pdb", "MODEL 99999999999999999999\n" + kAtom1 + "ENDMDL\n",
+       ": line 1: model number 99999999999999999999 is above 100000"},
+      {"huge.cif", Cif("1", "2", "2147483647"), ": line 22: model number 2147483647 is above 100000"},
+      {"past.cif", Cif("1", "2", "100001"), ": line 22: model number 100001 is above 100000"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const path = Store(c.name, c.text);
+    CMMUTManager mol;
+    CoordinateReading const r = ReadCoordinateFile(mol, path);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.message, "cannot read " + path + c.message);
+    EXPECT_EQ(mol.GetNumberOfModels(), 0);
+  }
+  // The bound itself is a model like any other (a PDB MODEL serial has four columns).
+  CMMUTManager mol;
+  EXPECT_EQ(ReadCoordinateFile(mol, Store("bound.cif", Cif("1", "2", "100000"))).status, 0);
+  EXPECT_EQ(Atoms(mol), 2);
+}
+
+TEST_F(CoordinateReadingTest, FilesOtherReadersTakeAreRead) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int models, atoms;
+  } const cases[] = {
+      {"blank-model.pdb", "MODEL\n" + kAtom1 + kAtom2 + "ENDMDL\n", 1, 2},
+      {"blank-models.pdb", "MODEL     \n" + kAtom1 + "ENDMDL\nMODEL\r\n" + kAtom1 + "ENDMDL\n", 2, 2},
+      {"words.cif", Cif("a1", "'a 2'", "1"), 1, 2},
+      {"duplicate.pdb",
+       kAtom1 + "ATOM      2  N   GLY A   1      12.000   6.000  -5.000  1.00 20.00           N\n"
+                "ATOM      3  N   ALA A   2      13.000   6.000  -5.000  1.00 20.00           N\n"
+                "ATOM      4  N   SER A   1      14.000   6.000  -5.000  1.00 20.00           N\n",
+       1, 4},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMMUTManager mol;
+    CoordinateReading const r = ReadCoordinateFile(mol, Store(c.name, c.text));
+    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(r.message, "");
+    EXPECT_EQ(mol.GetNumberOfModels(), c.models);
+    EXPECT_EQ(Atoms(mol), c.atoms);
+  }
+  // Ids that are not numbers become the atoms' row numbers.
+  CMMUTManager mol;
+  ASSERT_EQ(ReadCoordinateFile(mol, Store("words.cif", Cif("a1", "b2", "1"))).status, 0);
+  ASSERT_EQ(Atoms(mol), 2);
+  EXPECT_EQ(mol.GetAtom(1, "A", 1, "", 0)->serNum, 1);
+  EXPECT_EQ(mol.GetAtom(1, "A", 1, "", 1)->serNum, 2);
+}
+
+TEST_F(CoordinateReadingTest, CoordinatesThatAreNotNumbersAreLeftOut) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int unplaced, left;
+  } const cases[] = {
+      {"nan.pdb",
+       "ATOM      1  N   ALA A   1         nan     nan     nan  1.00 20.00           N\n"
+       "ATOM      2  CA  ALA A   1         nan     nan     nan  1.00 20.00           C\n",
+       2, 0},
+      {"inf.pdb", "ATOM      1  N   ALA A   1         inf   1.000   1.000  1.00 20.00           N\n" + kAtom2, 1, 1},
+      {"far.cif", Cif("1", "2", "1", "1e30", "-1e30"), 2, 0},
+      {"beyond.cif", Cif("1", "2", "1", "1000000.5", "999999.5"), 1, 1},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const path = Store(c.name, c.text);
+    CMMUTManager mol;
+    CoordinateReading const r = ReadCoordinateFile(mol, path);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.unplaced, c.unplaced);
+    EXPECT_EQ(r.message, path + ": " + std::to_string(c.unplaced) + (c.unplaced == 1 ? " atom" : " atoms") +
+                             " with coordinates that are not numbers or lie beyond 1000000 A left out");
+    EXPECT_EQ(Atoms(mol), c.left);
+    int const sel = mol.NewSelection();
+    mol.SelectAtoms(sel, 0, 0, mmdb::SKEY_NEW);
+    PPCAtom atoms = nullptr;
+    int n = 0;
+    mol.GetSelIndex(sel, atoms, n);
+    for (int i = 0; i < n; ++i) EXPECT_LT(std::abs(atoms[i]->x), 1.0e6);
+  }
+}
+
+TEST_F(CoordinateReadingTest, RefusalsCarryTheLibrarysReasonAndLine) {
+  struct Case {
+    std::string path;
+    std::string message;
+  } const cases[] = {
+      {dir_.file("absent.pdb"), "cannot read " + dir_.file("absent.pdb") + ": No such file or directory"},
+      {Store("model.pdb", kAtom1 + "MODEL      abc\n" + kAtom2),
+       "cannot read " + dir_.file("model.pdb") + ": line 2: Wrong ASCII format of an integer. (MODEL      abc)"},
+      {Store("packed.pdb.gz", std::string("\x1f\x8b\x08\x00", 4) + "rest"),
+       "cannot read " + dir_.file("packed.pdb.gz") + ": the file is compressed"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.path);
+    CMMUTManager mol;
+    CoordinateReading const r = ReadCoordinateFile(mol, c.path);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.message, c.message);
+    // The manager's own reading says the same on standard error.
+    CMMUTManager other;
+    int status = 0;
+    qeltest::Captured const got = qeltest::Capture([&] { status = other.ReadCoorFile(c.path.c_str()); });
+    EXPECT_EQ(status, r.status);
+    EXPECT_EQ(got.err, c.message + "\n");
+  }
+}
+
+TEST_F(CoordinateReadingTest, NumbersDoNotFollowTheLocale) {
+  std::string const path = Store("plain.pdb", kAtom1 + kAtom2);
+  qeltest::ScopedCLocale comma;
+  ASSERT_TRUE(comma.active());
+  CMMUTManager mol;
+  ASSERT_EQ(mol.ReadCoorFile(path.c_str()), 0);
+  CAtom* atom = mol.GetAtom(1, "A", 1, "", 1);
+  ASSERT_NE(atom, nullptr);
+  EXPECT_DOUBLE_EQ(atom->x, 11.639);
+  EXPECT_DOUBLE_EQ(atom->z, -5.147);
+}
+
+}  // namespace
