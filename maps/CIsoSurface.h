@@ -14,6 +14,7 @@
 
 #include "geometry/cartesian.h"
 #include "maps/Vectors.h"
+#include "maps/bulk_array.h"
 #include "qel_export.h"
 
 template <class T>
@@ -57,8 +58,23 @@ class QEL_EXPORT CIsoSurface {
   // The same pairs of the corners' normals.
   std::vector<std::pair<Cartesian, Cartesian> > returnNormals() const;
 
-  std::vector<double> GetChickenVertices() { return m_lineVertices; }
+  std::vector<double> GetChickenVertices() { return qelmaps::BulkCopy(m_lineVertices); }
   std::vector<std::vector<double> > GetMaskVertices() { return m_maskVertices; }
+
+  // Chicken wire: the lines in which the level cuts the grid planes of constant z, y and x
+  // (those three passes in that order), as segments of six doubles in m_lineVertices, which
+  // each call replaces; the origin is added at the end. The second level and the integer are
+  // not read.
+  void GenerateChickenWire(T const* grid, T level, T level2, int n, unsigned int cellsX,
+                           unsigned int cellsY, unsigned int cellsZ, float lengthX,
+                           float lengthY, float lengthZ, double originX, double originY,
+                           double originZ);
+  // The line tracers of one plane, for the marks a pass has set up (without them they do
+  // nothing). Direction 1 starts on the column-step edge of (column, row), any other value on
+  // its row-step edge; they append the segments of the connected line and clear its marks.
+  void ScanAdjacencies(unsigned int column, unsigned int row, unsigned int plane, int direction);
+  void ScanAdjacenciesXZ(unsigned int x, unsigned int planeY, unsigned int z, int direction);
+  void ScanAdjacenciesYZ(unsigned int planeX, unsigned int y, unsigned int z, int direction);
 
   // For the triangle whose first index is at position pos of the index array.
   bool isSmallTriangle(unsigned int pos);
@@ -84,6 +100,12 @@ class QEL_EXPORT CIsoSurface {
 
   std::vector<double> m_lineVertices;
   std::vector<std::vector<double> > m_maskVertices;
+  // Scratch of the line tracers, per row of cells of the current plane family one int per
+  // column: 1 while the edge from (column, row) to (column, row + 1) (row step) or to
+  // (column + 1, row) (column step) crosses the level and is not yet traced. They exist only
+  // while a line generator runs.
+  std::vector<int> m_rowStepMarks;
+  std::vector<int> m_columnStepMarks;
 
   unsigned int m_nVertices;
   POINT3DXYZ* m_vertexArray;
@@ -104,6 +126,32 @@ class QEL_EXPORT CIsoSurface {
   bool m_surfaceValid;
 
  private:
+  enum class Family { XY, XZ, YZ };
+  // One edge a trace can go on to: its first point (column, row) and its kind.
+  struct TraceEdge {
+    unsigned int column;
+    unsigned int row;
+    bool rowStep;
+  };
+  // A tracer call in progress: its start crossing and the neighbouring edges still to visit,
+  // in visiting order.
+  struct TraceFrame {
+    float startColumn;
+    float startRow;
+    unsigned char count;
+    unsigned char next;
+    TraceEdge edges[6];
+  };
+  std::vector<TraceFrame> m_traceStack;
+  // While set, the tracers count their segments instead of writing them.
+  bool m_countingSegments = false;
+  std::size_t m_countedSegments = 0;
+  // The columns of the mark arrays' rows during the current pass.
+  std::size_t m_markColumns = 0;
+
+  void ChickenWirePass(Family family);
+  void Trace(Family family, unsigned int column, unsigned int row, unsigned int plane,
+             int direction);
   // Interpolates the crossed edges of one layer of grid points (their x, y and z edges) in
   // ascending edge id into the vertex array from next on, and keeps their numbers in ids,
   // three per point.

@@ -79,4 +79,36 @@ void BM_Surface(benchmark::State& state) {
 }
 BENCHMARK(BM_Surface)->Arg(200)->Unit(benchmark::kMillisecond);
 
+// Chicken wire over the whole grid, and over a box of n^3 points cut from its middle as the
+// crystallographic display cuts one round the view centre (unit cell lengths, zero origin).
+void BM_ChickenWire(benchmark::State& state) {
+  DensityGrid const& d = Density(200);
+  unsigned int const n = unsigned(state.range(0));
+  std::vector<float> box;
+  float const* values = d.values.data();
+  float length = d.spacing;
+  if (n < d.n) {
+    unsigned int const start = (d.n - n) / 2;
+    box.resize(std::size_t(n) * n * n);
+    for (unsigned int z = 0; z < n; ++z)
+      for (unsigned int y = 0; y < n; ++y)
+        for (unsigned int x = 0; x < n; ++x)
+          box[x + std::size_t(n) * (y + std::size_t(n) * z)] =
+              d.values[(start + x) + std::size_t(d.n) * ((start + y) + std::size_t(d.n) * (start + z))];
+    values = box.data();
+    length = 1.0f;
+  }
+  std::size_t segments = 0;
+  for (auto _ : state) {
+    CIsoSurface<float> iso;
+    iso.GenerateChickenWire(values, d.level, d.level, 1, n - 1, n - 1, n - 1, length, length,
+                            length, 0, 0, 0);
+    std::vector<double> lines = iso.GetChickenVertices();
+    benchmark::DoNotOptimize(lines.data());
+    segments = lines.size() / 6;
+  }
+  state.counters["segments"] = double(segments);
+}
+BENCHMARK(BM_ChickenWire)->Arg(200)->Arg(50)->Unit(benchmark::kMillisecond);
+
 }  // namespace
