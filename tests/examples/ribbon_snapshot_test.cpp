@@ -244,7 +244,10 @@ TEST(RibbonSnapshot, AStrayAtomFarAwayCostsLittle) {
   struct rusage after {};
   getrusage(RUSAGE_CHILDREN, &after);
   ASSERT_EQ(run.status, 0) << qeltest::ReadFile(dir.file("err.txt"));
-  EXPECT_NE(run.out.find(": 291 atoms"), std::string::npos) << run.out;
+  // The stray atom lies beyond any sane extent: the reading leaves it out and says so.
+  EXPECT_NE(run.out.find(": 290 atoms"), std::string::npos) << run.out;
+  EXPECT_NE(qeltest::ReadFile(dir.file("err.txt")).find("1 atom with coordinates that are not numbers"),
+            std::string::npos);
   EXPECT_NE(run.out.find("Bonds: 298 "), std::string::npos) << run.out;
   EXPECT_LT(after.ru_maxrss, 1024L * 1024L) << "KiB at most of one run";
 }
