@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <clipper/core/nxmap.h>
+
 #include "geometry/cartesian.h"
 #include "geometry/matrix.h"
 #include "geometry/quat.h"
@@ -25,6 +27,8 @@
 #include "qel_export.h"
 #include "surface/mmdb_names.h"
 
+class AtomColourVector;
+class CColourScheme;
 class CXXSurface;
 class Displayobject;
 
@@ -62,6 +66,32 @@ class QEL_EXPORT surface : public Primitive {
   int readGraspFile(std::string fileName);
   int writeGraspFile(std::string fileName);
   int writePhiMap(std::string fileName);
+
+  // Colourings of the mesh's "colour"; the next draw picks them up.
+  // Every vertex the colour of its atom's place in the selection.
+  void ColourSurface(CMMDBManager* molHnd, int selHnd, AtomColourVector* colours);
+  // Through the scheme from a per-vertex scalar; 1, changing nothing, when there is none.
+  int colourByScalarValue(std::string const& scalarName, CColourScheme& scheme);
+  // The map's cubic interpolation at every position of the vector property into the scalar,
+  // 0.0 where a position is unset (0, 0, 0) or too near the map's edge to interpolate; 1,
+  // changing nothing, when the vector property is missing.
+  int interpolateIntoMap(std::string const& positionName, std::string const& scalarName,
+                         clipper::NXmap<double> const& map);
+  // Map files through the crystallographic map-file adapter; its failures pass as
+  // clipper::Message_fatal. The written file's cell is the one the map's grid spans.
+  clipper::NXmap<double> readNXMap(std::string fileName);
+  int writeNXMap(clipper::NXmap<double> const& map, std::string fileName);
+  // "potential" sampled from a map file and coloured: 0, or 1 when either step failed.
+  int readPhiMapAndColourWithScheme(std::string fileName, CColourScheme& scheme);
+  // The same with 2 for a failed sampling and 3 for a failed colouring.
+  int loadMapAndColourWithScheme(std::string fileName, CColourScheme& scheme);
+  // "potential" from the Poisson-Boltzmann solver on the selection and its context; the
+  // solver's exceptions pass through. 0 coloured, 1 not.
+  int evaluatePhiAndColourWithScheme(CMMDBManager* molHnd, int selHnd, int contextSelHnd,
+                                     CColourScheme& scheme, int unused);
+  // The same, red through white to blue from -0.2 to 0.2 volts.
+  int evaluatePhiAndColourWithDefaultScheme(CMMDBManager* molHnd, int selHnd, int contextSelHnd,
+                                            int unused);
 
   // One PointElement per triangle corner, no subdivision; owned by the caller.
   std::vector<Primitive*> GetRawDots() const;

@@ -1,7 +1,8 @@
 // The Poisson-Boltzmann solver on a charged protein-like globule whose grid comes to about 65
 // points an axis: the relaxation alone (tolerance 0.01, from a zero potential) and the whole
 // calculation (grid, atoms, charges, solvent envelope, medium, relaxation). The counter
-// "half_sweeps" is the relaxation's own count of half-sweeps.
+// "half_sweeps" is the relaxation's own count of half-sweeps. Then the colouring's sampling of
+// such a map at the 100,000 vertices of a surface.
 #include <benchmark/benchmark.h>
 
 #include <iostream>
@@ -10,9 +11,15 @@
 #include <sstream>
 #include <string>
 
+#include <random>
+
+#include <clipper/core/cell.h>
+#include <clipper/core/coords.h>
 #include <mmdb2/mmdb_manager.h>
 
 #include "surface/CXXCreator.h"
+#include "surface/CXXSurface.h"
+#include "surface/surface.h"
 #include "tests/surface/hullforge_globule.h"
 
 namespace {
@@ -80,6 +87,45 @@ void WholeCalculation(benchmark::State& state) {
   state.counters["half_sweeps"] = sweeps;
 }
 BENCHMARK(WholeCalculation)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A surface whose mesh the benchmark fills.
+class FilledSurface : public surface {
+ public:
+  explicit FilledSurface(const std::vector<double>& xyz) {
+    theSurface->extendWithVectorData(static_cast<int>(xyz.size() / 3), "vertices",
+                                     const_cast<double*>(xyz.data()));
+  }
+  CXXSurface& mesh() { return *theSurface; }
+};
+
+void SampleMapAtVertices(benchmark::State& state) {
+  // A solver-sized map: 66 points of 1.2 an axis from -39.6, a smooth field.
+  const int n = 66;
+  const double h = 1.2;
+  const clipper::Cell cell(clipper::Cell_descr((n + 1) * h, (n + 1) * h, (n + 1) * h));
+  clipper::NXmap<double> map(cell, clipper::Grid_sampling(n + 1, n + 1, n + 1),
+                             clipper::Grid_range(clipper::Coord_grid(-33, -33, -33),
+                                                 clipper::Coord_grid(32, 32, 32)));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k) map.set_data(clipper::Coord_grid(i, j, k), std::sin(0.1 * i) * std::cos(0.07 * j) + 0.01 * k);
+  // 100,000 vertices on a sphere of radius 25 about the centre.
+  std::mt19937 random(7);
+  std::normal_distribution<double> normal;
+  std::vector<double> xyz;
+  for (int v = 0; v < 100000; ++v) {
+    double p[3] = {normal(random), normal(random), normal(random)};
+    const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    for (double c : p) xyz.push_back(25.0 * c / r);
+  }
+  FilledSurface s(xyz);
+  for (auto _ : state) {
+    s.interpolateIntoMap("vertices", "potential", map);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(SampleMapAtVertices)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
