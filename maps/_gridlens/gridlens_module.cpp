@@ -70,6 +70,7 @@ std::vector<PyMethodDef>& Methods() {
   static std::vector<PyMethodDef> methods;
   if (methods.empty()) {
     qelpy::AppendPointerFamily(&methods);
+    AppendVectorProxies(&methods);
     methods.push_back({nullptr, nullptr, 0, nullptr});
   }
   return methods;

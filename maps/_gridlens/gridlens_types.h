@@ -55,6 +55,9 @@ struct Types {
 // Valid once the module has been initialised.
 Types const& T();
 
+// The families of entries, each appended in table order.
+void AppendVectorProxies(std::vector<PyMethodDef>* table);
+
 }  // namespace gridlens
 
 #endif

@@ -4,4 +4,6 @@ if(TARGET _gridlens)
                         LINKS pyobjref glyphcore geomcore)
   qel_add_python_test(test_gridlens SCRIPT ${CMAKE_CURRENT_LIST_DIR}/test_gridlens.py
                       DEPENDS _gridlens _gridlens_testkit)
+  qel_add_python_test(test_gridlens_proxies SCRIPT ${CMAKE_CURRENT_LIST_DIR}/test_gridlens_proxies.py
+                      DEPENDS _gridlens _gridlens_testkit)
 endif()

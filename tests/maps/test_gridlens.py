@@ -18,7 +18,16 @@ FAMILY = (
                                    a + "_swigregister")]
     + ["double_to_realtype", "realtype_to_double"])
 
-ENTRIES = FAMILY
+PROXIES = [e for p in ("IntVector", "IntIntVector", "DoubleVector", "DisplayobjectVector",
+                        "TextVector", "ImageVector") for e in (
+    ["new_" + p, p + "___len__"]
+    + ([p + "___nonzero__", p + "_clear", p + "_append"] if p in ("IntVector", "DoubleVector")
+       else [p + "_clear", p + "_append", p + "___nonzero__"])
+    + [p + s for s in ("_pop", "___getitem__", "___getslice__", "___setitem__",
+                       "___setslice__", "___delitem__", "___delslice__")]
+    + ["delete_" + p, p + "_swigregister"])]
+
+ENTRIES = FAMILY + PROXIES
 
 # The type table: name and the names it also accepts.
 TYPES = [
