@@ -484,6 +484,19 @@ class ElementTest(ProxyCase):
                               m.DisplayobjectVector_append, dv, label)
         m.delete_DisplayobjectVector(dv)
 
+    def test_equal_lengths_overwrite_in_place(self):
+        v = m.new_IntIntVector()
+        for k in (10, 11, 12):
+            m.IntIntVector_append(v, (k,))
+        view = m.IntIntVector___getitem__(v, 1)
+        a, b = m.new_IntVector([8]), m.new_IntVector([9])
+        m.IntIntVector___setslice__(v, 1, 3, [a, b])
+        # The element stayed where it was, so the view shows the new value.
+        self.assertEqual(m.IntVector___getslice__(view, 0, 9), (8,))
+        m.delete_IntVector(a)
+        m.delete_IntVector(b)
+        m.delete_IntIntVector(v)
+
     def test_display_object_views_and_copies(self):
         obj, first, second = kit.displayobject(1.0)
         v = m.new_DisplayobjectVector([obj, obj])
