@@ -472,8 +472,10 @@ class ElementTest(ProxyCase):
                               m.TextVector___setitem__, tv, 0, label)
         self.assertRaisesText(TypeError, "null reference", m.TextVector___setitem__, tv, 0,
                               None)
+        doubles = m.new_DoubleVector()
         self.assertRaisesText(TypeError, "Type error. Expected _p_SimpleText",
-                              m.TextVector_append, tv, m.new_DoubleVector())
+                              m.TextVector_append, tv, doubles)
+        m.delete_DoubleVector(doubles)
         m.delete_TextVector(tv)
         self.assertEqual(kit.label_text(label), "first")  # the label outlives the vector
         kit.release(label, "_p_SimpleText")
