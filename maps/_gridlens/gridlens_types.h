@@ -56,6 +56,8 @@ struct Types {
 Types const& T();
 
 // The families of entries, each appended in table order.
+void AppendDrawSorted(std::vector<PyMethodDef>* table);
+void AppendDisplayobjectEntries(std::vector<PyMethodDef>* table);
 void AppendVectorProxies(std::vector<PyMethodDef>* table);
 
 }  // namespace gridlens

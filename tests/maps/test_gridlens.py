@@ -27,7 +27,9 @@ PROXIES = [e for p in ("IntVector", "IntIntVector", "DoubleVector", "Displayobje
                        "___setslice__", "___delitem__", "___delslice__")]
     + ["delete_" + p, p + "_swigregister"])]
 
-ENTRIES = FAMILY + PROXIES
+# The display-object entries are listed in test_gridlens_displayobject.py.
+DISPLAYOBJECT_COUNT = 121
+
 
 # The type table: name and the names it also accepts.
 TYPES = [
@@ -108,7 +110,12 @@ class Fixture(unittest.TestCase):
 class ModuleTest(Fixture):
     def test_entries_in_order_without_doc_strings(self):
         names = [k for k, v in vars(m).items() if callable(v)]
-        self.assertEqual(names, ENTRIES)
+        self.assertEqual(names[:len(FAMILY)], FAMILY)
+        self.assertEqual(names[len(FAMILY)], "DrawSortedTransparentPrimitives")
+        displayobject = names[len(FAMILY) + 1:len(FAMILY) + 1 + DISPLAYOBJECT_COUNT]
+        self.assertEqual(displayobject[0], "Displayobject_camera_quat_set")
+        self.assertEqual(displayobject[-1], "Displayobject_swigregister")
+        self.assertEqual(names[len(FAMILY) + 1 + DISPLAYOBJECT_COUNT:], PROXIES)
         for name in names:
             self.assertIsNone(getattr(m, name).__doc__, name)
         self.assertEqual(m.__name__, "_gridlens")
