@@ -345,6 +345,7 @@ PyObject* Delete(PyObject*, PyObject* args) {
       qelpy::ConvertReference(object, T().displayobject, &address) < 0) {
     return nullptr;
   }
+  qelpy::ForgetObject(address);
   delete static_cast<D*>(address);  // virtual: a map object goes whole
   Py_RETURN_NONE;
 }
