@@ -642,6 +642,7 @@ class DrawTest(Case):
 
 REGISTERED = r"""
 import _gridlens as m
+import _gridlens_testkit as kit
 
 class Proxy:
     def __init__(self, this):
@@ -658,7 +659,9 @@ assert isinstance(origin, Proxy) and origin.thisown == 1
 m.delete_DoubleVector(origin)
 labels = m.Displayobject_GetTextPrimitives(d)
 assert isinstance(labels, Proxy) and not hasattr(labels, "thisown")
-assert isinstance(m.Displayobject_origin_get(d), str)
+origin = m.Displayobject_origin_get(d)
+assert isinstance(origin, str)
+kit.release(origin, "_p_Cartesian")
 m.delete_Displayobject(d)
 print("registered")
 """
