@@ -70,6 +70,9 @@ std::vector<PyMethodDef>& Methods() {
   static std::vector<PyMethodDef> methods;
   if (methods.empty()) {
     qelpy::AppendPointerFamily(&methods);
+    AppendDrawSorted(&methods);
+    AppendDisplayobjectEntries(&methods);
+    AppendVectorProxies(&methods);
     methods.push_back({nullptr, nullptr, 0, nullptr});
   }
   return methods;

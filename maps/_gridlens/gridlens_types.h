@@ -55,6 +55,11 @@ struct Types {
 // Valid once the module has been initialised.
 Types const& T();
 
+// The families of entries, each appended in table order.
+void AppendDrawSorted(std::vector<PyMethodDef>* table);
+void AppendDisplayobjectEntries(std::vector<PyMethodDef>* table);
+void AppendVectorProxies(std::vector<PyMethodDef>* table);
+
 }  // namespace gridlens
 
 #endif

@@ -18,7 +18,18 @@ FAMILY = (
                                    a + "_swigregister")]
     + ["double_to_realtype", "realtype_to_double"])
 
-ENTRIES = FAMILY
+PROXIES = [e for p in ("IntVector", "IntIntVector", "DoubleVector", "DisplayobjectVector",
+                        "TextVector", "ImageVector") for e in (
+    ["new_" + p, p + "___len__"]
+    + ([p + "___nonzero__", p + "_clear", p + "_append"] if p in ("IntVector", "DoubleVector")
+       else [p + "_clear", p + "_append", p + "___nonzero__"])
+    + [p + s for s in ("_pop", "___getitem__", "___getslice__", "___setitem__",
+                       "___setslice__", "___delitem__", "___delslice__")]
+    + ["delete_" + p, p + "_swigregister"])]
+
+# The display-object entries are listed in test_gridlens_displayobject.py.
+DISPLAYOBJECT_COUNT = 121
+
 
 # The type table: name and the names it also accepts.
 TYPES = [
@@ -99,7 +110,12 @@ class Fixture(unittest.TestCase):
 class ModuleTest(Fixture):
     def test_entries_in_order_without_doc_strings(self):
         names = [k for k, v in vars(m).items() if callable(v)]
-        self.assertEqual(names, ENTRIES)
+        self.assertEqual(names[:len(FAMILY)], FAMILY)
+        self.assertEqual(names[len(FAMILY)], "DrawSortedTransparentPrimitives")
+        displayobject = names[len(FAMILY) + 1:len(FAMILY) + 1 + DISPLAYOBJECT_COUNT]
+        self.assertEqual(displayobject[0], "Displayobject_camera_quat_set")
+        self.assertEqual(displayobject[-1], "Displayobject_swigregister")
+        self.assertEqual(names[len(FAMILY) + 1 + DISPLAYOBJECT_COUNT:], PROXIES)
         for name in names:
             self.assertIsNone(getattr(m, name).__doc__, name)
         self.assertEqual(m.__name__, "_gridlens")

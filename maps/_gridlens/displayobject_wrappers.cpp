@@ -1,0 +1,680 @@
+// The display-object entries of _gridlens, made from one table: each row names the entry and the
+// native member (or data member) it wraps; argument codes, conversions, results and ownership
+// follow from the member's C++ signature:
+//
+//   int, double            codes i, d
+//   char const*            code s (the interpreter's own conversion)
+//   std::string const&     strict text
+//   bool                   the interpreter's integer conversion, non-zero is true
+//   T&, T const&           reference text of T; null refused ("null reference")
+//   T*                     reference text of T; null refused here too, as every native
+//                          operation that takes one reads it
+//   result T by value      an owned copy (reference text, or an instance of a registered class)
+//   result T&, T*          borrowed: the object's own member or the pointer as it is
+//   result char const*     text, None for null
+//
+// A row may add a policy: checks run on the converted arguments before the native call (index
+// and length bounds), and a hook after it (lengths of the arrays handed out).
+
+#include <fstream>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "geometry/cartesian.h"
+#include "geometry/matrix.h"
+#include "geometry/quat.h"
+#include "geometry/volume.h"
+#include "maps/_gridlens/gridlens_types.h"
+#include "primitives/billboard.h"
+#include "primitives/cdisplayobject.h"
+#include "primitives/cprimitive.h"
+#include "primitives/text.h"
+
+namespace gridlens {
+
+namespace {
+
+using D = Displayobject;
+
+// ---- The wrapped type of each C++ type ----
+
+template <typename T>
+qelpy::TypeInfo* TypeOf();
+#define QEL_TYPE_OF(cxx, member) \
+  template <>                    \
+  qelpy::TypeInfo* TypeOf<cxx>() { return T().member; }
+QEL_TYPE_OF(Displayobject, displayobject)
+QEL_TYPE_OF(Cartesian, cartesian)
+QEL_TYPE_OF(Quat, quat)
+QEL_TYPE_OF(matrix, matrix)
+QEL_TYPE_OF(Lighting, lighting)
+QEL_TYPE_OF(Volume, volume)
+QEL_TYPE_OF(Primitive, primitive)
+QEL_TYPE_OF(SimpleText, text)
+QEL_TYPE_OF(BillBoard, billboard)
+QEL_TYPE_OF(double, double_pointer)
+QEL_TYPE_OF(int, int_pointer)
+QEL_TYPE_OF(std::ofstream, ofstream)
+QEL_TYPE_OF(std::vector<int>, int_list)
+QEL_TYPE_OF(std::vector<double>, double_list)
+QEL_TYPE_OF(std::vector<Cartesian>, cartesian_list)
+QEL_TYPE_OF(std::vector<matrix>, matrix_list)
+QEL_TYPE_OF(std::vector<Primitive*>, primitive_list)
+QEL_TYPE_OF(std::vector<SimpleText*>, text_list)
+QEL_TYPE_OF(std::vector<BillBoard*>, billboard_list)
+QEL_TYPE_OF(std::vector<Displayobject>, displayobject_list)
+QEL_TYPE_OF(std::vector<std::vector<double>>, double_list_list)
+#undef QEL_TYPE_OF
+
+// An address of type T, null refused.
+template <typename T>
+int Required(PyObject* object, T** out) {
+  void* address = nullptr;
+  if (qelpy::ConvertReference(object, TypeOf<std::remove_const_t<T>>(), &address) < 0) return -1;
+  if (!address) return qelpy::NullReference();
+  *out = static_cast<T*>(address);
+  return 0;
+}
+
+// ---- Arguments ----
+
+// Arg<P>: code, what the parse writes (Parsed), and the converted value (Held, Get).
+template <typename P, typename = void>
+struct Arg;
+
+template <>
+struct Arg<int> {
+  static constexpr char kCode = 'i';
+  using Parsed = int;
+  using Held = int;
+  static int Convert(Parsed p, Held* h) { return *h = p, 0; }
+  static int Get(Held h) { return h; }
+};
+
+template <>
+struct Arg<double> {
+  static constexpr char kCode = 'd';
+  using Parsed = double;
+  using Held = double;
+  static int Convert(Parsed p, Held* h) { return *h = p, 0; }
+  static double Get(Held h) { return h; }
+};
+
+template <>
+struct Arg<char const*> {
+  static constexpr char kCode = 's';
+  using Parsed = char const*;
+  using Held = char const*;
+  static int Convert(Parsed p, Held* h) { return *h = p, 0; }
+  static char const* Get(Held h) { return h; }
+};
+
+template <>
+struct Arg<bool> {
+  static constexpr char kCode = 'O';
+  using Parsed = PyObject*;
+  using Held = bool;
+  static int Convert(Parsed p, Held* h) {
+    long const value = PyLong_AsLong(p);
+    if (value == -1 && PyErr_Occurred()) return -1;
+    *h = value != 0;
+    return 0;
+  }
+  static bool Get(Held h) { return h; }
+};
+
+template <>
+struct Arg<std::string const&> {
+  static constexpr char kCode = 'O';
+  using Parsed = PyObject*;
+  using Held = std::string;
+  static int Convert(Parsed p, Held* h) { return qelpy::ConvertText(p, h); }
+  static std::string const& Get(Held const& h) { return h; }
+};
+
+// References to wrapped objects.
+template <typename T>
+struct Arg<T&, std::enable_if_t<std::is_class_v<std::remove_const_t<T>>>> {
+  static constexpr char kCode = 'O';
+  using Parsed = PyObject*;
+  using Held = T*;
+  static int Convert(Parsed p, Held* h) { return Required(p, h); }
+  static T& Get(Held h) { return *h; }
+};
+
+// Pointers to wrapped objects or number arrays.
+template <typename T>
+struct Arg<T*, std::enable_if_t<!std::is_same_v<T, char const>>> {
+  static constexpr char kCode = 'O';
+  using Parsed = PyObject*;
+  using Held = T*;
+  static int Convert(Parsed p, Held* h) { return Required(p, h); }
+  static T* Get(Held h) { return h; }
+};
+
+// ---- Results ----
+
+template <typename R>
+PyObject* Result(R&& r) {
+  using V = std::remove_cv_t<std::remove_reference_t<R>>;
+  if constexpr (std::is_same_v<V, int>) {
+    return PyLong_FromLong(r);
+  } else if constexpr (std::is_same_v<V, double>) {
+    return PyFloat_FromDouble(r);
+  } else if constexpr (std::is_same_v<V, char const*>) {
+    return qelpy::NewText(r);
+  } else if constexpr (std::is_pointer_v<V>) {
+    return qelpy::NewReference(const_cast<void*>(static_cast<void const*>(r)),
+                               TypeOf<std::remove_cv_t<std::remove_pointer_t<V>>>(), false);
+  } else if constexpr (std::is_lvalue_reference_v<R>) {
+    // A reference is the object's own member: a borrowed view.
+    return qelpy::NewReference(const_cast<V*>(&r), TypeOf<V>(), false);
+  } else {
+    V* copy = new V(std::move(r));
+    PyObject* result = qelpy::NewReference(copy, TypeOf<V>(), true);
+    if (!result) delete copy;
+    return result;
+  }
+}
+
+// ---- Policies ----
+
+// No checks, nothing after.
+struct Plain {
+  template <typename... A>
+  static int Check(D*, A const&...) {
+    return 0;
+  }
+  template <typename R>
+  static void After(D*, R const&) {}
+};
+
+// Every number array and DoubleVector argument must hold at least N values (arrays of unknown
+// length pass).
+template <int N>
+struct AtLeast : Plain {
+  static int Length(std::vector<double> const& v) {
+    return static_cast<int>(v.size()) >= N ? 0 : qelpy::IndexOutOfRange();
+  }
+  static int Length(double const* p) { return qelpy::CheckIndex(p, N - 1); }
+  static int Length(double* p) { return qelpy::CheckIndex(p, N - 1); }
+  template <typename A>
+  static int Length(A const&) {
+    return 0;
+  }
+  template <typename... A>
+  static int Check(D*, A const&... a) {
+    return ((Length(a) < 0) || ...) ? -1 : 0;
+  }
+};
+
+// An index of the object's own primitive list, the one the native operation reads.
+int PrimitiveIndex(D* d, int i) {
+  int const n = static_cast<int>(d->Displayobject::GetPrimitives().size());
+  return i >= 0 && i < n ? 0 : qelpy::IndexOutOfRange();
+}
+
+struct Primitives : Plain {
+  static int Check(D* d, int i) { return PrimitiveIndex(d, i); }
+};
+
+// A new array of four doubles, bounded for its views.
+struct Array4 : Plain {
+  static void After(D*, double* p) { qelpy::RecordLength(p, 4); }
+};
+
+struct PrimitiveArray4 : Array4 {
+  static int Check(D* d, int i) { return PrimitiveIndex(d, i); }
+};
+
+struct TextIDs : Plain {
+  static void After(D* d, int* p) { qelpy::RecordLength(p, d->GetNumberOfTextIDS()); }
+};
+
+// ---- Member functions ----
+
+template <typename M>
+struct MethodOf;
+template <typename R, typename... P>
+struct MethodOf<R (D::*)(P...)> {
+  using Result = R;
+  using Params = std::tuple<P...>;
+};
+template <typename R, typename... P>
+struct MethodOf<R (D::*)(P...) const> : MethodOf<R (D::*)(P...)> {};
+
+template <char const* Name, typename... P>
+std::string const& FormatOf() {
+  static std::string const format =
+      std::string("O") + std::string{Arg<P>::kCode...} + ":" + Name;
+  return format;
+}
+
+template <char const* Name, auto Method, class Policy, typename... P, size_t... I>
+PyObject* CallWith(PyObject* args, std::tuple<P...>*, std::index_sequence<I...>) {
+  PyObject* self = nullptr;
+  std::tuple<typename Arg<P>::Parsed...> parsed{};
+  if (!PyArg_ParseTuple(args, FormatOf<Name, P...>().c_str(), &self, &std::get<I>(parsed)...)) {
+    return nullptr;
+  }
+  D* object = nullptr;
+  if (Required(self, &object) < 0) return nullptr;
+  std::tuple<typename Arg<P>::Held...> held{};
+  if (((Arg<P>::Convert(std::get<I>(parsed), &std::get<I>(held)) < 0) || ...)) return nullptr;
+  if (Policy::Check(object, Arg<P>::Get(std::get<I>(held))...) < 0) return nullptr;
+  using R = typename MethodOf<decltype(Method)>::Result;
+  if constexpr (std::is_void_v<R>) {
+    (object->*Method)(Arg<P>::Get(std::get<I>(held))...);
+    Py_RETURN_NONE;
+  } else {
+    decltype(auto) r = (object->*Method)(Arg<P>::Get(std::get<I>(held))...);
+    Policy::After(object, r);
+    return Result<decltype(r)>(std::forward<decltype(r)>(r));
+  }
+}
+
+// A member function wrapper.
+template <char const* Name, auto Method, class Policy = Plain>
+PyObject* Call(PyObject*, PyObject* args) {
+  using Params = typename MethodOf<decltype(Method)>::Params;
+  return CallWith<Name, Method, Policy>(args, static_cast<Params*>(nullptr),
+                                        std::make_index_sequence<std::tuple_size_v<Params>>());
+}
+
+// ---- Data members ----
+
+template <typename V>
+struct IsVector : std::false_type {};
+template <typename E>
+struct IsVector<std::vector<E>> : std::true_type {};
+
+template <typename M>
+struct MemberOf;
+template <typename V>
+struct MemberOf<V D::*> {
+  using Value = V;
+};
+
+template <char const* Name, auto Member>
+PyObject* Get(PyObject*, PyObject* args) {
+  static std::string const format = std::string("O:") + Name;
+  PyObject* self = nullptr;
+  D* object = nullptr;
+  if (!PyArg_ParseTuple(args, format.c_str(), &self) || Required(self, &object) < 0) {
+    return nullptr;
+  }
+  using V = typename MemberOf<decltype(Member)>::Value;
+  if constexpr (!IsVector<V>::value) {
+    // Numbers by value, objects as owned copies.
+    return Result<V>(V(object->*Member));
+  } else {
+    return Result<V&>(object->*Member);  // a list is the member itself
+  }
+}
+
+template <char const* Name, auto Member>
+PyObject* Set(PyObject*, PyObject* args) {
+  using V = typename MemberOf<decltype(Member)>::Value;
+  using A = std::conditional_t<std::is_arithmetic_v<V>, V, V const&>;
+  static std::string const format = std::string("O") + Arg<A>::kCode + ":" + Name;
+  PyObject* self = nullptr;
+  typename Arg<A>::Parsed parsed{};
+  if (!PyArg_ParseTuple(args, format.c_str(), &self, &parsed)) return nullptr;
+  void* address = nullptr;
+  if (qelpy::ConvertReference(self, T().displayobject, &address) < 0) return nullptr;
+  typename Arg<A>::Held held{};
+  if (Arg<A>::Convert(parsed, &held) < 0) return nullptr;
+  if (address) static_cast<D*>(address)->*Member = Arg<A>::Get(held);
+  Py_RETURN_NONE;
+}
+
+// ---- Entries of their own ----
+
+PyObject* New(PyObject*, PyObject* args) {
+  if (!PyArg_ParseTuple(args, ":new_Displayobject")) return nullptr;
+  return Result(Displayobject());
+}
+
+PyObject* Delete(PyObject*, PyObject* args) {
+  PyObject* object = nullptr;
+  void* address = nullptr;
+  if (!PyArg_ParseTuple(args, "O:delete_Displayobject", &object) ||
+      qelpy::ConvertReference(object, T().displayobject, &address) < 0) {
+    return nullptr;
+  }
+  qelpy::ForgetObject(address);
+  delete static_cast<D*>(address);  // virtual: a map object goes whole
+  Py_RETURN_NONE;
+}
+
+PyObject* Register(PyObject*, PyObject* args) {
+  return qelpy::RegisterClass(args, T().displayobject);
+}
+
+// The draw passes: override colour (a double array, null when not given), pass, mode.
+template <char const* Name, void (D::*Pass)(double const*, int, int) const>
+PyObject* Draw(PyObject*, PyObject* args) {
+  static std::string const format = std::string("O|Oii:") + Name;
+  PyObject *self = nullptr, *colour_object = nullptr;
+  int pass = 0, mode = 0;
+  if (!PyArg_ParseTuple(args, format.c_str(), &self, &colour_object, &pass, &mode)) {
+    return nullptr;
+  }
+  D* object = nullptr;
+  void* colour = nullptr;
+  if (Required(self, &object) < 0 ||
+      (colour_object &&
+       qelpy::ConvertReference(colour_object, T().double_pointer, &colour) < 0)) {
+    return nullptr;
+  }
+  (object->*Pass)(static_cast<double const*>(colour), pass, mode);
+  Py_RETURN_NONE;
+}
+
+PyObject* Rebuild(PyObject*, PyObject* args) {
+  PyObject* self = nullptr;
+  int flag = 1;
+  D* object = nullptr;
+  if (!PyArg_ParseTuple(args, "O|i:Displayobject_rebuild", &self, &flag) ||
+      Required(self, &object) < 0) {
+    return nullptr;
+  }
+  object->rebuild(flag);
+  Py_RETURN_NONE;
+}
+
+PyObject* SetTextFont(PyObject*, PyObject* args) {
+  PyObject *self = nullptr, *family_object = nullptr, *weight_object = nullptr,
+           *slant_object = nullptr;
+  int size = 0, underline = 0;
+  if (!PyArg_ParseTuple(args, "OOOOi|i:Displayobject_SetTextFont", &self, &family_object,
+                        &weight_object, &slant_object, &size, &underline)) {
+    return nullptr;
+  }
+  D* object = nullptr;
+  std::string family, weight, slant;
+  if (Required(self, &object) < 0 || qelpy::ConvertText(family_object, &family) < 0 ||
+      qelpy::ConvertText(weight_object, &weight) < 0 ||
+      qelpy::ConvertText(slant_object, &slant) < 0) {
+    return nullptr;
+  }
+  object->SetTextFont(family, weight, slant, size, underline);
+  Py_RETURN_NONE;
+}
+
+PyObject* ReInitializeTextPrims(PyObject*, PyObject* args) {
+  PyObject* self = nullptr;
+  D* object = nullptr;
+  if (!PyArg_ParseTuple(args, "O:Displayobject_reInitializeTextPrims", &self) ||
+      Required(self, &object) < 0) {
+    return nullptr;
+  }
+  object->reInitializeTextPrims();
+  return PyLong_FromLong(0);
+}
+
+// ---- Overloads ----
+
+// The i-th argument, or null past the end.
+PyObject* Item(PyObject* args, Py_ssize_t i) {
+  return i < PyTuple_GET_SIZE(args) ? PyTuple_GET_ITEM(args, i) : nullptr;
+}
+
+bool IsObject(PyObject* args) { return qelpy::Refers(Item(args, 0), T().displayobject); }
+bool IsArray(PyObject* o) { return qelpy::Refers(o, T().double_pointer); }
+bool IsDoubles(PyObject* o) { return qelpy::Refers(o, T().double_list); }
+bool IsPoint(PyObject* o) { return qelpy::Refers(o, T().cartesian); }
+bool AreNumbers(PyObject* args, Py_ssize_t from, Py_ssize_t n) {
+  for (Py_ssize_t i = from; i < from + n; ++i) {
+    if (!qelpy::IsNumber(Item(args, i))) return false;
+  }
+  return true;
+}
+
+constexpr char kMove[] = "Displayobject_move";
+constexpr char kMoveOrigin[] = "Displayobject_move_origin";
+constexpr char kSetOrigin[] = "Displayobject_set_origin";
+constexpr char kMoveText[] = "Displayobject_MoveTextPrimitiveInWindowCoords";
+constexpr char kSetTextString[] = "Displayobject_SetTextString";
+
+// The shift or point forms shared by move, move_origin and set_origin: a double array, a
+// DoubleVector, a Cartesian, or three numbers; each array or vector holds three numbers.
+template <char const* Name, void (D::*ByArray)(double*), void (D::*ByVector)(std::vector<double> const&),
+          void (D::*ByPoint)(Cartesian const&), void (D::*ByNumbers)(double, double, double)>
+PyObject* Shift(PyObject* args) {
+  Py_ssize_t const n = PyTuple_GET_SIZE(args);
+  if (n == 2 && IsObject(args)) {
+    PyObject* a = Item(args, 1);
+    if (IsArray(a)) return Call<Name, ByArray, AtLeast<3>>(nullptr, args);
+    if (IsDoubles(a)) return Call<Name, ByVector, AtLeast<3>>(nullptr, args);
+    if (IsPoint(a)) return Call<Name, ByPoint>(nullptr, args);
+  }
+  if (n == 4 && IsObject(args) && AreNumbers(args, 1, 3)) {
+    return Call<Name, ByNumbers>(nullptr, args);
+  }
+  return qelpy::NoMatch(Name);
+}
+
+PyObject* Move(PyObject*, PyObject* args) {
+  return Shift<kMove, &D::move, &D::move, &D::move, &D::move>(args);
+}
+
+PyObject* MoveOrigin(PyObject*, PyObject* args) {
+  if (PyTuple_GET_SIZE(args) == 1 && IsObject(args)) {
+    return Call<kMoveOrigin, static_cast<void (D::*)()>(&D::move_origin)>(nullptr, args);
+  }
+  return Shift<kMoveOrigin, &D::move_origin, &D::move_origin, &D::move_origin, &D::move_origin>(
+      args);
+}
+
+PyObject* SetOrigin(PyObject*, PyObject* args) {
+  return Shift<kSetOrigin, &D::set_origin, &D::set_origin, &D::set_origin, &D::set_origin>(args);
+}
+
+PyObject* MoveText(PyObject*, PyObject* args) {
+  using ByArray = void (D::*)(SimpleText*, double, double, double, double const*) const;
+  using ByVector =
+      void (D::*)(SimpleText*, double, double, double, std::vector<double> const&) const;
+  if (PyTuple_GET_SIZE(args) == 6 && IsObject(args) &&
+      qelpy::Refers(Item(args, 1), T().text) && AreNumbers(args, 2, 3)) {
+    PyObject* view = Item(args, 5);
+    if (IsArray(view)) {
+      return Call<kMoveText, static_cast<ByArray>(&D::MoveTextPrimitiveInWindowCoords),
+                  AtLeast<4>>(nullptr, args);
+    }
+    if (IsDoubles(view)) {
+      return Call<kMoveText, static_cast<ByVector>(&D::MoveTextPrimitiveInWindowCoords),
+                  AtLeast<4>>(nullptr, args);
+    }
+  }
+  return qelpy::NoMatch(kMoveText);
+}
+
+PyObject* SetTextString(PyObject*, PyObject* args) {
+  using ByText = void (D::*)(int, char const*);
+  if (PyTuple_GET_SIZE(args) == 3 && IsObject(args) && qelpy::IsInteger(Item(args, 1)) &&
+      qelpy::IsText(Item(args, 2))) {
+    return Call<kSetTextString, static_cast<ByText>(&D::SetTextString)>(nullptr, args);
+  }
+  return qelpy::NoMatch(kSetTextString);
+}
+
+// ---- The transparency pass ----
+
+PyObject* DrawSorted(PyObject*, PyObject* args) {
+  PyObject *objects_object = nullptr, *lists_object = nullptr, *points_object = nullptr;
+  PyObject *first_flag = nullptr, *rebuild_flag = nullptr;
+  int unused_int = 0;
+  double unused1 = 0, unused2 = 0;
+  if (!PyArg_ParseTuple(args, "OiddOOOO:DrawSortedTransparentPrimitives", &objects_object,
+                        &unused_int, &unused1, &unused2, &lists_object, &points_object,
+                        &first_flag, &rebuild_flag)) {
+    return nullptr;
+  }
+  std::vector<Displayobject>* objects = nullptr;
+  std::vector<std::vector<double>>* lists = nullptr;
+  std::vector<Cartesian>* points = nullptr;
+  bool flag = false, rebuild = false;
+  if (Required(objects_object, &objects) < 0 || Required(lists_object, &lists) < 0 ||
+      Required(points_object, &points) < 0 || Arg<bool>::Convert(first_flag, &flag) < 0 ||
+      Arg<bool>::Convert(rebuild_flag, &rebuild) < 0) {
+    return nullptr;
+  }
+  // The two lists are taken by value.
+  std::vector<std::vector<double>> const lists_copy = *lists;
+  std::vector<Cartesian> const points_copy = *points;
+  DrawSortedTransparentPrimitives(*objects, unused_int, unused1, unused2, lists_copy,
+                                  points_copy, flag, rebuild);
+  Py_RETURN_NONE;
+}
+
+// ---- The table ----
+
+#define QEL_NAME(id) constexpr char id##_n[] = "Displayobject_" #id;
+#define QEL_MEMBER(id)                                       \
+  constexpr char id##_set_n[] = "Displayobject_" #id "_set"; \
+  constexpr char id##_get_n[] = "Displayobject_" #id "_get";
+
+#define QEL_MEMBERS(X)                                                                          \
+  X(camera_quat) X(camera_origin) X(anchored) X(symm_mat) X(symm_nos) X(unit_cell) X(origin)    \
+  X(com) X(visible) X(rot) X(drot) X(dx) X(dy) X(dz) X(quat) X(lighting) X(do_rebuild)
+
+QEL_MEMBERS(QEL_MEMBER)
+
+#define QEL_METHODS(X)                                                                          \
+  X(GetPrimitives) X(GetSurfacePrimitives) X(GetImagePrimitives) X(GetTextPrimitives)           \
+  X(changevis) X(SetPrimitives) X(add_surf_primitive) X(add_primitive)               \
+  X(add_text_primitive) X(add_image_primitive) X(increase_shininess) X(increase_specular)       \
+  X(increase_ambient) X(increase_diffuse) X(increase_emission) X(rotate) X(get_origin)          \
+  X(get_drot) X(apply_rotation_about_axes) X(get_rotation_matrix) X(draw_lines) X(draw_solids)  \
+  X(draw_prims) X(draw_surf_prims) X(draw) X(GetTransparentPrimitives) X(draw_text)             \
+  X(draw_images) X(clear_prims) X(clear_images) X(clear_labels) X(get_rebuild)                  \
+  X(findprimitive) X(findtextprimitive) X(get_primitive) X(get_primorigin)                      \
+  X(get_primoriginrot) X(GetPrimitivesInVolume) X(rotate_point) X(GetTextIDS)                   \
+  X(DeleteText) X(GetNumberOfTextIDS) X(GetTextString) X(DeleteTextPrimitive)                   \
+  X(BuildDisplayList) X(SetBuildDisplayList) X(SetUnitCell) X(DrawUnitCell)                     \
+  X(GetUnitCellAlignmentRotation) X(SetSymmetryMatrices) X(SetSymmetryMatrixNumbers)            \
+  X(GetNumSymmetryMatrices) X(GetSymmetryMatrix) X(GetSymmetryMatrixNumber) X(ApplyTranslation) \
+  X(ApplyRotation) X(ApplySymmetryMatrix) X(ApplySymmetryMatrix_RotationOnly)                   \
+  X(SetDrawSymmetry) X(GetDrawSymmetry) X(SetDrawSymmetryColoured) X(GetDrawSymmetryColoured)   \
+  X(SetDrawUnitCell) X(GetDrawUnitCell) X(IsAnchored) X(ZoomIn) X(ZoomOut) X(DrawPostscript)    \
+  X(DrawPovRay) X(OutputTextLabels) X(SetAlpha) X(GetAlpha) X(set_transparent)                  \
+  X(get_transparent) X(GetUnitCell) X(GetSymmetryMatrices)
+
+QEL_METHODS(QEL_NAME)
+
+#define QEL_GUARD(...) qelpy::Guarded<__VA_ARGS__>, METH_VARARGS, nullptr
+#define QEL_FIELD(id)                                                        \
+  {id##_set_n, QEL_GUARD(Set<id##_set_n, &D::id>)},                         \
+      {id##_get_n, QEL_GUARD(Get<id##_get_n, &D::id>)},
+#define QEL_CALL(id, ...) {id##_n, QEL_GUARD(Call<id##_n, __VA_ARGS__>)},
+#define QEL_OWN(id, f) {"Displayobject_" #id, QEL_GUARD(f)},
+
+PyMethodDef const entries[] = {
+    QEL_FIELD(camera_quat) QEL_FIELD(camera_origin) QEL_FIELD(anchored)
+    QEL_CALL(GetPrimitives, &D::GetPrimitives)
+    QEL_CALL(GetSurfacePrimitives, &D::GetSurfacePrimitives)
+    QEL_CALL(GetImagePrimitives, &D::GetImagePrimitives)
+    QEL_CALL(GetTextPrimitives, &D::GetTextPrimitives)
+    QEL_FIELD(symm_mat) QEL_FIELD(symm_nos) QEL_FIELD(unit_cell) QEL_FIELD(origin)
+    QEL_FIELD(com) QEL_FIELD(visible) QEL_FIELD(rot) QEL_FIELD(drot) QEL_FIELD(dx)
+    QEL_FIELD(dy) QEL_FIELD(dz) QEL_FIELD(quat) QEL_FIELD(lighting) QEL_FIELD(do_rebuild)
+    QEL_OWN(rebuild, Rebuild)
+    {"new_Displayobject", QEL_GUARD(New)},
+    {"delete_Displayobject", QEL_GUARD(Delete)},
+    QEL_CALL(changevis, &D::changevis)
+    QEL_CALL(SetPrimitives, &D::SetPrimitives)
+    QEL_CALL(add_surf_primitive, &D::add_surf_primitive)
+    QEL_CALL(add_primitive, &D::add_primitive)
+    QEL_CALL(add_text_primitive, &D::add_text_primitive)
+    QEL_CALL(add_image_primitive, &D::add_image_primitive)
+    QEL_CALL(increase_shininess, &D::increase_shininess)
+    QEL_CALL(increase_specular, &D::increase_specular, AtLeast<3>)
+    QEL_CALL(increase_ambient, &D::increase_ambient, AtLeast<3>)
+    QEL_CALL(increase_diffuse, &D::increase_diffuse, AtLeast<3>)
+    QEL_CALL(increase_emission, &D::increase_emission, AtLeast<3>)
+    QEL_OWN(move, Move)
+    QEL_CALL(rotate, &D::rotate)
+    QEL_OWN(move_origin, MoveOrigin)
+    QEL_CALL(get_origin, &D::get_origin)
+    QEL_OWN(set_origin, SetOrigin)
+    QEL_CALL(get_drot, &D::get_drot)
+    QEL_CALL(apply_rotation_about_axes, &D::apply_rotation_about_axes, AtLeast<3>)
+    QEL_CALL(get_rotation_matrix, &D::get_rotation_matrix)
+    QEL_OWN(draw_lines, (Draw<draw_lines_n, &D::draw_lines>))
+    QEL_OWN(draw_solids, (Draw<draw_solids_n, &D::draw_solids>))
+    QEL_OWN(draw_prims, (Draw<draw_prims_n, &D::draw_prims>))
+    QEL_OWN(draw_surf_prims, (Draw<draw_surf_prims_n, &D::draw_surf_prims>))
+    QEL_OWN(draw, (Draw<draw_n, &D::draw>))
+    QEL_CALL(GetTransparentPrimitives, &D::GetTransparentPrimitives)
+    QEL_CALL(draw_text, &D::draw_text)
+    QEL_CALL(draw_images, &D::draw_images)
+    QEL_CALL(clear_prims, &D::clear_prims)
+    QEL_CALL(clear_images, &D::clear_images)
+    QEL_CALL(clear_labels, &D::clear_labels)
+    QEL_CALL(get_rebuild, &D::get_rebuild)
+    QEL_OWN(MoveTextPrimitiveInWindowCoords, MoveText)
+    QEL_CALL(findprimitive, &D::findprimitive)
+    QEL_CALL(findtextprimitive, &D::findtextprimitive)
+    QEL_CALL(get_primitive, &D::get_primitive, Primitives)
+    QEL_CALL(get_primorigin, &D::get_primorigin, PrimitiveArray4)
+    QEL_CALL(get_primoriginrot, &D::get_primoriginrot, PrimitiveArray4)
+    QEL_CALL(GetPrimitivesInVolume, &D::GetPrimitivesInVolume)
+    QEL_CALL(rotate_point, &D::rotate_point, Array4)
+    QEL_CALL(GetTextIDS, &D::GetTextIDS, TextIDs)
+    QEL_OWN(SetTextFont, SetTextFont)
+    QEL_CALL(DeleteText, &D::DeleteText)
+    QEL_CALL(GetNumberOfTextIDS, &D::GetNumberOfTextIDS)
+    QEL_OWN(SetTextString, SetTextString)
+    QEL_CALL(GetTextString, &D::GetTextString)
+    QEL_CALL(DeleteTextPrimitive, &D::DeleteTextPrimitive)
+    QEL_CALL(BuildDisplayList, &D::BuildDisplayList)
+    QEL_CALL(SetBuildDisplayList, &D::SetBuildDisplayList)
+    QEL_CALL(SetUnitCell, &D::SetUnitCell)
+    QEL_CALL(DrawUnitCell, &D::DrawUnitCell)
+    QEL_CALL(GetUnitCellAlignmentRotation, &D::GetUnitCellAlignmentRotation)
+    QEL_CALL(SetSymmetryMatrices, &D::SetSymmetryMatrices)
+    QEL_CALL(SetSymmetryMatrixNumbers, &D::SetSymmetryMatrixNumbers)
+    QEL_CALL(GetNumSymmetryMatrices, &D::GetNumSymmetryMatrices)
+    QEL_CALL(GetSymmetryMatrix, &D::GetSymmetryMatrix)
+    QEL_CALL(GetSymmetryMatrixNumber, &D::GetSymmetryMatrixNumber)
+    QEL_CALL(ApplyTranslation, &D::ApplyTranslation)
+    QEL_CALL(ApplyRotation, &D::ApplyRotation)
+    QEL_CALL(ApplySymmetryMatrix, &D::ApplySymmetryMatrix)
+    QEL_CALL(ApplySymmetryMatrix_RotationOnly, &D::ApplySymmetryMatrix_RotationOnly)
+    QEL_CALL(SetDrawSymmetry, &D::SetDrawSymmetry)
+    QEL_CALL(GetDrawSymmetry, &D::GetDrawSymmetry)
+    QEL_CALL(SetDrawSymmetryColoured, &D::SetDrawSymmetryColoured)
+    QEL_CALL(GetDrawSymmetryColoured, &D::GetDrawSymmetryColoured)
+    QEL_CALL(SetDrawUnitCell, &D::SetDrawUnitCell)
+    QEL_CALL(GetDrawUnitCell, &D::GetDrawUnitCell)
+    QEL_CALL(IsAnchored, &D::IsAnchored)
+    QEL_CALL(ZoomIn, &D::ZoomIn)
+    QEL_CALL(ZoomOut, &D::ZoomOut)
+    QEL_CALL(DrawPostscript, &D::DrawPostscript)
+    QEL_CALL(DrawPovRay, &D::DrawPovRay)
+    QEL_CALL(OutputTextLabels, &D::OutputTextLabels)
+    QEL_CALL(SetAlpha, &D::SetAlpha)
+    QEL_CALL(GetAlpha, &D::GetAlpha)
+    QEL_CALL(set_transparent, &D::set_transparent)
+    QEL_CALL(get_transparent, &D::get_transparent)
+    QEL_OWN(reInitializeTextPrims, ReInitializeTextPrims)
+    QEL_CALL(GetUnitCell, &D::GetUnitCell)
+    QEL_CALL(GetSymmetryMatrices, &D::GetSymmetryMatrices)
+    {"Displayobject_swigregister", QEL_GUARD(Register)},
+};
+
+}  // namespace
+
+void AppendDrawSorted(std::vector<PyMethodDef>* table) {
+  table->push_back({"DrawSortedTransparentPrimitives", QEL_GUARD(DrawSorted)});
+}
+
+void AppendDisplayobjectEntries(std::vector<PyMethodDef>* table) {
+  table->insert(table->end(), std::begin(entries), std::end(entries));
+}
+
+}  // namespace gridlens

@@ -1,0 +1,99 @@
+"""The joystick module as scripts use it."""
+
+import subprocess
+import sys
+import unittest
+
+import _padinput as m
+
+FAMILY = ["new_IntVector", "IntVector___len__", "IntVector___nonzero__", "IntVector_clear",
+          "IntVector_append", "IntVector_pop", "IntVector___getitem__",
+          "IntVector___getslice__", "IntVector___setitem__", "IntVector___setslice__",
+          "IntVector___delitem__", "IntVector___delslice__", "delete_IntVector",
+          "IntVector_swigregister"]
+OWN = ["JoyInfo_buttons_set", "JoyInfo_buttons_get", "JoyInfo_axes_set", "JoyInfo_axes_get",
+       "new_JoyInfo", "delete_JoyInfo", "JoyInfo_swigregister", "OpenJoysticks",
+       "GetJoystickEvent"]
+
+
+class ModuleTest(unittest.TestCase):
+    def assertRaisesText(self, error, text, f, *args):
+        with self.assertRaises(error) as caught:
+            f(*args)
+        self.assertEqual(str(caught.exception), text)
+
+    def test_names_in_order(self):
+        names = [k for k, v in vars(m).items() if callable(v)]
+        self.assertEqual(names, FAMILY + OWN)
+        for name in names:
+            self.assertIsNone(getattr(m, name).__doc__)
+
+    def test_int_vector_is_the_family_one(self):
+        v = m.new_IntVector(3, 7)
+        m.IntVector___setslice__(v, 0, 1, (1, 2))
+        self.assertEqual(m.IntVector___getslice__(v, 0, 9), (1, 2, 7, 7))
+        self.assertRaisesText(TypeError, "vector<int> expected", m.IntVector___len__, (1, 2.5))
+        self.assertRaisesText(TypeError, "No matching function for overloaded 'new_IntVector'",
+                              m.new_IntVector, [2 ** 31])
+        m.delete_IntVector(v)
+
+    def test_record_views_and_copies(self):
+        r = m.new_JoyInfo()
+        buttons = m.JoyInfo_buttons_get(r)
+        self.assertEqual(m.IntVector___len__(buttons), 0)
+        given = m.new_IntVector([0, 1, 1])
+        self.assertIsNone(m.JoyInfo_buttons_set(r, given))
+        m.IntVector_append(given, 5)  # the setter copied
+        self.assertEqual(m.IntVector___getslice__(m.JoyInfo_buttons_get(r), 0, 9), (0, 1, 1))
+        m.IntVector___setitem__(m.JoyInfo_buttons_get(r), 0, 9)  # the getter is a view
+        self.assertEqual(m.IntVector___getitem__(buttons, 0), 9)
+        m.JoyInfo_axes_set(r, given)
+        self.assertEqual(m.IntVector___len__(m.JoyInfo_axes_get(r)), 4)
+        self.assertRaisesText(TypeError, "null reference", m.JoyInfo_axes_set, r, None)
+        self.assertRaisesText(TypeError, "Type error. Expected _p_std__vectorTint_t",
+                              m.JoyInfo_axes_set, r, [1, 2])
+        self.assertRaisesText(TypeError, "Type error. Expected _p_JoyInfo",
+                              m.JoyInfo_axes_get, given)
+        self.assertIsNone(m.JoyInfo_axes_set(None, given))
+        self.assertIsNone(m.JoyInfo_buttons_get(None))
+        self.assertIsNone(m.delete_JoyInfo(None))
+        m.delete_IntVector(given)
+        m.delete_JoyInfo(r)
+
+    def test_polling(self):
+        self.assertIs(type(m.OpenJoysticks()), tuple)
+        with self.assertRaises(TypeError):
+            m.GetJoystickEvent("0")
+        with self.assertRaises(OverflowError):
+            m.GetJoystickEvent(2 ** 31)
+
+
+REGISTERED = r"""
+import _padinput as m
+
+class Proxy:
+    def __init__(self, this):
+        self.this = this
+
+m.JoyInfo_swigregister(Proxy)
+m.IntVector_swigregister(Proxy)
+r = m.GetJoystickEvent(7)
+assert isinstance(r, Proxy) and r.thisown == 1
+axes = m.JoyInfo_axes_get(r)
+assert isinstance(axes, Proxy) and not hasattr(axes, "thisown")
+assert m.IntVector___len__(axes) == 0 and m.IntVector___len__(m.JoyInfo_buttons_get(r)) == 0
+m.delete_JoyInfo(r)
+print("registered")
+"""
+
+
+class ProcessTest(unittest.TestCase):
+    def test_registered_classes(self):
+        done = subprocess.run([sys.executable, "-B", "-c", REGISTERED], capture_output=True,
+                              text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, "registered\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
