@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "geometry/cartesian.h"
+#include "geometry/plane.h"
 #include "maps/Vectors.h"
 #include "maps/bulk_array.h"
 #include "qel_export.h"
+#include "support/flowgrid/field.h"
 
 template <class T>
 class QEL_EXPORT CIsoSurface {
@@ -75,6 +77,21 @@ class QEL_EXPORT CIsoSurface {
   void ScanAdjacencies(unsigned int column, unsigned int row, unsigned int plane, int direction);
   void ScanAdjacenciesXZ(unsigned int x, unsigned int planeY, unsigned int z, int direction);
   void ScanAdjacenciesYZ(unsigned int planeX, unsigned int y, unsigned int z, int direction);
+
+  // Plane contours. The grid is resampled on the section of its box by the plane (world
+  // coordinates), then contoured at the n levels min, min + step, ... (step = (max - min) / n;
+  // max itself is never a level) into m_lineVertices, or, with n = -999999, its cells whose
+  // first value v has min < v <= max appended as quads (twelve doubles) to the last list of
+  // m_maskVertices (one is added when there is none). Everything ends in world coordinates.
+  // Afterwards the engine's grid, counts and lengths describe the plane grid, which the engine
+  // keeps until its next plane contours or its end.
+  void GenerateContours(T const* grid, T min, T max, int n, unsigned int cellsX,
+                        unsigned int cellsY, unsigned int cellsZ, float lengthX, float lengthY,
+                        float lengthZ, double originX, double originY, double originZ,
+                        Plane const& plane);
+  // The same on a field, with n = (max - min) / step truncated (no level when that is not a
+  // finite int).
+  void GenerateContours(Field const& field, T min, T max, double step, Plane const& plane);
 
   // For the triangle whose first index is at position pos of the index array.
   bool isSmallTriangle(unsigned int pos);
@@ -143,6 +160,8 @@ class QEL_EXPORT CIsoSurface {
     TraceEdge edges[6];
   };
   std::vector<TraceFrame> m_traceStack;
+  // The plane grid of the last plane contours.
+  std::vector<T> m_planeGrid;
   // While set, the tracers count their segments instead of writing them.
   bool m_countingSegments = false;
   std::size_t m_countedSegments = 0;
