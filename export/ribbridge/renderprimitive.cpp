@@ -34,10 +34,12 @@ void NotImplemented(char const* name) { std::cout << name << "::RIRender not imp
 
 }  // namespace
 
-// The element constructors and destructors, and for now the element writers: the element shapes
-// have writers of their own to come, and until then write nothing.
+// The element destructors, and for now the writers of the straight and flat element shapes,
+// which have writers of their own to come and until then write nothing. The circular shapes and
+// the arrows are written in ribcircular.cpp and ribarrows.cpp.
+#define QEL_RENDER_ELEMENT_DESTRUCTOR(Name) Name::~Name() = default;
 #define QEL_RENDER_ELEMENT_BASICS(Name)                                                       \
-  Name::~Name() = default;                                                                    \
+  QEL_RENDER_ELEMENT_DESTRUCTOR(Name)                                                         \
   void Name::WriteRIB(std::ostream&, Volume const&, matrix const&, Cartesian const&, double,  \
                       bool, bool) {}
 
@@ -97,7 +99,7 @@ RenderArcElement::RenderArcElement(Primitive const& source) {
     SetDashLength(s.GetDashLength());
   });
 }
-QEL_RENDER_ELEMENT_BASICS(RenderArcElement)
+QEL_RENDER_ELEMENT_DESTRUCTOR(RenderArcElement)
 void RenderArcElement::RIRender(Volume const&, matrix const&, Cartesian const&, double) {
   NotImplemented("RenderArcElement");
 }
@@ -114,7 +116,7 @@ RenderTorusElement::RenderTorusElement(Primitive const& source) {
     SetDashLength(s.GetDashLength());
   });
 }
-QEL_RENDER_ELEMENT_BASICS(RenderTorusElement)
+QEL_RENDER_ELEMENT_DESTRUCTOR(RenderTorusElement)
 void RenderTorusElement::RIRender(Volume const&, matrix const&, Cartesian const&, double) {
   NotImplemented("RenderTorusElement");
 }
@@ -132,7 +134,7 @@ RenderHelixElement::RenderHelixElement(Primitive const& source) {
     SetDashLength(s.GetDashLength());
   });
 }
-QEL_RENDER_ELEMENT_BASICS(RenderHelixElement)
+QEL_RENDER_ELEMENT_DESTRUCTOR(RenderHelixElement)
 void RenderHelixElement::RIRender(Volume const&, matrix const&, Cartesian const&, double) {}
 
 RenderCircleElement::RenderCircleElement(Primitive const& source) {
@@ -140,7 +142,7 @@ RenderCircleElement::RenderCircleElement(Primitive const& source) {
   CopyFurther<CircleElement>(source,
                              [this](CircleElement const& s) { setMatrix(s.getMatrix()); });
 }
-QEL_RENDER_ELEMENT_BASICS(RenderCircleElement)
+QEL_RENDER_ELEMENT_DESTRUCTOR(RenderCircleElement)
 void RenderCircleElement::RIRender(Volume const&, matrix const&, Cartesian const&, double) {
   NotImplemented("RenderCircleElement");
 }
@@ -153,7 +155,7 @@ RenderPartialCircleElement::RenderPartialCircleElement(Primitive const& source) 
     setStartAngle(s.getStartAngle());
   });
 }
-QEL_RENDER_ELEMENT_BASICS(RenderPartialCircleElement)
+QEL_RENDER_ELEMENT_DESTRUCTOR(RenderPartialCircleElement)
 void RenderPartialCircleElement::RIRender(Volume const&, matrix const&, Cartesian const&,
                                           double) {
   NotImplemented("RenderPartialCircleElement");
@@ -168,7 +170,7 @@ RenderDashArrowElement::RenderDashArrowElement(Primitive const& source) {
     setArrowLength(s.getArrowLength());
   });
 }
-QEL_RENDER_ELEMENT_BASICS(RenderDashArrowElement)
+QEL_RENDER_ELEMENT_DESTRUCTOR(RenderDashArrowElement)
 void RenderDashArrowElement::RIRender(Volume const&, matrix const&, Cartesian const&, double) {}
 
 RenderArrowElement::RenderArrowElement(Primitive const& source) {
@@ -179,7 +181,7 @@ RenderArrowElement::RenderArrowElement(Primitive const& source) {
     setArrowLength(s.getArrowLength());
   });
 }
-QEL_RENDER_ELEMENT_BASICS(RenderArrowElement)
+QEL_RENDER_ELEMENT_DESTRUCTOR(RenderArrowElement)
 void RenderArrowElement::RIRender(Volume const&, matrix const&, Cartesian const&, double) {}
 
 RenderDashLineElement::RenderDashLineElement(Primitive const& source) {
@@ -201,6 +203,7 @@ void RenderDashCylinderElement::RIRender(Volume const&, matrix const&, Cartesian
 
 #undef QEL_RENDER_ELEMENT_PLAIN
 #undef QEL_RENDER_ELEMENT_BASICS
+#undef QEL_RENDER_ELEMENT_DESTRUCTOR
 
 // Dot collection
 

@@ -292,11 +292,16 @@ TEST(RenderElements, CopiesOfEveryDisplayElement) {
     EXPECT_EQ(source->GetVertices().size(), 4u);
     EXPECT_EQ(source->GetColourOverride(), 1);
 
-    // The element writers are still to come: nothing is written yet.
-    EXPECT_EQ(Text([&](std::ostream& os) {
-                render->WriteRIB(os, Volume(), matrix(4, kdelta), Cartesian(), 1.0, false, false);
-              }),
-              "");
+    // What the copy writes is whole RIB in its new colour (the straight and flat shapes, whose
+    // writers are still to come, write nothing yet).
+    std::string const text = Text([&](std::ostream& os) {
+      render->WriteRIB(os, Volume(), matrix(4, kdelta), Cartesian(), 1.0, false, false);
+    });
+    if (!text.empty()) {
+      ribtest::RibFile const rib = Read(text);
+      ASSERT_FALSE(rib.Named("Color").empty());
+      EXPECT_EQ(rib.Named("Color")[0].Numbers(), (std::vector<double>{0, 0, 1}));
+    }
     // Deleting through the render view destroys the whole object.
     copy.release();
     delete render;
