@@ -1,0 +1,62 @@
+#ifndef QEL_MAPS_CXMAPISOSURFACE_H
+#define QEL_MAPS_CXMAPISOSURFACE_H
+
+// The contouring engine on a crystallographic map: each generation cuts a box of grid points
+// around a centre out of the periodic map, contours it in box grid units, and hands the results
+// out in orthogonal A.
+
+#include <clipper/clipper.h>
+
+#include <utility>
+#include <vector>
+
+#include "geometry/cartesian.h"
+#include "geometry/plane.h"
+#include "maps/CIsoSurface.h"
+#include "qel_export.h"
+
+template <class T>
+class QEL_EXPORT CXMapIsoSurface : public CIsoSurface<T> {
+ public:
+  CXMapIsoSurface();
+  ~CXMapIsoSurface();
+
+  // Cuts the box radius A to each side of the centre (a radius below 0 or not finite counts as
+  // 0; corners rounded half to even) and runs the generator of the plot type: MARCHINGCUBES 0,
+  // CHICKENWIRE 1, CONTOURS 2 (the levels from 0 to level in steps of step), MASK 3 (2k + 1
+  // bands over [-|level|, |level|], k = |level / step|), on the section of the box by a plane
+  // of the plane's normal through the box's middle. Earlier results are dropped first. A box
+  // past 2^26 points, and for CONTOURS and MASK a step not above 0 or more than 10,000 levels,
+  // contour nothing, with one line on standard output.
+  void GenerateSurface_from_Xmap(clipper::Xmap<T>& map, T level, T radius, Cartesian centre,
+                                 int plot_type, Plane& plane, double step);
+
+  // New arrays (delete[]), in orthogonal A.
+  double* returnVertices();
+  // Unit normals in orthogonal space, turned to agree with returnIndices.
+  double* returnNormals_new();
+  unsigned int* returnIndices() const;
+  // The triangles with at least one corner within radius of some position, as (first, third,
+  // second); GetNumberOfClippedTriangles tells how many. Five vertices or fewer: all of them.
+  unsigned int* returnClippedIndices(std::vector<Cartesian>& positions, double radius);
+  // Per triangle (A, B, C): (A, B), (A, C), (C, B).
+  std::vector<std::pair<Cartesian, Cartesian> > returnTriangles() const;
+  std::vector<double> GetChickenVertices();
+  std::vector<std::vector<double> > GetMaskVertices();
+
+  unsigned int GetNumberOfVertices() const { return this->m_nVertices; }
+  unsigned int GetNumberOfTriangles() const { return this->m_nTriangles; }
+
+  // The map last contoured and the box cut from it (inclusive corners in the cell's grid).
+  clipper::Xmap<T> xmap;
+  clipper::Grid_range box;
+
+ private:
+  // Box grid units to orthogonal A, in place.
+  void ToOrthogonal(double* xyz) const;
+  void ClearResults();
+};
+
+extern template class CXMapIsoSurface<float>;
+
+#endif

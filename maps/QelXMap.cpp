@@ -1,0 +1,122 @@
+#include "maps/QelXMap.h"
+
+#include <cmath>
+#include <iostream>
+#include <string>
+
+#include "xtalfiles/bridge/xtalbridge.h"
+
+namespace {
+
+// clipper's fatal message, as the file adapters raise theirs.
+[[noreturn]] void Fatal(const std::string& text) {
+  clipper::Message::message(clipper::Message_fatal(text));
+  throw clipper::Message_fatal(text);  // should the message level ever not throw
+}
+
+// A column name of a full path without the column type a listing writes after a blank.
+std::string WithoutType(const std::string& name) {
+  const std::string::size_type blank = name.rfind(' ');
+  return blank == std::string::npos ? name : name.substr(0, blank);
+}
+
+// The import path of a pair of labels: "/*/*/[A B]" for plain labels; for a full column path
+// "/crystal/dataset/A" the prefix with "[A,B]". Each label is split at its own last "/"; a
+// second label without one takes the first's prefix.
+std::string ColumnPath(const std::string& first, const std::string& second) {
+  const std::string::size_type slash = first.rfind('/');
+  if (slash == std::string::npos) return "/*/*/[" + first + " " + second + "]";
+  const std::string prefix = first.substr(0, slash + 1);
+  std::string name2 = second;
+  const std::string::size_type slash2 = second.rfind('/');
+  if (slash2 != std::string::npos) {
+    if (second.compare(0, slash2 + 1, prefix) != 0)
+      Fatal("XMap: column labels " + first + " and " + second + " name different datasets");
+    name2 = second.substr(slash2 + 1);
+  }
+  return prefix + "[" + WithoutType(first.substr(slash + 1)) + "," + WithoutType(name2) + "]";
+}
+
+}  // namespace
+
+XMap::XMap(const char* map_file) {
+  if (map_file == nullptr) Fatal("XMap: no map file named");
+  xtalbridge::DensityMapFile file;
+  file.open_read(map_file);
+  file.import_xmap(xmap);
+  file.close_read();
+  ComputeStatistics();
+}
+
+XMap::XMap(const char* mtz_file, const char* f_label, const char* phi_label, const char* w_label,
+           int use_weights, int unused, float rate) {
+  if (mtz_file == nullptr) Fatal("XMap: no MTZ file named");
+  if (f_label == nullptr || phi_label == nullptr) Fatal("XMap: no F or PHI column label given");
+  if (use_weights != 0 && w_label == nullptr)
+    Fatal("XMap: weights asked for without a weight column");
+  const std::string f = f_label, phi = phi_label;
+  std::string amplitude_path, phase_path;
+  if (use_weights != 0) {
+    amplitude_path = ColumnPath(f, f);
+    phase_path = ColumnPath(phi, w_label);
+  } else {
+    amplitude_path = ColumnPath(f, phi);
+  }
+
+  // The lists outlive the file: a file left open on a failure reads into them as it closes.
+  clipper::HKL_info hkl;
+  clipper::HKL_data<clipper::data32::F_sigF> fsigf;
+  clipper::HKL_data<clipper::data32::Phi_fom> phifom;
+  clipper::HKL_data<clipper::data32::F_phi> fphi;
+  {
+    xtalbridge::ReflectionFile file;
+    file.open_read(mtz_file);
+    file.import_hkl_info(hkl, true);
+    fsigf.init(hkl, hkl.cell());
+    phifom.init(hkl, hkl.cell());
+    fphi.init(hkl, hkl.cell());
+    if (use_weights != 0) {
+      file.import_hkl_data(fsigf, amplitude_path);
+      file.import_hkl_data(phifom, phase_path);
+      file.close_read();
+      fphi.compute(fsigf, phifom, clipper::data32::Compute_fphi_from_fsigf_phifom());
+    } else {
+      file.import_hkl_data(fphi, amplitude_path);
+      file.close_read();
+    }
+  }
+
+  std::cout << "finding ASU unique map points..." << std::endl;
+  const clipper::Grid_sampling grid(hkl.spacegroup(), hkl.cell(), hkl.resolution(), rate);
+  xmap.init(hkl.spacegroup(), hkl.cell(), grid);
+  xmap = 0.0f;
+  xmap.fft_from(fphi);
+  ComputeStatistics();
+}
+
+void XMap::ComputeStatistics() {
+  const clipper::Map_stats stats(xmap);
+  mean = static_cast<float>(stats.mean());
+  std_dev = static_cast<float>(stats.std_dev());
+  float low = 1e8f, high = -1e8f;
+  for (clipper::Xmap<float>::Map_reference_index ix = xmap.first(); !ix.last(); ix.next()) {
+    const float value = xmap[ix];
+    if (std::isnan(value)) continue;
+    const float v = (1.0f / static_cast<float>(xmap.multiplicity(ix.coord()))) * value;
+    if (v > high) high = v;
+    if (v < low) low = v;
+  }
+  min = low;
+  max = high;
+}
+
+double* XMap::GetCell() const {
+  const clipper::Cell& cell = xmap.cell();
+  return new double[6]{cell.a(), cell.b(), cell.c(), cell.alpha(), cell.beta(), cell.gamma()};
+}
+
+const char* XMap::GetSpaceGroup() {
+  const std::string symbol = xmap.spacegroup().symbol_hm();
+  if (symbol != spacegroup_symbol_) spacegroup_symbol_ = symbol;
+  return spacegroup_symbol_.c_str();
+}

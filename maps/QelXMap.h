@@ -1,0 +1,54 @@
+#ifndef QEL_MAPS_QELXMAP_H
+#define QEL_MAPS_QELXMAP_H
+
+// Crystallographic density maps: XMap, read from a map file or computed by FFT from the
+// amplitude and phase columns of an MTZ file, with its summary statistics.
+// Every failure, clipper's and ours, is clipper's fatal message (printed on clipper's message
+// stream, then thrown as clipper::Message_fatal); construction then fails.
+
+#include <clipper/clipper.h>
+
+#include <string>
+
+#include "qel_export.h"
+
+class QEL_EXPORT XMap {
+ public:
+  // The map of a map file: cell, space group, grid and values from the file.
+  explicit XMap(const char* map_file);
+  // The map by FFT of the columns F and PHI, or of F times the weight W with use_weights
+  // non-zero (W is not read otherwise), on a grid chosen at the given rate from the file's
+  // resolution. A label holding "/" is a full column path "/crystal/dataset/label"; a column
+  // type after a blank is dropped. The sixth argument has no effect.
+  XMap(const char* mtz_file, const char* f_label, const char* phi_label,
+       const char* w_label = nullptr, int use_weights = 0, int unused = 0, float rate = 1.5f);
+
+  float GetMin() const { return min; }
+  float GetMax() const { return max; }
+  float GetMean() const { return mean; }
+  float GetStdDev() const { return std_dev; }
+  // a, b, c (A) and alpha, beta, gamma (radians) of xmap's cell, in a new array (delete[]).
+  double* GetCell() const;
+  // The Hermann-Mauguin symbol of xmap's space group. The text is held by this object: valid
+  // until xmap's space group changes or the object ends; copy it, never free it.
+  const char* GetSpaceGroup();
+
+  // Computed once, by the constructors: mean and deviation over the asymmetric unit by
+  // clipper's statistics; min and max of value / multiplicity, NaNs skipped (1e8 and -1e8
+  // when every value is NaN).
+  float mean;
+  float std_dev;
+  float min;
+  float max;
+  // Read and replaced by callers; the statistics are not recomputed.
+  clipper::Xmap<float> xmap;
+
+ private:
+  void ComputeStatistics();
+  std::string spacegroup_symbol_;
+};
+
+// The display object of a crystallographic map (a QelMap contouring a box around the centre)
+// is declared here, after XMap.
+
+#endif

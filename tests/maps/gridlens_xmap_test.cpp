@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <clipper/clipper.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "maps/QelXMap.h"
+#include "tests/harness/capture.h"
+#include "xtalfiles/cmaplib.h"
+#include "xtalfiles/cmtzlib.h"
+#include "xtalfiles/library_err.h"
+#include "xtalfiles/library_utils.h"
+#include "xtalfiles/zerv_parser.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+// One reflection per dataset, with its column values.
+struct Dataset {
+  const char* name;
+  float f, phi_degrees, w;
+};
+
+// A P 1 MTZ file of a 10 A cube holding only (1, 0, 0): in crystal "x" a dataset per entry,
+// each with F, PHI and W.
+void WriteMtz(const std::string& path, const std::vector<Dataset>& sets) {
+  MTZ* mtz = MtzMalloc(0, nullptr);
+  const float nocell[6] = {0, 0, 0, 0, 0, 0}, cell[6] = {10, 10, 10, 90, 90, 90};
+  MTZSET* base = MtzAddDataset(mtz, MtzAddXtal(mtz, "HKL_base", "HKL_base", nocell), "HKL_base", 0.0f);
+  MTZXTAL* xtal = MtzAddXtal(mtz, "x", "proj", cell);
+  std::vector<MTZCOL*> cols = {MtzAddColumn(mtz, base, "H", "H"), MtzAddColumn(mtz, base, "K", "H"),
+                               MtzAddColumn(mtz, base, "L", "H")};
+  std::vector<float> row = {1, 0, 0};
+  for (const Dataset& d : sets) {
+    MTZSET* set = MtzAddDataset(mtz, xtal, d.name, 1.0f);
+    cols.push_back(MtzAddColumn(mtz, set, "F", "F"));
+    cols.push_back(MtzAddColumn(mtz, set, "PHI", "P"));
+    cols.push_back(MtzAddColumn(mtz, set, "W", "W"));
+    row.insert(row.end(), {d.f, d.phi_degrees, d.w});
+  }
+  MTZSYMM& sym = mtz->symmetry;
+  sym.spacegroup_num = 1;
+  std::strcpy(sym.spacegroup_name, "P 1");
+  std::strcpy(sym.pointgroup_name, "PG1");
+  sym.lattice_type = 'P';
+  const char* ops = "X,Y,Z";
+  symop_to_mat4(ops, ops + std::strlen(ops), &sym.symop[0][0][0]);
+  sym.nsym = sym.nsym_primitive = 1;
+  ASSERT_EQ(zerv_lwrefl(mtz, row.data(), cols.data(), static_cast<int>(cols.size()), 1), 1);
+  ASSERT_EQ(MtzPut(mtz, path.c_str()), 1);
+  MtzFree(mtz);
+}
+
+// A map file of the whole cell (origin 0) in the given axis order, values by grid point.
+struct MapSpec {
+  int spacegroup = 1;
+  std::vector<const char*> symops = {"X,Y,Z"};
+  float cell[6] = {10, 12, 14, 90, 90, 90};
+  int sampling[3] = {4, 6, 4};  // along x, y, z
+  int order[3] = {1, 2, 3};
+};
+
+void WriteMap(const std::string& path, const MapSpec& m,
+              const std::function<float(int, int, int)>& value) {
+  MapFile* map = zerv_cmap_open(path.c_str(), 1);
+  ASSERT_NE(map, nullptr);
+  int dim[3];
+  const int origin[3] = {0, 0, 0};
+  for (int i = 0; i < 3; i++) dim[i] = m.sampling[m.order[i] - 1];
+  zerv_cmap_set_cell(map, m.cell);
+  zerv_cmap_set_grid(map, m.sampling);
+  zerv_cmap_set_origin(map, origin);
+  zerv_cmap_set_order(map, m.order);
+  zerv_cmap_set_dim(map, dim);
+  zerv_cmap_set_spacegroup(map, m.spacegroup);
+  zerv_cmap_set_datamode(map, 2);
+  for (const char* op : m.symops) ASSERT_EQ(zerv_cmap_set_symop(map, op), 1);
+  std::vector<float> section(dim[0] * dim[1]);
+  for (int s = 0; s < dim[2]; s++) {
+    for (int r = 0; r < dim[1]; r++)
+      for (int c = 0; c < dim[0]; c++) {
+        int at[3];
+        const int index[3] = {c, r, s};
+        for (int i = 0; i < 3; i++) at[m.order[i] - 1] = index[i];
+        section[r * dim[0] + c] = value(at[0], at[1], at[2]);
+      }
+    ASSERT_EQ(zerv_cmap_write_section(map, section.data()), 1);
+  }
+  zerv_cmap_close(map);
+}
+
+int Mod(int a, int n) { return ((a % n) + n) % n; }
+
+// The text of the fatal message f raised, "" when none; it must have been printed too.
+std::string FatalText(const std::function<void()>& f) {
+  std::string text;
+  qeltest::Captured got = qeltest::Capture([&] {
+    try {
+      f();
+    } catch (const clipper::Message_fatal& fatal) {
+      text = fatal.text();
+    }
+  });
+  if (!text.empty()) {
+    EXPECT_NE((got.out + got.err).find(text), std::string::npos);
+  }
+  return text;
+}
+
+class XMapTest : public ::testing::Test {
+ protected:
+  void SetUp() override { zerv_liberr_verbosity(0); }
+  void TearDown() override { zerv_liberr_verbosity(1); }
+  std::string Path(const char* name) const { return dir_.file(name); }
+  qeltest::TempDir dir_;
+};
+
+float At(XMap& map, int u, int v, int w) { return map.xmap.get_data(clipper::Coord_grid(u, v, w)); }
+
+TEST_F(XMapTest, OneReflectionGivesACosineWaveHalvedByTheWeight) {
+  const std::string path = Path("one.mtz");
+  WriteMtz(path, {{"d", 1.0f, 0.0f, 0.5f}});
+  std::string out;
+  XMap* plain = nullptr;
+  out = qeltest::Capture([&] { plain = new XMap(path.c_str(), "F", "PHI"); }).out;
+  ASSERT_NE(plain, nullptr);
+  EXPECT_NE(out.find("finding ASU unique map points...\n"), std::string::npos);
+  XMap weighted(path.c_str(), "F", "PHI", "W", 1);
+  // The sixth argument changes nothing.
+  XMap other(path.c_str(), "F", "PHI", nullptr, 0, 7);
+
+  const clipper::Grid_sampling& g = plain->xmap.grid_sampling();
+  ASSERT_GE(g.nu(), 2);
+  EXPECT_EQ(plain->xmap.spacegroup().spacegroup_number(), 1);
+  EXPECT_NEAR(plain->xmap.cell().a(), 10.0, 1e-5);
+  // F cos(2 pi x) and its Friedel mate over the cell's volume.
+  const float peak = At(*plain, 0, 0, 0);
+  EXPECT_NEAR(peak, 2.0 / 1000.0, 1e-6);
+  for (int u = 0; u < g.nu(); u++)
+    for (int v = 0; v < g.nv(); v += 2)
+      for (int w = 0; w < g.nw(); w += 3) {
+        const double expected = peak * std::cos(2 * kPi * u / g.nu());
+        EXPECT_NEAR(At(*plain, u, v, w), expected, 1e-7) << u << " " << v << " " << w;
+        EXPECT_NEAR(At(weighted, u, v, w), 0.5 * expected, 1e-7);
+        EXPECT_EQ(At(other, u, v, w), At(*plain, u, v, w));
+      }
+  EXPECT_EQ(weighted.xmap.grid_sampling().nu(), g.nu());
+  EXPECT_NEAR(plain->GetMean(), 0.0, 1e-7);
+  EXPECT_NEAR(plain->GetStdDev(), peak / std::sqrt(2.0), 1e-6);
+  EXPECT_NEAR(weighted.GetMax(), 0.5 * peak, 1e-7);
+  EXPECT_NEAR(plain->GetMax(), peak, 1e-7);
+  delete plain;
+}
+
+TEST_F(XMapTest, FullColumnPathsEachSplitAtTheirOwnLastSlash) {
+  const std::string path = Path("two.mtz");
+  WriteMtz(path, {{"d", 1.0f, 0.0f, 1.0f}, {"e", 2.0f, 180.0f, 0.25f}});
+  const float unit = XMap(path.c_str(), "/x/d/F F", "/x/d/PHI P").GetMax();
+  ASSERT_GT(unit, 0.0f);
+  struct Case {
+    const char *f, *phi, *w;
+    int weights;
+    float scale;  // of the density at the origin, against dataset d's
+  } const cases[] = {
+      {"/x/e/F F", "/x/e/PHI P", nullptr, 0, -2.0f},
+      {"/x/e/F F", "PHI", nullptr, 0, -2.0f},  // the prefix of the first label
+      {"/x/e/F F", "/x/e/PHI P", "/x/e/W W", 1, -0.5f},
+      {"/x/e/F F", "/x/e/PHI P", "W W", 1, -0.5f},
+      {"/x/d/F F", "/x/d/PHI", "W", 1, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.f) + " | " + c.phi);
+    XMap map(path.c_str(), c.f, c.phi, c.w, c.weights);
+    EXPECT_NEAR(At(map, 0, 0, 0), c.scale * unit, 1e-7);
+  }
+  EXPECT_EQ(FatalText([&] { XMap(path.c_str(), "/x/d/F F", "/x/e/PHI P"); }),
+            "XMap: column labels /x/d/F F and /x/e/PHI P name different datasets");
+  EXPECT_EQ(FatalText([&] { XMap(path.c_str(), "/x/e/F", "/x/e/PHI", "/x/d/W", 1); }),
+            "XMap: column labels /x/e/PHI and /x/d/W name different datasets");
+}
+
+TEST_F(XMapTest, FailuresAreClippersFatalMessage) {
+  const std::string path = Path("one.mtz");
+  WriteMtz(path, {{"d", 1.0f, 0.0f, 0.5f}});
+  EXPECT_EQ(FatalText([&] { XMap(path.c_str(), "F", "PHI", nullptr, 1); }),
+            "XMap: weights asked for without a weight column");
+  EXPECT_NE(FatalText([&] { XMap(Path("absent.mtz").c_str(), "F", "PHI"); }).find("absent.mtz"),
+            std::string::npos);
+  EXPECT_NE(FatalText([&] { XMap(Path("absent.map").c_str()); }).find("absent.map"), std::string::npos);
+  EXPECT_NE(FatalText([&] { XMap(path.c_str(), "F", "NOPHI"); }), "");
+  EXPECT_NE(FatalText([&] { XMap(path.c_str(), "/x/q/F F", "/x/q/PHI P"); }), "");
+  // A null weight label is never read without weights.
+  EXPECT_EQ(FatalText([&] { XMap(path.c_str(), "F", "PHI", nullptr, 0); }), "");
+}
+
+TEST_F(XMapTest, MapFileInAxisOrder312WithItsMatesAndStatistics) {
+  // P 21 (-x, y + 1/2, -z) on 4 x 6 x 4: a value A at each point plus A at its mate.
+  auto A = [](int u, int v, int w) { return 1.0f + Mod(u, 4) + 4 * Mod(v, 6) + 24 * Mod(w, 4); };
+  auto value = [&](int u, int v, int w) { return A(u, v, w) + A(-u, v + 3, -w); };
+  MapSpec spec;
+  spec.spacegroup = 4;
+  spec.symops = {"X,Y,Z", "-X,Y+1/2,-Z"};
+  spec.order[0] = 3;
+  spec.order[1] = 1;
+  spec.order[2] = 2;
+  const std::string path = Path("p21.map");
+  WriteMap(path, spec, value);
+  XMap map(path.c_str());
+  EXPECT_EQ(map.xmap.spacegroup().spacegroup_number(), 4);
+  EXPECT_EQ(map.xmap.grid_sampling().nv(), 6);
+  double sum = 0, sumsq = 0, low = 1e30, high = -1e30;
+  for (int u = 0; u < 4; u++)
+    for (int v = 0; v < 6; v++)
+      for (int w = 0; w < 4; w++) {
+        const double x = value(u, v, w);
+        sum += x;
+        sumsq += x * x;
+        low = std::min(low, x);
+        high = std::max(high, x);
+        EXPECT_EQ(At(map, u, v, w), value(u, v, w)) << u << " " << v << " " << w;
+        // Mates through the screw axis and the lattice.
+        EXPECT_EQ(At(map, -u, v + 3, -w), value(u, v, w));
+        EXPECT_EQ(At(map, u + 4, v - 6, w + 8), value(u, v, w));
+      }
+  const double mean = sum / 96, deviation = std::sqrt(sumsq / 96 - mean * mean);
+  EXPECT_NEAR(map.GetMean(), mean, 1e-4);
+  EXPECT_NEAR(map.GetStdDev(), deviation, 1e-4);
+  EXPECT_EQ(map.GetMin(), low);
+  EXPECT_EQ(map.GetMax(), high);
+}
+
+TEST_F(XMapTest, MinAndMaxWeighValuesByTheirInverseMultiplicity) {
+  // P 2 (-x, y, -z): (0, v, 0), (2, v, 0), (0, v, 2) and (2, v, 2) lie on two-fold axes.
+  MapSpec spec;
+  spec.spacegroup = 3;
+  spec.symops = {"X,Y,Z", "-X,Y,-Z"};
+  spec.sampling[1] = 4;
+  const std::string path = Path("p2.map");
+  WriteMap(path, spec, [](int u, int v, int w) {
+    if (u == 0 && v == 0 && w == 0) return 3.0f;
+    if ((u == 1 && v == 1 && w == 1) || (u == 3 && v == 1 && w == 3)) return 2.5f;
+    return 1.0f;
+  });
+  XMap map(path.c_str());
+  EXPECT_EQ(map.xmap.multiplicity(clipper::Coord_grid(0, 0, 0)), 2);
+  // 3.0 on the axis counts 1.5; 1.0 on an axis 0.5; 2.5 at a general position stays.
+  EXPECT_FLOAT_EQ(map.GetMax(), 2.5f);
+  EXPECT_FLOAT_EQ(map.GetMin(), 0.5f);
+
+  const std::string axis_only = Path("p2-axis.map");
+  WriteMap(axis_only, spec, [](int u, int v, int w) { return u == 0 && v == 0 && w == 0 ? 3.0f : 1.0f; });
+  XMap peak(axis_only.c_str());
+  EXPECT_FLOAT_EQ(peak.GetMax(), 1.5f);
+
+  const std::string nans = Path("nan.map");
+  WriteMap(nans, MapSpec(), [](int, int, int) { return zerv_nan().f; });
+  XMap empty(nans.c_str());
+  EXPECT_EQ(empty.GetMin(), 1e8f);
+  EXPECT_EQ(empty.GetMax(), -1e8f);
+}
+
+TEST_F(XMapTest, CellInRadiansAndAStableSymbol) {
+  MapSpec spec;
+  spec.spacegroup = 4;
+  spec.symops = {"X,Y,Z", "-X,Y+1/2,-Z"};
+  const std::string right = Path("right.map");
+  WriteMap(right, spec, [](int u, int, int) { return float(u); });
+  spec.cell[4] = 110;
+  const std::string skew = Path("skew.map");
+  WriteMap(skew, spec, [](int u, int, int) { return float(u); });
+
+  XMap map(right.c_str());
+  double* cell = map.GetCell();
+  const double expected[6] = {10, 12, 14, kPi / 2, kPi / 2, kPi / 2};
+  for (int i = 0; i < 6; i++) EXPECT_NEAR(cell[i], expected[i], 1e-6) << i;
+  EXPECT_NEAR(cell[3], 1.5707963, 1e-7);
+  delete[] cell;
+  double* skewed = XMap(skew.c_str()).GetCell();
+  EXPECT_NEAR(skewed[4], 110 * kPi / 180, 1e-6);
+  EXPECT_NEAR(skewed[3], kPi / 2, 1e-6);
+  delete[] skewed;
+
+  const char* first = map.GetSpaceGroup();
+  EXPECT_STREQ(first, "P 1 21 1");
+  const char* second = map.GetSpaceGroup();
+  EXPECT_EQ(first, second);
+  EXPECT_STREQ(first, "P 1 21 1");
+  XMap copy = map;
+  EXPECT_STREQ(copy.GetSpaceGroup(), "P 1 21 1");
+  // The held text follows a replaced map.
+  map.xmap.init(clipper::Spacegroup(clipper::Spgr_descr(1)), map.xmap.cell(), map.xmap.grid_sampling());
+  EXPECT_STREQ(map.GetSpaceGroup(), "P 1");
+}
+
+}  // namespace

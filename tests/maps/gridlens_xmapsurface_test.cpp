@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <clipper/clipper.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "geometry/cartesian.h"
+#include "geometry/plane.h"
+#include "maps/CXMapIsoSurface.h"
+#include "tests/harness/capture.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+using Engine = CXMapIsoSurface<float>;
+
+// A map of the space group, cell and sampling whose value at a point is f of its fractional
+// coordinates (f must honour the symmetry).
+clipper::Xmap<float> MakeMap(const char* group, const clipper::Cell_descr& cell, int nu, int nv, int nw,
+                             const std::function<double(const clipper::Coord_frac&)>& f) {
+  clipper::Xmap<float> map(clipper::Spacegroup(clipper::Spgr_descr(group)), clipper::Cell(cell),
+                           clipper::Grid_sampling(nu, nv, nw));
+  for (clipper::Xmap<float>::Map_reference_index ix = map.first(); !ix.last(); ix.next())
+    map[ix] = static_cast<float>(f(ix.coord().coord_frac(map.grid_sampling())));
+  return map;
+}
+
+// The orthogonal distance from fractional point p to the nearest lattice copy of c.
+double Distance(const clipper::Cell& cell, const clipper::Coord_frac& p, const clipper::Coord_frac& c) {
+  clipper::Coord_frac d = p - c;
+  d = clipper::Coord_frac(d.u() - std::rint(d.u()), d.v() - std::rint(d.v()), d.w() - std::rint(d.w()));
+  return std::sqrt(d.lengthsq(cell));
+}
+
+struct Point {
+  double x, y, z;
+};
+std::vector<Point> Points(const double* xyz, std::size_t n) {
+  std::vector<Point> out;
+  for (std::size_t i = 0; i < n; i++) out.push_back({xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]});
+  return out;
+}
+std::vector<Point> Points(const std::vector<double>& xyz) { return Points(xyz.data(), xyz.size() / 3); }
+double Length(const Point& p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
+Point Minus(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+// A ball of density d^2 about the cell's middle, contoured at r^2: a sphere of radius r.
+struct Ball {
+  clipper::Cell cell;
+  clipper::Xmap<float> map;
+  Point centre;
+  Ball(const clipper::Cell_descr& descr, int n[3], double sign = 1.0) : cell(descr) {
+    const clipper::Coord_frac middle(0.5, 0.5, 0.5);
+    map = MakeMap("P 1", descr, n[0], n[1], n[2], [&](const clipper::Coord_frac& f) {
+      const double d = Distance(cell, f, middle);
+      return sign * d * d;
+    });
+    const clipper::Coord_orth c = middle.coord_orth(cell);
+    centre = {c.x(), c.y(), c.z()};
+  }
+  Cartesian Centre() const { return Cartesian(centre.x, centre.y, centre.z, 1.0); }
+};
+
+TEST(XMapContouring, SphereNormalsAreUnitAndRadialInOrthogonalSpace) {
+  int n[3] = {30, 30, 30};
+  // Steps of 1, 1.33 and 1.67 A; then a monoclinic cell.
+  for (const clipper::Cell_descr& descr :
+       {clipper::Cell_descr(30, 40, 50), clipper::Cell_descr(30, 40, 50, 90, 110, 90)}) {
+    SCOPED_TRACE(descr.format());
+    Ball ball(descr, n);
+    Engine engine;
+    Plane plane(1, 0, 0, 0);
+    const double r = 8.0;
+    engine.GenerateSurface_from_Xmap(ball.map, float(r * r), 11.0f, ball.Centre(), 0, plane, 0.8);
+    ASSERT_GT(engine.GetNumberOfTriangles(), 100u);
+    double* vertices = engine.returnVertices();
+    double* normals = engine.returnNormals_new();
+    const std::vector<Point> v = Points(vertices, engine.GetNumberOfVertices());
+    const std::vector<Point> nn = Points(normals, engine.GetNumberOfVertices());
+    double worst = 1.0;
+    for (std::size_t i = 0; i < v.size(); i++) {
+      const Point radial = Minus(v[i], ball.centre);
+      const double d = Length(radial);
+      EXPECT_NEAR(d, r, 0.15) << i;
+      EXPECT_NEAR(Length(nn[i]), 1.0, 1e-9) << i;
+      // Density grows outwards, so at a positive level the normals point inwards, down the
+      // gradient's opposite, as the base engine turns them.
+      const double dot = -(nn[i].x * radial.x + nn[i].y * radial.y + nn[i].z * radial.z) / d;
+      worst = std::min(worst, dot);
+    }
+    EXPECT_GT(worst, 0.985);
+    delete[] vertices;
+    delete[] normals;
+  }
+}
+
+TEST(XMapContouring, BoxAcrossTheCellCornerTakesValuesThroughSymmetry) {
+  // P 21 in a 20 A cube: Gaussian blobs at (1, 0, 1) A and at its screw mate (-1, 10, -1) A.
+  const clipper::Cell cell(clipper::Cell_descr(20, 20, 20));
+  const clipper::Coord_frac blob(0.05, 0.0, 0.05), mate(-0.05, 0.5, -0.05);
+  const double sigma = 1.5;
+  clipper::Xmap<float> map = MakeMap("P 1 21 1", cell, 20, 20, 20, [&](const clipper::Coord_frac& f) {
+    double sum = 0;
+    for (const clipper::Coord_frac& c : {blob, mate}) {
+      const double d = Distance(cell, f, c);
+      sum += std::exp(-d * d / (2 * sigma * sigma));
+    }
+    return sum;
+  });
+  Engine engine;
+  Plane plane(0, 0, 1, 0);
+  engine.GenerateSurface_from_Xmap(map, 0.5f, 4.0f, Cartesian(0, 0, 0, 1), 0, plane, 0.8);
+  EXPECT_EQ(engine.box.min().format(), clipper::Coord_grid(-4, -4, -4).format());
+  EXPECT_EQ(engine.box.max().format(), clipper::Coord_grid(4, 4, 4).format());
+  ASSERT_GT(engine.GetNumberOfVertices(), 20u);
+  double* vertices = engine.returnVertices();
+  const double expected = sigma * std::sqrt(2 * std::log(2.0));
+  int below = 0;
+  for (const Point& p : Points(vertices, engine.GetNumberOfVertices())) {
+    EXPECT_NEAR(Length(Minus(p, {1, 0, 1})), expected, 0.1);
+    below += p.x < 0 && p.y < 0 && p.z < 0;
+  }
+  EXPECT_GT(below, 0);
+  delete[] vertices;
+
+  // The wire of the same ball, in orthogonal A too.
+  engine.GenerateSurface_from_Xmap(map, 0.5f, 4.0f, Cartesian(0, 0, 0, 1), 1, plane, 0.8);
+  const std::vector<double> wire = engine.GetChickenVertices();
+  ASSERT_GT(wire.size(), 60u);
+  for (const Point& p : Points(wire)) EXPECT_NEAR(Length(Minus(p, {1, 0, 1})), expected, 0.1);
+}
+
+TEST(XMapContouring, BoxCornersRoundHalvesToEven) {
+  clipper::Xmap<float> map = MakeMap("P 1", clipper::Cell_descr(8, 8, 8), 8, 8, 8,
+                                     [](const clipper::Coord_frac&) { return 0.0; });
+  Engine engine;
+  Plane plane(1, 0, 0, 0);
+  // Along w, (4.5 - 2) grid units round to 2 and 6.5 to 6; (5.5 - 2) to 4 and 7.5 to 8.
+  struct Case {
+    double z;
+    int first, last;
+  } const cases[] = {{4.5, 2, 6}, {5.5, 4, 8}};
+  for (const Case& c : cases) {
+    engine.GenerateSurface_from_Xmap(map, 0.5f, 2.0f, Cartesian(0, 0, c.z, 1), 0, plane, 0.8);
+    EXPECT_EQ(engine.box.min().format(), clipper::Coord_grid(-2, -2, c.first).format());
+    EXPECT_EQ(engine.box.max().format(), clipper::Coord_grid(2, 2, c.last).format());
+  }
+  EXPECT_EQ(engine.box.nw(), 5);
+}
+
+// 2 cos(2 pi x / a) in a 20 A cube sampled 40 times, contoured on planes z = const.
+struct Wave {
+  clipper::Xmap<float> map = MakeMap("P 1", clipper::Cell_descr(20, 20, 20), 40, 40, 40,
+                                     [](const clipper::Coord_frac& f) { return 2 * std::cos(2 * kPi * f.u()); });
+  static double At(const Point& p) { return 2 * std::cos(2 * kPi * p.x / 20); }
+  Plane plane{0, 0, 1, 123};  // D is not used
+  Cartesian centre{10, 10, 10, 1};
+};
+
+TEST(XMapContouring, PlaneContoursFromZeroToTheLevel) {
+  Wave wave;
+  struct Case {
+    float level;
+    std::vector<double> levels;
+  } const cases[] = {{1.2f, {0.0}}, {-1.2f, {-1.2}}, {0.5f, {}}, {1.7f, {0.0, 0.85}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    Engine engine;
+    engine.GenerateSurface_from_Xmap(wave.map, c.level, 8.0f, wave.centre, 2, wave.plane, 0.8);
+    const std::vector<Point> points = Points(engine.GetChickenVertices());
+    if (c.levels.empty()) {
+      EXPECT_TRUE(points.empty());
+      continue;
+    }
+    ASSERT_FALSE(points.empty());
+    std::vector<int> seen(c.levels.size(), 0);
+    for (const Point& p : points) {
+      // Box grid 4 .. 36 along z: the plane passes through point 33 / 2 of it, z = 10.25 A.
+      EXPECT_NEAR(p.z, 10.25, 1e-5);
+      bool on = false;
+      for (std::size_t k = 0; k < c.levels.size(); k++)
+        if (std::fabs(Wave::At(p) - c.levels[k]) < 0.02) on = true, seen[k]++;
+      EXPECT_TRUE(on) << p.x << " " << p.y << " " << Wave::At(p);
+    }
+    for (int s : seen) EXPECT_GT(s, 0);
+  }
+}
+
+TEST(XMapContouring, MaskBandsAcrossPlusMinusTheLevel) {
+  Wave wave;
+  struct Case {
+    float level;
+    std::vector<double> edges;  // band k holds values in (edges[k], edges[k + 1]]
+  } const cases[] = {{1.2f, {-1.2, -0.4, 0.4, 1.2}}, {0.5f, {-0.5, 0.5}}, {-0.5f, {-0.5, 0.5}}, {0.0f, {0.0, 0.0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    Engine engine;
+    engine.GenerateSurface_from_Xmap(wave.map, c.level, 8.0f, wave.centre, 3, wave.plane, 0.8);
+    const std::vector<std::vector<double> > bands = engine.GetMaskVertices();
+    ASSERT_EQ(bands.size(), c.edges.size() - 1);
+    for (std::size_t k = 0; k < bands.size(); k++) {
+      const bool empty = c.edges[k] == c.edges[k + 1];
+      EXPECT_EQ(bands[k].empty(), empty) << k;
+      ASSERT_EQ(bands[k].size() % 12, 0u);
+      for (std::size_t q = 0; q < bands[k].size(); q += 12) {
+        const Point first{bands[k][q], bands[k][q + 1], bands[k][q + 2]};
+        EXPECT_NEAR(first.z, 10.25, 1e-5);
+        EXPECT_GT(Wave::At(first), c.edges[k] - 0.02) << k;
+        EXPECT_LE(Wave::At(first), c.edges[k + 1] + 0.02) << k;
+      }
+    }
+  }
+}
+
+TEST(XMapContouring, RadiusZeroAndBadRadiiGiveOnePointAndNothing) {
+  Wave wave;
+  for (float radius : {0.0f, -3.0f, NAN, INFINITY}) {
+    SCOPED_TRACE(radius);
+    for (int type : {0, 1, 2, 3}) {
+      Engine engine;
+      engine.GenerateSurface_from_Xmap(wave.map, 1.2f, radius, wave.centre, type, wave.plane, 0.8);
+      EXPECT_EQ(engine.box.nu() * engine.box.nv() * engine.box.nw(), 1);
+      EXPECT_EQ(engine.GetNumberOfTriangles(), 0u);
+      EXPECT_TRUE(engine.GetChickenVertices().empty());
+      for (const std::vector<double>& band : engine.GetMaskVertices()) EXPECT_TRUE(band.empty());
+    }
+  }
+}
+
+TEST(XMapContouring, RefusedBoxesAndStepsContourNothing) {
+  Wave wave;
+  struct Case {
+    float level, radius;
+    int type;
+    double step;
+    std::string line;
+  } const cases[] = {
+      {1.2f, 1e6f, 0, 0.8, "Contouring box too large: "},
+      {1.2f, 110.0f, 1, 0.8, "Contouring box too large: 85766121\n"},  // 441^3 points
+      {1.2f, 8.0f, 2, 0.0, "Contour level step not above 0: 0\n"},
+      {1.2f, 8.0f, 3, -0.8, "Contour level step not above 0: -0.8\n"},
+      {1.2f, 8.0f, 3, NAN, "Contour level step not above 0: nan\n"},
+      {1.2f, 8.0f, 2, 1e-5, "Too many contour levels: 120000\n"},
+      {1.2f, 8.0f, 3, 1e-5, "Too many contour levels: 120000\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Engine engine;
+    // Results of an earlier call go.
+    engine.GenerateSurface_from_Xmap(wave.map, 1.2f, 8.0f, wave.centre, 1, wave.plane, 0.8);
+    ASSERT_FALSE(engine.GetChickenVertices().empty());
+    const qeltest::Captured got = qeltest::Capture([&] {
+      engine.GenerateSurface_from_Xmap(wave.map, c.level, c.radius, wave.centre, c.type, wave.plane, c.step);
+    });
+    EXPECT_EQ(got.out.rfind(c.line, 0), 0u) << got.out;
+    EXPECT_EQ(got.out.find('\n'), got.out.size() - 1);
+    EXPECT_EQ(engine.GetNumberOfTriangles(), 0u);
+    EXPECT_TRUE(engine.GetChickenVertices().empty());
+    EXPECT_TRUE(engine.GetMaskVertices().empty());
+  }
+  // 10,000 levels are still made.
+  Engine engine;
+  const qeltest::Captured got = qeltest::Capture([&] {
+    engine.GenerateSurface_from_Xmap(wave.map, 1.220703125f, 2.0f, wave.centre, 3, wave.plane, 1.220703125e-4);
+  });
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(engine.GetMaskVertices().size(), 20001u);
+  // A centre beyond the grid's coordinates.
+  const qeltest::Captured off = qeltest::Capture([&] {
+    engine.GenerateSurface_from_Xmap(wave.map, 1.0f, 2.0f, Cartesian(1e20, 0, 0, 1), 0, wave.plane, 0.8);
+  });
+  EXPECT_EQ(off.out.rfind("Contouring box outside the grid: ", 0), 0u) << off.out;
+}
+
+TEST(XMapContouring, ClippingKeepsTrianglesWithOneNearCorner) {
+  int n[3] = {30, 30, 30};
+  for (double sign : {1.0, -1.0}) {
+    SCOPED_TRACE(sign);
+    Ball ball(clipper::Cell_descr(30, 30, 30), n, sign);
+    Engine engine;
+    Plane plane(1, 0, 0, 0);
+    engine.GenerateSurface_from_Xmap(ball.map, float(sign * 25), 7.0f, ball.Centre(), 0, plane, 0.8);
+    const unsigned int triangles = engine.GetNumberOfTriangles();
+    ASSERT_GT(triangles, 50u);
+    double* v = engine.returnVertices();
+    unsigned int* all = engine.returnIndices();
+    std::vector<Cartesian> positions = {Cartesian(ball.centre.x + 5, ball.centre.y, ball.centre.z, 1)};
+    const double radius = 1.5;
+    unsigned int* kept = engine.returnClippedIndices(positions, radius);
+    auto near = [&](unsigned int i) {
+      const Point d = Minus({v[3 * i], v[3 * i + 1], v[3 * i + 2]}, {positions[0].x, positions[0].y, positions[0].z});
+      return d.x * d.x + d.y * d.y + d.z * d.z < radius * radius;
+    };
+    std::vector<std::vector<unsigned int> > expected;
+    bool partial = false;
+    for (unsigned int t = 0; t < triangles; t++) {
+      // Stored order: returnIndices swaps the last two at a positive level only.
+      const unsigned int a = all[3 * t], b = sign > 0 ? all[3 * t + 2] : all[3 * t + 1],
+                         c = sign > 0 ? all[3 * t + 1] : all[3 * t + 2];
+      const int count = near(a) + near(b) + near(c);
+      if (count > 0) expected.push_back({a, c, b});
+      partial = partial || (count > 0 && count < 3);
+    }
+    EXPECT_TRUE(partial);
+    ASSERT_EQ(engine.GetNumberOfClippedTriangles(), expected.size());
+    for (std::size_t t = 0; t < expected.size(); t++)
+      EXPECT_EQ(std::vector<unsigned int>(kept + 3 * t, kept + 3 * t + 3), expected[t]) << t;
+    // Without positions every triangle comes back, and the count is reset.
+    std::vector<Cartesian> none;
+    unsigned int* again = engine.returnClippedIndices(none, radius);
+    EXPECT_EQ(engine.GetNumberOfClippedTriangles(), triangles);
+    for (unsigned int i = 0; i < 3 * triangles; i++) EXPECT_EQ(again[i], all[i]);
+    // Edges of the triangles in orthogonal A.
+    const auto pairs = engine.returnTriangles();
+    ASSERT_EQ(pairs.size(), 3u * triangles);
+    EXPECT_DOUBLE_EQ(pairs[0].first.x, v[3 * all[0]]);
+    EXPECT_NEAR(Length(Minus({pairs[2].second.x, pairs[2].second.y, pairs[2].second.z}, ball.centre)), 5.0, 0.15);
+    delete[] v;
+    delete[] all;
+    delete[] kept;
+    delete[] again;
+  }
+}
+
+TEST(XMapContouring, FiveVerticesOrFewerAreNeverClipped) {
+  // One point above the level, at the box's first corner: one triangle of three vertices.
+  clipper::Xmap<float> map = MakeMap("P 1", clipper::Cell_descr(8, 8, 8), 8, 8, 8, [](const clipper::Coord_frac& f) {
+    return std::fabs(f.u() - 0.5) < 1e-6 && std::fabs(f.v() - 0.5) < 1e-6 && std::fabs(f.w() - 0.5) < 1e-6 ? 1.0 : 0.0;
+  });
+  Engine engine;
+  Plane plane(1, 0, 0, 0);
+  engine.GenerateSurface_from_Xmap(map, 0.5f, 2.0f, Cartesian(6, 6, 6, 1), 0, plane, 0.8);
+  ASSERT_EQ(engine.GetNumberOfVertices(), 3u);
+  ASSERT_EQ(engine.GetNumberOfTriangles(), 1u);
+  std::vector<Cartesian> far = {Cartesian(-100, -100, -100, 1)};
+  unsigned int* kept = engine.returnClippedIndices(far, 1.0);
+  EXPECT_EQ(engine.GetNumberOfClippedTriangles(), 1u);
+  delete[] kept;
+  double* v = engine.returnVertices();
+  // Half way from (4, 4, 4) A along each axis.
+  for (const Point& p : Points(v, 3)) EXPECT_NEAR(Length(Minus(p, {4, 4, 4})), 0.5, 1e-6);
+  delete[] v;
+}
+
+}  // namespace
