@@ -323,6 +323,30 @@ TEST_F(SvgBillBoardGL, AForcedDrawUsesItsOwnTextureThenDeletesIt) {
   EXPECT_EQ(TextureCount(), textures);
 }
 
+// A forced draw of a picture that has grown since the stored texture was made: the next plain
+// draw shows the stored texture at the size it was made at, not stretched to the new one.
+TEST_F(SvgBillBoardGL, AfterAForcedDrawTheStoredTextureKeepsItsSize) {
+  Probe board({Cartesian(0.25, 0.25, 0, 1)}, Cartesian(), File("solid.svg").c_str(), 0);
+  board.draw(nullptr, 0);
+  GLuint const stored = board.texture;
+
+  Write("solid.svg", Solid(600, 100, "#009900"));
+  ForceLoadTextures();
+  View(0, 0, kWidth, kHeight);
+  board.draw(nullptr, 0);
+  {
+    std::vector<unsigned char> const s = Screen();
+    EXPECT_EQ(Pixel(s, 256 + 450, 128 + 50), kGreen);  // the forced picture is 600 wide
+  }
+  UnForceLoadTextures();
+  View(0, 0, kWidth, kHeight);
+  board.draw(nullptr, 0);
+  EXPECT_EQ(board.texture, stored);
+  EXPECT_EQ(board.picture.get_width(), 512);
+  EXPECT_EQ(board.picture.get_height(), 128);
+  ExpectPictureAt(256, 128, kBlue);
+}
+
 TEST_F(SvgBillBoardGL, TheFileNameIsCopied) {
   auto name = std::make_unique<std::string>(File("solid.svg"));
   svgPrimitive board({Cartesian(0.25, 0.25, 0, 1)}, Cartesian(), name->c_str(), 0);
