@@ -391,3 +391,32 @@ TEST(RibbonSnapshotScene, TheSceneHoldsEveryDrawnStick) {
 }
 
 }  // namespace
+
+namespace {
+
+// Waters are neither drawn nor fitted: a water far off leaves the camera where it was.
+TEST(RibbonSnapshotScene, WatersAreNotDrawnNorFitted) {
+  std::string const protein = AtomLines(Entry("2drp1"));
+  std::string waters;
+  for (int k = 0; k < 3; ++k)
+    waters += Hetatm(950 + k, " O", "HOH", 'W', 301 + k, 45.0 + 3.0 * k, 40.0, -30.0, " O");
+  auto camera = [](std::string const& pov) {
+    std::size_t const at = pov.find("location <");
+    return at == std::string::npos ? std::string() : pov.substr(at, pov.find('\n', at) - at);
+  };
+  Drawn bare(protein + "END\n", true);
+  Drawn wet(protein + waters + "END\n", true);
+  ASSERT_TRUE(bare.ok() && wet.ok()) << wet.printed();
+  ASSERT_FALSE(camera(bare.pov()).empty());
+  EXPECT_EQ(camera(wet.pov()), camera(bare.pov()));
+  int found = 0;
+  for (CAtom* a : wet.Atoms())
+    if (std::string(a->GetResName()) == "HOH") {
+      ++found;
+      EXPECT_EQ(wet.SphereAt(a), nullptr) << a->GetSeqNum();
+    }
+  EXPECT_EQ(found, 3);
+  EXPECT_EQ(Count(wet.pov(), "sphere {"), Count(bare.pov(), "sphere {"));
+}
+
+}  // namespace
