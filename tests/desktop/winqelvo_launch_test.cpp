@@ -59,7 +59,7 @@ TEST(LaunchPlan, FolderWithBlanks) {
 // A stand-in process layer: each call can fail with a chosen errno, and every call is recorded.
 class FakeProcess : public qelprocess::Process {
  public:
-  int ownErr = 0, chdirErr = 0, spawnErr = 0;
+  int ownErr = 0, chdirErr = 0, spawnErr = 0, waitErr = 0;
   int childStatus = 0;
   std::string own = "/opt/qelvo/winqelvo";
   Texts calls;
@@ -86,7 +86,7 @@ class FakeProcess : public qelprocess::Process {
   int Wait(pid_t child, int& status) override {
     calls.push_back("wait " + std::to_string(child));
     status = childStatus;
-    return 0;
+    return waitErr;
   }
 };
 
@@ -145,6 +145,16 @@ TEST(RunLauncher, SignalGivesOneHundredTwentyEightPlusItsNumber) {
   FakeProcess p;
   p.childStatus = SIGSEGV;  // ended by the signal
   EXPECT_EQ(RunLauncher(p, {}, nullptr), 128 + SIGSEGV);
+}
+
+TEST(RunLauncher, FailedWaitIsNoSuccess) {
+  FakeProcess p;
+  p.waitErr = ECHILD;
+  int rc = 0;
+  std::string out = qeltest::Capture([&] { rc = RunLauncher(p, {}, nullptr); }).out;
+  EXPECT_EQ(rc, -1);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(p.calls.back(), "wait 42");
 }
 
 }  // namespace

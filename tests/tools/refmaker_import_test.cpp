@@ -362,6 +362,36 @@ TEST_F(RefImport, ReadingABlock) {
   EXPECT_EQ(ala->atoms[0].aspId, -2);
 }
 
+// Blocks mmdb2 reads only with warnings are reported with the offending line and left out; the
+// blocks around them are still taken.
+TEST_F(RefImport, BlocksReadWithWarningsAreReportedAndLeftOut) {
+  qeltest::TempDir in, out;
+  const char* const duplicateTag = "data_DUP\n_classification.id 1\n_classification.id 2\n"
+                                   "loop_\n_ref_data.pdb_atom_name\n_ref_data.pdb_atom_name_old\n"
+                                   "_ref_data.radius\n_ref_data.ref_asa\n_ref_data.asp\n_ref_data.asp_id\n"
+                                   "' N  ' ' N  ' 1.625 13.5 -0.0625 0\n";
+  const char* const fieldMissing = "data_MIS\nloop_\n_ref_data.pdb_atom_name\n_ref_data.pdb_atom_name_old\n"
+                                   "_ref_data.radius\n_ref_data.ref_asa\n_ref_data.asp\n_ref_data.asp_id\n"
+                                   "' N  ' ' N  ' 1.625 13.5 -0.0625\n";
+  qeltest::WriteFile(in.file("all.cif"), std::string(refix::kAlaBlock) + duplicateTag + fieldMissing + refix::kKBlock);
+  CRefmakerIndex index;
+  int rc = 0;
+  std::string text = qeltest::Capture([&] {
+                       rc = index.makeRefmakererence(in.file("all.cif").c_str(), out.path().c_str(), nullptr);
+                     }).out;
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(text,
+            " \n *** mmCIF read error:\n   duplicate tag was found on line 16\n_classification.id 2\n"
+            "   offending line #25:\n   data_MIS\n"
+            " \n *** mmCIF read error:\n   expected data field in a loop not found; line 34 reads\ndata___K\n"
+            "   offending line #34:\n   data___K\n"
+            " --- total 2 input entries in the reference\n"
+            " --- total 2 entries in the reference\n");
+  ASSERT_EQ(index.nEntries, 2);
+  EXPECT_STREQ(index.entries[0].code, "  K");
+  EXPECT_STREQ(index.entries[1].code, "ALA");
+}
+
 TEST_F(RefImport, AtomProblemCodeIsTheLastFailingItem) {
   qeltest::TempDir in;
   std::string text = R"(data_XYZ

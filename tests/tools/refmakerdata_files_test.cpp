@@ -300,4 +300,54 @@ TEST_F(RefFiles, FailedWriteLeavesTheOldPair) {
   EXPECT_EQ(out, "\n *** cannot write file\n    '" + dir.path() + "/none/refmaker.rdt'\n");
 }
 
+// Writes that fail only when the buffer reaches the file: the file opens, the disk is full.
+class FullDiskIndex : public CRefmakerIndex {
+ public:
+  explicit FullDiskIndex(const char* full) : full_(full) {}
+
+ protected:
+  bool openForWrite(mmdb::io::File& f, const std::string& path) override {
+    if (path.find(full_) == std::string::npos) return CRefmakerIndex::openForWrite(f, path);
+    f.assign("/dev/full", false, true);
+    return f.rewrite();
+  }
+
+ private:
+  std::string full_;
+};
+
+TEST_F(RefFiles, WritesCutShortByAFullDiskLeaveTheOldPair) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  {
+    CRefmakerIndex index;
+    int cap = 0;
+    rmfix::Add(index, cap, rmfix::K());
+    ASSERT_EQ(index.writeReference(dir.path().c_str()), 0);
+  }
+  std::string oldRdt = qeltest::ReadFile(dir.file("refmaker.rdt"));
+  std::string oldIdx = qeltest::ReadFile(dir.file("refmaker.idx"));
+  struct Case {
+    const char* full;
+    int rc;
+  } const cases[] = {{"refmaker.rdt", -2}, {"refmaker.idx", -3}};
+  for (const Case& c : cases) {
+    FullDiskIndex index(c.full);
+    int cap = 0;
+    rmfix::Add(index, cap, rmfix::Ala());
+    rmfix::Add(index, cap, rmfix::K());
+    int rc = 0;
+    std::string out = qeltest::Capture([&] { rc = index.writeReference(dir.path().c_str()); }).out;
+    EXPECT_EQ(rc, c.rc) << c.full;
+    EXPECT_EQ(out, "\n *** cannot write file\n    '" + dir.path() + "/" + c.full + "'\n");
+    EXPECT_EQ(qeltest::ReadFile(dir.file("refmaker.rdt")), oldRdt) << c.full;
+    EXPECT_EQ(qeltest::ReadFile(dir.file("refmaker.idx")), oldIdx) << c.full;
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+      (void)e;
+      files++;
+    }
+    EXPECT_EQ(files, 2) << c.full;
+  }
+}
+
 }  // namespace

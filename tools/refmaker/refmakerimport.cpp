@@ -322,8 +322,9 @@ bool readFile(CRefmakerIndex& index, const std::string& path, int& capacity) {
   while (!f.FileEnd()) {
     mmdb::mmcif::Data data;
     int rc = data.ReadMMCIFData(f, S, lcount);
-    // Positive codes are warnings: the block was read.
-    if (rc >= 0) {
+    // Only a clean read is taken: a block with warnings (a loop field missing, a tag twice)
+    // may hold shifted or doubled values, so it is reported as a read error and left out.
+    if (rc == mmdb::mmcif::CIFRC_Ok) {
       index.allocMREntries(capacity);
       if (index.entries[index.nEntries].readRefData(&data) == 0) index.nEntries++;
     } else if (rc != mmdb::mmcif::CIFRC_NoDataLine) {
