@@ -231,6 +231,26 @@ bool IsCif(std::string const& text) {
   return false;
 }
 
+// Whether mmdb2's own format tests take the text for PDB or for mmCIF. Its reading picks by
+// them, not by the first line, so a text either test accepts gets that format's checks.
+bool MmdbTakes(std::string const& text, int (*test)(mmdb::io::File&)) {
+  std::vector<char> pool(text.begin(), text.end());
+  pool.push_back('\0');
+  mmdb::io::File file;
+  file.assign(static_cast<mmdb::word>(text.size()), 0, pool.data());
+  bool const taken = file.reset(true) && test(file) == 0;
+  file.shut();
+  return taken;
+}
+
+bool MmdbTakesPdb(std::string const& text) {
+  return MmdbTakes(text, [](mmdb::io::File& f) { return mmdb::isPDB(f, true); });
+}
+
+bool MmdbTakesCif(std::string const& text) {
+  return MmdbTakes(text, [](mmdb::io::File& f) { return mmdb::mmcif::isCIF(f); });
+}
+
 bool Placeable(CAtom const* atom) {
   for (double v : {atom->x, atom->y, atom->z})
     if (!std::isfinite(v) || std::fabs(v) > kMaxCoordinate) return false;
@@ -254,7 +274,10 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
     return result;
   }
   std::string refusal;
-  if (!(IsCif(text) ? MendCif(path, text, refusal) : MendPdb(path, text, refusal))) {
+  bool const cifByFirstLine = IsCif(text);
+  bool const pdb = !cifByFirstLine || MmdbTakesPdb(text);
+  bool const cif = cifByFirstLine || MmdbTakesCif(text);
+  if ((pdb && !MendPdb(path, text, refusal)) || (cif && !MendCif(path, text, refusal))) {
     result.status = -1;
     result.message = "cannot read " + refusal;
     return result;

@@ -87,6 +87,9 @@ TEST_F(CoordinateReadingTest, HugeModelNumbersAreRefusedBeforeAnyModelIsMade) {
        ": line 1: model number 99999999999999999999 is above 100000"},
       {"huge.cif", Cif("1", "2", "2147483647"), ": line 22: model number 2147483647 is above 100000"},
       {"past.cif", Cif("1", "2", "100001"), ": line 22: model number 100001 is above 100000"},
+      // mmdb2 takes a text for mmCIF by any line opening a data block, not by the first line.
+      {"late.cif", "junk before the block\n" + Cif("1", "2", "2147483647"),
+       ": line 23: model number 2147483647 is above 100000"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
