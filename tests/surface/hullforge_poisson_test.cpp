@@ -7,6 +7,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -474,6 +475,10 @@ TEST(PoissonSolver, TheGridChecksOfTheChargeSpread) {
       " ERROR: (CXXCreator::distributeAtomCharge) : AtomBox extends to or beyond grid boundary ...!\n\n";
   // An origin so close that the atom's box starts at or below index 0.
   EXPECT_EQ(Thrown([&] { c.distributeAtomCharge(CXXCoord(-2.5, -20, -20), u, v, w, 0); }), box);
+  // A box starting exactly at index 0 is refused too: (d - r) / h truncates to 1.
+  const double r = c.getAtomRadius(0);
+  EXPECT_EQ(Thrown([&] { c.distributeAtomCharge(CXXCoord(-20, -(r + 1.5), -20), u, v, w, 0); }), box);
+  EXPECT_EQ(Thrown([&] { c.distributeAtomCharge(CXXCoord(-20, -20, -(r + 2.7)), u, v, w, 0); }), kNothing);
   // An origin so far that the box ends at or past the grid's end.
   EXPECT_EQ(Thrown([&] { c.distributeAtomCharge(CXXCoord(-20, -20, -100), u, v, w, 0); }), box);
   EXPECT_EQ(Thrown([&] { c.distributeAtomCharge(CXXCoord(-1e300, -20, -20), u, v, w, 0); }), box);
@@ -572,7 +577,7 @@ TEST(PoissonSolver, UnchargedAtomsConvergeAtOnceWithZeroPotential) {
 
 // The relaxation as the equation states it, point by point through the grid's accessors, for
 // comparison with the creator's walk over the arrays.
-int ReferenceSweeps(CXXSpace& s, double spacing, double tolerance) {
+int ReferenceSweeps(CXXSpace& s, double spacing, double tolerance, double* finalRatio = nullptr) {
   const int I = s.getDimI(), J = s.getDimJ(), K = s.getDimK();
   const double pi = 3.141592653589793;
   const double rho = (std::cos(pi / I) + std::cos(pi / J) + std::cos(pi / K)) / 3.0;
@@ -605,6 +610,7 @@ int ReferenceSweeps(CXXSpace& s, double spacing, double tolerance) {
     omega = 1.0 / (1.0 - rho * rho * omega / 4.0);
     if (std::fabs(ratio) <= tolerance || std::isnan(ratio) || counter >= 200) break;
   }
+  if (finalRatio) *finalRatio = ratio;
   return counter;
 }
 
@@ -680,7 +686,12 @@ TEST(PoissonSolver, APositiveChargeGivesAPotentialFallingOffWithDistance) {
         }
     s->introduceMedium(78.0, 4.0, 1.6);
   });
-  EXPECT_EQ(ReferenceSweeps(*s, 1.2, 0.01), counter);
+  double referenceRatio = 0.0;
+  EXPECT_EQ(ReferenceSweeps(*s, 1.2, 0.01, &referenceRatio), counter);
+  // The ratio printed is the last half-sweep's, against the largest potential seen before updates.
+  std::ostringstream printed;
+  printed << referenceRatio * 100;
+  EXPECT_EQ(counted[1].str(), printed.str());
   ASSERT_EQ(s->getDimI() * s->getDimJ() * s->getDimK(),
             static_cast<int>(map.grid().size()));
   int differ = 0;
@@ -691,6 +702,12 @@ TEST(PoissonSolver, APositiveChargeGivesAPotentialFallingOffWithDistance) {
         if (value != s->getPotential(i, j, k)) ++differ;
       }
   EXPECT_EQ(differ, 0);
+  // A second run restarts from the potential reached, with the largest potential forgotten.
+  const std::string again = Capture([&] { c.evolve(0, 1e-5); }).out;
+  const int againCounter = ReferenceSweeps(*s, 1.2, 1e-5, &referenceRatio);
+  std::ostringstream tail;
+  tail << "\n" << referenceRatio * 100 << "% convergence reached after " << againCounter << " iterations. \n";
+  EXPECT_EQ(again.substr(again.size() - std::min(again.size(), tail.str().size())), tail.str()) << again;
 }
 
 TEST(PoissonSolver, GivesUpAfter199HalfSweeps) {

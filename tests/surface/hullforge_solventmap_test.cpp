@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "surface/CXXChargeTable.h"
@@ -511,10 +512,11 @@ TEST_F(SolventMapEnvelope, PrintsItsStepsInOrder) {
 TEST_F(SolventMapEnvelope, SmoothingSpreadsTheInsideByACone) {
   // The inside (no probe centre within r) spread by a cone of radius c, scaled by the map's
   // own probe radius: counted directly over the periodic kernel.
-  const std::vector<float> counted = CountedEnvelope(*map_, 1.5f);
+  // A probe of 2.0 is still scaled by the map's 1.5.
   const int n = map_->n(0);
-  for (float c : {1.0f, 2.0f}) {
-    const std::string said = Capture([&] { map_->convoluteSolidProbe(1.5f, 0, 1, c); }).out;
+  for (const auto& [r, c] : {std::pair<float, float>{1.5f, 1.0f}, {1.5f, 2.0f}, {2.0f, 1.0f}}) {
+    const std::vector<float> counted = CountedEnvelope(*map_, r);
+    const std::string said = Capture([&] { map_->convoluteSolidProbe(r, 0, 1, c); }).out;
     std::ostringstream line;
     line << "Smoothing by " << c << " " << c * c << "\n";
     EXPECT_NE(said.find(line.str()), std::string::npos) << said;
@@ -540,7 +542,7 @@ TEST_F(SolventMapEnvelope, SmoothingSpreadsTheInsideByACone) {
             const size_t q = ((i + a) % n * n + (j + b) % n) * n + (k + e) % n;
             if (counted[q] == 0.0f) sum += w;
           }
-          EXPECT_NEAR(smoothed[p], 1.5 / 2.87 * sum, 1e-4) << c << " " << p;
+          EXPECT_NEAR(smoothed[p], 1.5 / 2.87 * sum, 1e-4) << r << " " << c << " " << p;
           largest = std::max(largest, smoothed[p]);
         }
     EXPECT_GT(largest, 0.5f);
