@@ -289,3 +289,36 @@ TEST_F(Colouring, ThePotentialOfTwoIonsColoursTheirSurfaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// Weak charges keep the surface potentials inside the ramp, so the blends show which keys and
+// colours the default scheme holds.
+TEST_F(Colouring, TheDefaultSchemeRampsRedThroughWhiteToBlue) {
+  Model model({{" NA ", "NA", "NA", 0.0, 0.0, 0.0}, {" CL ", "CL", "CL", 12.0, 0.0, 0.0}});
+  const int sel = model.SelectAll();
+  std::vector<mmdb::Atom*> atoms = model.Atoms(sel);
+  atoms[0]->charge = 0.05;
+  atoms[1]->charge = -0.05;
+  hullforgetest::SetRadii(model.manager(), sel, {{"NA", 1.8}, {"CL", 1.8}});
+  auto s = std::make_unique<TestSurface>();
+  Capture([&] { s->calculate(model.manager(), sel, 1.4, 0.5235987755982988, false); });
+  CXXSurface& mesh = s->mesh();
+  ASSERT_GT(mesh.numberOfVertices(), 20);
+  int result = -1;
+  const auto run = Attempt([&] { result = s->evaluatePhiAndColourWithDefaultScheme(model.manager(), sel, sel, 0); });
+  ASSERT_EQ(run.thrown, "nothing thrown") << run.out;
+  ASSERT_EQ(result, 0);
+  CColourScheme expected;
+  DefaultLike(expected);
+  int blended = 0;
+  for (int v = 0; v < mesh.numberOfVertices(); ++v) {
+    const double potential = Scalar(mesh, "potential", v);
+    const std::vector<double> rgb = expected.GetRGB(potential);
+    EXPECT_EQ(Colour(mesh, v), (std::vector<double>{rgb[0], rgb[1], rgb[2], 0.0})) << v << " " << potential;
+    if (std::fabs(potential) > 0.01 && std::fabs(potential) < 0.19) ++blended;
+  }
+  EXPECT_GT(blended, 10);
+}
+
+}  // namespace
