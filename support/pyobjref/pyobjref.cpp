@@ -76,9 +76,22 @@ bool DecodeFor(PyObject* text, TypeInfo& type, void** address) {
   return true;
 }
 
-std::set<void const*>& Live() {
-  static auto* live = new std::set<void const*>();
+// Per live address, the type names it was handed out under; none recorded stands for any type
+// (an address a module entered itself).
+std::map<void const*, std::set<std::string>>& Live() {
+  static auto* live = new std::map<void const*, std::set<std::string>>();
   return *live;
+}
+
+// Whether the address is live and was handed out under a type name the wanted type accepts, so
+// that the text of one object's reference retyped as another's is refused too.
+bool IsLiveAs(void const* address, TypeInfo const& wanted) {
+  auto const it = Live().find(address);
+  if (it == Live().end()) return false;
+  if (it->second.empty()) return true;
+  for (auto const& name : it->second)
+    if (Accepts(wanted, name)) return true;
+  return false;
 }
 
 std::map<void const*, long>& Lengths() {
@@ -139,7 +152,11 @@ TypeInfo* FindType(char const* name) {
 
 PyObject* NewReference(void* address, TypeInfo* type, bool owned) {
   if (!address) Py_RETURN_NONE;
-  RememberObject(address);
+  auto const entry = Live().find(address);
+  if (entry == Live().end())
+    Live()[address].insert(type->name);
+  else if (!entry->second.empty())
+    entry->second.insert(type->name);
   PyObject* text = PyUnicode_FromString(EncodeReference(address, type->name.c_str()).c_str());
   if (!text || !type->registered_class) return text;
   PyObject* instance = PyObject_CallOneArg(type->registered_class, text);
@@ -164,7 +181,7 @@ int ConvertReference(PyObject* object, TypeInfo* type, void** address, bool rais
     return 0;
   }
   PyObject* text = ReferenceText(object);
-  bool const converted = text && DecodeFor(text, *type, address) && (!*address || IsLiveObject(*address));
+  bool const converted = text && DecodeFor(text, *type, address) && (!*address || IsLiveAs(*address, *type));
   Py_XDECREF(text);
   if (converted) return 0;
   if (raise) return RaiseTypeError(type);
@@ -195,7 +212,7 @@ int ConvertString(PyObject* object, std::string* out) {
 }
 
 void RememberObject(void const* address) {
-  if (address) Live().insert(address);
+  if (address) Live()[address].clear();
 }
 
 void ForgetObject(void const* address) { Live().erase(address); }

@@ -59,7 +59,8 @@ QEL_EXPORT int ConvertReference(PyObject* object, TypeInfo* type, void** address
 // enters every address it is given; a module's delete_ entry forgets the address before it frees
 // the object. ConvertReference refuses any other non-null address with the type error, so that
 // a reference used after its object was deleted, deleted twice, or made up never reaches native
-// code. A module that hands out reference text by other means enters the address itself.
+// code. The type wanted must accept one the address was handed out under. A module that
+// hands out reference text by other means enters the address itself, for any type.
 QEL_EXPORT void RememberObject(void const* address);
 QEL_EXPORT void ForgetObject(void const* address);
 QEL_EXPORT bool IsLiveObject(void const* address);

@@ -285,6 +285,26 @@ class LiveObjectTest(Fixture):
         self.assertTypeError("Type error. Expected _p_AtomColourVector", m.AtomColourVector_GetRGB,
                              v, 0)
 
+    def test_a_live_reference_retyped_as_another_is_refused(self):
+        cell = m.new_intp()
+        v = m.new_AtomColourVector()
+        c = m.new_SContact()
+        cases = [
+            (getattr(cell, "this", cell), "_p_AtomColourVector", m.AtomColourVector_GetNumberOfColours),
+            (getattr(c, "this", c), "_p_AtomColourVector", m.AtomColourVector_UpdateColours),
+            (getattr(v, "this", v), "_p_SContact", m.SContact_id1_get),
+            (getattr(v, "this", v), "_p_intp", m.intp_value),
+        ]
+        for text, type_, use in cases:
+            with self.subTest(text=text, type=type_):
+                retyped = text[:17] + type_
+                self.assertTypeError("Type error. Expected " + type_, use, retyped)
+        # Under the type it was handed out as, the same address still converts.
+        self.assertEqual(m.AtomColourVector_GetNumberOfColours(v), 0)
+        m.delete_SContact(c)
+        m.delete_AtomColourVector(v)
+        m.delete_intp(cell)
+
     def test_a_cell_read_as_an_array_holds_one_value(self):
         cell = m.new_intp()
         m.intp_assign(cell, 9)
