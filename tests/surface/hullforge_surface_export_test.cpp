@@ -410,6 +410,7 @@ TEST(SurfaceDotSubdivision, CountsAndPositions) {
   } const cases[] = {
       {"every edge short", P(0, 0, 0), P(0.5, 0, 0), P(0, 0.5, 0), 1.0, true, 3},
       {"an edge exactly the spacing", P(0, 0, 0), P(1, 0, 0), P(0.5, 0.5, 0), 1.0, true, 3},
+      {"two legs exactly the spacing", P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), 1.0, true, 3},
       {"equilateral between s and 2s", P(0, 0, 0), P(1, 0, 0), P(0.5, h, 0), 0.6, true, 6},
       {"equilateral, no corners", P(0, 0, 0), P(1, 0, 0), P(0.5, h, 0), 0.6, false, 3},
       {"two levels", P(0, 0, 0), P(1, 0, 0), P(0.5, h, 0), 0.3, true, 18},
