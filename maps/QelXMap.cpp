@@ -4,6 +4,9 @@
 #include <iostream>
 #include <string>
 
+#include "geometry/matrix.h"
+#include "maps/CXMapIsoSurface.h"
+#include "maps/clip_map_points.h"
 #include "xtalfiles/bridge/xtalbridge.h"
 
 namespace {
@@ -119,4 +122,69 @@ const char* XMap::GetSpaceGroup() {
   const std::string symbol = xmap.spacegroup().symbol_hm();
   if (symbol != spacegroup_symbol_) spacegroup_symbol_ = symbol;
   return spacegroup_symbol_.c_str();
+}
+
+QelXMap::QelXMap(XMap map, float minLevel, float maxLevel, float radius_, float clipRadius,
+                 Cartesian const& centre_, int plotType, float lineWidth, float dotSize,
+                 float dotSpacing, int lineStyle, int lightStyle, int numberOfContours,
+                 float levelStep, Plane const& plane_)
+    : QelMap(minLevel, maxLevel, radius_, clipRadius, centre_, plotType, lineWidth, dotSize,
+             dotSpacing, lineStyle, lightStyle, numberOfContours, levelStep, plane_),
+      xmap(map.xmap) {
+  anchored = 1;
+  contour_level_step = 0.8f;
+
+  // The cell edges a, b, c are O's columns, taken as O times the unit axes.
+  const clipper::Mat33<> O = xmap.cell().matrix_orth();
+  matrix M(4, 4);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) M(i, j) = O(i, j);
+  M(3, 3) = 1.0;
+  std::vector<Cartesian> cell;
+  cell.push_back(M * Cartesian(1, 0, 0, 1));
+  cell.push_back(M * Cartesian(0, 1, 0, 1));
+  cell.push_back(M * Cartesian(0, 0, 1, 1));
+  SetUnitCell(cell);
+}
+
+QelXMap::~QelXMap() = default;
+
+void QelXMap::update_map_triangles() {
+  CXMapIsoSurface<float> engine;
+  engine.GenerateSurface_from_Xmap(xmap, contour_level, radius, centre, plot_type, plane,
+                                   contour_level_step);
+  switch (plot_type) {
+    case MARCHINGCUBES:
+      Replace(vertices, engine.returnVertices());
+      Replace(normals, engine.returnNormals_new());
+      if (!clip_positions.empty()) {
+        Replace(indices, engine.returnClippedIndices(clip_positions, clip_radius));
+        ntriangles = int(engine.GetNumberOfClippedTriangles());
+      } else {
+        Replace(indices, engine.returnIndices());
+        ntriangles = int(engine.GetNumberOfTriangles());
+      }
+      nvertices = int(engine.GetNumberOfVertices());
+      FillPrimitives();
+      break;
+    case CHICKENWIRE:
+      line_vertices = engine.GetChickenVertices();
+      if (!clip_positions.empty())
+        line_vertices = ClipMapPoints(line_vertices, clip_positions, clip_radius);
+      FillPrimitives();
+      break;
+    case CONTOURS:
+      line_vertices_max = engine.GetChickenVertices();
+      engine.GenerateSurface_from_Xmap(xmap, -contour_level, radius, centre, plot_type, plane,
+                                       contour_level_step);
+      line_vertices_min = engine.GetChickenVertices();
+      FillPrimitives();
+      break;
+    case MASK:
+      mask_vertices = engine.GetMaskVertices();
+      FillPrimitives();
+      break;
+    default:
+      break;
+  }
 }

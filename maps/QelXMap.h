@@ -10,6 +10,9 @@
 
 #include <string>
 
+#include "geometry/cartesian.h"
+#include "geometry/plane.h"
+#include "maps/QelMap.h"
 #include "qel_export.h"
 
 class QEL_EXPORT XMap {
@@ -48,7 +51,29 @@ class QEL_EXPORT XMap {
   std::string spacegroup_symbol_;
 };
 
-// The display object of a crystallographic map (a QelMap contouring a box around the centre)
-// is declared here, after XMap.
+// The display object of a crystallographic map. The map is periodic and covers the crystal, so
+// each re-contouring cuts a box radius A to each side of the centre out of its own copy of the
+// map, contours it by plot type and hands the results, in orthogonal A, to QelMap's builders.
+// Anchored; shows the map's unit cell. Construction does not contour: set the contour level
+// first, then update_map_triangles.
+class QEL_EXPORT QelXMap : public QelMap {
+ public:
+  // The display arguments are QelMap's, except that the level step starts at 0.8 whatever the
+  // thirteenth says.
+  explicit QelXMap(XMap map, float minLevel = 0.6f, float maxLevel = 0.6f, float radius = 10.0f,
+                   float clipRadius = 5.0f, Cartesian const& centre = Cartesian(0, 0, 0, 1),
+                   int plotType = 1, float lineWidth = 1.0f, float dotSize = 2.0f,
+                   float dotSpacing = 0.2f, int lineStyle = 0, int lightStyle = 0,
+                   int numberOfContours = 0, float levelStep = 0.02f,
+                   Plane const& plane = Plane(1, 0, 0, 0));
+  ~QelXMap() override;
+
+  // MARCHINGCUBES and CHICKENWIRE at the contour level, clipped when there are clip positions;
+  // CONTOURS from 0 to +level into line_vertices_max, then to -level into line_vertices_min,
+  // unclipped; MASK the bands over [-|level|, |level|]. Any other plot type stores nothing.
+  void update_map_triangles() override;
+
+  clipper::Xmap<float> xmap;
+};
 
 #endif
