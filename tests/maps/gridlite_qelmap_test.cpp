@@ -517,4 +517,86 @@ TEST(GridliteQelMap, SubdividedDots) {
   for (Primitive* p : points) delete p;
 }
 
+// One level uses `colour` as it stands, set or not; two levels fall back to blue for the unset
+// first colour and take the second one as set.
+TEST(GridliteQelMap, BuildersColourOneAndTwoLevels) {
+  Grid g = Centre();
+  struct Case {
+    int plot, style, contours;
+    double first, second;  // red of the first and of the last primitive built
+  };
+  Case const cases[] = {
+      {QelMap::MARCHINGCUBES, QelMap::WIREFRAME, 0, -1.0, -1.0},
+      {QelMap::MARCHINGCUBES, QelMap::WIREFRAME, -1, 0.0, 0.25},
+      {QelMap::MARCHINGCUBES, QelMap::DOTS, 0, -1.0, -1.0},
+      {QelMap::MARCHINGCUBES, QelMap::DOTS, -1, 0.0, 0.25},
+      {QelMap::CHICKENWIRE, QelMap::WIREFRAME, 0, -1.0, -1.0},
+      {QelMap::CHICKENWIRE, QelMap::SOLID, -1, 0.0, 0.25},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::to_string(c.plot) + " " + std::to_string(c.style) + " " +
+                 std::to_string(c.contours));
+    Probe map(0.5f, 0.8f, 10, 5, Cartesian(0, 0, 0, 1), c.plot, 1, 2, 0.2f, c.style, 0, c.contours);
+    map.define_field(g.field);
+    map.SetColour2(0.25, 0.5, 0.75);
+    map.set_transparent(1);
+    map.update_map_triangles();
+    std::vector<Primitive*> built = map.GetPrimitives();
+    if (built.size() == 1) built = Children(built[0]);
+    ASSERT_GT(built.size(), 1u);
+    EXPECT_EQ(built.front()->GetColour()[0], c.first);
+    EXPECT_EQ(built.back()->GetColour()[0], c.second);
+    EXPECT_EQ(built.front()->GetColour()[2], c.first == 0.0 ? 1.0 : -1.0);
+    EXPECT_EQ(built.back()->GetColour()[2], c.second == 0.25 ? 0.75 : -1.0);
+  }
+}
+
+TEST(GridliteQelMap, SolidWireIsThinCylinders) {
+  Grid g = Centre();
+  Probe map(0.5f, 0.5f, 10, 5, Cartesian(0, 0, 0, 1), QelMap::CHICKENWIRE, 1.5f, 2, 0.2f,
+            QelMap::SOLID);
+  map.define_field(g.field);
+  map.update_map_triangles();
+  ASSERT_EQ(map.GetPrimitives().size(), 1u);
+  auto const& pieces = Children(map.GetPrimitives()[0]);
+  ASSERT_EQ(pieces.size(), 12u);
+  auto* cylinder = dynamic_cast<CylinderElement*>(pieces[0]);
+  ASSERT_NE(cylinder, nullptr);
+  EXPECT_DOUBLE_EQ(cylinder->GetSize(), 0.03);
+  EXPECT_EQ(cylinder->GetAlpha(), 1.0);
+  EXPECT_EQ(cylinder->get_origin().x, cylinder->GetVertices()[0].x);
+  EXPECT_EQ(cylinder->get_origin().y, cylinder->GetVertices()[0].y);
+}
+
+// Side 4, spacing 1.5: the first split and the four halves split again; only the corners of the
+// first call and of fully split middles become points, each with its call's first corner as origin.
+TEST(GridliteQelMap, SubdividedDotsTwoLevelsDeep) {
+  double colour[3] = {0, 1, 0};
+  double const h = std::sqrt(3.0);
+  Cartesian const a(0, 0, 0, 1), b(4, 0, 0, 1), c(2, 2 * h, 0, 1);
+  std::vector<Primitive*> points;
+  SubdivideDotPrimitives(points, a, b, c, 1.5, 2.0, colour, true);
+  ASSERT_EQ(points.size(), 18u);
+  struct Expect {
+    std::size_t i;
+    double x, y, ox, oy;
+  };
+  Expect const expected[] = {
+      {0, 0, 0, 0, 0},        {1, 4, 0, 0, 0},          {2, 2, 2 * h, 0, 0},
+      {3, 1, 0, 1, 0},        {5, 0.5, h / 2, 1, 0},    {6, 3.5, h / 2, 3.5, h / 2},
+      {9, 1.5, 1.5 * h, 1.5, 1.5 * h},
+      {12, 2, 0, 2, 0},       {13, 3, h, 2, 0},         {14, 1, h, 2, 0},
+      {15, 2.5, h / 2, 2.5, h / 2},                     {17, 1.5, h / 2, 2.5, h / 2},
+  };
+  for (Expect const& e : expected) {
+    SCOPED_TRACE(e.i);
+    Cartesian const p = points[e.i]->GetVertices()[0];
+    EXPECT_NEAR(p.x, e.x, 1e-12);
+    EXPECT_NEAR(p.y, e.y, 1e-12);
+    EXPECT_NEAR(points[e.i]->get_origin().x, e.ox, 1e-12);
+    EXPECT_NEAR(points[e.i]->get_origin().y, e.oy, 1e-12);
+  }
+  for (Primitive* p : points) delete p;
+}
+
 }  // namespace
