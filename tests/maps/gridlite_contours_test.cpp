@@ -73,12 +73,14 @@ TEST(GridliteContours, AxisPlanesMapPlaneGridPointsToTheirWorldPositions) {
   };
   Case const cases[] = {{"x = 10", Plane(1, 0, 0, -11), 0},
                         {"x = 10, negated", Plane(-1, 0, 0, 11), 0},
-                        {"y = 10", Plane(0, 1, 0, -12), 1}};
+                        {"y = 10", Plane(0, 1, 0, -12), 1},
+                        {"y = 10, negated", Plane(0, -1, 0, 12), 1}};
   Cartesian const origin(1, 2, 3, 1);
   // A linear field: its plane contours are straight lines in the world, value = level.
   auto f = [](double x, double y, double z) { return float(0.3 * x + 0.5 * y + 0.25 * z); };
-  std::vector<double> first;
+  std::vector<double> firstOf[2];
   for (Case const& c : cases) {
+    std::vector<double>& first = firstOf[c.fixedAxis];
     Box b(20, 20, 20, f, origin);
     Engine iso;
     iso.GenerateContours(b.field, 6.1f, 7.1f, 0.5, c.plane);
@@ -92,13 +94,11 @@ TEST(GridliteContours, AxisPlanesMapPlaneGridPointsToTheirWorldPositions) {
       double const value = f(p[0] - 1, p[1] - 2, p[2] - 3);
       EXPECT_TRUE(std::fabs(value - 6.1) < 1e-4 || std::fabs(value - 6.6) < 1e-4) << c.what << " " << value;
     }
-    if (c.fixedAxis == 0) {
-      if (first.empty()) {
-        first = lines;
-      } else {
-        ASSERT_EQ(lines.size(), first.size());
-        for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_NEAR(lines[i], first[i], 1e-9);
-      }
+    if (first.empty()) {
+      first = lines;
+    } else {
+      ASSERT_EQ(lines.size(), first.size()) << c.what;
+      for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_NEAR(lines[i], first[i], 1e-9) << c.what;
     }
   }
 }
@@ -219,6 +219,35 @@ TEST(GridliteContours, LevelsAreEvenlySpacedBelowTheMaximum) {
     EXPECT_TRUE(e.GetChickenVertices().empty()) << c.what;
     EXPECT_EQ(e.m_level, 0.5f) << c.what;
     EXPECT_EQ(e.m_cellsX, 19u) << c.what;
+  }
+}
+
+// A point at the level marks neither of its own edges, but the edge reaching it from a
+// neighbour on either side of the level is marked, rising or falling, along rows and columns.
+TEST(GridliteContours, PointsAtTheLevelAreReachedFromTheirNeighbours) {
+  struct Case {
+    char const* what;
+    std::function<float(double, double, double)> f;
+    float level;
+    int axis;  // the contour is the line where this coordinate is 6
+  };
+  Case const cases[] = {
+      {"rising in x", [](double x, double, double) { return float(x); }, 6.0f, 0},
+      {"falling in x", [](double x, double, double) { return float(20 - x); }, 14.0f, 0},
+      {"rising in y", [](double, double y, double) { return float(y); }, 6.0f, 1},
+      {"falling in y", [](double, double y, double) { return float(20 - y); }, 14.0f, 1},
+  };
+  for (Case const& c : cases) {
+    Box b(20, 20, 20, c.f);
+    Engine iso;
+    iso.GenerateContours(b.grid.data(), c.level, c.level + 1, 1, 20, 20, 20, 1, 1, 1, 0, 0, 0,
+                         Plane(0, 0, 1, -15));
+    std::vector<double> const lines = iso.GetChickenVertices();
+    ASSERT_GE(lines.size(), 6u * 10) << c.what;
+    for (auto const& p : Points(lines)) {
+      EXPECT_EQ(p[c.axis], 6.0) << c.what;
+      EXPECT_EQ(p[2], 15.0) << c.what;
+    }
   }
 }
 
