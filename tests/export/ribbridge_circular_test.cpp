@@ -334,3 +334,105 @@ TEST(RibArc, DashedPiecesRotateAfterEveryPiece) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quarter turn about z, as an element matrix: not symmetric, so M and its transpose differ.
+matrix QuarterTurn() {
+  double m[16] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  return matrix(4, 4, m);
+}
+
+TEST(RibArc, HeadsLieOnTheOrientedCircleBeforeTheMatrix) {
+  QelArc a = MakeArc(2, 1.0, false);
+  a.setMatrix(QuarterTurn());
+  RenderArcElement arc(a);
+  std::string const text = Write(arc, 20.0);
+  RibFile const rib = Read(text);
+  // The start head's base centre at 60 degrees, (0.5, sqrt 3 / 2, 0), through Transpose(M).
+  std::vector<ribtest::RibStatement> const translate = rib.Named("Translate");
+  ASSERT_GE(translate.size(), 2u);
+  std::vector<double> const base = translate[1].Numbers();
+  EXPECT_NEAR(base[0], std::sqrt(3.0) / 2.0, 1e-6);
+  EXPECT_NEAR(base[1], -0.5, 1e-6);
+  // Its apex at the start angle 0, (1, 0, 0), turned to (0, -1, 0): the cone runs along +x.
+  EXPECT_NEAR(rib.Named("Cone")[0].Numbers()[0], 1.0, 1e-9);
+  // The element matrix follows the head blocks and precedes the tube.
+  std::string const matrixText = "\t\t\tConcatTransform [ 0 -1 -0 0 1 0 -0 0 -0 -0 1 -0 0 0 -0 1   ]\n";
+  std::size_t const m = text.find(matrixText);
+  ASSERT_NE(m, std::string::npos) << text;
+  EXPECT_GT(m, text.rfind("\t\t\tDisk "));
+  EXPECT_LT(m, text.find("\t\t\tTorus "));
+  EXPECT_EQ(rib.Count("ConcatTransform"), 1u);
+}
+
+TEST(RibArc, DashedNegativeSweepStartsAtItsLowEnd) {
+  QelArc a = MakeArc(0, 1.0, true, -90.0);
+  a.setStartAngle(90.0);
+  a.SetDashLength(2.0 * 3.141592653589793 / 36.0);  // 36 pieces a turn
+  RenderArcElement arc(a);
+  RibFile const rib = Read(Write(arc, 40.0));
+  std::vector<ribtest::RibStatement> const rotate = rib.Named("Rotate");
+  ASSERT_EQ(rotate.size(), 1u + 9u);
+  EXPECT_EQ(rotate[0].Numbers(), (std::vector<double>{0, 0, 0, 1}));
+  EXPECT_EQ(rib.Count("Torus"), 4u);
+}
+
+TEST(RibHelix, RingPointsAndNormalsAreMirrored) {
+  // One piece from 0 to 1 degree; entry 2j + e is the ring angle j at piece end e.
+  RenderHelixElement helix(MakeHelix(1, false, 36.0));
+  RibFile const rib = Read(Write(helix));
+  ribtest::RibStatement const pp = rib.Named("PointsPolygons")[0];
+  auto z = [](ribtest::RibValue const* v, int entry) { return v->items[3 * entry + 2].number; };
+  ribtest::RibValue const* points = pp.Parameter("P");
+  ribtest::RibValue const* normals = pp.Parameter("N");
+  ASSERT_NE(points, nullptr);
+  ASSERT_NE(normals, nullptr);
+  // Ring angle 90: the tube's top, r above the centre line, which climbs 0.1 per degree here.
+  EXPECT_NEAR(z(points, 180), -0.1, 1e-9);
+  EXPECT_NEAR(z(points, 181), -0.2, 1e-9);
+  EXPECT_NEAR(z(normals, 180), -1.0, 1e-9);
+  EXPECT_NEAR(z(normals, 181), -1.0, 1e-9);
+  // Ring angle 270: the bottom.
+  EXPECT_NEAR(z(points, 541), 0.0, 1e-9);
+  EXPECT_NEAR(z(normals, 540), 1.0, 1e-9);
+  // Angle 180 of the ring lies inside the centre circle, its normal pointing inwards.
+  EXPECT_NEAR(points->items[3 * 360].number, 0.9, 1e-9);
+  EXPECT_NEAR(normals->items[3 * 360].number, -1.0, 1e-9);
+}
+
+TEST(RibHelix, DashCapsClimbWithThePieces) {
+  // One piece a turn over two turns: the second turn is drawn, capped at one and two pitches.
+  Helix h = MakeHelix(720, true, 3.0);
+  h.SetDashLength(100.0);
+  RenderHelixElement helix(h);
+  RibFile const rib = Read(Write(helix));
+  EXPECT_EQ(rib.Count("PointsPolygons"), 1u);
+  std::vector<ribtest::RibStatement> const t = rib.Named("Translate");
+  // The block's, then for each cap its opening's and its own: end caps, then dash caps.
+  ASSERT_EQ(t.size(), 9u);
+  EXPECT_NEAR(t[2].Numbers()[2], 0.0, 1e-12);
+  EXPECT_NEAR(t[4].Numbers()[2], -6.0, 1e-9);
+  EXPECT_NEAR(t[6].Numbers()[2], -3.0, 1e-9);
+  EXPECT_NEAR(t[8].Numbers()[2], -6.0, 1e-9);
+}
+
+TEST(RibTorus, CapsCarryTheElementMatrix) {
+  Torus t = MakeTorus(0, 90, false);
+  t.setMatrix(QuarterTurn());
+  RenderTorusElement torus(t);
+  std::string const text = Write(torus);
+  RibFile const rib = Read(text);
+  std::vector<ribtest::RibStatement> const m = rib.Named("ConcatTransform");
+  // The torus block's matrix, then each cap's: the element matrix, Translate, its own rotation.
+  ASSERT_EQ(m.size(), 5u);
+  std::vector<double> const element = m[0].Numbers();
+  EXPECT_EQ(m[1].Numbers(), element);
+  EXPECT_EQ(m[3].Numbers(), element);
+  EXPECT_NE(text.find("\t\t\tTranslate 0 0 -0\n\t\t\tConcatTransform [ 0 -1 -0 0 1 0 -0 0 -0 -0 1 "
+                      "-0 0 0 -0 1   ]\n\t\t\tTranslate 1 0 -0\n"),
+            std::string::npos)
+      << text;
+}
+
+}  // namespace
