@@ -227,6 +227,21 @@ TEST(RibDots, SubdivisionCases) {
   });
 }
 
+// Two levels of subdivision, point by point: the corner triangles' centres in the order a, b, c,
+// then the centre triangle and its own centre.
+TEST(RibDots, SubdivisionOrderOverTwoLevels) {
+  std::string const text = Text([&](std::ostream& os) {
+    WriteRIBSubdivideRenderDots(os, P(0, 0, 0), P(8, 0, 0), P(4, 6, 0), 3.0, true);
+  });
+  EXPECT_EQ(text,
+            " 0 0 -0 8 0 -0 4 6 -0\n"
+            " 2 0 -0 3 1.5 -0 1 1.5 -0\n"
+            " 6 0 -0 5 1.5 -0 7 1.5 -0\n"
+            " 3 4.5 -0 4 3 -0 5 4.5 -0\n"
+            " 4 0 -0 6 3 -0 2 3 -0\n"
+            " 5 1.5 -0 4 3 -0 3 1.5 -0\n");
+}
+
 // Over a table of triangles the colour array has as many entries as the point array.
 TEST(RibDots, ColoursMatchPointsOverManyTriangles) {
   Dots d;
