@@ -67,7 +67,10 @@ PyObject* GetAxes(PyObject*, PyObject* args) {
 
 PyObject* Owned(JoyInfo* record) {
   PyObject* result = qelpy::NewReference(record, record_type, true);
-  if (!result) delete record;
+  if (!result) {
+    qelpy::ForgetObject(record);  // the script never saw it
+    delete record;
+  }
   return result;
 }
 

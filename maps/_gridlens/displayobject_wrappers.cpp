@@ -175,7 +175,10 @@ PyObject* Result(R&& r) {
   } else {
     V* copy = new V(std::move(r));
     PyObject* result = qelpy::NewReference(copy, TypeOf<V>(), true);
-    if (!result) delete copy;
+    if (!result) {
+      qelpy::ForgetObject(copy);  // the script never saw it
+      delete copy;
+    }
     return result;
   }
 }

@@ -168,7 +168,10 @@ class SequenceProxy {
 
   static PyObject* Owned(Vector* v) {
     PyObject* result = NewReference(v, Traits::Type(), true);
-    if (!result) delete v;
+    if (!result) {
+      ForgetObject(v);  // the script never saw it
+      delete v;
+    }
     return result;
   }
 
@@ -562,7 +565,10 @@ struct IntVectorElements {
   static PyObject* SliceItem(Element const& e) {
     auto* copy = new Element(e);
     PyObject* result = NewReference(copy, IntElements::Type(), true);
-    if (!result) delete copy;
+    if (!result) {
+      ForgetObject(copy);
+      delete copy;
+    }
     return result;
   }
 };
@@ -610,7 +616,10 @@ struct ObjectElements {
   static PyObject* SliceItem(T const& e) {
     T* copy = new T(e);
     PyObject* result = NewReference(copy, ElementType(), true);
-    if (!result) delete copy;
+    if (!result) {
+      ForgetObject(copy);
+      delete copy;
+    }
     return result;
   }
 };

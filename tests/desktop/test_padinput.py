@@ -60,6 +60,17 @@ class ModuleTest(unittest.TestCase):
         m.delete_IntVector(given)
         m.delete_JoyInfo(r)
 
+    def test_deleted_records_and_vectors_are_refused(self):
+        r = m.new_JoyInfo()
+        v = m.new_IntVector(2)
+        m.delete_JoyInfo(r)
+        m.delete_IntVector(v)
+        for f, args, name in ((m.delete_JoyInfo, (r,), "_p_JoyInfo"),
+                              (m.JoyInfo_buttons_get, (r,), "_p_JoyInfo"),
+                              (m.delete_IntVector, (v,), "_p_std__vectorTint_t"),
+                              (m.IntVector_append, (v, 1), "_p_std__vectorTint_t")):
+            self.assertRaisesText(TypeError, "Type error. Expected " + name, f, *args)
+
     def test_polling(self):
         self.assertIs(type(m.OpenJoysticks()), tuple)
         with self.assertRaises(TypeError):
@@ -83,6 +94,29 @@ axes = m.JoyInfo_axes_get(r)
 assert isinstance(axes, Proxy) and not hasattr(axes, "thisown")
 assert m.IntVector___len__(axes) == 0 and m.IntVector___len__(m.JoyInfo_buttons_get(r)) == 0
 m.delete_JoyInfo(r)
+
+# A record whose instance could not be made is freed; its text must not pass for a live one.
+seen = []
+
+class Refusing:
+    def __init__(self, this):
+        seen.append(this)
+        raise RuntimeError("refused")
+
+m.JoyInfo_swigregister(Refusing)
+for make in (m.new_JoyInfo, lambda: m.GetJoystickEvent(7)):
+    try:
+        make()
+    except RuntimeError:
+        pass
+    else:
+        raise AssertionError("instance made")
+    try:
+        m.delete_JoyInfo(seen[-1])
+    except TypeError as e:
+        assert str(e) == "Type error. Expected _p_JoyInfo", e
+    else:
+        raise AssertionError(seen[-1])
 print("registered")
 """
 

@@ -310,6 +310,23 @@ class FamilyTest(Fixture):
         m.delete_doublep(cell)
         self.assertIsNone(m.delete_doublea(m.doublea_frompointer(bare)))
 
+    def test_deleted_storage_is_refused(self):
+        # A second delete, or any use after the delete, must not reach the freed storage.
+        for make, delete, use, name in (
+                (m.new_intp, m.delete_intp, m.intp_value, "_p_intp"),
+                (m.new_doublep, m.delete_doublep, m.doublep_value, "_p_doublep"),
+                (lambda: m.new_floata(3), m.delete_floata,
+                 lambda a: m.floata___getitem__(a, 0), "_p_floata"),
+                (lambda: m.new_realtypea(3), m.delete_realtypea, m.realtypea_cast,
+                 "_p_realtypea"),
+                (m.new_Displayobject, m.delete_Displayobject, m.Displayobject_GetPrimitives,
+                 "_p_Displayobject")):
+            made = make()
+            self.assertIsNone(delete(made))
+            expected = "Type error. Expected " + name
+            self.assertTypeError(expected, delete, made)
+            self.assertTypeError(expected, use, made)
+
     def test_members_take_their_own_and_views_their_plain_names(self):
         made = {c: getattr(m, "new_" + c)() for c in CELLS}
         made.update({a: getattr(m, "new_" + a)(2) for a in ARRAYS})

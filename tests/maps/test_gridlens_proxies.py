@@ -518,6 +518,24 @@ class ElementTest(ProxyCase):
             kit.release(text, name)
 
 
+    def test_deleted_vectors_are_refused(self):
+        for proxy in PROXIES:
+            with self.subTest(proxy=proxy):
+                v = call(proxy, "new", 2)
+                self.assertIsNone(call(proxy, "delete", v))
+                strict = "Type error. Expected " + TYPE[proxy]
+                for op, args in (("delete", ()), ("_clear", ()), ("_pop", ()),
+                                 ("___getitem__", (0,)), ("___delslice__", (0, 2))):
+                    with self.assertRaises(TypeError) as caught:
+                        call(proxy, op, v, *args)
+                    self.assertEqual(str(caught.exception), strict)
+                if proxy not in ("IntVector", "DoubleVector"):
+                    continue
+                with self.assertRaises(TypeError) as caught:
+                    call(proxy, "___len__", v)
+                self.assertEqual(str(caught.exception), MESSAGE[proxy])
+
+
 REGISTERED = r"""
 import _gridlens as m
 
@@ -536,7 +554,70 @@ assert all(isinstance(c, Proxy) and c.thisown == 1 for c in copies)
 for c in copies:
     m.delete_IntVector(c)
 m.delete_IntIntVector(v)
+
+# Display objects: views of elements borrowed, popped and sliced copies owned.
+import _gridlens_testkit as kit
+obj, first, second = kit.displayobject(1.0)
+m.Displayobject_swigregister(Proxy)
+m.DisplayobjectVector_swigregister(Proxy)
+d = m.new_DisplayobjectVector(3, obj)
+assert isinstance(d, Proxy) and d.thisown == 1
+view = m.DisplayobjectVector___getitem__(d, 0)
+assert isinstance(view, Proxy) and not hasattr(view, "thisown")
+copies = m.DisplayobjectVector___getslice__(d, 0, 2)
+assert len(copies) == 2 and all(isinstance(c, Proxy) and c.thisown == 1 for c in copies)
+popped = m.DisplayobjectVector_pop(d)
+assert isinstance(popped, Proxy) and popped.thisown == 1
+for c in copies + (popped,):
+    m.delete_Displayobject(c)
+m.delete_DisplayobjectVector(d)
+for text, name in ((obj, "_p_Displayobject"), (first, "_p_Primitive"), (second, "_p_Primitive")):
+    kit.release(text, name)
 print("registered")
+"""
+
+REFUSING = r"""
+import _gridlens as m
+
+seen = []
+
+class Refusing:
+    def __init__(self, this):
+        seen.append(this)
+        raise RuntimeError("refused")
+
+class Proxy:
+    def __init__(self, this):
+        self.this = this
+
+def refused(f, *args):
+    try:
+        f(*args)
+    except RuntimeError:
+        return seen[-1]
+    raise AssertionError(f.__name__)
+
+# Storage whose instance could not be made is freed; its text must not pass for a live object
+# (checked at once, before anything else can be made at that address).
+def forgotten(text, delete, name):
+    try:
+        delete(text)
+    except TypeError as e:
+        assert str(e) == "Type error. Expected " + name, e
+    else:
+        raise AssertionError(text)
+
+m.IntVector_swigregister(Refusing)
+forgotten(refused(m.new_IntVector, 3), m.delete_IntVector, "_p_std__vectorTint_t")
+m.IntVector_swigregister(Proxy)
+v = m.new_IntIntVector(2, [1])
+m.IntVector_swigregister(Refusing)
+forgotten(refused(m.IntIntVector___getslice__, v, 0, 1), m.delete_IntVector,
+          "_p_std__vectorTint_t")
+m.Displayobject_swigregister(Refusing)
+forgotten(refused(m.new_Displayobject), m.delete_Displayobject, "_p_Displayobject")
+m.delete_IntIntVector(v)
+print("forgotten")
 """
 
 MEMORY = r"""
@@ -629,6 +710,9 @@ class ProcessTest(unittest.TestCase):
 
     def test_registered_proxies(self):
         self.assertEqual(self.run_script(REGISTERED), "registered\n")
+
+    def test_new_objects_of_a_failed_instance_are_forgotten(self):
+        self.assertEqual(self.run_script(REFUSING), "forgotten\n")
 
     @unittest.skipIf("asan" in os.environ.get("LD_PRELOAD", ""),
                      "the address sanitizer reserves more address space than the limit allows")
