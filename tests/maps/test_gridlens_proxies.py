@@ -156,7 +156,7 @@ class EntryTest(ProxyCase):
 
 
 class EdgeCaseTest(ProxyCase):
-    """The Part's edge cases on v = 10..14, over every proxy."""
+    """Edge cases on v = 10..14, over every proxy."""
 
     def each(self, test):
         for proxy in PROXIES:
