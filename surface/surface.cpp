@@ -166,10 +166,10 @@ namespace {
 
 void SetMaterial(double specular, bool ambient) {
   GLfloat const s = static_cast<GLfloat>(specular);
-  GLfloat const spec[4] = {s, s, s, s};
+  GLfloat const highlight[4] = {s, s, s, s};
   GLfloat const black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   if (ambient) glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, black);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, spec);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, highlight);
   glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
   glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 128.0f);
 }

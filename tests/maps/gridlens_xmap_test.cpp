@@ -57,7 +57,7 @@ void WriteMtz(const std::string& path, const std::vector<Dataset>& sets) {
 }
 
 // A map file of the whole cell (origin 0) in the given axis order, values by grid point.
-struct MapSpec {
+struct MapLayout {
   int spacegroup = 1;
   std::vector<const char*> symops = {"X,Y,Z"};
   float cell[6] = {10, 12, 14, 90, 90, 90};
@@ -65,7 +65,7 @@ struct MapSpec {
   int order[3] = {1, 2, 3};
 };
 
-void WriteMap(const std::string& path, const MapSpec& m,
+void WriteMap(const std::string& path, const MapLayout& m,
               const std::function<float(int, int, int)>& value) {
   MapFile* map = zerv_cmap_open(path.c_str(), 1);
   ASSERT_NE(map, nullptr);
@@ -202,14 +202,14 @@ TEST_F(XMapTest, MapFileInAxisOrder312WithItsMatesAndStatistics) {
   // P 21 (-x, y + 1/2, -z) on 4 x 6 x 4: a value A at each point plus A at its mate.
   auto A = [](int u, int v, int w) { return 1.0f + Mod(u, 4) + 4 * Mod(v, 6) + 24 * Mod(w, 4); };
   auto value = [&](int u, int v, int w) { return A(u, v, w) + A(-u, v + 3, -w); };
-  MapSpec spec;
-  spec.spacegroup = 4;
-  spec.symops = {"X,Y,Z", "-X,Y+1/2,-Z"};
-  spec.order[0] = 3;
-  spec.order[1] = 1;
-  spec.order[2] = 2;
+  MapLayout layout;
+  layout.spacegroup = 4;
+  layout.symops = {"X,Y,Z", "-X,Y+1/2,-Z"};
+  layout.order[0] = 3;
+  layout.order[1] = 1;
+  layout.order[2] = 2;
   const std::string path = Path("p21.map");
-  WriteMap(path, spec, value);
+  WriteMap(path, layout, value);
   XMap map(path.c_str());
   EXPECT_EQ(map.xmap.spacegroup().spacegroup_number(), 4);
   EXPECT_EQ(map.xmap.grid_sampling().nv(), 6);
@@ -236,12 +236,12 @@ TEST_F(XMapTest, MapFileInAxisOrder312WithItsMatesAndStatistics) {
 
 TEST_F(XMapTest, MinAndMaxWeighValuesByTheirInverseMultiplicity) {
   // P 2 (-x, y, -z): (0, v, 0), (2, v, 0), (0, v, 2) and (2, v, 2) lie on two-fold axes.
-  MapSpec spec;
-  spec.spacegroup = 3;
-  spec.symops = {"X,Y,Z", "-X,Y,-Z"};
-  spec.sampling[1] = 4;
+  MapLayout layout;
+  layout.spacegroup = 3;
+  layout.symops = {"X,Y,Z", "-X,Y,-Z"};
+  layout.sampling[1] = 4;
   const std::string path = Path("p2.map");
-  WriteMap(path, spec, [](int u, int v, int w) {
+  WriteMap(path, layout, [](int u, int v, int w) {
     if (u == 0 && v == 0 && w == 0) return 3.0f;
     if ((u == 1 && v == 1 && w == 1) || (u == 3 && v == 1 && w == 3)) return 2.5f;
     return 1.0f;
@@ -253,26 +253,26 @@ TEST_F(XMapTest, MinAndMaxWeighValuesByTheirInverseMultiplicity) {
   EXPECT_FLOAT_EQ(map.GetMin(), 0.5f);
 
   const std::string axis_only = Path("p2-axis.map");
-  WriteMap(axis_only, spec, [](int u, int v, int w) { return u == 0 && v == 0 && w == 0 ? 3.0f : 1.0f; });
+  WriteMap(axis_only, layout, [](int u, int v, int w) { return u == 0 && v == 0 && w == 0 ? 3.0f : 1.0f; });
   XMap peak(axis_only.c_str());
   EXPECT_FLOAT_EQ(peak.GetMax(), 1.5f);
 
   const std::string nans = Path("nan.map");
-  WriteMap(nans, MapSpec(), [](int, int, int) { return zerv_nan().f; });
+  WriteMap(nans, MapLayout(), [](int, int, int) { return zerv_nan().f; });
   XMap empty(nans.c_str());
   EXPECT_EQ(empty.GetMin(), 1e8f);
   EXPECT_EQ(empty.GetMax(), -1e8f);
 }
 
 TEST_F(XMapTest, CellInRadiansAndAStableSymbol) {
-  MapSpec spec;
-  spec.spacegroup = 4;
-  spec.symops = {"X,Y,Z", "-X,Y+1/2,-Z"};
+  MapLayout layout;
+  layout.spacegroup = 4;
+  layout.symops = {"X,Y,Z", "-X,Y+1/2,-Z"};
   const std::string right = Path("right.map");
-  WriteMap(right, spec, [](int u, int, int) { return float(u); });
-  spec.cell[4] = 110;
+  WriteMap(right, layout, [](int u, int, int) { return float(u); });
+  layout.cell[4] = 110;
   const std::string skew = Path("skew.map");
-  WriteMap(skew, spec, [](int u, int, int) { return float(u); });
+  WriteMap(skew, layout, [](int u, int, int) { return float(u); });
 
   XMap map(right.c_str());
   double* cell = map.GetCell();

@@ -61,12 +61,12 @@ TEST_F(SurfaceDraw, SolidDrawsEveryTriangleFromTheArrays) {
   ExpectRgba(polygons[1].v[1].rgba, 1, 1, 0, 0.75, "vertex 3");
 
   // Material as the drawing sets it: the specular factor on white, no emission, shininess 128.
-  GLfloat spec[4], emission[4], shine = 0;
-  glGetMaterialfv(GL_FRONT, GL_SPECULAR, spec);
+  GLfloat specular[4], emission[4], shine = 0;
+  glGetMaterialfv(GL_FRONT, GL_SPECULAR, specular);
   glGetMaterialfv(GL_BACK, GL_EMISSION, emission);
   glGetMaterialfv(GL_FRONT, GL_SHININESS, &shine);
-  EXPECT_FLOAT_EQ(spec[0], 1.0f);
-  EXPECT_FLOAT_EQ(spec[3], 1.0f);
+  EXPECT_FLOAT_EQ(specular[0], 1.0f);
+  EXPECT_FLOAT_EQ(specular[3], 1.0f);
   EXPECT_FLOAT_EQ(emission[0], 0.0f);
   EXPECT_FLOAT_EQ(emission[3], 1.0f);
   EXPECT_FLOAT_EQ(shine, 128.0f);

@@ -50,10 +50,10 @@ bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::strin
 
 }  // namespace
 
-bool refmakerSeriesName(const std::string& pattern, std::string& prefix, std::string& spec,
+bool refmakerSeriesName(const std::string& pattern, std::string& prefix, std::string& format,
                         std::string& suffix) {
   prefix.clear();
-  spec.clear();
+  format.clear();
   suffix.clear();
   bool seen = false;
   for (std::size_t i = 0; i < pattern.size(); i++) {
@@ -74,18 +74,18 @@ bool refmakerSeriesName(const std::string& pattern, std::string& prefix, std::st
     if (j >= pattern.size() || (pattern[j] != 'd' && pattern[j] != 'i')) return false;
     // A width too wide to print is no file name either.
     if (j - i > 8) return false;
-    spec = pattern.substr(i, j - i + 1);
+    format = pattern.substr(i, j - i + 1);
     seen = true;
     i = j;
   }
   return seen;
 }
 
-std::string refmakerSeriesMember(const std::string& prefix, const std::string& spec,
+std::string refmakerSeriesMember(const std::string& prefix, const std::string& format,
                                  const std::string& suffix, int n) {
   char number[64];
   qelsupport::CLocaleScope c;
-  std::snprintf(number, sizeof number, spec.c_str(), n);
+  std::snprintf(number, sizeof number, format.c_str(), n);
   return prefix + number + suffix;
 }
 
@@ -346,14 +346,14 @@ int CRefmakerIndex::makeRefmakererence(const char* inputName, const char* outDir
   FreeIndex();
   std::string input = inputName ? inputName : "";
   bool series = input.find('%') != std::string::npos;
-  std::string prefix, spec, suffix;
-  if (series && !refmakerSeriesName(input, prefix, spec, suffix)) {
+  std::string prefix, format, suffix;
+  if (series && !refmakerSeriesName(input, prefix, format, suffix)) {
     std::printf("\n *** error: bad file name pattern\n     '%s'\n", input.c_str());
     return -1;
   }
   int capacity = 0;
   for (int i = 0;; i++) {
-    std::string path = series ? refmakerSeriesMember(prefix, spec, suffix, i) : input;
+    std::string path = series ? refmakerSeriesMember(prefix, format, suffix, i) : input;
     if (!readFile(*this, path, capacity)) {
       if (i == 0) {
         std::printf("\n *** error: cannot open file\n     '%s'\n", path.c_str());

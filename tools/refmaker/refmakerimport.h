@@ -10,10 +10,10 @@
 // Splits a series pattern into the text before and after its one integer conversion ("%d" or
 // "%i", with flags and a width such as "%03d"); "%%" stands for a percent sign on either side.
 // False for any other use of "%".
-bool refmakerSeriesName(const std::string& pattern, std::string& prefix, std::string& spec,
+bool refmakerSeriesName(const std::string& pattern, std::string& prefix, std::string& format,
                         std::string& suffix);
 // Member n of the series.
-std::string refmakerSeriesMember(const std::string& prefix, const std::string& spec,
+std::string refmakerSeriesMember(const std::string& prefix, const std::string& format,
                                  const std::string& suffix, int n);
 
 #endif
