@@ -361,14 +361,18 @@ unsigned int* CIsoSurface<T>::returnClippedIndices(std::vector<Cartesian> const&
   return out;
 }
 
-template <class T>
-std::vector<std::pair<Cartesian, Cartesian> > CIsoSurface<T>::returnTriangles() const {
+namespace {
+
+// The three edges (A, B), (A, C), (C, B) of every triangle, read from one per-vertex array.
+std::vector<std::pair<Cartesian, Cartesian> > TriangleEdges(POINT3DXYZ const* points,
+                                                            unsigned int const* indices,
+                                                            std::size_t triangles) {
   std::vector<std::pair<Cartesian, Cartesian> > pairs;
-  pairs.reserve(std::size_t(3) * m_nTriangles);
-  for (std::size_t t = 0; t < m_nTriangles; ++t) {
-    POINT3DXYZ const& a = m_vertexArray[m_indexArray[3 * t]];
-    POINT3DXYZ const& b = m_vertexArray[m_indexArray[3 * t + 1]];
-    POINT3DXYZ const& c = m_vertexArray[m_indexArray[3 * t + 2]];
+  pairs.reserve(std::size_t(3) * triangles);
+  for (std::size_t t = 0; t < triangles; ++t) {
+    POINT3DXYZ const& a = points[indices[3 * t]];
+    POINT3DXYZ const& b = points[indices[3 * t + 1]];
+    POINT3DXYZ const& c = points[indices[3 * t + 2]];
     Cartesian const A(a.x, a.y, a.z, 1.0), B(b.x, b.y, b.z, 1.0), C(c.x, c.y, c.z, 1.0);
     pairs.emplace_back(A, B);
     pairs.emplace_back(A, C);
@@ -377,20 +381,16 @@ std::vector<std::pair<Cartesian, Cartesian> > CIsoSurface<T>::returnTriangles() 
   return pairs;
 }
 
+}  // namespace
+
+template <class T>
+std::vector<std::pair<Cartesian, Cartesian> > CIsoSurface<T>::returnTriangles() const {
+  return TriangleEdges(m_vertexArray, m_indexArray, m_nTriangles);
+}
+
 template <class T>
 std::vector<std::pair<Cartesian, Cartesian> > CIsoSurface<T>::returnNormals() const {
-  std::vector<std::pair<Cartesian, Cartesian> > pairs;
-  pairs.reserve(std::size_t(3) * m_nTriangles);
-  for (std::size_t t = 0; t < m_nTriangles; ++t) {
-    POINT3DXYZ const& a = m_normalArray[m_indexArray[3 * t]];
-    POINT3DXYZ const& b = m_normalArray[m_indexArray[3 * t + 1]];
-    POINT3DXYZ const& c = m_normalArray[m_indexArray[3 * t + 2]];
-    Cartesian const A(a.x, a.y, a.z, 1.0), B(b.x, b.y, b.z, 1.0), C(c.x, c.y, c.z, 1.0);
-    pairs.emplace_back(A, B);
-    pairs.emplace_back(A, C);
-    pairs.emplace_back(C, B);
-  }
-  return pairs;
+  return TriangleEdges(m_normalArray, m_indexArray, m_nTriangles);
 }
 
 template <class T>
