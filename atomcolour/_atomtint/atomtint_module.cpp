@@ -39,26 +39,9 @@ TypeInfo* atom_cell_type;
 TypeInfo* tree_type;
 TypeInfo* contact_type;
 
-int NullReference() {
-  PyErr_SetString(PyExc_TypeError, "null reference");
-  return -1;
-}
-
-// The address a handle stands for, possibly null; -1 with the type error set.
-template <typename T>
-int Handle(PyObject* object, TypeInfo* type, T** out) {
-  void* address = nullptr;
-  if (qelpy::ConvertReference(object, type, &address) < 0) return -1;
-  *out = static_cast<T*>(address);
-  return 0;
-}
-
-// The same for an argument that must be an object: null raises "null reference".
-template <typename T>
-int Object(PyObject* object, TypeInfo* type, T** out) {
-  if (Handle(object, type, out) < 0) return -1;
-  return *out ? 0 : NullReference();
-}
+using qelpy::Handle;
+using qelpy::NullReference;
+using qelpy::Object;
 
 // A count of elements read from storage: beyond a recorded length raises IndexError.
 int CheckCount(void const* storage, long n) {

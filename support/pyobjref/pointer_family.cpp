@@ -86,21 +86,9 @@ PyObject* ToPython(T v) {
   }
 }
 
-// The address an argument stands for, possibly null; -1 with the type error set.
-template <typename T>
-int Handle(PyObject* object, TypeInfo* type, T** out) {
-  void* address = nullptr;
-  if (qelpy::ConvertReference(object, type, &address) < 0) return -1;
-  *out = static_cast<T*>(address);
-  return 0;
-}
-
-// The same for storage that is read or written: null raises "null reference".
-template <typename T>
-int Storage(PyObject* object, TypeInfo* type, T** out) {
-  if (Handle(object, type, out) < 0) return -1;
-  return *out ? 0 : qelpy::NullReference();
-}
+using qelpy::Handle;
+// Storage that is read or written must be there: null raises "null reference".
+using qelpy::Object;
 
 // One member of the family: its own type, the plain pointer type it casts to, and the argument
 // formats of its entries.
@@ -167,7 +155,7 @@ PyObject* CellAssign(PyObject*, PyObject* args) {
   T value{};
   if (!PyArg_ParseTuple(args, M.write.c_str(), &object, &value)) return nullptr;
   T* p = nullptr;
-  if (Storage(object, M.own, &p) < 0 || qelpy::CheckIndex(p, 0) < 0) return nullptr;
+  if (Object(object, M.own, &p) < 0 || qelpy::CheckIndex(p, 0) < 0) return nullptr;
   *p = value;
   Py_RETURN_NONE;
 }
@@ -177,7 +165,7 @@ PyObject* CellValue(PyObject*, PyObject* args) {
   PyObject* object = nullptr;
   if (!PyArg_ParseTuple(args, M.read.c_str(), &object)) return nullptr;
   T* p = nullptr;
-  if (Storage(object, M.own, &p) < 0 || qelpy::CheckIndex(p, 0) < 0) return nullptr;
+  if (Object(object, M.own, &p) < 0 || qelpy::CheckIndex(p, 0) < 0) return nullptr;
   return ToPython(*p);
 }
 
@@ -187,7 +175,7 @@ PyObject* ArrayGet(PyObject*, PyObject* args) {
   int i = 0;
   if (!PyArg_ParseTuple(args, M.read.c_str(), &object, &i)) return nullptr;
   T* p = nullptr;
-  if (Storage(object, M.own, &p) < 0 || qelpy::CheckIndex(p, i) < 0) return nullptr;
+  if (Object(object, M.own, &p) < 0 || qelpy::CheckIndex(p, i) < 0) return nullptr;
   return ToPython(p[i]);
 }
 
@@ -198,7 +186,7 @@ PyObject* ArraySet(PyObject*, PyObject* args) {
   T value{};
   if (!PyArg_ParseTuple(args, M.write.c_str(), &object, &i, &value)) return nullptr;
   T* p = nullptr;
-  if (Storage(object, M.own, &p) < 0 || qelpy::CheckIndex(p, i) < 0) return nullptr;
+  if (Object(object, M.own, &p) < 0 || qelpy::CheckIndex(p, i) < 0) return nullptr;
   p[i] = value;
   Py_RETURN_NONE;
 }

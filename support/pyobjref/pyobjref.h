@@ -55,6 +55,24 @@ QEL_EXPORT PyObject* NewReference(void* address, TypeInfo* type, bool owned);
 QEL_EXPORT int ConvertReference(PyObject* object, TypeInfo* type, void** address,
                                 bool raise = true);
 
+// The address an argument stands for as a T*, possibly null; -1 with the type error set.
+template <typename T>
+int Handle(PyObject* object, TypeInfo* type, T** out) {
+  void* address = nullptr;
+  if (ConvertReference(object, type, &address) < 0) return -1;
+  *out = static_cast<T*>(address);
+  return 0;
+}
+
+QEL_EXPORT int NullReference();
+
+// The same for an argument that must be an object: null raises "null reference".
+template <typename T>
+int Object(PyObject* object, TypeInfo* type, T** out) {
+  if (Handle(object, type, out) < 0) return -1;
+  return *out ? 0 : NullReference();
+}
+
 // Live objects: the addresses of the objects the modules have made or handed out. NewReference
 // enters every address it is given; a module's delete_ entry forgets the address before it frees
 // the object. ConvertReference refuses any other non-null address with the type error, so that
