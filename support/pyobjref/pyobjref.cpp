@@ -153,20 +153,26 @@ TypeInfo* FindType(char const* name) {
 PyObject* NewReference(void* address, TypeInfo* type, bool owned) {
   if (!address) Py_RETURN_NONE;
   auto const entry = Live().find(address);
-  if (entry == Live().end())
+  bool const fresh = entry == Live().end();
+  if (fresh)
     Live()[address].insert(type->name);
   else if (!entry->second.empty())
     entry->second.insert(type->name);
   PyObject* text = PyUnicode_FromString(EncodeReference(address, type->name.c_str()).c_str());
-  if (!text || !type->registered_class) return text;
-  PyObject* instance = PyObject_CallOneArg(type->registered_class, text);
-  Py_DECREF(text);
-  if (instance && owned) {
-    PyObject* one = PyLong_FromLong(1);
-    int const status = one ? PyObject_SetAttrString(instance, "thisown", one) : -1;
-    Py_XDECREF(one);
-    if (status < 0) Py_CLEAR(instance);
+  PyObject* instance = text;
+  if (text && type->registered_class) {
+    instance = PyObject_CallOneArg(type->registered_class, text);
+    Py_DECREF(text);
+    if (instance && owned) {
+      PyObject* one = PyLong_FromLong(1);
+      int const status = one ? PyObject_SetAttrString(instance, "thisown", one) : -1;
+      Py_XDECREF(one);
+      if (status < 0) Py_CLEAR(instance);
+    }
   }
+  // The caller frees an object the script never saw: its address must not stay live, or a
+  // later reference to that freed storage would pass.
+  if (!instance && fresh) Live().erase(address);
   return instance;
 }
 

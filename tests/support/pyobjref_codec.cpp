@@ -222,6 +222,13 @@ TEST_F(InterpreterTest, ResultsBecomeTextUntilAClassIsRegistered) {
   EXPECT_EQ(qelpy::NewReference(Address(0x10), type, true), nullptr);
   EXPECT_TRUE(PyErr_ExceptionMatches(PyExc_ValueError));
   PyErr_Clear();
+  // The caller frees what the script never saw, so the new address is not left live; an
+  // address that was live before stays live.
+  EXPECT_FALSE(qelpy::IsLiveObject(Address(0x10)));
+  EXPECT_EQ(qelpy::NewReference(Address(0xabcdef), type, true), nullptr);
+  PyErr_Clear();
+  EXPECT_TRUE(qelpy::IsLiveObject(Address(0xabcdef)));
+  qelpy::ForgetObject(Address(0xabcdef));
 }
 
 TEST_F(InterpreterTest, ConvertsNames) {
