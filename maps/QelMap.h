@@ -100,6 +100,21 @@ class QEL_EXPORT QelMap : public Displayobject {
   void move_origin(double x, double y, double z);
   void move_origin(double const* xyz);
   void move_origin(std::vector<double> const& xyz);
+  // The screen drag: the pending dx, dy, dz, taken along the screen's right, its downward edge
+  // and the direction towards the viewer, moves the contouring centre (as above).
+  void move_origin();
+
+  // Drawing in the current context, with the scene's transforms in place. Only the pass is
+  // read: nothing happens unless it equals the object's transparency flag. Surfaces go through
+  // the client vertex and normal arrays, which the caller has enabled.
+  void draw(double const* override_colour, int pass, int override_mode) const;
+  // draw, for the SOLID line style only / for every other line style.
+  void draw_solids(double const* override_colour, int pass, int override_mode) const;
+  void draw_lines(double const* override_colour, int pass, int override_mode) const;
+  // The geometry of the plot type in the current colour and polygon mode; the int is not read.
+  void draw_surface(int unused) const;
+  // The surfaces as points spread over their triangles down to the dot spacing.
+  void draw_dots() const;
 
  protected:
   // Deletes the primitives of the list and empties it.
@@ -158,5 +173,14 @@ QEL_EXPORT void SubdivideDotPrimitives(std::vector<Primitive*>& points, Cartesia
                                        Cartesian const& b, Cartesian const& c,
                                        double const& spacing, double const& size, double* colour,
                                        bool addCorners);
+
+// A test tetrahedron: the four faces of tetra_indices (each in its own colour) or any triples of
+// the vertex numbers 0 to 3, four triples read from the array; a triple naming another number is
+// left out.
+QEL_EXPORT void draw_triangles(unsigned int* triples);
+// Its corner normals, the corners (ten times the normals) and its four faces.
+QEL_EXPORT extern double const tetra_normals[4][3];
+QEL_EXPORT extern double const tetra_vertices[4][3];
+QEL_EXPORT extern unsigned int tetra_indices[12];
 
 #endif

@@ -1,4 +1,8 @@
 qel_add_deliverable_tests(gridlite LINKS gridlite)
+# The drawing tests draw in the primitives' off-screen context and capture feedback.
+if(TARGET gridlite_tests)
+  target_sources(gridlite_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/primitives/glyphcore_support.cpp)
+endif()
 
 # gridlite is the map display without crystallography: it must not need clipper, xtalbridge or
 # FFTW at load time.
