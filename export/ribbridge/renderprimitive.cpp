@@ -34,28 +34,27 @@ void NotImplemented(char const* name) { std::cout << name << "::RIRender not imp
 
 }  // namespace
 
-// The element destructors, and for now the writers of the straight and flat element shapes,
-// which have writers of their own to come and until then write nothing. The circular shapes and
-// the arrows are written in ribcircular.cpp and ribarrows.cpp.
+// The element destructors and the stubs of direct rendering. The writers are in ribelements.cpp
+// (element shapes), ribcircular.cpp (circular shapes) and ribarrows.cpp (arrows); the fans and
+// strips have writers of their own to come and until then write nothing.
 #define QEL_RENDER_ELEMENT_DESTRUCTOR(Name) Name::~Name() = default;
-#define QEL_RENDER_ELEMENT_BASICS(Name)                                                       \
-  QEL_RENDER_ELEMENT_DESTRUCTOR(Name)                                                         \
-  void Name::WriteRIB(std::ostream&, Volume const&, matrix const&, Cartesian const&, double,  \
-                      bool, bool) {}
-
 #define QEL_RENDER_ELEMENT_PLAIN(Name)                                                        \
   Name::Name(Primitive const& source) { CopyCommon(*this, source); }                          \
-  QEL_RENDER_ELEMENT_BASICS(Name)                                                             \
+  QEL_RENDER_ELEMENT_DESTRUCTOR(Name)                                                         \
   void Name::RIRender(Volume const&, matrix const&, Cartesian const&, double) {}
+#define QEL_RENDER_ELEMENT_PENDING(Name)                                                      \
+  QEL_RENDER_ELEMENT_PLAIN(Name)                                                              \
+  void Name::WriteRIB(std::ostream&, Volume const&, matrix const&, Cartesian const&, double,  \
+                      bool, bool) {}
 
 QEL_RENDER_ELEMENT_PLAIN(RenderSphereElement)
 QEL_RENDER_ELEMENT_PLAIN(RenderTriangleElement)
 QEL_RENDER_ELEMENT_PLAIN(RenderQuadElement)
 QEL_RENDER_ELEMENT_PLAIN(RenderCylinderElement)
 QEL_RENDER_ELEMENT_PLAIN(RenderPolygonElement)
-QEL_RENDER_ELEMENT_PLAIN(RenderTriangleFanElement)
-QEL_RENDER_ELEMENT_PLAIN(RenderTriangleStripElement)
-QEL_RENDER_ELEMENT_PLAIN(RenderQuadStripElement)
+QEL_RENDER_ELEMENT_PENDING(RenderTriangleFanElement)
+QEL_RENDER_ELEMENT_PENDING(RenderTriangleStripElement)
+QEL_RENDER_ELEMENT_PENDING(RenderQuadStripElement)
 QEL_RENDER_ELEMENT_PLAIN(RenderLineElement)
 QEL_RENDER_ELEMENT_PLAIN(RenderPointElement)
 QEL_RENDER_ELEMENT_PLAIN(RenderConeElement)
@@ -82,7 +81,7 @@ RenderSpheroidElement::RenderSpheroidElement(Primitive const& source) {
     }
   });
 }
-QEL_RENDER_ELEMENT_BASICS(RenderSpheroidElement)
+QEL_RENDER_ELEMENT_DESTRUCTOR(RenderSpheroidElement)
 void RenderSpheroidElement::RIRender(Volume const&, matrix const&, Cartesian const&, double) {}
 
 RenderArcElement::RenderArcElement(Primitive const& source) {
@@ -189,7 +188,7 @@ RenderDashLineElement::RenderDashLineElement(Primitive const& source) {
   CopyFurther<DashLineElement>(
       source, [this](DashLineElement const& s) { SetDashLength(s.GetDashLength()); });
 }
-QEL_RENDER_ELEMENT_BASICS(RenderDashLineElement)
+QEL_RENDER_ELEMENT_DESTRUCTOR(RenderDashLineElement)
 void RenderDashLineElement::RIRender(Volume const&, matrix const&, Cartesian const&, double) {}
 
 RenderDashCylinderElement::RenderDashCylinderElement(Primitive const& source) {
@@ -197,12 +196,12 @@ RenderDashCylinderElement::RenderDashCylinderElement(Primitive const& source) {
   CopyFurther<DashCylinderElement>(
       source, [this](DashCylinderElement const& s) { SetDashLength(s.GetDashLength()); });
 }
-QEL_RENDER_ELEMENT_BASICS(RenderDashCylinderElement)
+QEL_RENDER_ELEMENT_DESTRUCTOR(RenderDashCylinderElement)
 void RenderDashCylinderElement::RIRender(Volume const&, matrix const&, Cartesian const&,
                                          double) {}
 
 #undef QEL_RENDER_ELEMENT_PLAIN
-#undef QEL_RENDER_ELEMENT_BASICS
+#undef QEL_RENDER_ELEMENT_PENDING
 #undef QEL_RENDER_ELEMENT_DESTRUCTOR
 
 // Dot collection

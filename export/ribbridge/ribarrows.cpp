@@ -3,6 +3,7 @@
 
 #include "export/ribbridge/renderprimitive.h"
 #include "export/ribbridge/ribshapes.h"
+#include "primitives/dashes.h"
 #include "primitives/exportframe.h"
 
 namespace {
@@ -92,8 +93,8 @@ void RenderDashArrowElement::WriteRIB(std::ostream& os, Volume const&, matrix co
   if (!Frame(*this, heads, getArrowLength(), lineScale, f)) return;
   RIBOrientation const o(f.p0, f.p1);
   double const shaft = (f.s1 - f.s0).length();
-  int n = static_cast<int>(shaft / GetDashLength());
-  if (n % 2 == 0) ++n;
+  // The on-screen count: made odd, and one dash for a quotient that is not finite.
+  int const n = qeldash::DashCount(shaft, GetDashLength());
   auto at = [&f](double x) { return (1.0 - x) * f.s0 + x * f.s1; };
   auto dash = [&](double from, double to) {
     WriteRIBCappedCylinder(os, GetColour(), GetAlpha(), {at(from), at(to)}, f.radius, o.angle,

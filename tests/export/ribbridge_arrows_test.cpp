@@ -92,6 +92,13 @@ TEST(RibArrows, DashedShafts) {
   source.SetDashLength(9.0 / 4.0);
   RenderDashArrowElement five(source);
   EXPECT_EQ(Read(Write(five, 20.0)).Count("Cylinder"), 3u);
+
+  // A quotient that is not finite (a positive dash length too small to divide by) is one dash.
+  source.SetDashLength(1e-320);
+  RenderDashArrowElement tiny(source);
+  RibFile const single = Read(Write(tiny, 20.0));
+  ASSERT_EQ(single.Count("Cylinder"), 1u);
+  EXPECT_NEAR(single.Named("Cylinder")[0].Numbers()[2], 4.5, 1e-9);
 }
 
 TEST(RibArrows, CoincidentVerticesWriteNothing) {
