@@ -35,26 +35,21 @@ void NotImplemented(char const* name) { std::cout << name << "::RIRender not imp
 }  // namespace
 
 // The element destructors and the stubs of direct rendering. The writers are in ribelements.cpp
-// (element shapes), ribcircular.cpp (circular shapes) and ribarrows.cpp (arrows); the fans and
-// strips have writers of their own to come and until then write nothing.
+// (element shapes), ribcircular.cpp (circular shapes) and ribarrows.cpp (arrows).
 #define QEL_RENDER_ELEMENT_DESTRUCTOR(Name) Name::~Name() = default;
 #define QEL_RENDER_ELEMENT_PLAIN(Name)                                                        \
   Name::Name(Primitive const& source) { CopyCommon(*this, source); }                          \
   QEL_RENDER_ELEMENT_DESTRUCTOR(Name)                                                         \
   void Name::RIRender(Volume const&, matrix const&, Cartesian const&, double) {}
-#define QEL_RENDER_ELEMENT_PENDING(Name)                                                      \
-  QEL_RENDER_ELEMENT_PLAIN(Name)                                                              \
-  void Name::WriteRIB(std::ostream&, Volume const&, matrix const&, Cartesian const&, double,  \
-                      bool, bool) {}
 
 QEL_RENDER_ELEMENT_PLAIN(RenderSphereElement)
 QEL_RENDER_ELEMENT_PLAIN(RenderTriangleElement)
 QEL_RENDER_ELEMENT_PLAIN(RenderQuadElement)
 QEL_RENDER_ELEMENT_PLAIN(RenderCylinderElement)
 QEL_RENDER_ELEMENT_PLAIN(RenderPolygonElement)
-QEL_RENDER_ELEMENT_PENDING(RenderTriangleFanElement)
-QEL_RENDER_ELEMENT_PENDING(RenderTriangleStripElement)
-QEL_RENDER_ELEMENT_PENDING(RenderQuadStripElement)
+QEL_RENDER_ELEMENT_PLAIN(RenderTriangleFanElement)
+QEL_RENDER_ELEMENT_PLAIN(RenderTriangleStripElement)
+QEL_RENDER_ELEMENT_PLAIN(RenderQuadStripElement)
 QEL_RENDER_ELEMENT_PLAIN(RenderLineElement)
 QEL_RENDER_ELEMENT_PLAIN(RenderPointElement)
 QEL_RENDER_ELEMENT_PLAIN(RenderConeElement)
@@ -201,7 +196,6 @@ void RenderDashCylinderElement::RIRender(Volume const&, matrix const&, Cartesian
                                          double) {}
 
 #undef QEL_RENDER_ELEMENT_PLAIN
-#undef QEL_RENDER_ELEMENT_PENDING
 #undef QEL_RENDER_ELEMENT_DESTRUCTOR
 
 // Dot collection

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export/ribbridge/renderprimitive.h"
+#include "export/ribbridge/ribfactory.h"
 #include "export/ribbridge/ribshapes.h"
 #include "export/ribbridge/ribwrite.h"
 #include "geometry/quat.h"
@@ -119,6 +120,21 @@ void Round(std::ostream& os, Primitive const& p, std::vector<Cartesian> const& v
   WriteRIBClosing(os);
 }
 
+// A fan or strip: its pieces, each through the writer of its render copy with the arguments
+// received. The pieces and the copies are this call's to delete.
+void Pieces(std::ostream& os, Primitive const& p, Volume const& volume, matrix const& objectMatrix,
+            Cartesian const& origin, double lineScale, bool oneSided, bool backFace) {
+  std::vector<Primitive*> const pieces = p.GetSimplePrimitives(volume, objectMatrix, origin, -1, -1);
+  for (Primitive* piece : pieces) {
+    RenderPrimitive* const render = Factory(piece);
+    if (render != nullptr) {
+      render->WriteRIB(os, volume, objectMatrix, origin, lineScale, oneSided, backFace);
+      delete render;
+    }
+    delete piece;
+  }
+}
+
 double SafeAcos(double cosine) { return std::acos(std::clamp(cosine, -1.0, 1.0)); }
 
 constexpr double kDegrees = 180.0 / 3.141592653589793;
@@ -227,6 +243,27 @@ void RenderQuadElement::WriteRIB(std::ostream& os, Volume const&, matrix const&,
   os << "] \"N\" [";
   Entries(os, normals, {0, 1, 2, 3}, Mirrored);
   os << "] \n\t\tAttributeEnd\n\n";
+}
+
+void RenderTriangleFanElement::WriteRIB(std::ostream& os, Volume const& volume,
+                                        matrix const& objectMatrix, Cartesian const& origin,
+                                        double lineScale, bool oneSided, bool backFace) {
+  if (vertices.size() <= 2) return;
+  Pieces(os, *this, volume, objectMatrix, origin, lineScale, oneSided, backFace);
+}
+
+void RenderTriangleStripElement::WriteRIB(std::ostream& os, Volume const& volume,
+                                          matrix const& objectMatrix, Cartesian const& origin,
+                                          double lineScale, bool oneSided, bool backFace) {
+  if (vertices.size() <= 2) return;
+  Pieces(os, *this, volume, objectMatrix, origin, lineScale, oneSided, backFace);
+}
+
+void RenderQuadStripElement::WriteRIB(std::ostream& os, Volume const& volume,
+                                      matrix const& objectMatrix, Cartesian const& origin,
+                                      double lineScale, bool oneSided, bool backFace) {
+  if (vertices.size() <= 3) return;
+  Pieces(os, *this, volume, objectMatrix, origin, lineScale, oneSided, backFace);
 }
 
 // Round shapes

@@ -48,6 +48,12 @@ std::string Write(Primitive const& source, double lineScale, bool oneSided = fal
     make(new RenderTriangleElement(*t));
   } else if (auto const* q = dynamic_cast<QuadElement const*>(&source)) {
     make(new RenderQuadElement(*q));
+  } else if (auto const* f = dynamic_cast<TriangleFanElement const*>(&source)) {
+    make(new RenderTriangleFanElement(*f));
+  } else if (auto const* ts = dynamic_cast<TriangleStripElement const*>(&source)) {
+    make(new RenderTriangleStripElement(*ts));
+  } else if (auto const* qs = dynamic_cast<QuadStripElement const*>(&source)) {
+    make(new RenderQuadStripElement(*qs));
   } else if (auto const* sp = dynamic_cast<SphereElement const*>(&source)) {
     make(new RenderSphereElement(*sp));
   } else if (auto const* pt = dynamic_cast<PointElement const*>(&source)) {
@@ -302,6 +308,89 @@ TEST(RibQuad, FourCornersInOrder) {
             "\t\t\tPolygon \"P\" [0 0 -2 3 0 -2 3 1 -2 0 1 -2 ] "
             "\"N\" [0 0 -1 0 0.6 -0.8 0.6 0 -0.8 1 0 -0 ] \n\t\tAttributeEnd\n\n");
   Read(text);
+}
+
+// The "P" array of every Polygon, in order.
+std::vector<std::vector<double>> PolygonPoints(RibFile const& rib) {
+  std::vector<std::vector<double>> out;
+  for (RibStatement const& s : rib.Named("Polygon")) {
+    std::vector<double> points;
+    if (ribtest::RibValue const* p = s.Parameter("P"))
+      for (ribtest::RibValue const& v : p->items) points.push_back(v.number);
+    out.push_back(points);
+  }
+  return out;
+}
+
+// Fans and strips are written piece by piece, each piece through its own writer with the flags
+// received; too few vertices write nothing.
+TEST(RibComposite, FansAndStripsThroughTheirPieces) {
+  std::vector<Cartesian> const square = {P(0, 0, 1), P(1, 0, 1), P(1, 1, 1), P(0, 1, 1)};
+  std::vector<Cartesian> const zigzag = {P(0, 0, 1), P(1, 0, 1), P(0, 1, 1), P(1, 1, 1)};
+  std::vector<Cartesian> const ladder = {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0),
+                                         P(1, 1, 0), P(0, 2, 0), P(1, 2, 0)};
+  auto first = [](std::vector<Cartesian> const& v, std::size_t n) {
+    return std::vector<Cartesian>(v.begin(), v.begin() + static_cast<long>(n));
+  };
+  struct Case {
+    char const* name;
+    std::function<std::unique_ptr<Primitive>()> make;
+    bool backFace;
+    std::vector<std::vector<double>> points;  // of the front faces, as written
+    std::size_t polygons, sides;
+  };
+  // Triangles are written 0, 2, 1: fan piece (v0, vk, vk-1) as v0, vk-1, vk.
+  std::vector<double> const fan0 = {0, 0, -1, 1, 0, -1, 1, 1, -1};
+  std::vector<double> const fan1 = {0, 0, -1, 1, 1, -1, 0, 1, -1};
+  std::vector<double> const strip0 = {0, 0, -1, 0, 1, -1, 1, 0, -1};
+  std::vector<double> const strip1 = {1, 0, -1, 1, 1, -1, 0, 1, -1};
+  std::vector<double> const quad0 = {0, 0, -0, 1, 0, -0, 1, 1, -0, 0, 1, -0};
+  std::vector<double> const quad1 = {0, 1, -0, 1, 1, -0, 1, 2, -0, 0, 2, -0};
+  auto fan = [&](std::size_t n) {
+    return [&, n] { return std::make_unique<TriangleFanElement>(first(square, n), kRed, P(0, 0, 0), 1.0, 0); };
+  };
+  auto strip = [&](std::size_t n) {
+    return [&, n] { return std::make_unique<TriangleStripElement>(first(zigzag, n), kRed, P(0, 0, 0), 1.0, 0); };
+  };
+  auto quads = [&](std::size_t n) {
+    return [&, n] { return std::make_unique<QuadStripElement>(first(ladder, n), kRed, P(0, 0, 0), 1.0, 0); };
+  };
+  Case const cases[] = {
+      {"fan of four", fan(4), false, {fan0, fan1}, 2, 0},
+      {"fan of four with back faces", fan(4), true, {fan0, fan1}, 4, 4},
+      {"fan of three", fan(3), false, {fan0}, 1, 0},
+      {"fan of two", fan(2), true, {}, 0, 0},
+      {"strip of four", strip(4), false, {strip0, strip1}, 2, 0},
+      {"strip of four with back faces", strip(4), true, {strip0, strip1}, 4, 4},
+      {"strip of two", strip(2), false, {}, 0, 0},
+      {"quad strip of six", quads(6), true, {quad0, quad1}, 2, 0},
+      {"quad strip of five", quads(5), false, {quad0}, 1, 0},
+      {"quad strip of four", quads(4), false, {quad0}, 1, 0},
+      {"quad strip of three", quads(3), false, {}, 0, 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Primitive> const p = c.make();
+    std::string const text = Write(*p, 20.0, false, c.backFace);
+    if (c.polygons == 0) {
+      EXPECT_EQ(text, "");
+      continue;
+    }
+    RibFile const rib = Read(text);
+    std::vector<std::vector<double>> points = PolygonPoints(rib);
+    ASSERT_EQ(points.size(), c.polygons);
+    if (c.backFace && c.sides > 0) {
+      // Each triangle is followed by its back face.
+      std::vector<std::vector<double>> front;
+      for (std::size_t i = 0; i < points.size(); i += 2) front.push_back(points[i]);
+      points = front;
+    }
+    EXPECT_EQ(points, c.points);
+    EXPECT_EQ(rib.Count("Sides"), c.sides);
+  }
+  // With the one-sided flag set the pieces get no back face either.
+  std::unique_ptr<Primitive> const f = fan(4)();
+  EXPECT_EQ(Read(Write(*f, 20.0, true, true)).Count("Polygon"), 2u);
 }
 
 // Round shapes
