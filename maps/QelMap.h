@@ -5,10 +5,12 @@
 // display settings, the geometry the contouring engine made from it, and that geometry as
 // primitives in the object's primitive list (which this object owns).
 
+#include <fstream>
 #include <vector>
 
 #include "geometry/cartesian.h"
 #include "geometry/plane.h"
+#include "geometry/quat.h"
 #include "primitives/cdisplayobject.h"
 #include "primitives/cprimitive.h"
 #include "qel_export.h"
@@ -115,6 +117,15 @@ class QEL_EXPORT QelMap : public Displayobject {
   void draw_surface(int unused) const;
   // The surfaces as points spread over their triangles down to the dot spacing.
   void draw_dots() const;
+
+  // Appended to the caller's open file, turned by the object's and the view's rotations, items
+  // outside the current view volume left out. Numbers never depend on the locale.
+  void DrawPovRay(std::ofstream& out, Quat const& view, double unused, double shift_x,
+                  double shift_y, double shift_z) const;
+  // Depth-tagged page lines scaled to the current view's smaller half extent; nothing for a view
+  // without extent.
+  void DrawPostscript(std::ofstream& out, Quat const& view, double unused, double shift_x,
+                      double shift_y, double shift_z) const;
 
  protected:
   // Deletes the primitives of the list and empties it.

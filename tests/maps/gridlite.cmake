@@ -1,7 +1,12 @@
 qel_add_deliverable_tests(gridlite LINKS gridlite)
-# The drawing tests draw in the primitives' off-screen context and capture feedback.
+# The drawing tests draw in the primitives' off-screen context and capture feedback; the
+# exports go through Ghostscript and POV-Ray (both from scripts/setup).
+find_program(QELVO_GHOSTSCRIPT gs)
+find_program(QELVO_POVRAY povray)
 if(TARGET gridlite_tests)
   target_sources(gridlite_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/primitives/glyphcore_support.cpp)
+  target_compile_definitions(gridlite_tests PRIVATE QEL_GHOSTSCRIPT="${QELVO_GHOSTSCRIPT}"
+                             QEL_POVRAY="${QELVO_POVRAY}")
 endif()
 
 # gridlite is the map display without crystallography: it must not need clipper, xtalbridge or
