@@ -284,6 +284,41 @@ TEST_F(QelXMapTest, MaskBandsAcrossPlusMinusTheLevel) {
   }
 }
 
+// The shapes in the display object's primitives.
+std::size_t Shapes(const Display& d) {
+  std::size_t n = 0;
+  for (const Primitive* p : d.GetPrimitives()) n += p->GetNumberOfSimplePrimitives();
+  return n;
+}
+
+TEST_F(QelXMapTest, EachPlotTypeRebuildsThePrimitives) {
+  struct Case {
+    int type;
+    float level;
+  } const cases[] = {{QelMap::MARCHINGCUBES, 1.2f},
+                     {QelMap::CHICKENWIRE, 1.0f},
+                     {QelMap::CONTOURS, 1.2f},
+                     {QelMap::MASK, 1.2f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Display* d = Make(c.type, c.level);
+    d->set_transparent(1);  // surfaces are built as transparent triangles only
+    d->update_map_triangles();
+    std::size_t expected = 0;
+    if (c.type == QelMap::MARCHINGCUBES) expected = d->ntriangles;
+    if (c.type == QelMap::CHICKENWIRE) expected = d->line_vertices.size() / 6;
+    if (c.type == QelMap::CONTOURS) expected = (d->line_vertices_max.size() + d->line_vertices_min.size()) / 6;
+    for (const std::vector<double>& band : d->mask_vertices) expected += band.size() / 12;
+    EXPECT_GT(expected, 0u);
+    EXPECT_EQ(Shapes(*d), expected);
+    // With nothing to show the earlier shapes go.
+    d->SetRadius(0.0);
+    d->update_map_triangles();
+    EXPECT_EQ(Shapes(*d), 0u);
+    delete d;
+  }
+}
+
 TEST_F(QelXMapTest, RadiusZeroGivesNothingForEveryPlotType) {
   for (int type : {QelMap::MARCHINGCUBES, QelMap::CHICKENWIRE, QelMap::CONTOURS, QelMap::MASK}) {
     SCOPED_TRACE(type);

@@ -154,6 +154,10 @@ TEST_F(XMapTest, OneReflectionGivesACosineWaveHalvedByTheWeight) {
   EXPECT_NEAR(plain->GetStdDev(), peak / std::sqrt(2.0), 1e-6);
   EXPECT_NEAR(weighted.GetMax(), 0.5 * peak, 1e-7);
   EXPECT_NEAR(plain->GetMax(), peak, 1e-7);
+  // The rate chooses the grid.
+  XMap fine(path.c_str(), "F", "PHI", nullptr, 0, 0, 3.0f);
+  EXPECT_GT(fine.xmap.grid_sampling().nu(), g.nu());
+  EXPECT_NEAR(At(fine, 0, 0, 0), peak, 1e-7);
   delete plain;
 }
 
@@ -170,6 +174,7 @@ TEST_F(XMapTest, FullColumnPathsEachSplitAtTheirOwnLastSlash) {
       {"/x/e/F F", "/x/e/PHI P", nullptr, 0, -2.0f},
       {"/x/e/F F", "PHI", nullptr, 0, -2.0f},  // the prefix of the first label
       {"/x/e/F F", "/x/e/PHI P", "/x/e/W W", 1, -0.5f},
+      {"/x/e/F F", "/x/e/PHI P", "/x/e/W W", -1, -0.5f},  // any non-zero flag weighs
       {"/x/e/F F", "/x/e/PHI P", "W W", 1, -0.5f},
       {"/x/d/F F", "/x/d/PHI", "W", 1, 1.0f},
   };
@@ -284,6 +289,17 @@ TEST_F(XMapTest, CellInRadiansAndAStableSymbol) {
   EXPECT_NEAR(skewed[4], 110 * kPi / 180, 1e-6);
   EXPECT_NEAR(skewed[3], kPi / 2, 1e-6);
   delete[] skewed;
+  MapLayout triclinic;
+  const float angles[3] = {80, 100, 115};
+  for (int i = 0; i < 3; i++) triclinic.cell[3 + i] = angles[i];
+  const std::string oblique = Path("triclinic.map");
+  WriteMap(oblique, triclinic, [](int u, int, int) { return float(u); });
+  double* three = XMap(oblique.c_str()).GetCell();
+  for (int i = 0; i < 3; i++) {
+    EXPECT_NEAR(three[i], triclinic.cell[i], 1e-5) << i;
+    EXPECT_NEAR(three[3 + i], angles[i] * kPi / 180, 1e-6) << i;
+  }
+  delete[] three;
 
   const char* first = map.GetSpaceGroup();
   EXPECT_STREQ(first, "P 1 21 1");

@@ -65,12 +65,20 @@ struct Ball {
 };
 
 TEST(XMapContouring, SphereNormalsAreUnitAndRadialInOrthogonalSpace) {
-  int n[3] = {30, 30, 30};
-  // Steps of 1, 1.33 and 1.67 A; then a monoclinic cell.
-  for (const clipper::Cell_descr& descr :
-       {clipper::Cell_descr(30, 40, 50), clipper::Cell_descr(30, 40, 50, 90, 110, 90)}) {
+  struct Case {
+    clipper::Cell_descr cell;
+    int n[3];
+  } cases[] = {
+      // Steps of 1, 1.33 and 1.67 A from the cell; then a monoclinic cell.
+      {clipper::Cell_descr(30, 40, 50), {30, 30, 30}},
+      {clipper::Cell_descr(30, 40, 50, 90, 110, 90), {30, 30, 30}},
+      // Steps of 1.33, 1 and 0.8 A from the sampling alone.
+      {clipper::Cell_descr(40, 40, 40), {30, 40, 50}},
+  };
+  for (Case& c : cases) {
+    const clipper::Cell_descr& descr = c.cell;
     SCOPED_TRACE(descr.format());
-    Ball ball(descr, n);
+    Ball ball(descr, c.n);
     Engine engine;
     Plane plane(1, 0, 0, 0);
     const double r = 8.0;
@@ -189,6 +197,44 @@ TEST(XMapContouring, PlaneContoursFromZeroToTheLevel) {
   }
 }
 
+TEST(XMapContouring, SectionPlanePassesThroughHalfTheBoxPointCounts) {
+  // sin 2 pi u + sin 2 pi v + sin 2 pi w in a 20 x 30 x 25 A cell sampled 40 times; the box of
+  // radius 8 A about the middle runs over grid points 4..36, 9..31 and 7..33 (33, 23, 27
+  // points), so its half counts lie at grid 20.5 on every axis.
+  const clipper::Cell_descr descr(20, 30, 25);
+  clipper::Xmap<float> map = MakeMap("P 1", descr, 40, 40, 40, [](const clipper::Coord_frac& f) {
+    return std::sin(2 * kPi * f.u()) + std::sin(2 * kPi * f.v()) + std::sin(2 * kPi * f.w());
+  });
+  struct Case {
+    Plane plane;
+    int axis;
+    double at;  // A along the axis
+  } cases[] = {
+      {Plane(1, 0, 0, 5), 0, 20.5 / 40 * 20},
+      {Plane(0, 1, 0, 5), 1, 20.5 / 40 * 30},
+      {Plane(0, 0, 3, -7), 2, 20.5 / 40 * 25},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.axis);
+    for (int type : {2, 3}) {
+      Engine engine;
+      engine.GenerateSurface_from_Xmap(map, 1.2f, 8.0f, Cartesian(10, 15, 12.5, 1), type, c.plane, 0.8);
+      EXPECT_EQ(engine.box.min().format(), clipper::Coord_grid(4, 9, 7).format());
+      EXPECT_EQ(engine.box.max().format(), clipper::Coord_grid(36, 31, 33).format());
+      std::vector<Point> points = Points(engine.GetChickenVertices());
+      for (const std::vector<double>& band : engine.GetMaskVertices()) {
+        const std::vector<Point> corners = Points(band);
+        points.insert(points.end(), corners.begin(), corners.end());
+      }
+      ASSERT_GT(points.size(), 20u) << type;
+      for (const Point& p : points) {
+        const double along[3] = {p.x, p.y, p.z};
+        EXPECT_NEAR(along[c.axis], c.at, 1e-5) << type;
+      }
+    }
+  }
+}
+
 TEST(XMapContouring, MaskBandsAcrossPlusMinusTheLevel) {
   Wave wave;
   struct Case {
@@ -221,8 +267,13 @@ TEST(XMapContouring, RadiusZeroAndBadRadiiGiveOnePointAndNothing) {
     SCOPED_TRACE(radius);
     for (int type : {0, 1, 2, 3}) {
       Engine engine;
-      engine.GenerateSurface_from_Xmap(wave.map, 1.2f, radius, wave.centre, type, wave.plane, 0.8);
+      // Counted as 0, not refused.
+      const qeltest::Captured got = qeltest::Capture([&] {
+        engine.GenerateSurface_from_Xmap(wave.map, 1.2f, radius, wave.centre, type, wave.plane, 0.8);
+      });
+      EXPECT_EQ(got.out.find("Contouring box"), std::string::npos) << got.out;
       EXPECT_EQ(engine.box.nu() * engine.box.nv() * engine.box.nw(), 1);
+      EXPECT_EQ(engine.box.min().format(), clipper::Coord_grid(20, 20, 20).format());
       EXPECT_EQ(engine.GetNumberOfTriangles(), 0u);
       EXPECT_TRUE(engine.GetChickenVertices().empty());
       for (const std::vector<double>& band : engine.GetMaskVertices()) EXPECT_TRUE(band.empty());
@@ -248,18 +299,24 @@ TEST(XMapContouring, RefusedBoxesAndStepsContourNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    Engine engine;
-    // Results of an earlier call go.
-    engine.GenerateSurface_from_Xmap(wave.map, 1.2f, 8.0f, wave.centre, 1, wave.plane, 0.8);
-    ASSERT_FALSE(engine.GetChickenVertices().empty());
-    const qeltest::Captured got = qeltest::Capture([&] {
-      engine.GenerateSurface_from_Xmap(wave.map, c.level, c.radius, wave.centre, c.type, wave.plane, c.step);
-    });
-    EXPECT_EQ(got.out.rfind(c.line, 0), 0u) << got.out;
-    EXPECT_EQ(got.out.find('\n'), got.out.size() - 1);
-    EXPECT_EQ(engine.GetNumberOfTriangles(), 0u);
-    EXPECT_TRUE(engine.GetChickenVertices().empty());
-    EXPECT_TRUE(engine.GetMaskVertices().empty());
+    // Results of an earlier call of each kind go.
+    for (int earlier : {0, 1, 3}) {
+      SCOPED_TRACE(earlier);
+      Engine engine;
+      engine.GenerateSurface_from_Xmap(wave.map, 1.2f, 8.0f, wave.centre, earlier, wave.plane, 0.8);
+      std::size_t masked = 0;
+      for (const std::vector<double>& band : engine.GetMaskVertices()) masked += band.size();
+      ASSERT_GT(engine.GetNumberOfTriangles() + engine.GetChickenVertices().size() + masked, 0u);
+      const qeltest::Captured got = qeltest::Capture([&] {
+        engine.GenerateSurface_from_Xmap(wave.map, c.level, c.radius, wave.centre, c.type, wave.plane, c.step);
+      });
+      EXPECT_EQ(got.out.rfind(c.line, 0), 0u) << got.out;
+      EXPECT_EQ(got.out.find('\n'), got.out.size() - 1);
+      EXPECT_EQ(engine.GetNumberOfTriangles(), 0u);
+      EXPECT_EQ(engine.GetNumberOfVertices(), 0u);
+      EXPECT_TRUE(engine.GetChickenVertices().empty());
+      EXPECT_TRUE(engine.GetMaskVertices().empty());
+    }
   }
   // 10,000 levels are still made.
   Engine engine;
