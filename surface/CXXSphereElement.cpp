@@ -10,6 +10,7 @@
 #include <mmdb2/mmdb_tables.h>
 
 #include "surface/CXXCircle.h"
+#include "surface/CXXNewHood.h"
 #include "surface/CXXTorusElement.h"
 #include "surface/surface_delta.h"
 
@@ -217,18 +218,41 @@ bool Exposed(const CXXCircle& circle, const CXXCoord& p) {
   return (p - circle.theCentreOfCircle) * circle.getNormal() < 0.0;
 }
 
+// Whether the point lies in front of a live circle of the first circle's neighbourhood other
+// than the two given, past rounding: inside a third sphere.
+bool BuriedByAnother(const CXXCircle& a, const CXXCircle& b, const CXXCoord& q) {
+  const CXXNewHood* hood = a.getParent();
+  if (!hood) return false;
+  for (int i = 0; i < hood->nCircles(); ++i) {
+    const CXXCircle* c = hood->getCircle(i);
+    if (c == &a || c == &b || c->getEaten()) continue;
+    if ((q - c->theCentreOfCircle) * c->getNormal() > 1e-9) return true;
+  }
+  return false;
+}
+
+// The crossing of the two circles nearer to p, when they cross.
+bool NearerCrossing(const CXXCircle& a, const CXXCircle& b, const CXXCoord& p,
+                    std::vector<CXXCoord>& corners, CXXCoord& out) {
+  corners.resize(2);
+  if (a.meetsCircle(b, corners) != 0) return false;
+  out = (corners[0] - p).get3DLengthSq() < (corners[1] - p).get3DLengthSq() ? corners[0]
+                                                                           : corners[1];
+  return true;
+}
+
 }  // namespace
 
 int CXXSphereElement::addCutVertex(const CXXCircle& circle, int a, int b,
                                    const CXXCircle* edgeCircle, CAtom* atom,
                                    std::vector<CXXCoord>& corners) {
   CXXCoord p = circle.accPlaneIntersect(theVertices[a].vertex(), theVertices[b].vertex());
-  if (edgeCircle) {
-    corners.resize(2);
-    if (circle.meetsCircle(*edgeCircle, corners) == 0) {
-      p = (corners[0] - p).get3DLengthSq() < (corners[1] - p).get3DLengthSq() ? corners[0]
-                                                                               : corners[1];
-    }
+  CXXCoord q;
+  if (edgeCircle && NearerCrossing(circle, *edgeCircle, p, corners, q)) {
+    // The crossing is the patch's corner only when no other sphere of the neighbourhood buries
+    // it: the circles trim one at a time, and one that trimmed earlier never judges this vertex,
+    // so a buried corner would stay or go with the order of the neighbours.
+    if (!BuriedByAnother(circle, *edgeCircle, q)) p = q;
   }
   CXXSphereNode node(p);
   node.theAtom = atom;

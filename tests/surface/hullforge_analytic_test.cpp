@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -421,6 +422,55 @@ TEST(AnalyticSurface, ZincFingerIsSound) {
   // Cut vertices are carried radially onto their circle; near a corner with another circle
   // that can leave them in front of it, by no more than the sag of a chord of delta.
   ExpectSound(s, atoms, radii, kProbe, 3.3 * (1.0 - std::cos(0.5235987755982988 / 2)));
+}
+
+// Four atoms whose inflated spheres leave a probe corner of three of them (where two circles of
+// one atom's sphere cross) buried 0.3 A deep in the fourth. The contact patch is trimmed circle by
+// circle; a cut vertex put on that crossing was kept in the orders that trimmed by the fourth
+// atom's circle first. No order may keep it.
+TEST(AnalyticSurface, BuriedCornerGoesInEveryAtomOrder) {
+  std::vector<AtomLine> const fixture = {{" N  ", "LIG", "N", 3.468, -2.138, 0.810},
+                                         {" N  ", "LIG", "N", -0.740, -0.297, 0.859},
+                                         {" C  ", "LIG", "C", 2.136, -1.061, -3.061},
+                                         {" O  ", "LIG", "O", -0.921, -3.971, 0.900}};
+  double const delta = 0.5235987755982988;
+  std::vector<int> order = {0, 1, 2, 3};
+  int orders = 0;
+  do {
+    std::vector<AtomLine> lines;
+    for (int i : order) lines.push_back(fixture[i]);
+    Model model(lines);
+    int const all = model.SelectAll();
+    CXXSurface s;
+    Quiet([&] { s.calculateFromAtoms(model.manager(), all, kProbe, delta, false); });
+    std::vector<mmdb::Atom*> const atoms = model.Atoms(all);
+    std::vector<double> radii;
+    for (mmdb::Atom* a : atoms) radii.push_back(s.getAtomRadius(a));
+    std::string const what = "order " + std::to_string(order[0]) + std::to_string(order[1]) +
+                             std::to_string(order[2]) + std::to_string(order[3]);
+    ASSERT_GT(s.numberOfTriangles(), 1000) << what;
+    // A vertex whose probe centre touches three spheres is a probe corner: it must lie outside
+    // the fourth. (Other cut vertices sit on their circle and may reach into a sphere by about
+    // the sag of a chord, whatever the order.)
+    int corners = 0, buried = 0;
+    for (int v = 0; v < s.numberOfVertices(); ++v) {
+      CXXCoord const a = ReadCoord(s, "accessibles", v);
+      int touching = 0;
+      double deepest = 0.0;
+      for (size_t i = 0; i < atoms.size(); ++i) {
+        double const gap = Distance(a, atoms[i]) - (radii[i] + kProbe);
+        if (std::fabs(gap) < 1e-6) ++touching;
+        deepest = std::min(deepest, gap);
+      }
+      if (touching < 3) continue;
+      ++corners;
+      if (deepest < -1e-6) ++buried;
+    }
+    EXPECT_GT(corners, 0) << what;
+    EXPECT_EQ(buried, 0) << what;
+    ++orders;
+  } while (std::next_permutation(order.begin(), order.end()));
+  EXPECT_EQ(orders, 24);
 }
 
 }  // namespace
