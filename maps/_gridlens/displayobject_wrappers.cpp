@@ -1,218 +1,17 @@
 // The display-object entries of _gridlens, made from one table: each row names the entry and the
-// native member (or data member) it wraps; argument codes, conversions, results and ownership
-// follow from the member's C++ signature:
-//
-//   int, double            codes i, d
-//   char const*            code s (the interpreter's own conversion)
-//   std::string const&     strict text
-//   bool                   the interpreter's integer conversion, non-zero is true
-//   T&, T const&           reference text of T; null refused ("null reference")
-//   T*                     reference text of T; null refused here too, as every native
-//                          operation that takes one reads it
-//   result T by value      an owned copy (reference text, or an instance of a registered class)
-//   result T&, T*          borrowed: the object's own member or the pointer as it is
-//   result char const*     text, None for null
-//
-// A row may add a policy: checks run on the converted arguments before the native call (index
-// and length bounds), and a hook after it (lengths of the arrays handed out).
+// native member (or data member) it wraps, as wrapper_kit.h derives them. A row may add a
+// policy: index and length checks before the native call, array lengths recorded after it.
 
-#include <fstream>
 #include <string>
-#include <tuple>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
-#include "geometry/cartesian.h"
-#include "geometry/matrix.h"
-#include "geometry/quat.h"
-#include "geometry/volume.h"
-#include "maps/_gridlens/gridlens_types.h"
-#include "primitives/billboard.h"
-#include "primitives/cdisplayobject.h"
-#include "primitives/cprimitive.h"
-#include "primitives/text.h"
+#include "maps/_gridlens/wrapper_kit.h"
 
 namespace gridlens {
 
 namespace {
 
 using D = Displayobject;
-
-// ---- The wrapped type of each C++ type ----
-
-template <typename T>
-qelpy::TypeInfo* TypeOf();
-#define QEL_TYPE_OF(cxx, member) \
-  template <>                    \
-  qelpy::TypeInfo* TypeOf<cxx>() { return T().member; }
-QEL_TYPE_OF(Displayobject, displayobject)
-QEL_TYPE_OF(Cartesian, cartesian)
-QEL_TYPE_OF(Quat, quat)
-QEL_TYPE_OF(matrix, matrix)
-QEL_TYPE_OF(Lighting, lighting)
-QEL_TYPE_OF(Volume, volume)
-QEL_TYPE_OF(Primitive, primitive)
-QEL_TYPE_OF(SimpleText, text)
-QEL_TYPE_OF(BillBoard, billboard)
-QEL_TYPE_OF(double, double_pointer)
-QEL_TYPE_OF(int, int_pointer)
-QEL_TYPE_OF(std::ofstream, ofstream)
-QEL_TYPE_OF(std::vector<int>, int_list)
-QEL_TYPE_OF(std::vector<double>, double_list)
-QEL_TYPE_OF(std::vector<Cartesian>, cartesian_list)
-QEL_TYPE_OF(std::vector<matrix>, matrix_list)
-QEL_TYPE_OF(std::vector<Primitive*>, primitive_list)
-QEL_TYPE_OF(std::vector<SimpleText*>, text_list)
-QEL_TYPE_OF(std::vector<BillBoard*>, billboard_list)
-QEL_TYPE_OF(std::vector<Displayobject>, displayobject_list)
-QEL_TYPE_OF(std::vector<std::vector<double>>, double_list_list)
-#undef QEL_TYPE_OF
-
-// An address of type T, null refused.
-template <typename T>
-int Required(PyObject* object, T** out) {
-  void* address = nullptr;
-  if (qelpy::ConvertReference(object, TypeOf<std::remove_const_t<T>>(), &address) < 0) return -1;
-  if (!address) return qelpy::NullReference();
-  *out = static_cast<T*>(address);
-  return 0;
-}
-
-// ---- Arguments ----
-
-// Arg<P>: code, what the parse writes (Parsed), and the converted value (Held, Get).
-template <typename P, typename = void>
-struct Arg;
-
-template <>
-struct Arg<int> {
-  static constexpr char kCode = 'i';
-  using Parsed = int;
-  using Held = int;
-  static int Convert(Parsed p, Held* h) { return *h = p, 0; }
-  static int Get(Held h) { return h; }
-};
-
-template <>
-struct Arg<double> {
-  static constexpr char kCode = 'd';
-  using Parsed = double;
-  using Held = double;
-  static int Convert(Parsed p, Held* h) { return *h = p, 0; }
-  static double Get(Held h) { return h; }
-};
-
-template <>
-struct Arg<char const*> {
-  static constexpr char kCode = 's';
-  using Parsed = char const*;
-  using Held = char const*;
-  static int Convert(Parsed p, Held* h) { return *h = p, 0; }
-  static char const* Get(Held h) { return h; }
-};
-
-template <>
-struct Arg<bool> {
-  static constexpr char kCode = 'O';
-  using Parsed = PyObject*;
-  using Held = bool;
-  static int Convert(Parsed p, Held* h) {
-    long const value = PyLong_AsLong(p);
-    if (value == -1 && PyErr_Occurred()) return -1;
-    *h = value != 0;
-    return 0;
-  }
-  static bool Get(Held h) { return h; }
-};
-
-template <>
-struct Arg<std::string const&> {
-  static constexpr char kCode = 'O';
-  using Parsed = PyObject*;
-  using Held = std::string;
-  static int Convert(Parsed p, Held* h) { return qelpy::ConvertText(p, h); }
-  static std::string const& Get(Held const& h) { return h; }
-};
-
-// References to wrapped objects.
-template <typename T>
-struct Arg<T&, std::enable_if_t<std::is_class_v<std::remove_const_t<T>>>> {
-  static constexpr char kCode = 'O';
-  using Parsed = PyObject*;
-  using Held = T*;
-  static int Convert(Parsed p, Held* h) { return Required(p, h); }
-  static T& Get(Held h) { return *h; }
-};
-
-// Pointers to wrapped objects or number arrays.
-template <typename T>
-struct Arg<T*, std::enable_if_t<!std::is_same_v<T, char const>>> {
-  static constexpr char kCode = 'O';
-  using Parsed = PyObject*;
-  using Held = T*;
-  static int Convert(Parsed p, Held* h) { return Required(p, h); }
-  static T* Get(Held h) { return h; }
-};
-
-// ---- Results ----
-
-template <typename R>
-PyObject* Result(R&& r) {
-  using V = std::remove_cv_t<std::remove_reference_t<R>>;
-  if constexpr (std::is_same_v<V, int>) {
-    return PyLong_FromLong(r);
-  } else if constexpr (std::is_same_v<V, double>) {
-    return PyFloat_FromDouble(r);
-  } else if constexpr (std::is_same_v<V, char const*>) {
-    return qelpy::NewText(r);
-  } else if constexpr (std::is_pointer_v<V>) {
-    return qelpy::NewReference(const_cast<void*>(static_cast<void const*>(r)),
-                               TypeOf<std::remove_cv_t<std::remove_pointer_t<V>>>(), false);
-  } else if constexpr (std::is_lvalue_reference_v<R>) {
-    // A reference is the object's own member: a borrowed view.
-    return qelpy::NewReference(const_cast<V*>(&r), TypeOf<V>(), false);
-  } else {
-    V* copy = new V(std::move(r));
-    PyObject* result = qelpy::NewReference(copy, TypeOf<V>(), true);
-    if (!result) {
-      qelpy::ForgetObject(copy);  // the script never saw it
-      delete copy;
-    }
-    return result;
-  }
-}
-
-// ---- Policies ----
-
-// No checks, nothing after.
-struct Plain {
-  template <typename... A>
-  static int Check(D*, A const&...) {
-    return 0;
-  }
-  template <typename R>
-  static void After(D*, R const&) {}
-};
-
-// Every number array and DoubleVector argument must hold at least N values (arrays of unknown
-// length pass).
-template <int N>
-struct AtLeast : Plain {
-  static int Length(std::vector<double> const& v) {
-    return static_cast<int>(v.size()) >= N ? 0 : qelpy::IndexOutOfRange();
-  }
-  static int Length(double const* p) { return qelpy::CheckIndex(p, N - 1); }
-  static int Length(double* p) { return qelpy::CheckIndex(p, N - 1); }
-  template <typename A>
-  static int Length(A const&) {
-    return 0;
-  }
-  template <typename... A>
-  static int Check(D*, A const&... a) {
-    return ((Length(a) < 0) || ...) ? -1 : 0;
-  }
-};
 
 // An index of the object's own primitive list, the one the native operation reads.
 int PrimitiveIndex(D* d, int i) {
@@ -236,103 +35,6 @@ struct PrimitiveArray4 : Array4 {
 struct TextIDs : Plain {
   static void After(D* d, int* p) { qelpy::RecordLength(p, d->GetNumberOfTextIDS()); }
 };
-
-// ---- Member functions ----
-
-template <typename M>
-struct MethodOf;
-template <typename R, typename... P>
-struct MethodOf<R (D::*)(P...)> {
-  using Result = R;
-  using Params = std::tuple<P...>;
-};
-template <typename R, typename... P>
-struct MethodOf<R (D::*)(P...) const> : MethodOf<R (D::*)(P...)> {};
-
-template <char const* Name, typename... P>
-std::string const& FormatOf() {
-  static std::string const format =
-      std::string("O") + std::string{Arg<P>::kCode...} + ":" + Name;
-  return format;
-}
-
-template <char const* Name, auto Method, class Policy, typename... P, size_t... I>
-PyObject* CallWith(PyObject* args, std::tuple<P...>*, std::index_sequence<I...>) {
-  PyObject* self = nullptr;
-  std::tuple<typename Arg<P>::Parsed...> parsed{};
-  if (!PyArg_ParseTuple(args, FormatOf<Name, P...>().c_str(), &self, &std::get<I>(parsed)...)) {
-    return nullptr;
-  }
-  D* object = nullptr;
-  if (Required(self, &object) < 0) return nullptr;
-  std::tuple<typename Arg<P>::Held...> held{};
-  if (((Arg<P>::Convert(std::get<I>(parsed), &std::get<I>(held)) < 0) || ...)) return nullptr;
-  if (Policy::Check(object, Arg<P>::Get(std::get<I>(held))...) < 0) return nullptr;
-  using R = typename MethodOf<decltype(Method)>::Result;
-  if constexpr (std::is_void_v<R>) {
-    (object->*Method)(Arg<P>::Get(std::get<I>(held))...);
-    Py_RETURN_NONE;
-  } else {
-    decltype(auto) r = (object->*Method)(Arg<P>::Get(std::get<I>(held))...);
-    Policy::After(object, r);
-    return Result<decltype(r)>(std::forward<decltype(r)>(r));
-  }
-}
-
-// A member function wrapper.
-template <char const* Name, auto Method, class Policy = Plain>
-PyObject* Call(PyObject*, PyObject* args) {
-  using Params = typename MethodOf<decltype(Method)>::Params;
-  return CallWith<Name, Method, Policy>(args, static_cast<Params*>(nullptr),
-                                        std::make_index_sequence<std::tuple_size_v<Params>>());
-}
-
-// ---- Data members ----
-
-template <typename V>
-struct IsVector : std::false_type {};
-template <typename E>
-struct IsVector<std::vector<E>> : std::true_type {};
-
-template <typename M>
-struct MemberOf;
-template <typename V>
-struct MemberOf<V D::*> {
-  using Value = V;
-};
-
-template <char const* Name, auto Member>
-PyObject* Get(PyObject*, PyObject* args) {
-  static std::string const format = std::string("O:") + Name;
-  PyObject* self = nullptr;
-  D* object = nullptr;
-  if (!PyArg_ParseTuple(args, format.c_str(), &self) || Required(self, &object) < 0) {
-    return nullptr;
-  }
-  using V = typename MemberOf<decltype(Member)>::Value;
-  if constexpr (!IsVector<V>::value) {
-    // Numbers by value, objects as owned copies.
-    return Result<V>(V(object->*Member));
-  } else {
-    return Result<V&>(object->*Member);  // a list is the member itself
-  }
-}
-
-template <char const* Name, auto Member>
-PyObject* Set(PyObject*, PyObject* args) {
-  using V = typename MemberOf<decltype(Member)>::Value;
-  using A = std::conditional_t<std::is_arithmetic_v<V>, V, V const&>;
-  static std::string const format = std::string("O") + Arg<A>::kCode + ":" + Name;
-  PyObject* self = nullptr;
-  typename Arg<A>::Parsed parsed{};
-  if (!PyArg_ParseTuple(args, format.c_str(), &self, &parsed)) return nullptr;
-  void* address = nullptr;
-  if (qelpy::ConvertReference(self, T().displayobject, &address) < 0) return nullptr;
-  typename Arg<A>::Held held{};
-  if (Arg<A>::Convert(parsed, &held) < 0) return nullptr;
-  if (address) static_cast<D*>(address)->*Member = Arg<A>::Get(held);
-  Py_RETURN_NONE;
-}
 
 // ---- Entries of their own ----
 
@@ -421,22 +123,10 @@ PyObject* ReInitializeTextPrims(PyObject*, PyObject* args) {
 
 // ---- Overloads ----
 
-// The i-th argument, or null past the end.
-PyObject* Item(PyObject* args, Py_ssize_t i) {
-  return i < PyTuple_GET_SIZE(args) ? PyTuple_GET_ITEM(args, i) : nullptr;
-}
-
 bool IsObject(PyObject* args) { return qelpy::Refers(Item(args, 0), T().displayobject); }
 bool IsArray(PyObject* o) { return qelpy::Refers(o, T().double_pointer); }
 bool IsDoubles(PyObject* o) { return qelpy::Refers(o, T().double_list); }
 bool IsPoint(PyObject* o) { return qelpy::Refers(o, T().cartesian); }
-bool AreNumbers(PyObject* args, Py_ssize_t from, Py_ssize_t n) {
-  for (Py_ssize_t i = from; i < from + n; ++i) {
-    if (!qelpy::IsNumber(Item(args, i))) return false;
-  }
-  return true;
-}
-
 constexpr char kMove[] = "Displayobject_move";
 constexpr char kMoveOrigin[] = "Displayobject_move_origin";
 constexpr char kSetOrigin[] = "Displayobject_set_origin";
@@ -569,7 +259,6 @@ QEL_MEMBERS(QEL_MEMBER)
 
 QEL_METHODS(QEL_NAME)
 
-#define QEL_GUARD(...) qelpy::Guarded<__VA_ARGS__>, METH_VARARGS, nullptr
 #define QEL_FIELD(id)                                                        \
   {id##_set_n, QEL_GUARD(Set<id##_set_n, &D::id>)},                         \
       {id##_get_n, QEL_GUARD(Get<id##_get_n, &D::id>)},

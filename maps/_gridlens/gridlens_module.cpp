@@ -71,8 +71,10 @@ std::vector<PyMethodDef>& Methods() {
   if (methods.empty()) {
     qelpy::AppendPointerFamily(&methods);
     AppendDrawSorted(&methods);
+    AppendClipMapPoints(&methods);
     AppendDisplayobjectEntries(&methods);
     AppendVectorProxies(&methods);
+    AppendMapEntries(&methods);
     methods.push_back({nullptr, nullptr, 0, nullptr});
   }
   return methods;

@@ -58,7 +58,10 @@ Types const& T();
 // The families of entries, each appended in table order.
 void AppendDrawSorted(std::vector<PyMethodDef>* table);
 void AppendDisplayobjectEntries(std::vector<PyMethodDef>* table);
+void AppendClipMapPoints(std::vector<PyMethodDef>* table);
 void AppendVectorProxies(std::vector<PyMethodDef>* table);
+// QelMap's, then XMap's and QelXMap's; installs the translation of clipper's messages.
+void AppendMapEntries(std::vector<PyMethodDef>* table);
 
 }  // namespace gridlens
 

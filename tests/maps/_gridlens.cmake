@@ -1,11 +1,15 @@
 # The map scripting module under Debian's interpreter, with a small module of test objects.
 if(TARGET _gridlens)
   qel_add_python_module(_gridlens_testkit SOURCES ${CMAKE_CURRENT_LIST_DIR}/_gridlens_testkit.cpp
-                        LINKS pyobjref glyphcore geomcore qelglcontext OpenGL::GL)
+                        ${CMAKE_CURRENT_LIST_DIR}/_gridlens_testkit_maps.cpp
+                        LINKS pyobjref glyphcore geomcore qelglcontext OpenGL::GL gridlens
+                              xtalbridge xtalfiles Clipper::core)
   qel_add_python_test(test_gridlens SCRIPT ${CMAKE_CURRENT_LIST_DIR}/test_gridlens.py
                       DEPENDS _gridlens _gridlens_testkit)
   qel_add_python_test(test_gridlens_displayobject
                       SCRIPT ${CMAKE_CURRENT_LIST_DIR}/test_gridlens_displayobject.py
+                      DEPENDS _gridlens _gridlens_testkit)
+  qel_add_python_test(test_gridlens_maps SCRIPT ${CMAKE_CURRENT_LIST_DIR}/test_gridlens_maps.py
                       DEPENDS _gridlens _gridlens_testkit)
   qel_add_python_test(test_gridlens_proxies SCRIPT ${CMAKE_CURRENT_LIST_DIR}/test_gridlens_proxies.py
                       DEPENDS _gridlens _gridlens_testkit)

@@ -13,6 +13,7 @@
 #include <GL/gl.h>
 
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "geometry/cartesian.h"
@@ -528,14 +529,25 @@ PyMethodDef methods[] = {
     {"context", Context, METH_VARARGS, nullptr},
     {"gl_error", GlError, METH_VARARGS, nullptr},
     {"direct_write", DirectWrite, METH_VARARGS, nullptr},
-    {nullptr, nullptr, 0, nullptr},
 };
 
 PyModuleDef module_definition = {
-    PyModuleDef_HEAD_INIT, "_gridlens_testkit", nullptr, -1, methods,
+    PyModuleDef_HEAD_INIT, "_gridlens_testkit", nullptr, -1, nullptr,
     nullptr,               nullptr,             nullptr, nullptr,
 };
 
 }  // namespace
 
-PyMODINIT_FUNC PyInit__gridlens_testkit() { return PyModule_Create(&module_definition); }
+// The map fixtures and readings (_gridlens_testkit_maps.cpp).
+void AppendMapKit(std::vector<PyMethodDef>* table);
+
+PyMODINIT_FUNC PyInit__gridlens_testkit() {
+  static std::vector<PyMethodDef> table;
+  if (table.empty()) {
+    table.assign(std::begin(methods), std::end(methods));
+    AppendMapKit(&table);
+    table.push_back({nullptr, nullptr, 0, nullptr});
+  }
+  module_definition.m_methods = table.data();
+  return PyModule_Create(&module_definition);
+}

@@ -30,6 +30,23 @@ PROXIES = [e for p in ("IntVector", "IntIntVector", "DoubleVector", "Displayobje
 # The display-object entries are listed in test_gridlens_displayobject.py.
 DISPLAYOBJECT_COUNT = 121
 
+QELMAP = ["new_QelMap", "delete_QelMap"] + ["QelMap_" + n for n in (
+    "GetPrimitives", "GetSurfacePrimitives", "GetImagePrimitives", "update_map_triangles",
+    "draw", "draw_lines", "draw_solids", "draw_surface", "define_field", "SetPlotType",
+    "SetRadius", "GetRadius", "SetClipRadius", "SetClipPositions", "SetLightStyle",
+    "SetLineStyle", "SetContourLevel", "SetNumberOfContours", "SetMaxContourLevel",
+    "SetMinContourLevel", "SetContourLevelStep", "SetPlane", "GetContourLevel",
+    "GetMaxContourLevel", "GetMinContourLevel", "GetContourLevelStep", "move_origin",
+    "SetCentre", "BuildDisplayList", "ZoomIn", "ZoomOut", "SetColour", "SetColour2",
+    "DrawPostscript", "DrawPovRay", "draw_dots", "SetDotSpacing", "GetDotSpacing",
+    "SetDotSize", "GetDotSize", "SetLineWidth", "GetLineWidth", "GetLineStyle",
+    "swigregister")]
+XMAP = ["XMap_xmap_set", "XMap_xmap_get", "new_XMap", "XMap_GetCell", "XMap_GetSpaceGroup",
+        "XMap_GetMin", "XMap_GetMax", "XMap_GetMean", "XMap_GetStdDev", "delete_XMap",
+        "XMap_swigregister"]
+QELXMAP = ["new_QelXMap", "delete_QelXMap", "QelXMap_update_map_triangles",
+           "QelXMap_swigregister"]
+
 
 # The type table: name and the names it also accepts.
 TYPES = [
@@ -110,12 +127,16 @@ class Fixture(unittest.TestCase):
 class ModuleTest(Fixture):
     def test_entries_in_order_without_doc_strings(self):
         names = [k for k, v in vars(m).items() if callable(v)]
+        self.assertEqual(len(names), 326)
         self.assertEqual(names[:len(FAMILY)], FAMILY)
-        self.assertEqual(names[len(FAMILY)], "DrawSortedTransparentPrimitives")
-        displayobject = names[len(FAMILY) + 1:len(FAMILY) + 1 + DISPLAYOBJECT_COUNT]
+        free = len(FAMILY) + 2
+        self.assertEqual(names[len(FAMILY):free],
+                         ["DrawSortedTransparentPrimitives", "ClipMapPoints"])
+        displayobject = names[free:free + DISPLAYOBJECT_COUNT]
         self.assertEqual(displayobject[0], "Displayobject_camera_quat_set")
         self.assertEqual(displayobject[-1], "Displayobject_swigregister")
-        self.assertEqual(names[len(FAMILY) + 1 + DISPLAYOBJECT_COUNT:], PROXIES)
+        self.assertEqual(names[free + DISPLAYOBJECT_COUNT:], PROXIES + QELMAP + XMAP + QELXMAP)
+        self.assertEqual((len(QELMAP), len(XMAP), len(QELXMAP)), (46, 11, 4))
         for name in names:
             self.assertIsNone(getattr(m, name).__doc__, name)
         self.assertEqual(m.__name__, "_gridlens")

@@ -94,10 +94,11 @@ Case.tearDown = lambda self: (m.delete_Displayobject(self.d), release_all(self.m
 class TableTest(Case):
     def test_names_in_order(self):
         names = [k for k, v in vars(m).items() if callable(v)]
-        start = names.index("DrawSortedTransparentPrimitives")
+        start = names.index("ClipMapPoints")
         self.assertEqual(names[start + 1:start + 1 + len(ENTRIES)], ENTRIES)
         self.assertEqual(len(ENTRIES), 121)
-        self.assertEqual(names[start - 1], "realtype_to_double")
+        self.assertEqual(names[start - 2:start], ["realtype_to_double",
+                                                  "DrawSortedTransparentPrimitives"])
 
     def test_every_entry_refuses_a_wrong_format(self):
         for name in ENTRIES:

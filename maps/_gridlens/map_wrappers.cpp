@@ -1,0 +1,348 @@
+// The map entries of _gridlens: QelMap, XMap, QelXMap and ClipMapPoints. Most are made from the
+// native member as wrapper_kit.h derives them; the constructors, the colour setters, the
+// overloads and ClipMapPoints are written out. clipper reports unreadable files and missing
+// columns by its fatal message, which the module's guard raises as RuntimeError.
+
+#include <clipper/clipper.h>
+
+#include <vector>
+
+#include "maps/_gridlens/wrapper_kit.h"
+#include "maps/clip_map_points.h"
+#include "support/pyobjref/sequence_proxy.h"
+
+namespace gridlens {
+
+namespace {
+
+using M = QelMap;
+using Doubles = qelpy::SequenceProxy<qelpy::DoubleElements>;
+
+// ---- Constructors and deletes ----
+
+// The fourteen display parameters, defaults first; the centre and plane are converted only
+// when given, and None is refused.
+struct Display {
+  float min_level = 0.6f, max_level = 0.6f, radius = 10.0f, clip_radius = 5.0f;
+  PyObject* centre_object = nullptr;
+  int plot_type = M::CHICKENWIRE;
+  float line_width = 1.0f, dot_size = 2.0f, dot_spacing = 0.2f;
+  int line_style = M::WIREFRAME, light_style = M::POLY, contours = 0;
+  float step = 0.02f;
+  PyObject* plane_object = nullptr;
+  Cartesian centre = Cartesian(0, 0, 0, 1);
+  Plane plane = Plane(1, 0, 0, 0);
+
+  int Convert() {
+    Cartesian* c = nullptr;
+    Plane* p = nullptr;
+    if (centre_object) {
+      if (Required(centre_object, &c) < 0) return -1;
+      centre = *c;
+    }
+    if (plane_object) {
+      if (Required(plane_object, &p) < 0) return -1;
+      plane = *p;
+    }
+    return 0;
+  }
+};
+
+PyObject* NewQelMap(PyObject*, PyObject* args) {
+  Display d;
+  if (!PyArg_ParseTuple(args, "|ffffOifffiiifO:new_QelMap", &d.min_level, &d.max_level,
+                        &d.radius, &d.clip_radius, &d.centre_object, &d.plot_type,
+                        &d.line_width, &d.dot_size, &d.dot_spacing, &d.line_style,
+                        &d.light_style, &d.contours, &d.step, &d.plane_object) ||
+      d.Convert() < 0) {
+    return nullptr;
+  }
+  return Owned(new QelMap(d.min_level, d.max_level, d.radius, d.clip_radius, d.centre,
+                          d.plot_type, d.line_width, d.dot_size, d.dot_spacing, d.line_style,
+                          d.light_style, d.contours, d.step, d.plane));
+}
+
+PyObject* NewQelXMap(PyObject*, PyObject* args) {
+  Display d;
+  PyObject* map_object = nullptr;
+  if (!PyArg_ParseTuple(args, "O|ffffOifffiiifO:new_QelXMap", &map_object, &d.min_level,
+                        &d.max_level, &d.radius, &d.clip_radius, &d.centre_object,
+                        &d.plot_type, &d.line_width, &d.dot_size, &d.dot_spacing,
+                        &d.line_style, &d.light_style, &d.contours, &d.step,
+                        &d.plane_object)) {
+    return nullptr;
+  }
+  XMap* map = nullptr;
+  if (Required(map_object, &map) < 0 || d.Convert() < 0) return nullptr;
+  // The new object keeps a copy of the map of its own.
+  return Owned(new QelXMap(*map, d.min_level, d.max_level, d.radius, d.clip_radius, d.centre,
+                           d.plot_type, d.line_width, d.dot_size, d.dot_spacing, d.line_style,
+                           d.light_style, d.contours, d.step, d.plane));
+}
+
+// delete_ entries: None does nothing; a map object goes through its virtual destructor.
+template <class C, char const* Format>
+PyObject* Delete(PyObject*, PyObject* args) {
+  PyObject* object = nullptr;
+  C* p = nullptr;
+  if (!PyArg_ParseTuple(args, Format, &object) || qelpy::Handle(object, TypeOf<C>(), &p) < 0) {
+    return nullptr;
+  }
+  qelpy::ForgetObject(p);
+  delete p;
+  Py_RETURN_NONE;
+}
+
+constexpr char kDeleteQelMap[] = "O:delete_QelMap";
+constexpr char kDeleteXMap[] = "O:delete_XMap";
+constexpr char kDeleteQelXMap[] = "O:delete_QelXMap";
+
+template <class C>
+PyObject* Register(PyObject*, PyObject* args) {
+  return qelpy::RegisterClass(args, TypeOf<C>());
+}
+
+// The map of a map file, or of reflection columns: file, F, PHI, then optionally the weight
+// label, the weighting flag, an int without effect and the sampling rate.
+PyObject* NewXMap(PyObject*, PyObject* args) {
+  Py_ssize_t const n = PyTuple_GET_SIZE(args);
+  if (n == 1 && qelpy::IsText(Item(args, 0))) {
+    char const* path = nullptr;
+    if (!PyArg_ParseTuple(args, "s:new_XMap", &path)) return nullptr;
+    return Owned(new XMap(path));
+  }
+  bool columns = n >= 3 && n <= 7;
+  for (Py_ssize_t i = 0; columns && i < n; ++i) {
+    PyObject* a = Item(args, i);
+    columns = i < 4 ? qelpy::IsText(a) : i < 6 ? qelpy::IsInteger(a) : qelpy::IsNumber(a);
+  }
+  if (columns) {
+    char const *path = nullptr, *f = nullptr, *phi = nullptr, *w = nullptr;
+    int weighted = 0, unused = 0;
+    float rate = 1.5f;
+    if (!PyArg_ParseTuple(args, "sss|siif:new_XMap", &path, &f, &phi, &w, &weighted, &unused,
+                          &rate)) {
+      return nullptr;
+    }
+    return Owned(new XMap(path, f, phi, w, weighted, unused, rate));
+  }
+  return qelpy::NoMatch("new_XMap");
+}
+
+// ---- Colours ----
+
+template <char const* Name, void (M::*Set)(double, double, double, double)>
+PyObject* Colour(PyObject*, PyObject* args) {
+  static std::string const format = std::string("Oddd|d:") + Name;
+  PyObject* self = nullptr;
+  double r = 0, g = 0, b = 0, alpha = -1.0;
+  M* map = nullptr;
+  if (!PyArg_ParseTuple(args, format.c_str(), &self, &r, &g, &b, &alpha) ||
+      Required(self, &map) < 0) {
+    return nullptr;
+  }
+  (map->*Set)(r, g, b, alpha);
+  Py_RETURN_NONE;
+}
+
+// ---- Centre and shift overloads ----
+
+// The centre or shift as a sequence: a tuple or list of floats and ints, or a DoubleVector, of
+// at least three values (the native operation reads x, y and z).
+template <char const* Name, void (M::*ByVector)(std::vector<double> const&)>
+PyObject* BySequence(PyObject* args) {
+  static std::string const format = std::string("OO:") + Name;
+  PyObject *self = nullptr, *values = nullptr;
+  M* map = nullptr;
+  if (!PyArg_ParseTuple(args, format.c_str(), &self, &values) || Required(self, &map) < 0) {
+    return nullptr;
+  }
+  std::vector<double> temp;
+  std::vector<double> const* v = nullptr;
+  if (Doubles::Read(values, &temp, &v) < 0) return nullptr;
+  if (v->size() < 3) {
+    PyErr_SetString(PyExc_TypeError, qelpy::DoubleElements::Message());
+    return nullptr;
+  }
+  (map->*ByVector)(*v);
+  Py_RETURN_NONE;
+}
+
+// Count 2: a double array (of at least three values where its length is known), a Cartesian,
+// then a sequence; count 4: three numbers.
+template <char const* Name, void (M::*ByArray)(double const*), void (M::*ByPoint)(Cartesian const&),
+          void (M::*ByVector)(std::vector<double> const&), void (M::*ByNumbers)(double, double, double)>
+PyObject* Place(PyObject* args) {
+  Py_ssize_t const n = PyTuple_GET_SIZE(args);
+  bool const map = n > 0 && qelpy::Refers(Item(args, 0), T().qelmap);
+  if (map && n == 2) {
+    PyObject* a = Item(args, 1);
+    if (qelpy::Refers(a, T().double_pointer)) return Call<Name, ByArray, AtLeast<3>>(nullptr, args);
+    if (qelpy::Refers(a, T().cartesian)) return Call<Name, ByPoint>(nullptr, args);
+    if (Doubles::Test(a)) return BySequence<Name, ByVector>(args);
+  }
+  if (map && n == 4 && AreNumbers(args, 1, 3)) return Call<Name, ByNumbers>(nullptr, args);
+  return qelpy::NoMatch(Name);
+}
+
+constexpr char kSetCentre[] = "QelMap_SetCentre";
+constexpr char kMoveOrigin[] = "QelMap_move_origin";
+
+PyObject* SetCentre(PyObject*, PyObject* args) {
+  return Place<kSetCentre, &M::SetCentre, &M::SetCentre, &M::SetCentre, &M::SetCentre>(args);
+}
+
+PyObject* MoveOrigin(PyObject*, PyObject* args) {
+  return Place<kMoveOrigin, &M::move_origin, &M::move_origin, &M::move_origin, &M::move_origin>(
+      args);
+}
+
+// ---- ClipMapPoints ----
+
+PyObject* Clip(PyObject*, PyObject* args) {
+  PyObject *values_object = nullptr, *positions_object = nullptr;
+  double radius = 0;
+  if (!PyArg_ParseTuple(args, "OOd:ClipMapPoints", &values_object, &positions_object, &radius)) {
+    return nullptr;
+  }
+  std::vector<double>* values = nullptr;
+  std::vector<Cartesian> const* positions = nullptr;
+  if (Required(values_object, &values) < 0 || Required(positions_object, &positions) < 0) {
+    return nullptr;
+  }
+  std::vector<double> const kept = ClipMapPoints(*values, *positions, radius);
+  PyObject* result = PyTuple_New(static_cast<Py_ssize_t>(kept.size()));
+  for (size_t i = 0; result && i < kept.size(); ++i) {
+    PyObject* item = PyFloat_FromDouble(kept[i]);
+    if (!item) {
+      Py_CLEAR(result);
+      break;
+    }
+    PyTuple_SET_ITEM(result, static_cast<Py_ssize_t>(i), item);
+  }
+  return result;
+}
+
+// ---- Policies ----
+
+// GetCell's six values, bounded for their views.
+struct Cell : Plain {
+  static void After(XMap*, double* p) { qelpy::RecordLength(p, 6); }
+};
+
+// ---- The tables ----
+
+#define QEL_NAME(cls, id) constexpr char cls##_##id##_n[] = #cls "_" #id;
+#define QEL_QELMAP_METHODS(X)                                                                \
+  X(QelMap, GetPrimitives) X(QelMap, GetSurfacePrimitives) X(QelMap, GetImagePrimitives)      \
+  X(QelMap, update_map_triangles) X(QelMap, define_field) X(QelMap, SetPlotType)              \
+  X(QelMap, SetRadius) X(QelMap, GetRadius) X(QelMap, SetClipRadius)                          \
+  X(QelMap, SetClipPositions) X(QelMap, SetLightStyle) X(QelMap, SetLineStyle)                \
+  X(QelMap, SetContourLevel) X(QelMap, SetNumberOfContours) X(QelMap, SetMaxContourLevel)     \
+  X(QelMap, SetMinContourLevel) X(QelMap, SetContourLevelStep) X(QelMap, SetPlane)            \
+  X(QelMap, GetContourLevel) X(QelMap, GetMaxContourLevel) X(QelMap, GetMinContourLevel)      \
+  X(QelMap, GetContourLevelStep) X(QelMap, BuildDisplayList) X(QelMap, ZoomIn)                \
+  X(QelMap, ZoomOut) X(QelMap, SetColour) X(QelMap, SetColour2) X(QelMap, SetDotSpacing)      \
+  X(QelMap, GetDotSpacing) X(QelMap, SetDotSize) X(QelMap, GetDotSize) X(QelMap, SetLineWidth) \
+  X(QelMap, GetLineWidth) X(QelMap, GetLineStyle)
+#define QEL_XMAP_METHODS(X)                                                                  \
+  X(XMap, xmap_set) X(XMap, xmap_get) X(XMap, GetCell) X(XMap, GetSpaceGroup) X(XMap, GetMin) \
+  X(XMap, GetMax) X(XMap, GetMean) X(XMap, GetStdDev) X(QelXMap, update_map_triangles)
+
+QEL_QELMAP_METHODS(QEL_NAME)
+QEL_XMAP_METHODS(QEL_NAME)
+
+#define QEL_CALL(cls, id, ...) {#cls "_" #id, QEL_GUARD(Call<cls##_##id##_n, __VA_ARGS__>)},
+
+PyMethodDef const qelmap_entries[] = {
+    {"new_QelMap", QEL_GUARD(NewQelMap)},
+    {"delete_QelMap", QEL_GUARD((Delete<QelMap, kDeleteQelMap>))},
+    QEL_CALL(QelMap, GetPrimitives, &M::GetPrimitives)
+    QEL_CALL(QelMap, GetSurfacePrimitives, &M::GetSurfacePrimitives)
+    QEL_CALL(QelMap, GetImagePrimitives, &M::GetImagePrimitives)
+    QEL_CALL(QelMap, update_map_triangles, &M::update_map_triangles)
+    QEL_CALL(QelMap, define_field, &M::define_field)
+    QEL_CALL(QelMap, SetPlotType, &M::SetPlotType)
+    QEL_CALL(QelMap, SetRadius, &M::SetRadius)
+    QEL_CALL(QelMap, GetRadius, &M::GetRadius)
+    QEL_CALL(QelMap, SetClipRadius, &M::SetClipRadius)
+    QEL_CALL(QelMap, SetClipPositions, &M::SetClipPositions)
+    QEL_CALL(QelMap, SetLightStyle, &M::SetLightStyle)
+    QEL_CALL(QelMap, SetLineStyle, &M::SetLineStyle)
+    QEL_CALL(QelMap, SetContourLevel, &M::SetContourLevel)
+    QEL_CALL(QelMap, SetNumberOfContours, &M::SetNumberOfContours)
+    QEL_CALL(QelMap, SetMaxContourLevel, &M::SetMaxContourLevel)
+    QEL_CALL(QelMap, SetMinContourLevel, &M::SetMinContourLevel)
+    QEL_CALL(QelMap, SetContourLevelStep, &M::SetContourLevelStep)
+    QEL_CALL(QelMap, SetPlane, &M::SetPlane)
+    QEL_CALL(QelMap, GetContourLevel, &M::GetContourLevel)
+    QEL_CALL(QelMap, GetMaxContourLevel, &M::GetMaxContourLevel)
+    QEL_CALL(QelMap, GetMinContourLevel, &M::GetMinContourLevel)
+    QEL_CALL(QelMap, GetContourLevelStep, &M::GetContourLevelStep)
+    {"QelMap_move_origin", QEL_GUARD(MoveOrigin)},
+    {"QelMap_SetCentre", QEL_GUARD(SetCentre)},
+    QEL_CALL(QelMap, BuildDisplayList, &M::BuildDisplayList)
+    QEL_CALL(QelMap, ZoomIn, &M::ZoomIn)
+    QEL_CALL(QelMap, ZoomOut, &M::ZoomOut)
+    {"QelMap_SetColour", QEL_GUARD((Colour<QelMap_SetColour_n, &M::SetColour>))},
+    {"QelMap_SetColour2", QEL_GUARD((Colour<QelMap_SetColour2_n, &M::SetColour2>))},
+    QEL_CALL(QelMap, SetDotSpacing, &M::SetDotSpacing)
+    QEL_CALL(QelMap, GetDotSpacing, &M::GetDotSpacing)
+    QEL_CALL(QelMap, SetDotSize, &M::SetDotSize)
+    QEL_CALL(QelMap, GetDotSize, &M::GetDotSize)
+    QEL_CALL(QelMap, SetLineWidth, &M::SetLineWidth)
+    QEL_CALL(QelMap, GetLineWidth, &M::GetLineWidth)
+    QEL_CALL(QelMap, GetLineStyle, &M::GetLineStyle)
+    {"QelMap_swigregister", QEL_GUARD(Register<QelMap>)},
+};
+
+PyMethodDef const xmap_entries[] = {
+    {"XMap_xmap_set", QEL_GUARD((Set<XMap_xmap_set_n, &XMap::xmap>))},
+    {"XMap_xmap_get", QEL_GUARD((Get<XMap_xmap_get_n, &XMap::xmap>))},
+    {"new_XMap", QEL_GUARD(NewXMap)},
+    QEL_CALL(XMap, GetCell, &XMap::GetCell, Cell)
+    QEL_CALL(XMap, GetSpaceGroup, &XMap::GetSpaceGroup)
+    QEL_CALL(XMap, GetMin, &XMap::GetMin)
+    QEL_CALL(XMap, GetMax, &XMap::GetMax)
+    QEL_CALL(XMap, GetMean, &XMap::GetMean)
+    QEL_CALL(XMap, GetStdDev, &XMap::GetStdDev)
+    {"delete_XMap", QEL_GUARD((Delete<XMap, kDeleteXMap>))},
+    {"XMap_swigregister", QEL_GUARD(Register<XMap>)},
+    {"new_QelXMap", QEL_GUARD(NewQelXMap)},
+    {"delete_QelXMap", QEL_GUARD((Delete<QelXMap, kDeleteQelXMap>))},
+    QEL_CALL(QelXMap, update_map_triangles, &QelXMap::update_map_triangles)
+    {"QelXMap_swigregister", QEL_GUARD(Register<QelXMap>)},
+};
+
+// clipper's messages: the fatal one, and a generic one raised at a fatal level.
+bool ClipperMessage() {
+  try {
+    throw;
+  } catch (clipper::Message_fatal const& message) {
+    PyObject* text = qelpy::NewText(message.text());
+    if (text) PyErr_SetObject(PyExc_RuntimeError, text);
+    Py_XDECREF(text);
+    return true;
+  } catch (clipper::Message_generic const& message) {
+    PyObject* text = qelpy::NewText(message.text());
+    if (text) PyErr_SetObject(PyExc_RuntimeError, text);
+    Py_XDECREF(text);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+void AppendClipMapPoints(std::vector<PyMethodDef>* table) {
+  table->push_back({"ClipMapPoints", QEL_GUARD(Clip)});
+}
+
+void AppendMapEntries(std::vector<PyMethodDef>* table) {
+  qelpy::AddExceptionTranslator(ClipperMessage);
+  table->insert(table->end(), std::begin(qelmap_entries), std::end(qelmap_entries));
+  table->insert(table->end(), std::begin(xmap_entries), std::end(xmap_entries));
+}
+
+}  // namespace gridlens
