@@ -684,10 +684,9 @@ class DisplayobjectEntriesOnAMap(displayobject_tests.TableTest):
     """Every display-object entry, given a QelXMap in place of a display object."""
 
     def setUp(self):
+        # Not contoured: the table lists and clears primitives that the map would own.
         self.x = m.new_XMap(FIXTURES["map"])
         self.d = m.new_QelXMap(self.x)
-        m.QelMap_SetContourLevel(self.d, 0.8)
-        m.QelMap_update_map_triangles(self.d)
         self.made = []
 
     def tearDown(self):
