@@ -59,26 +59,6 @@ PyObject* Register(PyObject*, PyObject* args) {
   return qelpy::RegisterClass(args, T().displayobject);
 }
 
-// The draw passes: override colour (a double array, null when not given), pass, mode.
-template <char const* Name, void (D::*Pass)(double const*, int, int) const>
-PyObject* Draw(PyObject*, PyObject* args) {
-  static std::string const format = std::string("O|Oii:") + Name;
-  PyObject *self = nullptr, *colour_object = nullptr;
-  int pass = 0, mode = 0;
-  if (!PyArg_ParseTuple(args, format.c_str(), &self, &colour_object, &pass, &mode)) {
-    return nullptr;
-  }
-  D* object = nullptr;
-  void* colour = nullptr;
-  if (Required(self, &object) < 0 ||
-      (colour_object &&
-       qelpy::ConvertReference(colour_object, T().double_pointer, &colour) < 0)) {
-    return nullptr;
-  }
-  (object->*Pass)(static_cast<double const*>(colour), pass, mode);
-  Py_RETURN_NONE;
-}
-
 PyObject* Rebuild(PyObject*, PyObject* args) {
   PyObject* self = nullptr;
   int flag = 1;

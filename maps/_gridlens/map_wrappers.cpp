@@ -168,7 +168,7 @@ PyObject* BySequence(PyObject* args) {
   Py_RETURN_NONE;
 }
 
-// Count 2: a double array (of at least three values where its length is known), a Cartesian,
+// Count 1 for move_origin: the screen drag. Count 2: a double array (of at least three values where its length is known), a Cartesian,
 // then a sequence; count 4: three numbers.
 template <char const* Name, void (M::*ByArray)(double const*), void (M::*ByPoint)(Cartesian const&),
           void (M::*ByVector)(std::vector<double> const&), void (M::*ByNumbers)(double, double, double)>
@@ -193,6 +193,9 @@ PyObject* SetCentre(PyObject*, PyObject* args) {
 }
 
 PyObject* MoveOrigin(PyObject*, PyObject* args) {
+  if (PyTuple_GET_SIZE(args) == 1 && qelpy::Refers(Item(args, 0), T().qelmap)) {
+    return Call<kMoveOrigin, static_cast<void (M::*)()>(&M::move_origin)>(nullptr, args);
+  }
   return Place<kMoveOrigin, &M::move_origin, &M::move_origin, &M::move_origin, &M::move_origin>(
       args);
 }
@@ -235,7 +238,8 @@ struct Cell : Plain {
 #define QEL_NAME(cls, id) constexpr char cls##_##id##_n[] = #cls "_" #id;
 #define QEL_QELMAP_METHODS(X)                                                                \
   X(QelMap, GetPrimitives) X(QelMap, GetSurfacePrimitives) X(QelMap, GetImagePrimitives)      \
-  X(QelMap, update_map_triangles) X(QelMap, define_field) X(QelMap, SetPlotType)              \
+  X(QelMap, update_map_triangles) X(QelMap, draw) X(QelMap, draw_lines) X(QelMap, draw_solids) \
+  X(QelMap, draw_surface) X(QelMap, draw_dots) X(QelMap, define_field) X(QelMap, SetPlotType)              \
   X(QelMap, SetRadius) X(QelMap, GetRadius) X(QelMap, SetClipRadius)                          \
   X(QelMap, SetClipPositions) X(QelMap, SetLightStyle) X(QelMap, SetLineStyle)                \
   X(QelMap, SetContourLevel) X(QelMap, SetNumberOfContours) X(QelMap, SetMaxContourLevel)     \
@@ -261,6 +265,10 @@ PyMethodDef const qelmap_entries[] = {
     QEL_CALL(QelMap, GetSurfacePrimitives, &M::GetSurfacePrimitives)
     QEL_CALL(QelMap, GetImagePrimitives, &M::GetImagePrimitives)
     QEL_CALL(QelMap, update_map_triangles, &M::update_map_triangles)
+    {"QelMap_draw", QEL_GUARD((Draw<QelMap_draw_n, &M::draw>))},
+    {"QelMap_draw_lines", QEL_GUARD((Draw<QelMap_draw_lines_n, &M::draw_lines>))},
+    {"QelMap_draw_solids", QEL_GUARD((Draw<QelMap_draw_solids_n, &M::draw_solids>))},
+    QEL_CALL(QelMap, draw_surface, &M::draw_surface)
     QEL_CALL(QelMap, define_field, &M::define_field)
     QEL_CALL(QelMap, SetPlotType, &M::SetPlotType)
     QEL_CALL(QelMap, SetRadius, &M::SetRadius)
@@ -286,6 +294,7 @@ PyMethodDef const qelmap_entries[] = {
     QEL_CALL(QelMap, ZoomOut, &M::ZoomOut)
     {"QelMap_SetColour", QEL_GUARD((Colour<QelMap_SetColour_n, &M::SetColour>))},
     {"QelMap_SetColour2", QEL_GUARD((Colour<QelMap_SetColour2_n, &M::SetColour2>))},
+    QEL_CALL(QelMap, draw_dots, &M::draw_dots)
     QEL_CALL(QelMap, SetDotSpacing, &M::SetDotSpacing)
     QEL_CALL(QelMap, GetDotSpacing, &M::GetDotSpacing)
     QEL_CALL(QelMap, SetDotSize, &M::SetDotSize)

@@ -274,6 +274,27 @@ PyObject* Call(PyObject*, PyObject* args) {
                                         std::make_index_sequence<std::tuple_size_v<Params>>());
 }
 
+// The draw passes: override colour (a double array, null when not given), pass, mode.
+template <char const* Name, auto Pass>
+PyObject* Draw(PyObject*, PyObject* args) {
+  using C = typename MethodOf<decltype(Pass)>::Class;
+  static std::string const format = std::string("O|Oii:") + Name;
+  PyObject *self = nullptr, *colour_object = nullptr;
+  int pass = 0, mode = 0;
+  if (!PyArg_ParseTuple(args, format.c_str(), &self, &colour_object, &pass, &mode)) {
+    return nullptr;
+  }
+  C* object = nullptr;
+  void* colour = nullptr;
+  if (Required(self, &object) < 0 ||
+      (colour_object &&
+       qelpy::ConvertReference(colour_object, T().double_pointer, &colour) < 0)) {
+    return nullptr;
+  }
+  (object->*Pass)(static_cast<double const*>(colour), pass, mode);
+  Py_RETURN_NONE;
+}
+
 // ---- Data members ----
 
 template <typename V>

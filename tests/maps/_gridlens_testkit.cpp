@@ -416,6 +416,26 @@ PyObject* GlError(PyObject*, PyObject* args) {
   return PyLong_FromLong(static_cast<long>(glGetError()));
 }
 
+// gl_reset(): line width 1, lighting off, identity matrices.
+PyObject* GlReset(PyObject*, PyObject* args) {
+  if (!PyArg_ParseTuple(args, "")) return nullptr;
+  glLineWidth(1.0f);
+  glDisable(GL_LIGHTING);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  Py_RETURN_NONE;
+}
+
+// gl_state(): (line width, lighting on).
+PyObject* GlState(PyObject*, PyObject* args) {
+  if (!PyArg_ParseTuple(args, "")) return nullptr;
+  GLfloat width = 0;
+  glGetFloatv(GL_LINE_WIDTH, &width);
+  return Py_BuildValue("(dO)", double(width), glIsEnabled(GL_LIGHTING) ? Py_True : Py_False);
+}
+
 // direct_write(object, path, which, view): glyphcore's own writer 0 (PostScript), 1 (POV-Ray) or
 // 2 (labels and images) into a new file, with the view numbers 10, 0, 0, 0.
 PyObject* DirectWrite(PyObject*, PyObject* args) {
@@ -528,6 +548,8 @@ PyMethodDef methods[] = {
     {"open_stream", OpenStream, METH_VARARGS, nullptr},
     {"context", Context, METH_VARARGS, nullptr},
     {"gl_error", GlError, METH_VARARGS, nullptr},
+    {"gl_reset", GlReset, METH_VARARGS, nullptr},
+    {"gl_state", GlState, METH_VARARGS, nullptr},
     {"direct_write", DirectWrite, METH_VARARGS, nullptr},
 };
 

@@ -680,6 +680,83 @@ class QelXMapTest(Case):
         self.assertEqual(kit.map_state(q)["centre"], (1.0, 2.0, 3.0, 1.0))
 
 
+class DrawTest(Case):
+    """The drawing entries reach the map's own drawing, in an off-screen context."""
+
+    def setUp(self):
+        super().setUp()
+        if not kit.context():
+            self.skipTest("no off-screen OpenGL context")
+        self.q = self.qelxmap(self.xmap(FIXTURES["map"]))
+        m.QelMap_SetContourLevel(self.q, 0.8)
+        m.QelMap_SetLineWidth(self.q, 3.0)
+
+    def drawn(self, f, *args):
+        """The line width and lighting f leaves, starting from width 1 and no lighting."""
+        kit.gl_reset()
+        self.assertIsNone(f(self.q, *args))
+        self.assertEqual(kit.gl_error(), 0)
+        return kit.gl_state()
+
+    def test_passes_by_line_style(self):
+        untouched = (1.0, False)
+        for plot in (m.MARCHINGCUBES, m.CHICKENWIRE, m.CONTOURS, m.MASK):
+            m.QelMap_SetPlotType(self.q, plot)
+            m.QelMap_update_map_triangles(self.q)
+            for style in (m.WIREFRAME, m.HIDDENLINE, m.DOTS):
+                m.QelMap_SetLineStyle(self.q, style)
+                with self.subTest(plot=plot, style=style):
+                    self.assertEqual(self.drawn(m.QelMap_draw)[0], 3.0)
+                    self.assertEqual(self.drawn(m.QelMap_draw_lines, None, 0, 5)[0], 3.0)
+                    self.assertEqual(self.drawn(m.QelMap_draw_solids), untouched)
+                    # Another pass than the object's transparency draws nothing.
+                    self.assertEqual(self.drawn(m.QelMap_draw, None, 1), untouched)
+                    self.assertEqual(self.drawn(m.QelMap_draw_lines, None, 1), untouched)
+            m.QelMap_SetLineStyle(self.q, m.SOLID)
+            with self.subTest(plot=plot, style=m.SOLID):
+                if plot != m.CONTOURS:  # plane contours are drawn unlit
+                    self.assertEqual(self.drawn(m.QelMap_draw_solids), (1.0, True))
+                self.assertEqual(self.drawn(m.QelMap_draw_lines), untouched)
+                self.assertEqual(self.drawn(m.QelMap_draw_solids, None, 1), untouched)
+            for f, args in ((m.QelMap_draw_surface, (0,)), (m.QelMap_draw_dots, ())):
+                with self.subTest(plot=plot, entry=f.__name__):
+                    self.drawn(f, *args)
+
+    def test_arguments(self):
+        colour = self.doublea([1, 0, 0])
+        m.QelMap_SetLineStyle(self.q, m.WIREFRAME)
+        self.assertEqual(self.drawn(m.QelMap_draw, colour, 0, 0)[0], 3.0)
+        self.assertEqual(self.drawn(m.QelMap_draw, m.doublea_cast(colour))[0], 3.0)
+        for f in (m.QelMap_draw, m.QelMap_draw_lines, m.QelMap_draw_solids):
+            with self.subTest(f.__name__):
+                self.assertRaisesText(TypeError, "Type error. Expected _p_double", f, self.q,
+                                      self.cartesian(1, 0, 0))
+                self.assertRaisesText(TypeError, "null reference", f, None)
+                self.assertRaisesText(TypeError, "Type error. Expected _p_QelMap", f,
+                                      self.keep(m.new_Displayobject(), m.delete_Displayobject))
+                with self.assertRaises(TypeError):
+                    f(self.q, None, 0, 0, 0)
+        for f, args in ((m.QelMap_draw_surface, ()), (m.QelMap_draw_surface, (1.5,)),
+                        (m.QelMap_draw_dots, (0,))):
+            with self.assertRaises(TypeError):
+                f(self.q, *args)
+
+    def test_the_screen_drag_moves_the_centre(self):
+        kit.gl_reset()
+        m.QelMap_update_map_triangles(self.q)
+        before = kit.map_state(self.q)["centre"]
+        self.assertIsNone(m.QelMap_move_origin(self.q))
+        self.assertEqual(kit.map_state(self.q)["centre"], before)
+        kit.set_dx(self.q, 10.0)
+        m.QelMap_move_origin(self.q)
+        state = kit.map_state(self.q)
+        self.assertNotEqual(state["centre"][0], before[0])
+        self.assertEqual((state["centre"][1:], state["dx"]), (before[1:], 0.0))
+        self.assertRaisesText(TypeError, "null reference", m.QelMap_move_origin, None)
+        d = self.keep(m.new_Displayobject(), m.delete_Displayobject)
+        self.assertRaisesText(TypeError, NO_MATCH % "QelMap_move_origin", m.QelMap_move_origin, d)
+
+
 class DisplayobjectEntriesOnAMap(displayobject_tests.TableTest):
     """Every display-object entry, given a QelXMap in place of a display object."""
 
