@@ -14,3 +14,11 @@ if(TARGET _gridlens)
   qel_add_python_test(test_gridlens_proxies SCRIPT ${CMAKE_CURRENT_LIST_DIR}/test_gridlens_proxies.py
                       DEPENDS _gridlens _gridlens_testkit)
 endif()
+
+# The module computes maps by clipper's FFT in the interpreter's process: single-precision FFTW
+# only, by clipper's core.
+if(TARGET _gridlens)
+  add_test(NAME _gridlens_fftw_single_precision
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/surface/fftw_precision_check.sh
+                   ${QELVO_CLIPPER_CORE} $<TARGET_FILE:_gridlens>)
+endif()

@@ -519,17 +519,21 @@ class XMapTest(Case):
 
     def test_a_file_name_is_never_an_environment_variable(self):
         os.environ["GRIDLENS_FIXTURE"] = FIXTURES["map"]
+        os.environ["GRIDLENS_REFLECTIONS"] = FIXTURES["mtz"]
+        cwd = os.getcwd()
         try:
-            cwd = os.getcwd()
             os.chdir(FIXTURES["dir"])
-            try:
-                with self.assertRaises(RuntimeError):
-                    m.new_XMap("GRIDLENS_FIXTURE")
-                self.assertEqual(m.XMap_GetSpaceGroup(self.xmap("p1.map")), "P 1")
-            finally:
-                os.chdir(cwd)
+            for args in (("GRIDLENS_FIXTURE",), ("GRIDLENS_REFLECTIONS", "F", "PHI")):
+                with self.subTest(args=args):
+                    with self.assertRaises(RuntimeError) as caught:
+                        m.new_XMap(*args)
+                    self.assertIn(args[0], str(caught.exception))
+            self.assertEqual(m.XMap_GetSpaceGroup(self.xmap("p1.map")), "P 1")
+            self.assertEqual(m.XMap_GetSpaceGroup(self.xmap("p1.mtz", "F", "PHI")), "P 1")
         finally:
+            os.chdir(cwd)
             del os.environ["GRIDLENS_FIXTURE"]
+            del os.environ["GRIDLENS_REFLECTIONS"]
 
     def test_xmap_get_copies_and_xmap_set_keeps_the_statistics(self):
         x = self.xmap(FIXTURES["map"])
