@@ -246,7 +246,8 @@ struct Cell : Plain {
   X(QelMap, SetMinContourLevel) X(QelMap, SetContourLevelStep) X(QelMap, SetPlane)            \
   X(QelMap, GetContourLevel) X(QelMap, GetMaxContourLevel) X(QelMap, GetMinContourLevel)      \
   X(QelMap, GetContourLevelStep) X(QelMap, BuildDisplayList) X(QelMap, ZoomIn)                \
-  X(QelMap, ZoomOut) X(QelMap, SetColour) X(QelMap, SetColour2) X(QelMap, SetDotSpacing)      \
+  X(QelMap, ZoomOut) X(QelMap, SetColour) X(QelMap, SetColour2) X(QelMap, DrawPostscript)     \
+  X(QelMap, DrawPovRay) X(QelMap, SetDotSpacing)                                              \
   X(QelMap, GetDotSpacing) X(QelMap, SetDotSize) X(QelMap, GetDotSize) X(QelMap, SetLineWidth) \
   X(QelMap, GetLineWidth) X(QelMap, GetLineStyle)
 #define QEL_XMAP_METHODS(X)                                                                  \
@@ -294,6 +295,8 @@ PyMethodDef const qelmap_entries[] = {
     QEL_CALL(QelMap, ZoomOut, &M::ZoomOut)
     {"QelMap_SetColour", QEL_GUARD((Colour<QelMap_SetColour_n, &M::SetColour>))},
     {"QelMap_SetColour2", QEL_GUARD((Colour<QelMap_SetColour2_n, &M::SetColour2>))},
+    QEL_CALL(QelMap, DrawPostscript, &M::DrawPostscript)
+    QEL_CALL(QelMap, DrawPovRay, &M::DrawPovRay)
     QEL_CALL(QelMap, draw_dots, &M::draw_dots)
     QEL_CALL(QelMap, SetDotSpacing, &M::SetDotSpacing)
     QEL_CALL(QelMap, GetDotSpacing, &M::GetDotSpacing)

@@ -416,13 +416,16 @@ PyObject* GlError(PyObject*, PyObject* args) {
   return PyLong_FromLong(static_cast<long>(glGetError()));
 }
 
-// gl_reset(): line width 1, lighting off, identity matrices.
+// gl_reset([extent]): line width 1, lighting off, identity model view, and an orthographic
+// view of the cube of that half extent (1: the identity).
 PyObject* GlReset(PyObject*, PyObject* args) {
-  if (!PyArg_ParseTuple(args, "")) return nullptr;
+  double extent = 1.0;
+  if (!PyArg_ParseTuple(args, "|d", &extent)) return nullptr;
   glLineWidth(1.0f);
   glDisable(GL_LIGHTING);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
+  glOrtho(-extent, extent, -extent, extent, -extent, extent);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   Py_RETURN_NONE;

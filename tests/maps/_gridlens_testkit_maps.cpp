@@ -8,10 +8,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "maps/QelMap.h"
+#include "geometry/quat.h"
 #include "maps/QelXMap.h"
 #include "support/pyobjref/pyobjref.h"
 #include "xtalfiles/bridge/xtalbridge.h"
@@ -179,6 +181,25 @@ PyObject* Geometry(PyObject*, PyObject* args) {
                        Py_ssize_t((map->*Peek::kMask).size()));
 }
 
+// map_write(map, path, which, view, a, b, c, d): the map's own PostScript (0) or POV-Ray (1)
+// writer into a new file.
+PyObject* MapWrite(PyObject*, PyObject* args) {
+  PyObject *object = nullptr, *view_object = nullptr;
+  char const* path = nullptr;
+  int which = 0;
+  double a = 0, b = 0, c = 0, d = 0;
+  QelMap* map = nullptr;
+  Quat* view = nullptr;
+  if (!PyArg_ParseTuple(args, "OsiOdddd", &object, &path, &which, &view_object, &a, &b, &c, &d) ||
+      Address(object, "_p_QelMap", &map) < 0 || Address(view_object, "_p_Quat", &view) < 0) {
+    return nullptr;
+  }
+  std::ofstream out(path);
+  if (which == 0) map->DrawPostscript(out, *view, a, b, c, d);
+  if (which == 1) map->DrawPovRay(out, *view, a, b, c, d);
+  Py_RETURN_NONE;
+}
+
 // field(nx, ny, nz): a grid with spacings 0.5, 1, 2, origin (1, 2, 3) and values
 // x + 10 y + 100 z; release frees its values too.
 PyObject* MakeField(PyObject*, PyObject* args) {
@@ -306,6 +327,7 @@ PyMethodDef const map_methods[] = {
     {"write_mtz", WriteMtz, METH_VARARGS, nullptr},
     {"map_state", MapState, METH_VARARGS, nullptr},
     {"geometry", Geometry, METH_VARARGS, nullptr},
+    {"map_write", MapWrite, METH_VARARGS, nullptr},
     {"field", MakeField, METH_VARARGS, nullptr},
     {"field_values", FieldValues, METH_VARARGS, nullptr},
     {"plane", MakePlane, METH_VARARGS, nullptr},

@@ -745,6 +745,40 @@ class DrawTest(Case):
             with self.assertRaises(TypeError):
                 f(self.q, *args)
 
+    def test_writers_are_the_maps_own(self):
+        view = self.kit_object(kit.quat(0, 1, 0, 1, 30), "_p_Quat")
+        kit.gl_reset(40.0)
+        m.QelMap_SetContourLevel(self.q, 1.6)
+        sizes = []
+        for plot in (m.MARCHINGCUBES, m.CHICKENWIRE, m.CONTOURS, m.MASK):
+            m.QelMap_SetPlotType(self.q, plot)
+            m.QelMap_update_map_triangles(self.q)
+            for which, entry in enumerate((m.QelMap_DrawPostscript, m.QelMap_DrawPovRay)):
+                with self.subTest(plot=plot, entry=entry.__name__):
+                    path = os.path.join(FIXTURES["dir"], "module.out")
+                    stream = kit.open_stream(path)
+                    self.assertIsNone(entry(self.q, stream, view, 10, 1, 2, 3))
+                    kit.release(stream, "_p_std__ofstream")
+                    direct = os.path.join(FIXTURES["dir"], "direct.out")
+                    kit.map_write(self.q, direct, which, view, 10, 1, 2, 3)
+                    with open(path) as got, open(direct) as want:
+                        self.assertEqual(got.read(), want.read())
+                    sizes.append(os.path.getsize(path))
+        # Plane contours have no POV-Ray form.
+        self.assertEqual(sizes[5], 0)
+        self.assertGreater(min(sizes[:5] + sizes[6:]), 0)
+        stream = self.kit_object(kit.open_stream(os.devnull), "_p_std__ofstream")
+        for entry in (m.QelMap_DrawPostscript, m.QelMap_DrawPovRay):
+            for args, text in (((None, view), "null reference"),
+                               ((stream, None), "null reference"),
+                               ((None, self.q), "null reference"),
+                               ((view, None), "Type error. Expected _p_std__ofstream"),
+                               ((stream, stream), "Type error. Expected _p_Quat")):
+                with self.subTest(entry=entry.__name__, text=text):
+                    self.assertRaisesText(TypeError, text, entry, self.q, *args, 10, 0, 0, 0)
+            with self.assertRaises(TypeError):
+                entry(self.q, stream, view, 10, 0, 0)
+
     def test_the_screen_drag_moves_the_centre(self):
         kit.gl_reset()
         m.QelMap_update_map_triangles(self.q)
