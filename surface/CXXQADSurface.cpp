@@ -212,9 +212,27 @@ double CXXQADSurface::getAtomRadius(CAtom* atom) {
 }
 
 clipper::Grid_range CXXQADSurface::rangeAbout(const clipper::Coord_orth& centre, double rho) const {
+  clipper::Coord_grid g;
+  if (!nearestGridPoint(centre, g)) return nowhere();
   clipper::Grid_range const box(theCell, theSampling, rho);
-  clipper::Coord_grid const g = centre.coord_frac(theCell).coord_grid(theSampling);
   return clipper::Grid_range(g + box.min(), g + box.max());
+}
+
+bool CXXQADSurface::nearestGridPoint(const clipper::Coord_orth& x, clipper::Coord_grid& g) const {
+  // A point that is not a number, or lies so far off that its grid index would not fit an int
+  // with room for the offsets added to it, has no grid point.
+  clipper::Coord_frac const f = x.coord_frac(theCell);
+  clipper::Coord_map const m = f.coord_map(theSampling);
+  for (int k = 0; k < 3; ++k) {
+    if (!(std::fabs(m[k]) < 1e9)) return false;
+  }
+  g = f.coord_grid(theSampling);
+  return true;
+}
+
+clipper::Grid_range CXXQADSurface::nowhere() const {
+  return clipper::Grid_range(theRange.max() + clipper::Coord_grid(1, 1, 1),
+                             theRange.min() - clipper::Coord_grid(1, 1, 1));
 }
 
 int CXXQADSurface::prepareGrids() {
@@ -387,7 +405,9 @@ int CXXQADSurface::addProbesFromVdwSurface() {
         for (int ib = lo[b]; ib <= hi[b]; ++ib) {
           double const db = ib * d - c[b];
           if (std::fabs(db) > r || da * da + db * db > r * r) continue;
-          double const s = std::sqrt(r * r - da * da - db * db);
+          // A column that just touches the sphere meets it once, at s = 0, though rounding may
+          // leave the difference a few units in the last place below 0.
+          double const s = std::sqrt(std::max(0.0, r * r - da * da - db * db));
           for (double side : {s, -s}) {
             double point[3];
             point[a] = ia * d;
@@ -440,9 +460,12 @@ int CXXQADSurface::toruses() {
         hi[t] = C[t] + ext;
         if (hi[t] > 0.0) hi[t] += d;
       }
-      clipper::Grid_range box(
-          clipper::Coord_orth(lo[0], lo[1], lo[2]).coord_frac(theCell).coord_grid(theSampling),
-          clipper::Coord_orth(hi[0], hi[1], hi[2]).coord_frac(theCell).coord_grid(theSampling));
+      clipper::Coord_grid boxLow, boxHigh;
+      if (!nearestGridPoint(clipper::Coord_orth(lo[0], lo[1], lo[2]), boxLow) ||
+          !nearestGridPoint(clipper::Coord_orth(hi[0], hi[1], hi[2]), boxHigh)) {
+        continue;
+      }
+      clipper::Grid_range box(boxLow, boxHigh);
       clipper::Grid_range T;
       gdIntersection(box, A, T);
       int lo3[3], hi3[3];

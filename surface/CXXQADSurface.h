@@ -86,7 +86,12 @@ class QEL_EXPORT CXXQADSurface {
 
  private:
   // The range of radius rho about a point: its nearest grid point plus the offsets.
+  // Empty when the centre has no grid point.
   clipper::Grid_range rangeAbout(const clipper::Coord_orth& centre, double rho) const;
+  // The grid point nearest x; false when x is not finite or lies too far off for an int index.
+  bool nearestGridPoint(const clipper::Coord_orth& x, clipper::Coord_grid& g) const;
+  // A range holding no grid point.
+  clipper::Grid_range nowhere() const;
   // Writes "...Done ", the step's time and the rest of its line.
   void closeStep(const char* rest);
   // A cube's cut edges and triangles from its case, corner values and positions.

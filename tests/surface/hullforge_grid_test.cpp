@@ -227,6 +227,41 @@ TEST(GridSurface, OneAtomOnItsSphere) {
   EXPECT_TRUE(cube.empty());
 }
 
+// Radius just below 1.85 at spacing 0.37: the columns at (3, 4) and (4, 3) steps from the centre just touch
+// the sphere, and rounding leaves r^2 - da^2 - db^2 a few units in the last place below 0. They
+// meet it at one point. Probe centres that are not numbers or lie far off the grid reach nothing.
+TEST(GridSurface, TouchingColumnsAndProbesOffTheGrid) {
+  double const r = std::nextafter(1.85, 0.0), spacing = 0.37;
+  double const da = 3 * spacing, db = 4 * spacing;
+  ASSERT_FALSE(da * da + db * db > r * r);
+  ASSERT_LT(r * r - da * da - db * db, 0.0);
+  Grid one({{0, 0, 0}}, r);
+  auto g = one.Build(spacing);
+  const clipper::Xmap<double>& map = g->getDoubleMap();
+  std::vector<double> before;
+  for (auto ix = map.first(); !ix.last(); ix.next()) {
+    double const value = map[ix];
+    ASSERT_TRUE(value >= 0.0 && value <= spacing + kProbe + 1e-12) << value;
+    before.push_back(value);
+  }
+  ASSERT_GT(g->getTriangles().size(), 300u);
+  for (const auto& p : g->getVertices()) EXPECT_NEAR(std::sqrt(p.lengthsq()), r, spacing);
+  ExpectClosed(*g);
+
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  double const inf = std::numeric_limits<double>::infinity();
+  clipper::Grid_range const everywhere(clipper::Coord_grid(-1000, -1000, -1000),
+                                       clipper::Coord_grid(1000, 1000, 1000));
+  for (const clipper::Coord_orth& probe :
+       {clipper::Coord_orth(nan, 0, 0), clipper::Coord_orth(0, nan, 0),
+        clipper::Coord_orth(0, 0, -inf), clipper::Coord_orth(1e12, 0, 0),
+        clipper::Coord_orth(0, -3e9, 0), clipper::Coord_orth(0, 0, 7.9e8)}) {
+    EXPECT_EQ(g->allowProbeToEatWithinGridRange(probe, everywhere), 0);
+  }
+  size_t k = 0;
+  for (auto ix = map.first(); !ix.last(); ix.next(), ++k) ASSERT_EQ(map[ix], before[k]);
+}
+
 TEST(GridSurface, CornerAtTheLevelIsNotBelowIt) {
   Grid one({{0, 0, 0}});
   double const spacing = 0.5;
