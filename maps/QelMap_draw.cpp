@@ -20,6 +20,10 @@ GLfloat const kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 double const kWireRadius = 0.03;
 int const kWireAccuracy = 8;
 
+// Set while draw's hidden-line pass fills the surfaces in the clear colour: the two level
+// colours would otherwise paint them solid under their own lines.
+bool fillingBackground = false;
+
 // The test of the surface, line and contour colours: set when red is above -1e-7.
 void ColourOr(double const* rgb, double alpha, GLfloat const* fallback) {
   if (rgb[0] > -1e-7)
@@ -120,7 +124,9 @@ void QelMap::draw(double const* /*override_colour*/, int pass, int /*override_mo
     ClearColour(clear);
     clear[3] = alpha;
     glColor4fv(clear);
+    fillingBackground = true;
     draw_surface(0);
+    fillingBackground = false;
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -144,12 +150,12 @@ void QelMap::draw_surface(int /*unused*/) const {
       std::cout << "There seems to be some odd lighting inconsistency\n";
     }
     if (number_of_contours == -1) {
-      ColourOr(colour, alpha, kBlue);
+      if (!fillingBackground) ColourOr(colour, alpha, kBlue);
       glDisableClientState(GL_COLOR_ARRAY);
       glMaterialfv(GL_FRONT, GL_SPECULAR, kWhite);
       Surface(min_vertices, min_normals, min_indices, min_ntriangles);
       glMaterialfv(GL_FRONT, GL_SPECULAR, kWhite);
-      ColourOr(colour2, alpha, kRed);
+      if (!fillingBackground) ColourOr(colour2, alpha, kRed);
       Surface(max_vertices, max_normals, max_indices, max_ntriangles);
     } else {
       glDisableClientState(GL_COLOR_ARRAY);

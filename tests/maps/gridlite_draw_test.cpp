@@ -179,6 +179,25 @@ TEST_F(MapDraw, OneLevelUsesTheColourOfDraw) {
   glDisable(GL_LIGHTING);
 }
 
+TEST_F(MapDraw, LineStylesOutlineBothFaces) {
+  // A triangle facing the viewer and the same one facing away: outlines both, fills neither.
+  for (int style : {QelMap::WIREFRAME, QelMap::HIDDENLINE}) {
+    GeometryMap map;
+    map.SetPlotType(QelMap::MARCHINGCUBES);
+    map.SetLineStyle(style);
+    map.SetSurface(GeometryMap::kLast, {0, 0, 0, 2, 0, 0, 0, 2, 0},
+                   {0, 0, 1, 0, 0, 1, 0, 0, 1}, {0, 1, 2, 0, 2, 1});
+    std::vector<FbItem> items;
+    qeltest::Capture([&] { items = glyphtest::Capture([&] { map.draw(nullptr, 0, 0); }); });
+    // HIDDENLINE then fills both in its background pass.
+    std::size_t const fills = style == QelMap::HIDDENLINE ? 2 : 0;
+    ASSERT_EQ(items.size(), 6 + fills) << style;
+    for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(items[k].token, GLenum(GL_LINE_TOKEN)) << style;
+    EXPECT_EQ(OfToken(items, GL_POLYGON_TOKEN).size(), fills) << style;
+  }
+  glDisable(GL_LIGHTING);
+}
+
 TEST_F(MapDraw, StateLeftByEachStyle) {
   struct Case {
     int plot, style;
@@ -345,6 +364,140 @@ TEST_F(MapDraw, HiddenLinePassFillsSurfacesOnly) {
     EXPECT_EQ(drawn[0].token, GLenum(GL_LINE_TOKEN));
     ExpectRgba(drawn[0].v[0].rgba, w.rgba, "wire " + std::to_string(w.plot));
   }
+  glDisable(GL_LIGHTING);
+}
+
+TEST_F(MapDraw, HiddenLineFillOfTwoLevelsIsTheClearColour) {
+  // Lit so that a polygon's colour is its current colour: the filled surfaces must take the
+  // clear colour, not the level colours of their lines.
+  for (bool coloursSet : {false, true}) {
+    GeometryMap map;
+    map.SetPlotType(QelMap::MARCHINGCUBES);
+    map.SetLineStyle(QelMap::HIDDENLINE);
+    map.SetNumberOfContours(-1);
+    map.SetAlpha(0.5);
+    if (coloursSet) {
+      map.SetColour(0, 1, 0);
+      map.SetColour2(1, 1, 0);
+    }
+    OneTriangle(map, GeometryMap::kMin, 0.0);
+    OneTriangle(map, GeometryMap::kMax, 1.0);
+    glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    std::vector<FbItem> items;
+    qeltest::Capture([&] {
+      items = glyphtest::Capture([&] {
+        glyphtest::LightByNormalZ(1.0f);
+        glEnable(GL_COLOR_MATERIAL);
+        map.draw(nullptr, 0, 0);
+        glDisable(GL_COLOR_MATERIAL);
+      });
+    });
+    std::string const what = coloursSet ? "colours set" : "colours unset";
+    std::vector<FbItem> const lines = OfToken(items, GL_LINE_TOKEN);
+    std::vector<FbItem> const fills = OfToken(items, GL_POLYGON_TOKEN);
+    ASSERT_EQ(lines.size(), 6u) << what;
+    ExpectRgba(lines[0].v[0].rgba, coloursSet ? std::array<float, 4>{0, 1, 0, 0.5f}
+                                              : std::array<float, 4>{0, 0, 1, 1}, what);
+    ExpectRgba(lines[5].v[0].rgba, coloursSet ? std::array<float, 4>{1, 1, 0, 0.5f}
+                                              : std::array<float, 4>{1, 0, 0, 1}, what);
+    ASSERT_EQ(fills.size(), 2u) << what;
+    for (FbItem const& fill : fills)
+      ExpectRgba(fill.v[0].rgba, {0.25f, 0.5f, 0.75f, 0.5f}, what + ", fill");
+    EXPECT_NEAR(fills[1].v[0].z, 1.0, 1e-3) << what;
+    glDisable(GL_LIGHT0);
+    glDisable(GL_LIGHTING);
+  }
+  // The level colours come back in the next draw of the lines.
+  GeometryMap map;
+  map.SetNumberOfContours(-1);
+  map.SetPlotType(QelMap::MARCHINGCUBES);
+  map.SetLineStyle(QelMap::WIREFRAME);
+  OneTriangle(map, GeometryMap::kMin, 0.0);
+  std::vector<FbItem> lines;
+  qeltest::Capture([&] {
+    lines = OfToken(glyphtest::Capture([&] { map.draw(nullptr, 0, 0); }), GL_LINE_TOKEN);
+  });
+  ASSERT_EQ(lines.size(), 3u);
+  ExpectRgba(lines[0].v[0].rgba, {0, 0, 1, 1}, "after the hidden-line draw");
+  glDisable(GL_LIGHTING);
+}
+
+TEST_F(MapDraw, SolidStyleTakesTheColourAsItIs) {
+  // One level: the colour draw sets is the one drawn, with the object's alpha, unset or not.
+  struct Case {
+    int plot;
+    std::array<double, 3> colour;
+  };
+  Case const cases[] = {{QelMap::MARCHINGCUBES, {0.2, 0.4, 0.6}},
+                        {QelMap::MARCHINGCUBES, {-1, -1, -1}},
+                        {QelMap::CHICKENWIRE, {0.2, 0.4, 0.6}},
+                        {QelMap::CHICKENWIRE, {-1, -1, -1}}};
+  for (Case const& c : cases) {
+    GeometryMap map;
+    map.SetPlotType(c.plot);
+    map.SetLineStyle(QelMap::SOLID);
+    map.SetAlpha(0.5);
+    map.SetColour(c.colour[0], c.colour[1], c.colour[2]);
+    OneTriangle(map, GeometryMap::kLast);
+    map.line_vertices = {0, 0, 0, 1, 0, 0};
+    glColor4f(0.9f, 0.9f, 0.9f, 0.9f);
+    std::vector<FbItem> polygons =
+        OfToken(glyphtest::Capture([&] { map.draw(nullptr, 0, 0); }), GL_POLYGON_TOKEN);
+    std::string const what = "plot " + std::to_string(c.plot) + " red " +
+                             std::to_string(c.colour[0]);
+    ExpectRgba(glyphtest::CurrentColour(),
+               {float(c.colour[0]), float(c.colour[1]), float(c.colour[2]), 0.5f}, what);
+    if (c.plot == QelMap::MARCHINGCUBES) {
+      EXPECT_EQ(polygons.size(), 1u) << what;
+    }
+  }
+  glDisable(GL_LIGHTING);
+}
+
+TEST_F(MapDraw, DrawSurfaceAloneSetsItsOwnState) {
+  // draw_surface called on its own, from lines and an enabled colour array: what it switches
+  // itself, and what it leaves as it found it.
+  struct Case {
+    int plot, style, contours;
+    bool litBefore, litAfter;
+    GLint mode;  // of both faces afterwards
+    bool colourArray;
+  };
+  Case const cases[] = {
+      {QelMap::MARCHINGCUBES, QelMap::SOLID, 0, false, true, GL_FILL, false},
+      {QelMap::MARCHINGCUBES, QelMap::SOLID, -1, false, true, GL_FILL, false},
+      {QelMap::MARCHINGCUBES, QelMap::WIREFRAME, -1, false, false, GL_LINE, false},
+      {QelMap::MARCHINGCUBES, QelMap::WIREFRAME, 0, true, true, GL_LINE, false},
+      {QelMap::CHICKENWIRE, QelMap::SOLID, 0, false, true, GL_FILL, true},
+      {QelMap::CHICKENWIRE, QelMap::SOLID, -1, false, true, GL_FILL, true},
+      {QelMap::CHICKENWIRE, QelMap::WIREFRAME, -1, false, false, GL_LINE, true},
+      {QelMap::CONTOURS, QelMap::SOLID, 0, true, false, GL_LINE, true},
+      {QelMap::MASK, QelMap::WIREFRAME, 0, false, true, GL_FILL, true},
+  };
+  for (Case const& c : cases) {
+    GeometryMap map;
+    map.SetPlotType(c.plot);
+    map.SetLineStyle(c.style);
+    map.SetNumberOfContours(c.contours);
+    OneTriangle(map, GeometryMap::kLast);
+    OneTriangle(map, GeometryMap::kMin);
+    OneTriangle(map, GeometryMap::kMax);
+    map.line_vertices = map.line_vertices_min = map.line_vertices_max = {0, 0, 0, 1, 0, 0};
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glEnableClientState(GL_COLOR_ARRAY);
+    if (c.litBefore)
+      glEnable(GL_LIGHTING);
+    else
+      glDisable(GL_LIGHTING);
+    qeltest::Capture([&] { map.draw_surface(7); });
+    std::string const what = "plot " + std::to_string(c.plot) + " style " +
+                             std::to_string(c.style) + " contours " + std::to_string(c.contours);
+    EXPECT_EQ(glyphtest::Enabled(GL_LIGHTING), c.litAfter) << what;
+    EXPECT_EQ(PolygonModes(), (std::array<GLint, 2>{c.mode, c.mode})) << what;
+    EXPECT_EQ(glyphtest::Enabled(GL_COLOR_ARRAY), c.colourArray) << what;
+  }
+  glDisableClientState(GL_COLOR_ARRAY);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glDisable(GL_LIGHTING);
 }
 

@@ -2,6 +2,7 @@
 // the view volume of a real off-screen viewport.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <functional>
 #include <locale>
@@ -305,6 +306,46 @@ TEST_F(MapExport, PsHalfExtentIsTheSmallerOne) {
     OrthoView(v.w, v.h, v.x, v.y);
     EXPECT_EQ(Ps(map), "0.100 slw n 297 421 m 339.1 505.2 l  cp 0 0 1 srgb s %ZVALUE: 1\n")
         << v.w << " x " << v.h;
+  }
+}
+
+TEST_F(MapExport, PsFrameOfObjectShiftAndView) {
+  // 200 x 100 pixels over 40 x 20, as above. The eye point is V (R p + S); the clip test is
+  // made on R p; the half extent is taken from the view-turned corner and centre.
+  struct Case {
+    double objectTurn, viewTurn;  // about z, degrees
+    std::array<double, 3> shift;
+    std::vector<double> segment;
+    std::string line;  // "" for nothing written
+  };
+  Case const cases[] = {
+      // R takes (1, 0, 0) to (0, -1, 0) and (0, 1, 0) to (1, 0, 0); then the shift.
+      {90, 0, {1, 2, 3}, {1, 0, 0, 0, 1, 0},
+       "0.100 slw n 339.1 463.1 m 381.2 505.2 l  cp 0 0 1 srgb s %ZVALUE: 3"},
+      // Turned by 45 degrees, the corner-to-centre step (-20, 10) spans 10 / sqrt 2 in y.
+      {0, 45, {0, 0, 0}, {1, 0, 0, 0, 0, 1},
+       "0.100 slw n 339.1 463.1 m 297 421 l  cp 0 0 1 srgb s %ZVALUE: 1"},
+      // Inside before the shift, outside after it: written.
+      {0, 0, {25, 0, 0}, {0, 0, 0, 0, 0, 0},
+       "0.100 slw n 1349.5 421 m 1349.5 421 l  cp 0 0 1 srgb s %ZVALUE: 0"},
+      // Outside before the shift, inside after it: not written.
+      {0, 0, {25, 0, 0}, {-30, 0, 0, -30, 0, 0}, ""},
+      // Outside before the object rotation, inside after it: written.
+      {90, 0, {0, 0, 0}, {0, 15, 0, 0, 15, 0},
+       "0.100 slw n 928.5 421 m 928.5 421 l  cp 0 0 1 srgb s %ZVALUE: 0"},
+  };
+  for (Case const& c : cases) {
+    OrthoView(200, 100, 20, 10);
+    GeometryMap map;
+    map.SetPlotType(QelMap::CONTOURS);
+    map.quat = Quat(0, 0, 1, 1, c.objectTurn);
+    map.line_vertices_min = c.segment;
+    std::string const text = Write([&](std::ofstream& out) {
+      map.DrawPostscript(out, Quat(0, 0, 1, 1, c.viewTurn), 99, c.shift[0], c.shift[1],
+                         c.shift[2]);
+    });
+    EXPECT_EQ(text, c.line.empty() ? c.line : c.line + "\n")
+        << "object " << c.objectTurn << " view " << c.viewTurn << " shift " << c.shift[0];
   }
 }
 
