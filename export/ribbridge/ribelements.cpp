@@ -28,53 +28,6 @@ void Three(std::ostream& os, double a, double b, double c) {
   os << "\n";
 }
 
-// "x y -z" of a point or normal: the scene is mirrored in z.
-void Mirrored(std::ostream& os, Cartesian const& p) {
-  Num(os, p.x);
-  os << " ";
-  Num(os, p.y);
-  os << " ";
-  Num(os, -p.z);
-}
-
-// "r g b" of a per-vertex colour, as it is.
-void Plain(std::ostream& os, Cartesian const& c) {
-  Num(os, c.x);
-  os << " ";
-  Num(os, c.y);
-  os << " ";
-  Num(os, c.z);
-}
-
-void ColourStatement(std::ostream& os, Primitive const& p) {
-  double const* c = p.GetColour();
-  os << "\t\t\tColor ";
-  Three(os, c[0], c[1], c[2]);
-}
-
-void OpacityStatement(std::ostream& os, Primitive const& p) {
-  double const alpha = p.GetAlpha();
-  os << "\t\t\tOpacity ";
-  Three(os, alpha, alpha, alpha);
-}
-
-// A flat shape's block opening: no translation, its points are written where they are.
-void FlatOpening(std::ostream& os, Primitive const& p) {
-  os << "\t\tAttributeBegin\n";
-  ColourStatement(os, p);
-  OpacityStatement(os, p);
-}
-
-// The entries of the list at the indices, each written and followed by " ".
-template <typename Write>
-void Entries(std::ostream& os, std::vector<Cartesian> const& list,
-             std::initializer_list<int> indices, Write const& write) {
-  for (int i : indices) {
-    write(os, list[static_cast<std::size_t>(i)]);
-    os << " ";
-  }
-}
-
 // Lines, cylinders and their dashed forms: one cylinder from p0 to p1, or one capped cylinder per
 // dash, all turned by the orientation of the whole line. Fewer than two vertices: nothing.
 void Straight(std::ostream& os, Primitive const& p, std::vector<Cartesian> const& v, double radius,
@@ -170,7 +123,26 @@ void RenderConeElement::WriteRIB(std::ostream& os, Volume const& volume,
                GetSize(), GetColour(), GetAlpha());
 }
 
-// Flat shapes
+// Flat shapes: surfaces bring them by the million, so their text is gathered before it is written.
+
+namespace {
+
+void FlatOpening(RIBText& t, Primitive const& p, bool colour) {
+  double const* c = p.GetColour();
+  double const alpha = p.GetAlpha();
+  if (colour) {
+    t << "\t\t\tColor ";
+    t.Number(c[0]) << " ";
+    t.Number(c[1]) << " ";
+    t.Number(c[2]) << "\n";
+  }
+  t << "\t\t\tOpacity ";
+  t.Number(alpha) << " ";
+  t.Number(alpha) << " ";
+  t.Number(alpha) << "\n";
+}
+
+}  // namespace
 
 void RenderPolygonElement::WriteRIB(std::ostream& os, Volume const&, matrix const&,
                                     Cartesian const&, double, bool, bool) {
@@ -180,18 +152,15 @@ void RenderPolygonElement::WriteRIB(std::ostream& os, Volume const&, matrix cons
   face.normalize(1.0);
   bool const perVertex = normals.size() == v.size();
 
-  FlatOpening(os, *this);
-  os << "\t\t\tPolygon \"P\" [";
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    Mirrored(os, v[i]);
-    os << (i + 1 < v.size() ? " " : "] ");
-  }
-  os << "\"N\" [";
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    Mirrored(os, perVertex ? normals[i] : face);
-    os << (i + 1 < v.size() ? " " : "]");
-  }
-  os << "\n\t\tAttributeEnd\n\n";
+  RIBText t(os);
+  t << "\t\tAttributeBegin\n";
+  FlatOpening(t, *this, true);
+  t << "\t\t\tPolygon \"P\" [";
+  for (std::size_t i = 0; i < v.size(); ++i) t.Mirrored(v[i]) << (i + 1 < v.size() ? " " : "] ");
+  t << "\"N\" [";
+  for (std::size_t i = 0; i < v.size(); ++i)
+    t.Mirrored(perVertex ? normals[i] : face) << (i + 1 < v.size() ? " " : "]");
+  t << "\n\t\tAttributeEnd\n\n";
 }
 
 void RenderTriangleElement::WriteRIB(std::ostream& os, Volume const&, matrix const&,
@@ -201,48 +170,51 @@ void RenderTriangleElement::WriteRIB(std::ostream& os, Volume const&, matrix con
   bool const back = backFace && !oneSided;
   bool const perVertexColours = colours.size() > 2;
 
-  os << "\t\tAttributeBegin\n";
-  if (back) os << "Sides 1\n";
-  if (!perVertexColours) ColourStatement(os, *this);
-  OpacityStatement(os, *this);
+  RIBText t(os);
+  t << "\t\tAttributeBegin\n";
+  if (back) t << "Sides 1\n";
+  FlatOpening(t, *this, !perVertexColours);
   // Vertices 0, 2, 1: the mirror in z would otherwise turn the winding round.
-  os << "\t\t\tPolygon \"P\" [";
-  Entries(os, vertices, {0, 2, 1}, Mirrored);
-  os << "] ";
+  t << "\t\t\tPolygon \"P\" [";
+  for (int i : {0, 2, 1}) t.Mirrored(vertices[i]) << " ";
+  t << "] ";
   if (perVertexColours) {
-    os << "\"Cs\" [";
-    Entries(os, colours, {0, 2, 1}, Plain);
-    os << "] ";
+    t << "\"Cs\" [";
+    for (int i : {0, 2, 1}) t.Plain(colours[i]) << " ";
+    t << "] ";
   }
-  os << "\"N\" [";
-  Entries(os, normals, {0, 2, 1}, Mirrored);
-  os << "] \n\t\tAttributeEnd\n\n";
+  t << "\"N\" [";
+  for (int i : {0, 2, 1}) t.Mirrored(normals[i]) << " ";
+  t << "] \n\t\tAttributeEnd\n\n";
 
   if (!back) return;
   // The dark back face: the other winding and the normals reversed.
-  os << "\t\tAttributeBegin\n";
-  os << "Sides 1\n";
-  os << "\t\tSurface \"paintedplastic\" \"Ka\" 1.0 \"Kd\" 1.0 \"Ks\" 0.0 \n";
-  os << "\t\t\tColor 0.2 0.2 0.2\n";
-  OpacityStatement(os, *this);
-  os << "\t\t\tPolygon \"P\" [";
-  Entries(os, vertices, {0, 1, 2}, Mirrored);
-  os << "] \"N\" [";
-  Entries(os, normals, {0, 1, 2}, [](std::ostream& out, Cartesian const& n) {
-    Mirrored(out, Cartesian(-n.x, -n.y, -n.z, 1.0));
-  });
-  os << "] \n\t\tAttributeEnd\n\n";
+  t << "\t\tAttributeBegin\n"
+       "Sides 1\n"
+       "\t\tSurface \"paintedplastic\" \"Ka\" 1.0 \"Kd\" 1.0 \"Ks\" 0.0 \n"
+       "\t\t\tColor 0.2 0.2 0.2\n";
+  FlatOpening(t, *this, false);
+  t << "\t\t\tPolygon \"P\" [";
+  for (int i : {0, 1, 2}) t.Mirrored(vertices[i]) << " ";
+  t << "] \"N\" [";
+  for (int i : {0, 1, 2}) {
+    Cartesian const& n = normals[i];
+    t.Mirrored(Cartesian(-n.x, -n.y, -n.z, 1.0)) << " ";
+  }
+  t << "] \n\t\tAttributeEnd\n\n";
 }
 
 void RenderQuadElement::WriteRIB(std::ostream& os, Volume const&, matrix const&, Cartesian const&,
                                  double, bool, bool) {
   if (vertices.size() < 4 || normals.size() < 4) return;
-  FlatOpening(os, *this);
-  os << "\t\t\tPolygon \"P\" [";
-  Entries(os, vertices, {0, 1, 2, 3}, Mirrored);
-  os << "] \"N\" [";
-  Entries(os, normals, {0, 1, 2, 3}, Mirrored);
-  os << "] \n\t\tAttributeEnd\n\n";
+  RIBText t(os);
+  t << "\t\tAttributeBegin\n";
+  FlatOpening(t, *this, true);
+  t << "\t\t\tPolygon \"P\" [";
+  for (int i : {0, 1, 2, 3}) t.Mirrored(vertices[i]) << " ";
+  t << "] \"N\" [";
+  for (int i : {0, 1, 2, 3}) t.Mirrored(normals[i]) << " ";
+  t << "] \n\t\tAttributeEnd\n\n";
 }
 
 void RenderTriangleFanElement::WriteRIB(std::ostream& os, Volume const& volume,
