@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <locale>
 #include <random>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "export/ribbridge/ribwrite.h"
 #include "primitives/exportframe.h"
+#include "tests/harness/capture.h"
 
 namespace {
 
@@ -114,6 +116,24 @@ TEST(RibText, GathersAsTheStreamWouldWrite) {
     want += literal;
   }
   EXPECT_EQ(big.str(), want);
+}
+
+// The locale's decimal comma never reaches the text, whatever the stream is imbued with.
+TEST(RibText, SameTextUnderACommaLocale) {
+  auto all = [] {
+    std::ostringstream os;
+    std::ostringstream set;
+    set.precision(3);
+    return Gathered(os, os) + Gathered(set, set);
+  };
+  std::string const c_text = all();
+  qeltest::ScopedCLocale comma;
+  ASSERT_TRUE(comma.active());
+  std::locale const saved = std::locale::global(std::locale("de_DE.UTF-8"));
+  std::string const text = all();
+  std::locale::global(saved);
+  EXPECT_EQ(text, c_text);
+  EXPECT_NE(c_text.find("0.333333"), std::string::npos);
 }
 
 }  // namespace
