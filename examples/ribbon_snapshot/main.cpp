@@ -1,10 +1,12 @@
 // The engine's main job: reads a coordinate file, finds its bonds and secondary structure, and
 // draws the molecule off screen as ribbons coloured by secondary structure (helices red, strands
-// gold, the rest light grey) with side chains and ligands as sticks coloured by element; writes
-// the picture as a PNG file and the same scene, camera and light as a POV-Ray file.
+// gold, the rest light grey) with side chains and ligands as sticks coloured by element; with
+// --surface also its molecular surface, half transparent, coloured by electrostatic potential;
+// with --map the density of a map or MTZ file as blue chicken wire around it. Writes the picture
+// as a PNG file and the same scene, camera and light as a POV-Ray file.
 //
-//   ribbon_snapshot [output.png [coordinates]]   (default: qelvo-scene.png, a zinc-finger entry
-//                                                  of mustang-testdata)
+//   ribbon_snapshot [--surface] [--map FILE [--columns F,PHI]] [output.png [coordinates]]
+//       (default: qelvo-scene.png, a zinc-finger entry of mustang-testdata)
 //   povray +Ioutput.pov +W1600 +H1200 renders the scene file (output.pov beside output.png)
 
 #include <cctype>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "examples/ribbon_snapshot/snapshot.h"
 
@@ -46,17 +49,72 @@ std::string Absolute(std::string const& path) {
   return std::filesystem::absolute(path).lexically_normal().string();
 }
 
+char const kUsage[] = "usage: ribbon_snapshot [--surface] [--map FILE [--columns F,PHI]] [output.png [coordinates]]\n";
+
+bool IsMtz(std::string const& file) {
+  std::string extension = std::filesystem::path(file).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".mtz";
+}
+
+struct Options {
+  bool help = false, surface = false;
+  std::string map, columns, output = "qelvo-scene.png", input = kDefaultEntry;
+};
+
+// Options anywhere among the positional arguments; false for anything else: an unknown option,
+// an option without its value or given twice, --columns without an MTZ map or not two names
+// joined by a comma, a third positional argument.
+bool Parse(int argc, char** argv, Options& o) {
+  std::vector<std::string> positional;
+  bool columns_given = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string const a = argv[i];
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--surface") {
+      o.surface = true;
+    } else if (a == "--map") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0' || !o.map.empty()) return false;
+      o.map = argv[++i];
+    } else if (a == "--columns") {
+      if (i + 1 >= argc || columns_given) return false;
+      o.columns = argv[++i];
+      columns_given = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return false;
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() > 2) return false;
+  if (columns_given) {
+    std::size_t const comma = o.columns.find(',');
+    if (o.map.empty() || !IsMtz(o.map) || comma == 0 || comma == std::string::npos ||
+        comma + 1 == o.columns.size() || o.columns.find(',', comma + 1) != std::string::npos)
+      return false;
+  }
+  if (!positional.empty()) o.output = positional[0];
+  if (positional.size() > 1) o.input = positional[1];
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");  // mmdb2 parses numbers with the process locale
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each stage's line as soon as it is done
-  if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::printf("usage: ribbon_snapshot [output.png [coordinates]]\n");
+  Options options;
+  if (!Parse(argc, argv, options)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
     return 0;
   }
-  std::string const output = argc > 1 ? argv[1] : "qelvo-scene.png";
-  std::string const input = argc > 2 ? argv[2] : kDefaultEntry;
+  std::string const& output = options.output;
+  std::string const& input = options.input;
   Clock clock;
   Snapshot snapshot;
   if (!snapshot.Read(input)) return 1;
@@ -73,6 +131,32 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ribbon_snapshot: %s holds nothing to draw (no chain and no atom but water)\n",
                  input.c_str());
     return 1;
+  }
+  if (options.surface) {
+    Snapshot::SurfaceSummary surface;
+    std::string error;
+    if (!snapshot.BuildSurface(surface, error)) {
+      std::fprintf(stderr, "ribbon_snapshot: cannot colour the surface of %s: %s\n", input.c_str(), error.c_str());
+      return 1;
+    }
+    std::printf("Surface: %d triangles, potential %.3f to %.3f V (%.1f ms)\n", surface.triangles, surface.low,
+                surface.high, clock.Lap());
+  }
+  if (!options.map.empty()) {
+    Snapshot::MapSummary map;
+    std::string error;
+    Snapshot::MapOutcome const outcome = snapshot.LoadMap(options.map, options.columns, map, error);
+    if (outcome != Snapshot::MapOutcome::kDrawn) {
+      std::fprintf(stderr, "ribbon_snapshot: cannot %s map %s: %s\n",
+                   outcome == Snapshot::MapOutcome::kUnreadable ? "read" : "contour", options.map.c_str(),
+                   error.c_str());
+      return 1;
+    }
+    std::string const columns = map.columns.empty() ? "" : " (columns " + map.columns + ")";
+    std::printf("Map %s%s: cell %.2f %.2f %.2f %.2f %.2f %.2f, mean %.4g, sigma %.4g, contoured at %.4g: %zu "
+                "segments (%.1f ms)\n",
+                options.map.c_str(), columns.c_str(), map.cell[0], map.cell[1], map.cell[2], map.cell[3],
+                map.cell[4], map.cell[5], map.mean, map.sigma, map.level, map.segments, clock.Lap());
   }
   if (!snapshot.WritePicture(output)) return 1;
   std::printf("Wrote %s (%.1f ms)\n", Absolute(output).c_str(), clock.Lap());

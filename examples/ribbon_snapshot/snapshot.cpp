@@ -6,16 +6,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <locale>
+#include <new>
 #include <set>
+#include <sstream>
+#include <tuple>
 #include <typeinfo>
 #include <string>
 #include <vector>
+
+#include <clipper/clipper.h>
 
 #include "appservices/hueworks/colourscheme.h"
 #include "appservices/hueworks/molcolour.h"
@@ -23,6 +31,7 @@
 #include "geometry/cartesian.h"
 #include "geometry/quat.h"
 #include "imaging/glstage/offscreen.h"
+#include "maps/QelXMap.h"
 #include "molecule/connectivity.h"
 #include "molecule/coorread.h"
 #include "molecule/mman_manager.h"
@@ -35,6 +44,25 @@
 #include "primitives/ribbons.h"
 #include "support/huemath/rgbreps.h"
 #include "support/settingsbag/paramsmanager.h"
+#include "surface/CXXChargeTable.h"
+#include "surface/CXXException.h"
+#include "surface/CXXSurface.h"
+#include "surface/surface.h"
+#include "xtalfiles/bridge/xtalbridge.h"
+
+// The surface primitive with its mesh readable, for the summary line and the view's fit.
+class MolecularSurface : public surface {
+ public:
+  using surface::surface;
+  CXXSurface const& Mesh() const { return *theSurface; }
+};
+
+// The map display object with its wire readable, for the summary line.
+class WireMap : public QelXMap {
+ public:
+  using QelXMap::QelXMap;
+  std::size_t Segments() const { return line_vertices.size() / 6; }
+};
 
 namespace {
 
@@ -175,18 +203,66 @@ std::pair<int, int> DrawnElements(std::vector<Primitive*> const& pieces, SplineI
   return {std::max(ribbons, 0), strands};
 }
 
+// Standard output, and standard error when asked, sent to a file (/dev/null unless given) for
+// the guard's life: the engine's progress texts stay out of the stage lines.
+class Redirected {
+ public:
+  explicit Redirected(bool errors_too, int into = -1) {
+    Flush();
+    int const target = into >= 0 ? into : open("/dev/null", O_WRONLY);
+    for (int fd : {1, 2}) {
+      if (fd == 2 && !errors_too) break;
+      saved_[fd - 1] = dup(fd);
+      if (target >= 0) dup2(target, fd);
+    }
+    if (into < 0 && target >= 0) close(target);
+  }
+  ~Redirected() {
+    Flush();
+    for (int fd : {1, 2}) {
+      if (saved_[fd - 1] < 0) continue;
+      dup2(saved_[fd - 1], fd);
+      close(saved_[fd - 1]);
+    }
+  }
+  Redirected(Redirected const&) = delete;
+  Redirected& operator=(Redirected const&) = delete;
+
+ private:
+  static void Flush() {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+  }
+  int saved_[2] = {-1, -1};
+};
+
+// What the solver's exception says (it can only print itself), without its newline.
+std::string ReportText(CXXException& e) {
+  std::FILE* file = std::tmpfile();
+  if (!file) return "the potential could not be computed";
+  {
+    Redirected into(false, fileno(file));
+    e.Report();
+  }
+  std::rewind(file);
+  std::string text;
+  char chunk[512];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
+  std::fclose(file);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
 // A dictionary without compounds: bond finding falls back on the element and covalent rules.
 std::unique_ptr<CQelSBase> EmptyDictionary() {
   // Its reader's complaints about the files it was not given stay out of the stage lines.
-  std::fflush(stdout);
-  int const saved_stdout = dup(1);
-  int const null_out = open("/dev/null", O_WRONLY);
-  if (null_out >= 0) dup2(null_out, 1);
-  auto dictionary = std::make_unique<CQelSBase>("", "", "", "", "", "");
-  std::fflush(stdout);
-  if (saved_stdout >= 0) dup2(saved_stdout, 1);
-  if (null_out >= 0) close(null_out);
-  if (saved_stdout >= 0) close(saved_stdout);
+  std::unique_ptr<CQelSBase> dictionary;
+  {
+    Redirected quiet(false);
+    dictionary = std::make_unique<CQelSBase>("", "", "", "", "", "");
+  }
   // The links a monomer library would give between residues: the peptide bond and disulphides.
   dictionary->AddLink(nullptr, "N", nullptr, "C");
   dictionary->AddLink(nullptr, "SG", nullptr, "SG");
@@ -219,6 +295,7 @@ Snapshot::Snapshot() : dictionary_(EmptyDictionary()), bond_params_(dictionary_.
 
 Snapshot::~Snapshot() {
   for (Primitive* p : obj_.GetPrimitives()) delete p;
+  obj_.clear_prims();
 }
 
 bool Snapshot::Read(std::string const& input) {
@@ -282,6 +359,8 @@ std::pair<int, int> Snapshot::FindSecondaryStructure() {
   }
   if (lo[0] <= hi[0]) {
     double const centre[3] = {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
+    shift_ = Cartesian(centre[0], centre[1], centre[2], 1.0);
+    extent_ = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
     mmdb::PPAtom table = nullptr;
     int n = 0;
     mol_->GetAtomTable(table, n);
@@ -399,6 +478,187 @@ std::pair<std::size_t, std::size_t> Snapshot::Build() {
   return {ribbon_pieces_, obj_.GetPrimitives().size() - ribbon_pieces_};
 }
 
+bool Snapshot::BuildSurface(SurfaceSummary& summary, std::string& error) {
+  // The surface wraps the molecule, not its waters.
+  int const selection = mol_->NewSelection();
+  for (int i = 0; i < n_atoms_; ++i)
+    if (!IsWater(atoms_[i]->GetResidue())) mol_->SelectAtom(selection, atoms_[i], mmdb::SKEY_OR, false);
+  mol_->MakeSelIndex(selection);
+  CAtom** atoms = nullptr;
+  int n = 0;
+  mol_->GetSelIndex(selection, atoms, n);
+  // Without a dictionary only the charged groups of the standard residues carry a charge.
+  CXXChargeTable charges;
+  for (int i = 0; i < n; ++i) atoms[i]->charge = charges.getCharge(atoms[i]->GetResName(), atoms[i]->name);
+
+  std::unique_ptr<MolecularSurface> made;
+  try {
+    Redirected quiet(false);  // the construction's and the solver's progress texts
+    made = std::make_unique<MolecularSurface>(mol_.get(), selection, 1.4, 0.5235987755982988, false);
+    if (made->evaluatePhiAndColourWithDefaultScheme(mol_.get(), selection, 0, 0) != 0) {
+      error = "the surface has no vertices to colour";
+      return false;
+    }
+  } catch (CXXException& e) {
+    error = ReportText(e);
+    return false;
+  } catch (std::bad_alloc const&) {
+    error = "out of memory";
+    return false;
+  }
+  CXXSurface const& mesh = made->Mesh();
+  summary.triangles = mesh.numberOfTriangles();
+  int const potential = mesh.getReadScalarHandle("potential");
+  int const positions = mesh.getReadVectorHandle("vertices");
+  bool first = true;
+  for (int v = 0; v < mesh.numberOfVertices(); ++v) {
+    double value = 0.0;
+    if (potential >= 0 && mesh.getScalar(potential, v, value) == 0 && std::isfinite(value)) {
+      summary.low = first ? value : std::min(summary.low, value);
+      summary.high = first ? value : std::max(summary.high, value);
+      first = false;
+    }
+    double p[4] = {0, 0, 0, 0};
+    if (positions >= 0 && mesh.getCoord(positions, v, p) == 0) drawn_.push_back(Cartesian(p[0], p[1], p[2], 1.0));
+  }
+  made->SetAlpha(0.5);
+  made->set_transparent(1);
+  surface_ = std::move(made);
+  add_surface(surface_.get(), obj_);
+  return true;
+}
+
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// "/crystal/dataset/label type" of a column listing: its path, label and type.
+struct Column {
+  std::string prefix, label, type;
+};
+Column Split(std::string const& listed) {
+  Column c;
+  std::size_t const blank = listed.rfind(' ');
+  std::string const path = blank == std::string::npos ? listed : listed.substr(0, blank);
+  if (blank != std::string::npos) c.type = listed.substr(blank + 1);
+  std::size_t const slash = path.rfind('/');
+  c.prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  c.label = slash == std::string::npos ? path : path.substr(slash + 1);
+  return c;
+}
+
+// The first amplitude and phase columns in file order, as the labels the map is computed from:
+// full paths when both are of one dataset, else plain labels. Empty when the file has none.
+std::pair<std::string, std::string> FirstAmplitudeAndPhase(std::string const& mtz, std::string& names) {
+  xtalbridge::ReflectionFile file;
+  file.open_read(mtz);
+  std::vector<Column> columns;
+  for (clipper::String const& listed : file.column_labels()) columns.push_back(Split(listed));
+  file.close_read();
+  Column const* f = nullptr;
+  Column const* phi = nullptr;
+  for (Column const& c : columns) {
+    if (!f && c.type == "F") f = &c;
+    if (!phi && c.type == "P") phi = &c;
+  }
+  if (!f || !phi) return {};
+  names = f->label + "," + phi->label;
+  if (f->prefix == phi->prefix) return {f->prefix + f->label, phi->prefix + phi->label};
+  return {f->label, phi->label};
+}
+
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c == traits_type::eof() ? 0 : c; }
+};
+
+}  // namespace
+
+Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string const& columns,
+                                       MapSummary& summary, std::string& error) {
+  // clipper's message stream and the file library print what they throw; the message is ours.
+  NullBuffer nothing;
+  std::ostream null_stream(&nothing);
+  std::ostream& messages = clipper::Message::stream();
+  clipper::Message::set_stream(null_stream);
+  std::unique_ptr<XMap> map;
+  try {
+    Redirected quiet(true);
+    if (Lower(std::filesystem::path(file).extension().string()) == ".mtz") {
+      std::string f, phi;
+      if (columns.empty()) {
+        std::tie(f, phi) = FirstAmplitudeAndPhase(file, summary.columns);
+        if (f.empty()) error = "no column of type F and one of type P";
+      } else {
+        std::size_t const comma = columns.find(',');
+        f = columns.substr(0, comma);
+        phi = columns.substr(comma + 1);
+        summary.columns = columns;
+      }
+      if (error.empty()) map = std::make_unique<XMap>(file.c_str(), f.c_str(), phi.c_str());
+    } else {
+      map = std::make_unique<XMap>(file.c_str());
+    }
+  } catch (clipper::Message_fatal const& fatal) {
+    error = fatal.text();
+  } catch (std::bad_alloc const&) {
+    error = "out of memory";
+  } catch (std::exception const& e) {
+    error = e.what();
+  }
+  clipper::Message::set_stream(messages);
+  if (!map) {
+    if (error.empty()) error = "unreadable";
+    return MapOutcome::kUnreadable;
+  }
+
+  double* cell = map->GetCell();
+  for (int k = 0; k < 6; ++k) summary.cell[k] = k < 3 ? cell[k] : cell[k] * 180.0 / kPi;
+  delete[] cell;
+  summary.mean = map->GetMean();
+  summary.sigma = map->GetStdDev();
+  summary.level = summary.mean + 1.0 * summary.sigma;
+
+  // The map lies where the molecule was read; its clip positions are the atoms there.
+  std::vector<Cartesian> atoms;
+  for (int i = 0; i < n_atoms_; ++i) {
+    CAtom const* atom = atoms_[i];
+    if (IsWater(atoms_[i]->GetResidue())) continue;
+    atoms.push_back(Cartesian(atom->x + shift_.x, atom->y + shift_.y, atom->z + shift_.z, 1.0));
+  }
+  float const radius = static_cast<float>(0.5 * extent_ + 3.0);
+  // The box cut out of the map spans the molecule: a huge molecule on a fine grid would take
+  // more memory than the machine has.
+  clipper::Cell const& c = map->xmap.cell();
+  clipper::Grid_sampling const& g = map->xmap.grid_sampling();
+  double const points = (2.0 * radius / c.a() * g.nu() + 1.0) * (2.0 * radius / c.b() * g.nv() + 1.0) *
+                        (2.0 * radius / c.c() * g.nw() + 1.0);
+  if (!(points <= kMaxBoxPoints)) {
+    char text[160];
+    std::snprintf(text, sizeof text, "the box around the model, %.0f grid points, is too large to contour", points);
+    error = text;
+    return MapOutcome::kTooLarge;
+  }
+  auto wire = std::make_unique<WireMap>(*map, 0.6f, 0.6f, radius, 2.5f, shift_, QelMap::CHICKENWIRE);
+  map.reset();
+  wire->SetContourLevel(static_cast<float>(summary.level));
+  wire->SetClipPositions(atoms);
+  wire->SetColour(0.3, 0.5, 1.0);
+  try {
+    Redirected quiet(false);
+    wire->update_map_triangles();
+  } catch (std::bad_alloc const&) {
+    error = "out of memory contouring it";
+    return MapOutcome::kTooLarge;
+  }
+  summary.segments = wire->Segments();
+  map_ = std::move(wire);
+  return MapOutcome::kDrawn;
+}
+
 bool Snapshot::WritePicture(std::string const& png) {
   view_ = FitView(drawn_);
   buffer_ = std::make_unique<OffScreenBuffer>(kWidth, kHeight);
@@ -407,7 +667,31 @@ bool Snapshot::WritePicture(std::string const& png) {
     return false;
   }
   SetUpView(view_);
-  obj_.draw(nullptr, 0, 2);  // the opaque pass, no override colour
+  {
+    Redirected quiet(false);  // the surface's extension probe
+    obj_.draw(nullptr, 0, 2);  // the opaque pass, no override colour
+    if (map_) {
+      glMatrixMode(GL_MODELVIEW);
+      glPushMatrix();
+      glTranslated(-shift_.x, -shift_.y, -shift_.z);  // the map lies where the molecule was read
+      map_->draw(nullptr, 0, 0);
+      glPopMatrix();
+    }
+    if (surface_) {
+      // Half transparent over what is drawn: the surface's nearest layer only, blended.
+      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+      obj_.draw_surf_prims(nullptr, 1, 2);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glDepthFunc(GL_LEQUAL);
+      glEnable(GL_BLEND);
+      obj_.draw_surf_prims(nullptr, 1, 2);
+      glDisable(GL_BLEND);
+      glDepthFunc(GL_LESS);
+      glDisableClientState(GL_VERTEX_ARRAY);
+      glDisableClientState(GL_NORMAL_ARRAY);
+      glDisableClientState(GL_COLOR_ARRAY);
+    }
+  }
   glFinish();
   if (!buffer_->Write(png.c_str(), 0, 0, 1)) {
     std::fprintf(stderr, "ribbon_snapshot: could not write %s\n", png.c_str());
@@ -438,7 +722,16 @@ bool Snapshot::WritePovray(std::string const& path) const {
       << -v.distance << ">\n  look_at <0, 0, 0>\n  up y\n  right x*" << aspect << "\n  angle " << across
       << "\n}\n"
          "light_source { <300, 500, -1000> color rgb <0.9, 0.9, 0.9> parallel point_at <0, 0, 0> }\n";
-  obj.DrawPovRay(out, Quat(0.0, 0.0, 0.0, -1, 0.0), 0.0, -v.centre.x, -v.centre.y, -v.centre.z);
+  Quat const view(0.0, 0.0, 0.0, -1, 0.0);
+  obj.DrawPovRay(out, view, 0.0, -v.centre.x, -v.centre.y, -v.centre.z);
+  if (map_ && buffer_) {
+    // The wire is clipped by the view's volume, here in the frame the map lies in.
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glTranslated(-shift_.x, -shift_.y, -shift_.z);
+    map_->DrawPovRay(out, view, 0.0, -v.centre.x - shift_.x, -v.centre.y - shift_.y, -v.centre.z - shift_.z);
+    glPopMatrix();
+  }
   out.close();
   return static_cast<bool>(out);
 }

@@ -2,8 +2,10 @@
 #define QEL_EXAMPLES_RIBBON_SNAPSHOT_SNAPSHOT_H
 
 // The main job's stages on one structure: read it, find its bonds and secondary structure, build
-// ribbons coloured by secondary structure and sticks coloured by element, draw them off screen
-// into a picture, and write the same scene for POV-Ray. Only the first model is drawn.
+// ribbons coloured by secondary structure and sticks coloured by element, optionally its
+// molecular surface coloured by electrostatic potential and the density of a map around it,
+// draw them off screen into a picture, and write the same scene for POV-Ray. Only the first
+// model is drawn.
 
 #include <memory>
 #include <string>
@@ -21,6 +23,9 @@
 #include "molecule/splineinfo.h"
 #include "primitives/cdisplayobject.h"
 #include "support/settingsbag/paramsmanager.h"
+
+class MolecularSurface;
+class WireMap;
 
 class Snapshot {
  public:
@@ -45,6 +50,31 @@ class Snapshot {
   std::pair<std::size_t, std::size_t> Build();
   // Whether the ribbon or the sticks hold anything (waters alone are not drawn).
   bool Drawable() const { return ribbon_pieces_ > 0 || n_sticks_ > 0; }
+
+  struct SurfaceSummary {
+    int triangles = 0;
+    double low = 0.0, high = 0.0;  // the potential at the vertices, V
+  };
+  // The drawn model's solvent-excluded surface (probe 1.4 A, waters left out), coloured by the
+  // Poisson-Boltzmann potential of the charged residues' charges from the engine's table. Drawn
+  // half transparent over the rest and written to the scene. false, with `error` set, when the
+  // potential cannot be computed; nothing is then added.
+  bool BuildSurface(SurfaceSummary& summary, std::string& error);
+
+  struct MapSummary {
+    std::string columns;  // "F,PHI" of an MTZ file, empty for a map file
+    double cell[6] = {0, 0, 0, 0, 0, 0};  // A and degrees
+    double mean = 0.0, sigma = 0.0, level = 0.0;
+    std::size_t segments = 0;
+  };
+  // The density of a map file, or of an MTZ file's amplitude and phase columns ("F,PHI", or
+  // empty for the first columns of types F and P), contoured as blue chicken wire at mean + 1
+  // sigma in a box around the model, within 2.5 A of its atoms. kUnreadable or kTooLarge (a box
+  // of more than kMaxBoxPoints grid points), with `error` set to the reason, adds nothing.
+  enum class MapOutcome { kDrawn, kUnreadable, kTooLarge };
+  static constexpr double kMaxBoxPoints = 64.0 * 1024 * 1024;
+  MapOutcome LoadMap(std::string const& file, std::string const& columns, MapSummary& summary,
+                     std::string& error);
   // The picture, 1600 x 1200, the view centred on what is drawn and fitted to it; false with a
   // message. The view's context stays current for the scene.
   bool WritePicture(std::string const& png);
@@ -61,6 +91,8 @@ class Snapshot {
     double distance = 1.0;  // from the eye to the centre
     double depth = 1.0;     // half the molecule's depth along the line of sight
   };
+  // The picture's view, once it is written.
+  View const& Framing() const { return view_; }
 
  private:
   std::unique_ptr<CQelSBase> dictionary_;
@@ -79,6 +111,11 @@ class Snapshot {
   int n_sticks_ = 0;
   std::vector<Cartesian> drawn_;  // what the view is fitted to
   Displayobject obj_;
+  // Where the molecule's centre was before it was moved to the origin, and its largest extent.
+  Cartesian shift_;
+  double extent_ = 0.0;
+  std::unique_ptr<MolecularSurface> surface_;
+  std::unique_ptr<WireMap> map_;
   View view_;
   std::unique_ptr<OffScreenBuffer> buffer_;
 };

@@ -8,12 +8,14 @@ if(TARGET ribbon_snapshot)
 endif()
 
 # The picture itself: size, helix and strand ribbon colours and element-coloured sticks; the
-# POV-Ray scene rendered by POV-Ray (from scripts/setup); unreadable input and a failed write.
+# POV-Ray scene rendered by POV-Ray (from scripts/setup); unreadable input and a failed write;
+# the molecular surface and the density of a map and an MTZ file written from the model.
 find_program(QELVO_POVRAY povray)
 if(TARGET ribbon_snapshot AND TARGET pixfile)
   qel_add_gtest(ribbon_snapshot_tests SOURCES ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_test.cpp
                 ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_scene_test.cpp
-                LINKS pixfile ribbon_snapshot_stages)
+                ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_layers_test.cpp
+                LINKS pixfile ribbon_snapshot_stages xtalfiles)
   target_compile_definitions(ribbon_snapshot_tests PRIVATE
                              RIBBON_SNAPSHOT="$<TARGET_FILE:ribbon_snapshot>"
                              QEL_POVRAY="${QELVO_POVRAY}")

@@ -177,7 +177,7 @@ TEST(RibbonSnapshot, HelpAndNothingToDraw) {
   qeltest::TempDir dir;
   qeltest::CommandRun help = qeltest::RunCommand("'" RIBBON_SNAPSHOT "' --help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, "usage: ribbon_snapshot [output.png [coordinates]]\n");
+  EXPECT_EQ(help.out, "usage: ribbon_snapshot [--surface] [--map FILE [--columns F,PHI]] [output.png [coordinates]]\n");
 
   std::string water;
   char line[96];

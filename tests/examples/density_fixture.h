@@ -1,0 +1,130 @@
+#ifndef QEL_TESTS_EXAMPLES_DENSITY_FIXTURE_H
+#define QEL_TESTS_EXAMPLES_DENSITY_FIXTURE_H
+
+// A model's density, each non-water atom a Gaussian blob, on a P 1 cube around it: written as a
+// map file through the map-file adapter and, as its structure factors, as an MTZ file through
+// the crystallographic file library's writer (columns H, K, L, then SIGFC of type Q, FC of type
+// F and PHIC of type P in degrees).
+
+#include <clipper/clipper.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/harness/capture.h"
+#include "xtalfiles/bridge/xtalbridge.h"
+#include "xtalfiles/cmtzlib.h"
+#include "xtalfiles/zerv_parser.h"
+
+namespace qeltest {
+
+struct ModelDensity {
+  std::vector<clipper::Coord_orth> atoms;
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+};
+
+// The ATOM and HETATM records of the first model but waters.
+inline ModelDensity AtomsOf(std::string const& pdb_text) {
+  ModelDensity m;
+  std::istringstream in(pdb_text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("ENDMDL", 0) == 0) break;
+    if ((line.rfind("ATOM", 0) != 0 && line.rfind("HETATM", 0) != 0) || line.size() < 54) continue;
+    std::string const residue = line.substr(17, 3);
+    if (residue == "HOH" || residue == "WAT") continue;
+    double const p[3] = {std::atof(line.substr(30, 8).c_str()), std::atof(line.substr(38, 8).c_str()),
+                         std::atof(line.substr(46, 8).c_str())};
+    m.atoms.emplace_back(p[0], p[1], p[2]);
+    for (int k = 0; k < 3; ++k) m.lo[k] = std::min(m.lo[k], p[k]), m.hi[k] = std::max(m.hi[k], p[k]);
+  }
+  return m;
+}
+
+// The density of the atoms on a cube of side the model's largest extent + 12 A, sampled at
+// about 0.7 A.
+inline clipper::Xmap<float> DensityOf(ModelDensity const& m) {
+  double const side = std::max({m.hi[0] - m.lo[0], m.hi[1] - m.lo[1], m.hi[2] - m.lo[2]}) + 12.0;
+  clipper::Spacegroup const p1(clipper::Spgr_descr(1));
+  clipper::Cell const cell(clipper::Cell_descr(side, side, side, 90.0, 90.0, 90.0));
+  int const n = 2 * static_cast<int>(std::ceil(side / 1.4));
+  clipper::Xmap<float> xmap(p1, cell, clipper::Grid_sampling(n, n, n));
+  xmap = 0.0f;
+  double const step = side / n, sigma = 0.7, reach = 2.6;
+  int const span = static_cast<int>(std::ceil(reach / step));
+  for (clipper::Coord_orth const& a : m.atoms) {
+    clipper::Coord_grid const at = a.coord_frac(cell).coord_grid(xmap.grid_sampling());
+    for (int u = -span; u <= span; ++u)
+      for (int v = -span; v <= span; ++v)
+        for (int w = -span; w <= span; ++w) {
+          clipper::Coord_grid const g(at.u() + u, at.v() + v, at.w() + w);
+          clipper::Coord_orth const p = g.coord_frac(xmap.grid_sampling()).coord_orth(cell);
+          double const d2 = (p - a).lengthsq();
+          if (d2 > reach * reach) continue;
+          xmap.set_data(g, xmap.get_data(g) + static_cast<float>(std::exp(-0.5 * d2 / (sigma * sigma))));
+        }
+  }
+  return xmap;
+}
+
+// The whole cell as a map file in P 1.
+inline void WriteMapFile(clipper::Xmap<float> const& xmap, std::string const& path) {
+  clipper::Grid_sampling const& g = xmap.grid_sampling();
+  clipper::Grid_range const range(clipper::Coord_grid(0, 0, 0), clipper::Coord_grid(g.nu() - 1, g.nv() - 1, g.nw() - 1));
+  clipper::NXmap<double> box(xmap.cell(), g, range);
+  for (int u = 0; u < g.nu(); ++u)
+    for (int v = 0; v < g.nv(); ++v)
+      for (int w = 0; w < g.nw(); ++w) {
+        clipper::Coord_grid const c(u, v, w);
+        box.set_data(c - range.min(), xmap.get_data(c));
+      }
+  xtalbridge::DensityMapFile file;
+  file.open_write(path);
+  file.set_cell(xmap.cell());
+  file.export_nxmap(box);
+  file.close_write();
+}
+
+// The structure factors of the density to 2 A as an MTZ file.
+inline bool WriteMtzFile(clipper::Xmap<float> const& xmap, std::string const& path) {
+  clipper::HKL_info hkl(xmap.spacegroup(), xmap.cell(), clipper::Resolution(2.0), true);
+  clipper::HKL_data<clipper::data32::F_phi> fphi(hkl);
+  xmap.fft_to(fphi);
+  MTZ* mtz = MtzMalloc(0, nullptr);
+  clipper::Cell const& c = xmap.cell();
+  float const nocell[6] = {0, 0, 0, 0, 0, 0};
+  float const cell[6] = {static_cast<float>(c.a()), static_cast<float>(c.b()), static_cast<float>(c.c()), 90, 90, 90};
+  MTZSET* base = MtzAddDataset(mtz, MtzAddXtal(mtz, "HKL_base", "HKL_base", nocell), "HKL_base", 0.0f);
+  MTZSET* set = MtzAddDataset(mtz, MtzAddXtal(mtz, "model", "fixture", cell), "calc", 1.0f);
+  MTZCOL* cols[6] = {MtzAddColumn(mtz, base, "H", "H"),     MtzAddColumn(mtz, base, "K", "H"),
+                     MtzAddColumn(mtz, base, "L", "H"),     MtzAddColumn(mtz, set, "SIGFC", "Q"),
+                     MtzAddColumn(mtz, set, "FC", "F"),     MtzAddColumn(mtz, set, "PHIC", "P")};
+  MTZSYMM& sym = mtz->symmetry;
+  sym.spacegroup_num = 1;
+  std::strcpy(sym.spacegroup_name, "P 1");
+  std::strcpy(sym.pointgroup_name, "PG1");
+  sym.lattice_type = 'P';
+  char const* ops = "X,Y,Z";
+  symop_to_mat4(ops, ops + std::strlen(ops), &sym.symop[0][0][0]);
+  sym.nsym = sym.nsym_primitive = 1;
+  int row = 0;
+  bool ok = true;
+  for (auto ih = hkl.first(); !ih.last(); ih.next()) {
+    if (fphi[ih].missing()) continue;
+    clipper::HKL const h = ih.hkl();
+    float const values[6] = {static_cast<float>(h.h()), static_cast<float>(h.k()), static_cast<float>(h.l()), 1.0f,
+                             fphi[ih].f(), static_cast<float>(clipper::Util::rad2d(fphi[ih].phi()))};
+    ok = ok && zerv_lwrefl(mtz, values, cols, 6, ++row) == 1;
+  }
+  ok = ok && MtzPut(mtz, path.c_str()) == 1;
+  MtzFree(mtz);
+  return ok;
+}
+
+}  // namespace qeltest
+
+#endif

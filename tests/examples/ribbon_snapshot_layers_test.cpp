@@ -1,0 +1,415 @@
+// The main job's molecular surface and density map: what the stages put into the scene, in
+// process, and the program's pictures, scenes and messages.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "examples/ribbon_snapshot/snapshot.h"
+#include "imaging/pixfile/image_info.h"
+#include "surface/surface.h"
+#include "tests/examples/density_fixture.h"
+#include "tests/harness/capture.h"
+
+namespace {
+
+char const kDefaultEntry[] = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
+
+std::string Trimmed(std::string s) {
+  s.erase(0, s.find_first_not_of(' '));
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// The default entry with a water 12 A beyond its far side along x, which neither the surface
+// nor the map's clipping may take in.
+std::string WithAFarWater(double& wx, double& wy, double& wz) {
+  std::string const entry = qeltest::ReadFile(kDefaultEntry);
+  qeltest::ModelDensity const m = qeltest::AtomsOf(entry);
+  wx = m.hi[0] + 12.0, wy = 0.5 * (m.lo[1] + m.hi[1]), wz = 0.5 * (m.lo[2] + m.hi[2]);
+  std::string text;
+  for (std::size_t at = 0; at < entry.size();) {
+    std::size_t const end = entry.find('\n', at);
+    std::string const line = entry.substr(at, end - at);
+    if (line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0) text += line + "\n";
+    at = end == std::string::npos ? entry.size() : end + 1;
+  }
+  char line[96];
+  std::snprintf(line, sizeof line, "HETATM 9001  O   HOH W 901    %8.3f%8.3f%8.3f  1.00 20.00           O\n", wx, wy,
+                wz);
+  return text + line + "END\n";
+}
+
+// The density of the default entry (waters left out) as a map file and an MTZ file, written once.
+struct Fixtures {
+  Fixtures() {
+    clipper::Xmap<float> const density = qeltest::DensityOf(qeltest::AtomsOf(qeltest::ReadFile(kDefaultEntry)));
+    qeltest::WriteMapFile(density, map);
+    ok = qeltest::WriteMtzFile(density, mtz);
+  }
+  qeltest::TempDir dir;
+  std::string map = dir.file("density.map"), mtz = dir.file("density.mtz");
+  bool ok = false;
+};
+Fixtures const& Density() {
+  static Fixtures const fixtures;
+  return fixtures;
+}
+
+// The centres and radii of the POV-Ray spheres, with the first end of every cylinder.
+struct Pov {
+  std::vector<std::array<double, 4>> spheres;
+  std::vector<std::array<double, 3>> cylinders;
+};
+Pov ParsePov(std::string const& text) {
+  Pov pov;
+  std::regex const sphere(R"(sphere \{\n\s*< ([-0-9.e+]+), ([-0-9.e+]+), ([-0-9.e+]+)>,\n\s*([-0-9.e+]+))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), sphere); it != std::sregex_iterator(); ++it)
+    pov.spheres.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+  std::regex const cylinder(R"(cylinder \{\n\s*< ([-0-9.e+]+), ([-0-9.e+]+), ([-0-9.e+]+)>,)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), cylinder); it != std::sregex_iterator(); ++it)
+    pov.cylinders.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
+  return pov;
+}
+
+// Every stage of the main job in process on a file, with the surface and a map when asked.
+class Layered {
+ public:
+  Layered(std::string const& pdb_text, bool with_surface, std::string const& map = "", std::string const& columns = "") {
+    qeltest::WriteFile(dir_.file("in.pdb"), pdb_text);
+    printed_ = qeltest::Capture([&] {
+                 if (!snapshot_.Read(dir_.file("in.pdb"))) return;
+                 snapshot_.FindBonds();
+                 snapshot_.FindSecondaryStructure();
+                 snapshot_.Build();
+                 if (with_surface && !snapshot_.BuildSurface(surface_, error_)) return;
+                 if (!map.empty() && (outcome_ = snapshot_.LoadMap(map, columns, map_, error_)) !=
+                                         Snapshot::MapOutcome::kDrawn)
+                   return;
+                 ok_ = snapshot_.WritePicture(dir_.file("out.png")) && snapshot_.WritePovray(dir_.file("out.pov"));
+               }).out;
+    pov_ = qeltest::ReadFile(dir_.file("out.pov"));
+  }
+  bool ok() const { return ok_; }
+  Snapshot& snapshot() { return snapshot_; }
+  std::string const& pov() const { return pov_; }
+  std::string const& printed() const { return printed_; }
+  std::string const& error() const { return error_; }
+  Snapshot::SurfaceSummary const& surface() const { return surface_; }
+  Snapshot::MapSummary const& map() const { return map_; }
+  Snapshot::MapOutcome outcome() const { return outcome_; }
+
+  // A point written to the scene, back in the frame the molecule is drawn in.
+  Cartesian Drawn(double x, double y, double z) const {
+    Cartesian const& c = snapshot_.Framing().centre;
+    return Cartesian(x + c.x, y + c.y, -z + c.z, 1.0);
+  }
+  // The model's atoms as drawn, waters apart.
+  std::vector<CAtom*> Atoms(bool waters) {
+    std::vector<CAtom*> out;
+    mmdb::PPAtom table = nullptr;
+    int n = 0;
+    snapshot_.Molecule().GetAtomTable(table, n);
+    for (int i = 0; i < n; ++i) {
+      if (!table[i]) continue;
+      bool const water = std::string(table[i]->GetResName()) == "HOH";
+      if (water == waters) out.push_back(table[i]);
+    }
+    return out;
+  }
+
+ private:
+  qeltest::TempDir dir_;
+  Snapshot snapshot_;
+  Snapshot::SurfaceSummary surface_;
+  Snapshot::MapSummary map_;
+  Snapshot::MapOutcome outcome_ = Snapshot::MapOutcome::kDrawn;
+  bool ok_ = false;
+  std::string printed_, pov_, error_;
+};
+
+double Nearest(Cartesian const& p, std::vector<CAtom*> const& atoms) {
+  double best = 1e300;
+  for (CAtom const* a : atoms) best = std::min(best, (p - Cartesian(a->x, a->y, a->z, 1.0)).length());
+  return best;
+}
+
+// Without a dictionary the charges are the table's: Lys NZ +1, Arg NH1 and NH2 +1/2 each,
+// carboxylate oxygens -1/2 each, every other atom none, whatever the file said.
+TEST(RibbonSnapshotLayers, TheSurfaceTakesTheChargeTableAndLeavesWatersOut) {
+  double wx, wy, wz;
+  std::string text = WithAFarWater(wx, wy, wz);
+  // A charge column on a backbone N, which the table does not charge.
+  std::size_t const n = text.find("  N   ");
+  ASSERT_NE(n, std::string::npos);
+  std::size_t const start = text.rfind('\n', n) + 1, eol = text.find('\n', n);
+  std::string line = text.substr(start, eol - start);
+  line.resize(78, ' ');
+  text.replace(start, eol - start, line + "1+");
+  Layered drawn(text, true);
+  ASSERT_TRUE(drawn.ok()) << drawn.printed() << drawn.error();
+
+  struct Charged {
+    char const* residue;
+    char const* atom;
+    double charge;
+  };
+  Charged const table[] = {{"LYS", "NZ", 1.0},   {"ARG", "NH1", 0.5}, {"ARG", "NH2", 0.5}, {"GLU", "OE1", -0.5},
+                           {"GLU", "OE2", -0.5}, {"ASP", "OD1", -0.5}, {"ASP", "OD2", -0.5}};
+  int charged = 0;
+  double total = 0.0;
+  for (CAtom* a : drawn.Atoms(false)) {
+    double expected = 0.0;
+    for (Charged const& c : table)
+      if (std::string(a->GetResName()) == c.residue && Trimmed(a->name) == c.atom) expected = c.charge;
+    EXPECT_DOUBLE_EQ(a->charge, expected) << a->GetResName() << " " << a->GetSeqNum() << " " << a->name;
+    charged += expected != 0.0;
+    total += a->charge;
+  }
+  EXPECT_GT(charged, 6);
+  EXPECT_GT(total, 0.0);  // more Lys and Arg than Glu
+
+  ASSERT_GT(drawn.surface().triangles, 1000);
+  EXPECT_LT(drawn.surface().low, 0.0);
+  EXPECT_GT(drawn.surface().high, 0.0);
+  EXPECT_GT(drawn.surface().high, -drawn.surface().low);
+
+  std::vector<Primitive*> const& surfaces = drawn.snapshot().Scene().GetSurfacePrimitives();
+  ASSERT_EQ(surfaces.size(), 1u);
+  auto const* s = dynamic_cast<surface const*>(surfaces[0]);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetNumberOfSimplePrimitives(), drawn.surface().triangles);
+  EXPECT_DOUBLE_EQ(s->GetAlpha(), 0.5);
+  EXPECT_EQ(s->get_transparent(), 1);
+
+  // The scene's mesh: half transmitting vertex colours, no vertex at the water.
+  std::size_t const mesh = drawn.pov().find("mesh2 {");
+  ASSERT_NE(mesh, std::string::npos);
+  EXPECT_NE(drawn.pov().find("texture{pigment{rgbt< ", mesh), std::string::npos);
+  EXPECT_EQ(drawn.pov().find("texture{pigment{rgb< ", mesh), std::string::npos);
+  std::size_t const end = drawn.pov().find("normal_vectors", mesh);
+  std::regex const vertex(R"(< ([-0-9.e+]+), ([-0-9.e+]+), ([-0-9.e+]+)>)");
+  std::string const vertices = drawn.pov().substr(mesh, end - mesh);
+  std::vector<CAtom*> const water = drawn.Atoms(true);
+  ASSERT_EQ(water.size(), 1u);
+  int written = 0;
+  double nearest_water = 1e300, farthest_atom = 0.0;
+  std::vector<CAtom*> const atoms = drawn.Atoms(false);
+  for (auto it = std::sregex_iterator(vertices.begin(), vertices.end(), vertex); it != std::sregex_iterator(); ++it) {
+    Cartesian const p = drawn.Drawn(std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]));
+    nearest_water = std::min(nearest_water, Nearest(p, water));
+    if (++written % 50 == 0) farthest_atom = std::max(farthest_atom, Nearest(p, atoms));
+  }
+  EXPECT_GT(written, 1000);
+  EXPECT_GT(nearest_water, 5.0);
+  // Every vertex lies on the probe's reach of the atoms.
+  EXPECT_LT(farthest_atom, 2.0 + 1.4);
+}
+
+// The wire lies around the model's atoms wherever they were read: within the clip radius of the
+// atoms but the water, all round them, in the picture's frame.
+TEST(RibbonSnapshotLayers, TheWireWrapsTheAtomsWithinTheClipRadius) {
+  ASSERT_TRUE(Density().ok);
+  double wx, wy, wz;
+  std::string const text = WithAFarWater(wx, wy, wz);
+  for (std::string const& map : {Density().map, Density().mtz}) {
+    SCOPED_TRACE(map);
+    Layered drawn(text, false, map);
+    ASSERT_TRUE(drawn.ok()) << drawn.printed() << drawn.error();
+    EXPECT_GT(drawn.map().segments, 1000u);
+    EXPECT_NEAR(drawn.map().cell[3], 90.0, 1e-9);
+    EXPECT_NEAR(drawn.map().level, drawn.map().mean + drawn.map().sigma, 1e-12);
+    EXPECT_EQ(drawn.map().columns, map == Density().mtz ? "FC,PHIC" : "");
+
+    Pov const pov = ParsePov(drawn.pov());
+    std::vector<Cartesian> joints;
+    for (auto const& s : pov.spheres)
+      if (s[3] == 0.03) joints.push_back(drawn.Drawn(s[0], s[1], s[2]));
+    ASSERT_GT(joints.size(), 1000u);
+    EXPECT_GE(pov.cylinders.size(), joints.size());
+    std::vector<CAtom*> const atoms = drawn.Atoms(false);
+    std::vector<CAtom*> const water = drawn.Atoms(true);
+    double farthest = 0.0, nearest_water = 1e300;
+    for (Cartesian const& j : joints) {
+      farthest = std::max(farthest, Nearest(j, atoms));
+      nearest_water = std::min(nearest_water, Nearest(j, water));
+    }
+    EXPECT_LT(farthest, 2.5 + 1e-3);
+    EXPECT_GT(nearest_water, 5.0);
+    int wrapped = 0;
+    for (CAtom* a : atoms) {
+      Cartesian const at(a->x, a->y, a->z, 1.0);
+      wrapped += std::any_of(joints.begin(), joints.end(), [&](Cartesian const& j) { return (j - at).length() < 2.5; });
+    }
+    EXPECT_GT(wrapped, 0.95 * atoms.size());
+  }
+}
+
+// Runs the program headless; standard error into err_file.
+qeltest::CommandRun RunProgram(std::string const& arguments, std::string const& err_file) {
+  return qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' " + arguments + " 2>'" + err_file +
+                             "'");
+}
+
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+// Pixels unlike the background, those in the surface's potential blue and red (blended over the
+// dark background), those in the wire's unlit blue (0.3, 0.5, 1.0), and the bounding box and
+// centre of the covered pixels.
+struct Look {
+  int covered = 0, blue = 0, red = 0, wire = 0;
+  int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+  double wire_x = 0.0, wire_y = 0.0;
+};
+
+Look LookAt(std::string const& png) {
+  image_info image(png.c_str());
+  Look look;
+  int const w = image.get_width(), h = image.get_height();
+  image.convert_rgb();
+  unsigned char const* p = image.get_pixels();
+  int const back[3] = {p[0], p[1], p[2]};
+  for (int i = 0; i < w * h; ++i) {
+    int const r = p[3 * i], g = p[3 * i + 1], b = p[3 * i + 2];
+    if (std::abs(r - back[0]) + std::abs(g - back[1]) + std::abs(b - back[2]) < 12) continue;
+    ++look.covered;
+    int const x = i % w, y = i / w;
+    look.left = std::min(look.left, x), look.right = std::max(look.right, x);
+    look.top = std::min(look.top, y), look.bottom = std::max(look.bottom, y);
+    look.blue += b > 90 && b > r + 50 && b > g + 30;
+    look.red += r > 90 && r > b + 50 && r > g + 50;
+    if (b > 200 && std::abs(g - b / 2) < 8 && std::abs(r - 3 * b / 10) < 8) {
+      ++look.wire;
+      look.wire_x += x;
+      look.wire_y += y;
+    }
+  }
+  if (look.wire > 0) look.wire_x /= look.wire, look.wire_y /= look.wire;
+  return look;
+}
+
+TEST(RibbonSnapshotLayers, TheProgramDrawsTheSurfaceAndTheDensityIntoPictureAndScene) {
+  ASSERT_TRUE(Density().ok);
+  qeltest::TempDir dir;
+  std::string const err = dir.file("err.txt");
+  qeltest::CommandRun plain = RunProgram("'" + dir.file("plain.png") + "'", err);
+  ASSERT_EQ(plain.status, 0) << qeltest::ReadFile(err);
+  Look const bare = LookAt(dir.file("plain.png"));
+
+  // The surface: its line after the primitives, more pixels covered, most of them blue.
+  qeltest::CommandRun surfaced = RunProgram("--surface '" + dir.file("surface.png") + "'", err);
+  ASSERT_EQ(surfaced.status, 0) << qeltest::ReadFile(err);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(surfaced.out, m,
+                                std::regex(R"(\nPrimitives: [^\n]*\nSurface: ([0-9]+) triangles, potential (-[0-9.]+) to )"
+                                           R"(([0-9.]+) V \([0-9.]+ ms\)\nWrote [^\n]*surface\.png[^\n]*\nWrote [^\n]*surface\.pov)")))
+      << surfaced.out;
+  EXPECT_GT(std::stoi(m[1]), 1000);
+  Look const shell = LookAt(dir.file("surface.png"));
+  EXPECT_GT(shell.covered, bare.covered * 3 / 2);
+  EXPECT_GT(shell.blue, bare.blue + 1600 * 1200 / 100);
+  EXPECT_GT(shell.blue - bare.blue, 2 * (shell.red - bare.red));
+
+  // The density of the map file and of the MTZ file, its first amplitude and phase columns or
+  // those named: the wire's blue next to the model; the same view as without it.
+  struct Case {
+    std::string arguments, named;
+  };
+  for (Case const& c : {Case{"--map '" + Density().map + "'", "Map " + Density().map + ": cell 47."},
+                        Case{"--map '" + Density().mtz + "'", "Map " + Density().mtz + " (columns FC,PHIC): cell 47."},
+                        Case{"'" + dir.file("wire.png") + "' --columns FC,PHIC --map '" + Density().mtz + "'",
+                             "Map " + Density().mtz + " (columns FC,PHIC): cell 47."}}) {
+    SCOPED_TRACE(c.arguments);
+    bool const output_first = c.arguments[0] == '\'';
+    qeltest::CommandRun run = RunProgram(output_first ? c.arguments : c.arguments + " '" + dir.file("wire.png") + "'", err);
+    ASSERT_EQ(run.status, 0) << qeltest::ReadFile(err);
+    EXPECT_NE(run.out.find("\n" + c.named), std::string::npos) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(, mean [-0-9.e]+, sigma [0-9.e]+, contoured at [-0-9.e]+: )"
+                                                      R"([0-9]{4,} segments \([0-9.]+ ms\)\nWrote )")))
+        << run.out;
+    Look const wired = LookAt(dir.file("wire.png"));
+    EXPECT_GT(wired.wire, 2000);
+    EXPECT_LT(bare.wire, wired.wire / 20);
+    EXPECT_NEAR(wired.wire_x, 0.5 * (bare.left + bare.right), 0.1 * (bare.right - bare.left));
+    EXPECT_NEAR(wired.wire_y, 0.5 * (bare.top + bare.bottom), 0.1 * (bare.bottom - bare.top));
+    EXPECT_GT(wired.left, bare.left - 100);
+    EXPECT_LT(wired.right, bare.right + 100);
+  }
+
+  // Both together, and the scene rendered by POV-Ray.
+  qeltest::CommandRun both = RunProgram("--map '" + Density().map + "' '" + dir.file("both.png") + "' --surface", err);
+  ASSERT_EQ(both.status, 0) << qeltest::ReadFile(err);
+  EXPECT_TRUE(std::regex_search(both.out, std::regex("\nPrimitives: [^\n]*\nSurface: [^\n]*\nMap [^\n]*\nWrote [^\n]*\nWrote [^\n]*\n$")))
+      << both.out;
+  std::string const scene = qeltest::ReadFile(dir.file("both.pov"));
+  EXPECT_NE(scene.find("mesh2 {"), std::string::npos);
+  Pov const pov = ParsePov(scene);
+  EXPECT_GT(std::count_if(pov.spheres.begin(), pov.spheres.end(), [](auto const& s) { return s[3] == 0.03; }), 1000);
+  qeltest::CommandRun povray = qeltest::RunCommand("cd '" + dir.path() + "' && '" QEL_POVRAY
+                                                   "' +Iboth.pov +Orendered.png +FN +W320 +H240 -D -V 2>&1");
+  ASSERT_EQ(povray.status, 0) << povray.out;
+  image_info rendered(dir.file("rendered.png").c_str());
+  ASSERT_EQ(rendered.get_width(), 320) << povray.out;
+  EXPECT_GT(LookAt(dir.file("rendered.png")).covered, 320 * 240 / 20);
+}
+
+TEST(RibbonSnapshotLayers, UnreadableMapsAndBadOptionsEndWithTheirMessages) {
+  ASSERT_TRUE(Density().ok);
+  qeltest::TempDir dir;
+  std::string const err = dir.file("err.txt");
+  std::string const png = dir.file("out.png");
+  qeltest::WriteFile(dir.file("junk.map"), std::string(2048, 'x'));
+  struct Failure {
+    std::string arguments, message, naming = "";
+  };
+  for (Failure const& f :
+       {Failure{"--map '" + dir.file("missing.map") + "'", "ribbon_snapshot: cannot read map " + dir.file("missing.map") + ": "},
+        Failure{"--map '" + dir.file("junk.map") + "'", "ribbon_snapshot: cannot read map " + dir.file("junk.map") + ": "},
+        Failure{"--map '" + dir.file("missing.mtz") + "'", "ribbon_snapshot: cannot read map " + dir.file("missing.mtz") + ": "},
+        Failure{"--map '" + Density().mtz + "' --columns FC,NOPE",
+                "ribbon_snapshot: cannot read map " + Density().mtz + ": ", "NOPE"},
+        Failure{"--map '" + Density().map + "' --surface --map '" + Density().map + "'", ""}}) {
+    SCOPED_TRACE(f.arguments);
+    std::filesystem::remove(png);
+    qeltest::CommandRun run = RunProgram(f.arguments + " '" + png + "'", err);
+    std::string const said = qeltest::ReadFile(err);
+    EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(png));
+    if (f.message.empty()) {  // given twice: a bad option
+      EXPECT_EQ(ExitCode(run.status), 2);
+      continue;
+    }
+    EXPECT_EQ(ExitCode(run.status), 1);
+    // One line: ours, with clipper's text after it.
+    EXPECT_EQ(said.rfind(f.message, 0), 0u) << said;
+    EXPECT_GT(said.size(), f.message.size() + 1) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(f.naming), std::string::npos) << said;
+  }
+
+  std::string const usage = "usage: ribbon_snapshot [--surface] [--map FILE [--columns F,PHI]] [output.png [coordinates]]\n";
+  std::string const mtz = "--map '" + Density().mtz + "' --columns ";
+  for (std::string const& bad :
+       std::vector<std::string>{"--bogus", "-s", "--map", "--surface --columns", "--columns FC,PHIC", "--map '" + Density().map + "' --columns FC,PHIC",
+        mtz + "FC", mtz + ",PHIC", mtz + "FC,", mtz + "FC,PHIC,W", "a.png b.pdb c.pdb"}) {
+    SCOPED_TRACE(bad);
+    qeltest::CommandRun run = RunProgram(bad, err);
+    EXPECT_EQ(ExitCode(run.status), 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(qeltest::ReadFile(err), usage);
+  }
+  qeltest::CommandRun help = RunProgram("--surface --help", err);
+  EXPECT_EQ(ExitCode(help.status), 0);
+  EXPECT_EQ(help.out, usage);
+}
+
+}  // namespace
