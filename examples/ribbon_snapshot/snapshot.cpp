@@ -76,6 +76,11 @@ float const kBackground[3] = {0.06f, 0.07f, 0.12f};
 // keeps the POV-Ray scene of a large protein to tens of megabytes.
 constexpr int kSolidQuality = 0;
 constexpr int kGuideAccuracy = 4 * kSolidQuality + 4;
+// The surface's probe, and its triangulation's angular step: 60 degrees look as smooth as the
+// construction's default 30 under smooth normals at this size, with half the triangles in the
+// picture and the POV-Ray scene.
+constexpr double kProbe = 1.4;
+constexpr double kSurfaceStep = 1.0;
 
 struct Named {
   char const* name;
@@ -494,7 +499,7 @@ bool Snapshot::BuildSurface(SurfaceSummary& summary, std::string& error) {
   std::unique_ptr<MolecularSurface> made;
   try {
     Redirected quiet(false);  // the construction's and the solver's progress texts
-    made = std::make_unique<MolecularSurface>(mol_.get(), selection, 1.4, 0.5235987755982988, false);
+    made = std::make_unique<MolecularSurface>(mol_.get(), selection, kProbe, kSurfaceStep, false);
     if (made->evaluatePhiAndColourWithDefaultScheme(mol_.get(), selection, 0, 0) != 0) {
       error = "the surface has no vertices to colour";
       return false;
@@ -630,12 +635,16 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
     atoms.push_back(Cartesian(atom->x + shift_.x, atom->y + shift_.y, atom->z + shift_.z, 1.0));
   }
   float const radius = static_cast<float>(0.5 * extent_ + 3.0);
-  // The box cut out of the map spans the molecule: a huge molecule on a fine grid would take
-  // more memory than the machine has.
+  // The box cut out of the map spans the molecule, as the contouring cuts it; one beyond what
+  // the contouring takes would silently give no wire.
   clipper::Cell const& c = map->xmap.cell();
   clipper::Grid_sampling const& g = map->xmap.grid_sampling();
-  double const points = (2.0 * radius / c.a() * g.nu() + 1.0) * (2.0 * radius / c.b() * g.nv() + 1.0) *
-                        (2.0 * radius / c.c() * g.nw() + 1.0);
+  clipper::Vec3<> const f = c.matrix_frac() * clipper::Vec3<>(shift_.x, shift_.y, shift_.z);
+  double const half[3] = {radius / c.a(), radius / c.b(), radius / c.c()};
+  int const n[3] = {g.nu(), g.nv(), g.nw()};
+  double points = 1.0;
+  for (int k = 0; k < 3; ++k)
+    points *= std::nearbyint((f[k] + half[k]) * n[k]) - std::nearbyint((f[k] - half[k]) * n[k]) + 1.0;
   if (!(points <= kMaxBoxPoints)) {
     char text[160];
     std::snprintf(text, sizeof text, "the box around the model, %.0f grid points, is too large to contour", points);

@@ -72,7 +72,7 @@ class Snapshot {
   // sigma in a box around the model, within 2.5 A of its atoms. kUnreadable or kTooLarge (a box
   // of more than kMaxBoxPoints grid points), with `error` set to the reason, adds nothing.
   enum class MapOutcome { kDrawn, kUnreadable, kTooLarge };
-  static constexpr double kMaxBoxPoints = 64.0 * 1024 * 1024;
+  static constexpr double kMaxBoxPoints = 64.0 * 1024 * 1024;  // what the contouring takes
   MapOutcome LoadMap(std::string const& file, std::string const& columns, MapSummary& summary,
                      std::string& error);
   // The picture, 1600 x 1200, the view centred on what is drawn and fitted to it; false with a

@@ -2,37 +2,99 @@
 // of residues. Pipeline: from reading the coordinate file to the written picture and POV-Ray
 // scene, each iteration also releasing what it built. Scene: the POV-Ray write alone, of a scene
 // built once, with the file's size.
+// The surface and the map on a compact structure of real residues instead (a generated chain is
+// hundreds of A long, and the box cut from its map more than the contouring takes): copies of
+// mustang-testdata's entries 22 A apart on a cubic lattice; argument: the number of copies (32:
+// 928 residues, 7,746 atoms). PipelineLayered: the whole job with the surface and the density of
+// a map file written from the structure. Surface and Map: those stages alone (the surface with its
+// potential; the map read and contoured), each on a freshly built scene.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "examples/ribbon_snapshot/snapshot.h"
 #include "molecule/mman_manager.h"
+#include "tests/examples/density_fixture.h"
+#include "tests/harness/capture.h"
 #include "tests/molecule/generated_protein.h"
 
 namespace {
 
+// The ATOM records of the entries, each copy centred on its lattice point with a chain of its own.
+std::string Copies(int copies) {
+  std::vector<std::string> entries;
+  for (auto const& e : std::filesystem::directory_iterator("/usr/share/doc/mustang-testdata/examples/pdbs"))
+    if (e.path().extension() == ".pdb") entries.push_back(e.path().string());
+  std::sort(entries.begin(), entries.end());
+  if (entries.empty()) return "";
+  int side = 1;
+  while (side * side * side < copies) ++side;
+  char const chains[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string text;
+  int serial = 0;
+  for (int k = 0; k < copies && k < 62; ++k) {
+    std::vector<std::string> lines;
+    std::istringstream in(qeltest::ReadFile(entries[std::size_t(k) % entries.size()]));
+    double centre[3] = {0, 0, 0};
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("ATOM", 0) == 0 && line.size() >= 54) {
+        lines.push_back(line);
+        for (int a = 0; a < 3; ++a) centre[a] += std::atof(line.substr(30 + 8 * a, 8).c_str());
+      }
+    double const at[3] = {22.0 * (k % side), 22.0 * (k / side % side), 22.0 * (k / (side * side))};
+    for (std::string const& line : lines) {
+      double p[3];
+      for (int a = 0; a < 3; ++a) p[a] = std::atof(line.substr(30 + 8 * a, 8).c_str()) - centre[a] / lines.size() + at[a];
+      char head[40];
+      std::snprintf(head, sizeof head, "ATOM  %5d ", ++serial % 100000);
+      char xyz[32];
+      std::snprintf(xyz, sizeof xyz, "%8.3f%8.3f%8.3f", p[0], p[1], p[2]);
+      text += head + line.substr(12, 9) + chains[k] + line.substr(22, 8) + xyz + line.substr(54) + "\n";
+    }
+    text += "TER\n";
+  }
+  return text + "END\n";
+}
+
 struct Files {
-  explicit Files(int residues) {
+  // A generated protein of that many residues, or that many copies of the real entries.
+  explicit Files(int size, bool copies = false) {
     std::string const stem = "/tmp/ribbon_snapshot_bench_" + std::to_string(getpid());
     pdb = stem + ".pdb";
     png = stem + ".png";
     pov = stem + ".pov";
+    if (copies) {
+      qeltest::WriteFile(pdb, Copies(size));
+      return;
+    }
     CMMANManager generated;
-    qeltest::GenerateProtein(generated, residues, 500);
+    qeltest::GenerateProtein(generated, size, 500);
     generated.WritePDBASCII(pdb.c_str());
   }
   ~Files() {
-    for (std::string const* f : {&pdb, &png, &pov}) std::remove(f->c_str());
+    for (std::string const* f : {&pdb, &png, &pov, &map}) std::remove(f->c_str());
   }
-  std::string pdb, png, pov;
+  // The structure's density as a map file, written once.
+  std::string const& Map() {
+    if (map.empty()) {
+      map = pdb + ".map";
+      qeltest::WriteMapFile(qeltest::DensityOf(qeltest::AtomsOf(qeltest::ReadFile(pdb))), map);
+    }
+    return map;
+  }
+  std::string pdb, png, pov, map;
 };
 
-bool Prepare(Snapshot& snapshot, Files const& files, benchmark::State& state) {
+bool Built(Snapshot& snapshot, Files const& files, benchmark::State& state) {
   if (!snapshot.Read(files.pdb)) {
     state.SkipWithError("the generated structure cannot be read");
     return false;
@@ -40,6 +102,26 @@ bool Prepare(Snapshot& snapshot, Files const& files, benchmark::State& state) {
   benchmark::DoNotOptimize(snapshot.FindBonds());
   benchmark::DoNotOptimize(snapshot.FindSecondaryStructure());
   benchmark::DoNotOptimize(snapshot.Build());
+  return true;
+}
+
+bool Layered(Snapshot& snapshot, Files& files, benchmark::State& state) {
+  Snapshot::SurfaceSummary surface;
+  Snapshot::MapSummary map;
+  std::string error;
+  if (!snapshot.BuildSurface(surface, error)) {
+    state.SkipWithError(("the surface cannot be coloured: " + error).c_str());
+    return false;
+  }
+  if (snapshot.LoadMap(files.Map(), "", map, error) != Snapshot::MapOutcome::kDrawn) {
+    state.SkipWithError(("the map cannot be drawn: " + error).c_str());
+    return false;
+  }
+  return true;
+}
+
+bool Prepare(Snapshot& snapshot, Files const& files, benchmark::State& state) {
+  if (!Built(snapshot, files, state)) return false;
   if (!snapshot.WritePicture(files.png)) {
     state.SkipWithError("the picture cannot be written");
     return false;
@@ -78,5 +160,56 @@ void Scene(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<long>(state.iterations() * bytes));
 }
 BENCHMARK(Scene)->Arg(927)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void PipelineLayered(benchmark::State& state) {
+  Files files(static_cast<int>(state.range(0)), true);
+  files.Map();
+  for (auto _ : state) {
+    Snapshot snapshot;
+    if (!Built(snapshot, files, state) || !Layered(snapshot, files, state)) break;
+    if (!snapshot.WritePicture(files.png) || !snapshot.WritePovray(files.pov)) {
+      state.SkipWithError("the layered scene cannot be written");
+      break;
+    }
+  }
+  std::error_code missing;
+  state.counters["scene_MB"] = static_cast<double>(std::filesystem::file_size(files.pov, missing)) / 1e6;
+}
+BENCHMARK(PipelineLayered)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One stage on a scene built outside the timing.
+template <bool kSurface>
+void Stage(benchmark::State& state) {
+  Files files(static_cast<int>(state.range(0)), true);
+  files.Map();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto snapshot = std::make_unique<Snapshot>();
+    bool ok = Built(*snapshot, files, state);
+    state.ResumeTiming();
+    if (!ok) break;
+    std::string error;
+    if (kSurface) {
+      Snapshot::SurfaceSummary surface;
+      ok = snapshot->BuildSurface(surface, error);
+      state.counters["triangles"] = surface.triangles;
+    } else {
+      Snapshot::MapSummary map;
+      ok = snapshot->LoadMap(files.Map(), "", map, error) == Snapshot::MapOutcome::kDrawn;
+      state.counters["segments"] = static_cast<double>(map.segments);
+    }
+    if (!ok) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.PauseTiming();
+    snapshot.reset();
+    state.ResumeTiming();
+  }
+}
+void Surface(benchmark::State& state) { Stage<true>(state); }
+void Map(benchmark::State& state) { Stage<false>(state); }
+BENCHMARK(Surface)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Map)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -3,5 +3,6 @@ if(QELVO_BENCHMARKS AND TARGET ribbon_snapshot_stages)
   find_package(benchmark REQUIRED)
   add_executable(ribbon_snapshot_bench ${CMAKE_CURRENT_LIST_DIR}/bench_ribbon_snapshot.cpp)
   qel_target_defaults(ribbon_snapshot_bench)
-  target_link_libraries(ribbon_snapshot_bench PRIVATE ribbon_snapshot_stages benchmark::benchmark_main)
+  target_link_libraries(ribbon_snapshot_bench PRIVATE ribbon_snapshot_stages xtalfiles qeltestharness
+                        benchmark::benchmark_main)
 endif()
