@@ -1,10 +1,11 @@
 #ifndef QEL_TESTS_EXAMPLES_DENSITY_FIXTURE_H
 #define QEL_TESTS_EXAMPLES_DENSITY_FIXTURE_H
 
-// A model's density, each non-water atom a Gaussian blob, on a P 1 cube around it: written as a
+// A model's density, each atom a Gaussian blob, on a P 1 cube around it: written as a
 // map file through the map-file adapter and, as its structure factors, as an MTZ file through
 // the crystallographic file library's writer (columns H, K, L, then SIGFC of type Q, FC of type
-// F and PHIC of type P in degrees).
+// F and PHIC of type P in degrees, then FZERO and PHZERO of the same types holding nothing but
+// zeros, which no column choice should take for the first of its type).
 
 #include <clipper/clipper.h>
 
@@ -28,15 +29,15 @@ struct ModelDensity {
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
 };
 
-// The ATOM and HETATM records of the first model but waters.
-inline ModelDensity AtomsOf(std::string const& pdb_text) {
+// The ATOM and HETATM records of the first model, waters only when asked.
+inline ModelDensity AtomsOf(std::string const& pdb_text, bool waters = false) {
   ModelDensity m;
   std::istringstream in(pdb_text);
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("ENDMDL", 0) == 0) break;
     if ((line.rfind("ATOM", 0) != 0 && line.rfind("HETATM", 0) != 0) || line.size() < 54) continue;
     std::string const residue = line.substr(17, 3);
-    if (residue == "HOH" || residue == "WAT") continue;
+    if (!waters && (residue == "HOH" || residue == "WAT")) continue;
     double const p[3] = {std::atof(line.substr(30, 8).c_str()), std::atof(line.substr(38, 8).c_str()),
                          std::atof(line.substr(46, 8).c_str())};
     m.atoms.emplace_back(p[0], p[1], p[2]);
@@ -100,9 +101,10 @@ inline bool WriteMtzFile(clipper::Xmap<float> const& xmap, std::string const& pa
   float const cell[6] = {static_cast<float>(c.a()), static_cast<float>(c.b()), static_cast<float>(c.c()), 90, 90, 90};
   MTZSET* base = MtzAddDataset(mtz, MtzAddXtal(mtz, "HKL_base", "HKL_base", nocell), "HKL_base", 0.0f);
   MTZSET* set = MtzAddDataset(mtz, MtzAddXtal(mtz, "model", "fixture", cell), "calc", 1.0f);
-  MTZCOL* cols[6] = {MtzAddColumn(mtz, base, "H", "H"),     MtzAddColumn(mtz, base, "K", "H"),
-                     MtzAddColumn(mtz, base, "L", "H"),     MtzAddColumn(mtz, set, "SIGFC", "Q"),
-                     MtzAddColumn(mtz, set, "FC", "F"),     MtzAddColumn(mtz, set, "PHIC", "P")};
+  MTZCOL* cols[8] = {MtzAddColumn(mtz, base, "H", "H"),    MtzAddColumn(mtz, base, "K", "H"),
+                     MtzAddColumn(mtz, base, "L", "H"),    MtzAddColumn(mtz, set, "SIGFC", "Q"),
+                     MtzAddColumn(mtz, set, "FC", "F"),    MtzAddColumn(mtz, set, "PHIC", "P"),
+                     MtzAddColumn(mtz, set, "FZERO", "F"), MtzAddColumn(mtz, set, "PHZERO", "P")};
   MTZSYMM& sym = mtz->symmetry;
   sym.spacegroup_num = 1;
   std::strcpy(sym.spacegroup_name, "P 1");
@@ -116,9 +118,9 @@ inline bool WriteMtzFile(clipper::Xmap<float> const& xmap, std::string const& pa
   for (auto ih = hkl.first(); !ih.last(); ih.next()) {
     if (fphi[ih].missing()) continue;
     clipper::HKL const h = ih.hkl();
-    float const values[6] = {static_cast<float>(h.h()), static_cast<float>(h.k()), static_cast<float>(h.l()), 1.0f,
-                             fphi[ih].f(), static_cast<float>(clipper::Util::rad2d(fphi[ih].phi()))};
-    ok = ok && zerv_lwrefl(mtz, values, cols, 6, ++row) == 1;
+    float const values[8] = {static_cast<float>(h.h()), static_cast<float>(h.k()), static_cast<float>(h.l()), 1.0f,
+                             fphi[ih].f(), static_cast<float>(clipper::Util::rad2d(fphi[ih].phi())), 0.0f, 0.0f};
+    ok = ok && zerv_lwrefl(mtz, values, cols, 8, ++row) == 1;
   }
   ok = ok && MtzPut(mtz, path.c_str()) == 1;
   MtzFree(mtz);

@@ -30,35 +30,41 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
-// The default entry with a water 12 A beyond its far side along x, which neither the surface
-// nor the map's clipping may take in.
-std::string WithAFarWater(double& wx, double& wy, double& wz) {
+// The default entry moved by (dx, dy, dz), with a water 8 A beyond its side along y, its thinnest
+// axis, and so inside the map's box (a cube on its longest): neither the surface nor the map's
+// clipping may take the water in.
+std::string WithAFarWater(double dx = 0.0, double dy = 0.0, double dz = 0.0) {
   std::string const entry = qeltest::ReadFile(kDefaultEntry);
   qeltest::ModelDensity const m = qeltest::AtomsOf(entry);
-  wx = m.hi[0] + 12.0, wy = 0.5 * (m.lo[1] + m.hi[1]), wz = 0.5 * (m.lo[2] + m.hi[2]);
   std::string text;
+  char xyz[32];
   for (std::size_t at = 0; at < entry.size();) {
     std::size_t const end = entry.find('\n', at);
-    std::string const line = entry.substr(at, end - at);
-    if (line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0) text += line + "\n";
+    std::string line = entry.substr(at, end - at);
     at = end == std::string::npos ? entry.size() : end + 1;
+    if (line.rfind("ATOM", 0) != 0 && line.rfind("HETATM", 0) != 0) continue;
+    std::snprintf(xyz, sizeof xyz, "%8.3f%8.3f%8.3f", std::stod(line.substr(30, 8)) + dx,
+                  std::stod(line.substr(38, 8)) + dy, std::stod(line.substr(46, 8)) + dz);
+    text += line.replace(30, 24, xyz) + "\n";
   }
   char line[96];
-  std::snprintf(line, sizeof line, "HETATM 9001  O   HOH W 901    %8.3f%8.3f%8.3f  1.00 20.00           O\n", wx, wy,
-                wz);
+  std::snprintf(line, sizeof line, "HETATM 9001  O   HOH W 901    %8.3f%8.3f%8.3f  1.00 20.00           O\n",
+                0.5 * (m.lo[0] + m.hi[0]) + dx, m.hi[1] + 8.0 + dy, 0.5 * (m.lo[2] + m.hi[2]) + dz);
   return text + line + "END\n";
 }
 
-// The density of the default entry (waters left out) as a map file and an MTZ file, written once.
+// The density of the default entry and its far water as a map file and an MTZ file, written once.
 struct Fixtures {
   Fixtures() {
-    clipper::Xmap<float> const density = qeltest::DensityOf(qeltest::AtomsOf(qeltest::ReadFile(kDefaultEntry)));
+    clipper::Xmap<float> const density = qeltest::DensityOf(qeltest::AtomsOf(WithAFarWater(), true));
     qeltest::WriteMapFile(density, map);
     ok = qeltest::WriteMtzFile(density, mtz);
+    side = density.cell().a();
   }
   qeltest::TempDir dir;
   std::string map = dir.file("density.map"), mtz = dir.file("density.mtz");
   bool ok = false;
+  double side = 0.0;  // of the cubic cell
 };
 Fixtures const& Density() {
   static Fixtures const fixtures;
@@ -146,8 +152,7 @@ double Nearest(Cartesian const& p, std::vector<CAtom*> const& atoms) {
 // Without a dictionary the charges are the table's: Lys NZ +1, Arg NH1 and NH2 +1/2 each,
 // carboxylate oxygens -1/2 each, every other atom none, whatever the file said.
 TEST(RibbonSnapshotLayers, TheSurfaceTakesTheChargeTableAndLeavesWatersOut) {
-  double wx, wy, wz;
-  std::string text = WithAFarWater(wx, wy, wz);
+  std::string text = WithAFarWater();
   // A charge column on a backbone N, which the table does not charge.
   std::size_t const n = text.find("  N   ");
   ASSERT_NE(n, std::string::npos);
@@ -210,17 +215,18 @@ TEST(RibbonSnapshotLayers, TheSurfaceTakesTheChargeTableAndLeavesWatersOut) {
     if (++written % 50 == 0) farthest_atom = std::max(farthest_atom, Nearest(p, atoms));
   }
   EXPECT_GT(written, 1000);
-  EXPECT_GT(nearest_water, 5.0);
+  EXPECT_GT(nearest_water, 4.0);
   // Every vertex lies on the probe's reach of the atoms.
   EXPECT_LT(farthest_atom, 2.0 + 1.4);
 }
 
 // The wire lies around the model's atoms wherever they were read: within the clip radius of the
-// atoms but the water, all round them, in the picture's frame.
+// atoms but the water, all round them, in the picture's frame. The model is read a cell edge
+// away along x and -z, where the periodic map holds the same density, so its box crosses into
+// the next cells and the frame it is drawn in lies far from the map's.
 TEST(RibbonSnapshotLayers, TheWireWrapsTheAtomsWithinTheClipRadius) {
   ASSERT_TRUE(Density().ok);
-  double wx, wy, wz;
-  std::string const text = WithAFarWater(wx, wy, wz);
+  std::string const text = WithAFarWater(Density().side, 0.0, -Density().side);
   for (std::string const& map : {Density().map, Density().mtz}) {
     SCOPED_TRACE(map);
     Layered drawn(text, false, map);
@@ -244,7 +250,7 @@ TEST(RibbonSnapshotLayers, TheWireWrapsTheAtomsWithinTheClipRadius) {
       nearest_water = std::min(nearest_water, Nearest(j, water));
     }
     EXPECT_LT(farthest, 2.5 + 1e-3);
-    EXPECT_GT(nearest_water, 5.0);
+    EXPECT_GT(nearest_water, 4.0);
     int wrapped = 0;
     for (CAtom* a : atoms) {
       Cartesian const at(a->x, a->y, a->z, 1.0);
@@ -263,10 +269,11 @@ qeltest::CommandRun RunProgram(std::string const& arguments, std::string const& 
 int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
 // Pixels unlike the background, those in the surface's potential blue and red (blended over the
-// dark background), those in the wire's unlit blue (0.3, 0.5, 1.0), and the bounding box and
-// centre of the covered pixels.
+// dark background), those of the gold strands seen through the white of a half-transparent
+// surface, those in the wire's unlit blue (0.3, 0.5, 1.0), and the bounding box and centre of the
+// covered pixels.
 struct Look {
-  int covered = 0, blue = 0, red = 0, wire = 0;
+  int covered = 0, blue = 0, red = 0, yellowish = 0, wire = 0;
   int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
   double wire_x = 0.0, wire_y = 0.0;
 };
@@ -287,6 +294,7 @@ Look LookAt(std::string const& png) {
     look.top = std::min(look.top, y), look.bottom = std::max(look.bottom, y);
     look.blue += b > 90 && b > r + 50 && b > g + 30;
     look.red += r > 90 && r > b + 50 && r > g + 50;
+    look.yellowish += r > 150 && g > 120 && b < 0.75 * g && r - g < 60;
     if (b > 200 && std::abs(g - b / 2) < 8 && std::abs(r - 3 * b / 10) < 8) {
       ++look.wire;
       look.wire_x += x;
@@ -318,19 +326,28 @@ TEST(RibbonSnapshotLayers, TheProgramDrawsTheSurfaceAndTheDensityIntoPictureAndS
   EXPECT_GT(shell.covered, bare.covered * 3 / 2);
   EXPECT_GT(shell.blue, bare.blue + 1600 * 1200 / 100);
   EXPECT_GT(shell.blue - bare.blue, 2 * (shell.red - bare.red));
+  EXPECT_GT(shell.yellowish, 1000) << "the strands show through the surface";
 
   // The density of the map file and of the MTZ file, its first amplitude and phase columns or
-  // those named: the wire's blue next to the model; the same view as without it.
+  // those named: the wire's blue next to the model; the same view as without it. The model is
+  // read a cell edge away, where the periodic map holds the same density and the picture is
+  // the same as the default entry's.
+  std::string const moved = dir.file("moved.pdb");
+  qeltest::WriteFile(moved, WithAFarWater(Density().side, 0.0, -Density().side));
+  std::string const wire_png = "'" + dir.file("wire.png") + "' '" + moved + "'";
   struct Case {
     std::string arguments, named;
   };
-  for (Case const& c : {Case{"--map '" + Density().map + "'", "Map " + Density().map + ": cell 47."},
-                        Case{"--map '" + Density().mtz + "'", "Map " + Density().mtz + " (columns FC,PHIC): cell 47."},
-                        Case{"'" + dir.file("wire.png") + "' --columns FC,PHIC --map '" + Density().mtz + "'",
-                             "Map " + Density().mtz + " (columns FC,PHIC): cell 47."}}) {
+  char cell[96];
+  std::snprintf(cell, sizeof cell, ": cell %.2f %.2f %.2f 90.00 90.00 90.00, mean ", Density().side, Density().side,
+                Density().side);
+  for (Case const& c : {Case{"--map '" + Density().map + "'", "Map " + Density().map + cell},
+                        Case{"--map '" + Density().mtz + "'", "Map " + Density().mtz + " (columns FC,PHIC)" + cell},
+                        Case{"'" + dir.file("wire.png") + "' --columns FC,PHIC '" + moved + "' --map '" + Density().mtz + "'",
+                             "Map " + Density().mtz + " (columns FC,PHIC)" + cell}}) {
     SCOPED_TRACE(c.arguments);
     bool const output_first = c.arguments[0] == '\'';
-    qeltest::CommandRun run = RunProgram(output_first ? c.arguments : c.arguments + " '" + dir.file("wire.png") + "'", err);
+    qeltest::CommandRun run = RunProgram(output_first ? c.arguments : c.arguments + " " + wire_png, err);
     ASSERT_EQ(run.status, 0) << qeltest::ReadFile(err);
     EXPECT_NE(run.out.find("\n" + c.named), std::string::npos) << run.out;
     EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(, mean [-0-9.e]+, sigma [0-9.e]+, contoured at [-0-9.e]+: )"
