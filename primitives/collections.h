@@ -17,6 +17,8 @@ class QEL_EXPORT PolyCollection : public Primitive {
   PolyCollection();
   ~PolyCollection() override;
   void add_primitive(Primitive* child);
+  // A copy of the member list; the members stay the collection's.
+  std::vector<Primitive*> GetPrimitives() const { return children; }
 
   // Lighting on, then each child coloured by its own colour or the override (mode 0: every
   // child, 1: flagged children only) and drawn.
@@ -40,6 +42,8 @@ class QEL_EXPORT LineCollection : public Primitive {
   LineCollection();
   ~LineCollection() override;
   void add_primitive(Primitive* child);
+  // A copy of the member list; the members stay the collection's.
+  std::vector<Primitive*> GetPrimitives() const { return children; }
 
   void draw(double const* override_colour, int selective_override) override;
   void DrawPovray(QEL_POVRAY_ARGS) override;
@@ -60,6 +64,8 @@ class QEL_EXPORT PointCollection : public Primitive {
   PointCollection();
   ~PointCollection() override;
   void add_primitive(Primitive* child);
+  // A copy of the member list; the members stay the collection's.
+  std::vector<Primitive*> GetPrimitives() const { return children; }
 
   void draw(double const* override_colour, int selective_override) override;
   void set_draw_colour(float const* c) override;

@@ -129,6 +129,8 @@ class QEL_EXPORT RenderDotCollection : public Primitive, public RenderPrimitive 
   void SetDotSpacing(double s) { dotSpacing = s; }
   void SetDotSize(double s) { dotSize = s; }
   void SetMultiColoured(bool m) { multiColoured = m; }
+  // The dots, for whoever owns them to free.
+  std::vector<Primitive*> const& GetPrimitives() const { return primitives; }
 
  private:
   std::vector<Primitive*> primitives;  // not owned

@@ -115,11 +115,34 @@ class Reader {
   bool Value(RibValue& v, bool arrays, RibFile& file) {
     char const c = s_[pos_];
     if (c == '"') {
-      std::size_t const close = s_.find('"', pos_ + 1);
-      if (close == std::string::npos) return Fail(file, "unterminated string"), false;
+      // Backslash escapes as in C: \\, \", the letters n, t, r, b, f, and up to three octal
+      // digits; any other escaped character stands for itself.
+      std::string text;
+      std::size_t i = pos_ + 1;
+      for (; i < s_.size() && s_[i] != '"'; ++i) {
+        if (s_[i] == '\n') ++line_;
+        if (s_[i] != '\\') {
+          text += s_[i];
+          continue;
+        }
+        if (++i >= s_.size()) break;
+        char const e = s_[i];
+        if (e >= '0' && e <= '7') {
+          int code = 0;
+          for (int k = 0; k < 3 && i < s_.size() && s_[i] >= '0' && s_[i] <= '7'; ++k, ++i)
+            code = code * 8 + (s_[i] - '0');
+          --i;
+          text += static_cast<char>(code);
+        } else {
+          static std::string const letters = "ntrbf", codes = "\n\t\r\b\f";
+          std::size_t const at = letters.find(e);
+          text += at == std::string::npos ? e : codes[at];
+        }
+      }
+      if (i >= s_.size()) return Fail(file, "unterminated string"), false;
       v.kind = RibValue::kString;
-      v.text = s_.substr(pos_ + 1, close - pos_ - 1);
-      pos_ = close + 1;
+      v.text = text;
+      pos_ = i + 1;
       return true;
     }
     if (c == '[') {

@@ -11,7 +11,8 @@
 
 namespace ribtest {
 
-// One argument: a number, a quoted string, or a bracketed array of numbers or strings.
+// One argument: a number, a quoted string (its escapes decoded), or a bracketed array of
+// numbers or strings.
 struct RibValue {
   enum Kind { kNumber, kString, kArray };
   Kind kind = kNumber;

@@ -32,6 +32,18 @@ TEST(RibReader, ReadsStatementsStringsAndArrays) {
   EXPECT_EQ(points.line, 4);
 }
 
+TEST(RibReader, DecodesStringEscapes) {
+  ribtest::RibFile const rib =
+      ReadRib("Display \"a\\\"b\\\\c\\012d\\7\" \"file\" \"rgba\"\nWorldBegin\nWorldEnd\n");
+  ASSERT_TRUE(rib.ok()) << rib.error;
+  ASSERT_EQ(rib.statements.size(), 3u);
+  ASSERT_EQ(rib.statements[0].args.size(), 3u);
+  EXPECT_EQ(rib.statements[0].args[0].text, std::string("a\"b\\c\nd\7"));
+  EXPECT_TRUE(rib.statements[0].args[1].IsString("file"));
+  // An escaped quote does not end the string.
+  EXPECT_FALSE(ReadRib("Display \"a\\\" \"file\"\n").ok());
+}
+
 TEST(RibReader, RefusesBrokenText) {
   struct Case {
     char const* what;
