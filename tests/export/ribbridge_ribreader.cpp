@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace ribtest {
 
@@ -28,7 +29,11 @@ std::vector<RibStatement> RibFile::Named(std::string const& name) const {
   return out;
 }
 
-std::size_t RibFile::Count(std::string const& name) const { return Named(name).size(); }
+std::size_t RibFile::Count(std::string const& name) const {
+  std::size_t n = 0;
+  for (RibStatement const& s : statements) n += s.name == name;
+  return n;
+}
 
 namespace {
 
@@ -79,13 +84,13 @@ class Reader {
             return Fail(file, word + " without " + end->second);
           open.pop_back();
         }
-        file.statements.push_back(st);
+        file.statements.push_back(std::move(st));
         continue;
       }
       if (file.statements.empty()) return Fail(file, "a value before any statement");
       RibValue v;
       if (!Value(v, true, file)) return file;
-      file.statements.back().args.push_back(v);
+      file.statements.back().args.push_back(std::move(v));
     }
     if (!file.statements.empty() && !Check(file, file.statements.back())) return file;
     if (!open.empty()) return Fail(file, open.back() + " left open");
@@ -152,7 +157,7 @@ class Reader {
       while (Skip(), pos_ < s_.size() && s_[pos_] != ']') {
         RibValue item;
         if (!Value(item, false, file)) return false;
-        v.items.push_back(item);
+        v.items.push_back(std::move(item));
       }
       if (pos_ >= s_.size()) return Fail(file, "unterminated array"), false;
       ++pos_;

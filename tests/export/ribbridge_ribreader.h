@@ -20,6 +20,13 @@ struct RibValue {
   std::string text;
   std::vector<RibValue> items;
 
+  // Moved, not copied, when a file's statements grow.
+  RibValue() = default;
+  RibValue(RibValue const&) = default;
+  RibValue(RibValue&&) noexcept = default;
+  RibValue& operator=(RibValue const&) = default;
+  RibValue& operator=(RibValue&&) noexcept = default;
+
   bool IsNumber() const { return kind == kNumber; }
   bool IsString(std::string const& s) const { return kind == kString && text == s; }
   std::size_t size() const { return items.size(); }

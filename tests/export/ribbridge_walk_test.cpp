@@ -319,9 +319,10 @@ TEST(RibWalk, LargeSurfaceIsAskedInChunksAndConvertedWhole) {
     int style;
     std::size_t pieces;  // per triangle
     std::type_info const& type;
+    char const* statement;  // one per piece
   } const cases[] = {
-      {"solid", 0, 1, typeid(RenderTriangleElement)},
-      {"mesh", 2, 6, typeid(RenderLineElement)},
+      {"solid", 0, 1, typeid(RenderTriangleElement), "Polygon"},
+      {"mesh", 2, 6, typeid(RenderLineElement), "Cylinder"},
   };
   std::vector<std::pair<int, int>> const chunks = {{0, 10000}, {10000, 20000}, {20000, 30000}};
   for (Case const& c : cases) {
@@ -347,9 +348,11 @@ TEST(RibWalk, LargeSurfaceIsAskedInChunksAndConvertedWhole) {
     s.asked.clear();
     Displayobject empty;
     Job writing(empty, 1.0);
-    Rib([&](std::ofstream& rib) { writing.CreateAndWriteRIBFileObjects(obj, 1.0, false, false, rib); });
+    std::string const text = Rib(
+        [&](std::ofstream& rib) { writing.CreateAndWriteRIBFileObjects(obj, 1.0, false, false, rib); });
     EXPECT_EQ(s.asked, chunks);
     EXPECT_TRUE(writing.List().empty());
+    EXPECT_EQ(Read(text).Count(c.statement), 25000u * c.pieces);
   }
 }
 
@@ -567,6 +570,75 @@ TEST_F(MapWalk, DotStyleMapWithoutDotsClosesItsBlock) {
   EXPECT_EQ(text, "AttributeBegin\nSides 1\nAttributeEnd\n");
   Job storing(*map, 1.0);
   EXPECT_TRUE(storing.List().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A whole scene, stored and then written, or written object by object between the header and
+// the tail: the same file, which reads back cleanly.
+TEST(RibWalk, WholeSceneReadsBackTheSameEitherWay) {
+  double const red[3] = {1, 0, 0}, blue[3] = {0, 0, 1};
+  Colours(kTableWithCopyColours);
+  PolyCollection solids;
+  auto* sphere = new SphereElement(P(1, 2, 3), red, P(1, 2, 3), 0.5, 1.0, 0, 1);
+  sphere->SetColourOverride(1);
+  solids.add_primitive(sphere);
+  solids.add_primitive(new CylinderElement({P(0, 0, 0), P(0, 0, 2)}, blue, P(0, 0, 0), 0.2, 1.0, 0, 1));
+  solids.add_primitive(new Circle(P(2, 2, 2), blue, P(0, 0, 0), 0.7, 1.0, 0));
+  LineCollection lines;
+  lines.add_primitive(new LineElement({P(0, 0, 0), P(1, 1, 1)}, red, P(0, 0, 0), 2.0, 1.0));
+  Displayobject molecule;
+  molecule.add_primitive(&solids);
+  molecule.add_primitive(&lines);
+  Sphere loose(P(-2, 0, 0), blue, P(-2, 0, 0), 0.8, 0.5, 0, 0);
+  molecule.add_primitive(&loose);
+  molecule.SetSymmetryMatrices({kHalfTurnX, kHalfTurnZ});
+  molecule.SetDrawSymmetry(1);
+  molecule.SetDrawSymmetryColoured(1);
+  molecule.SetUnitCell({P(5, 0, 0), P(0, 6, 0), P(0, 0, 7)});
+  molecule.SetDrawUnitCell(1);
+  molecule.quat = Quat(1, 1, 0, 1, 40);
+  LoggedSurface skin(4);
+  Displayobject surfaceObject;
+  add_surface(&skin, surfaceObject);
+
+  auto settle = [](RenderInfo& job) {
+    job.SetFog(0.2, 0.2, 0.3, 5, 60);
+    job.fogOn = true;
+    job.axesOn = true;
+    job.AddLight("distant", 1, 1, 1, 0.7, P(1, 1, 1), P(0, 0, 0));
+    job.AddLight("ambient", 1, 1, 1, 0.2, P(0, 0, 0), P(0, 0, 0));
+    job.viewRotation = Quat(0, 1, 0, 1, 25);
+  };
+  Job stored(molecule, 1.0);
+  stored.AddRenderMemoryStructures(surfaceObject, 1.0, true, false);
+  settle(stored);
+  std::string const whole = Rib([&](std::ofstream& rib) { stored.WriteRIBFile(rib); });
+
+  Displayobject empty;
+  Job writing(empty, 1.0);
+  settle(writing);
+  std::string const direct = Rib([&](std::ofstream& rib) {
+    writing.WriteRIBFileHeader(rib);
+    writing.CreateAndWriteRIBFileObjects(molecule, 1.0, false, false, rib);
+    writing.CreateAndWriteRIBFileObjects(surfaceObject, 1.0, true, false, rib);
+    writing.WriteRIBFileTail(rib);
+  });
+  EXPECT_EQ(direct, whole);
+  ribtest::RibFile const rib = Read(whole);
+  EXPECT_EQ(rib.Count("Sides"), 1u);
+  std::size_t circles = 0;
+  for (ribtest::RibStatement const& d : rib.Named("Disk"))
+    circles += d.Numbers() == std::vector<double>{0, 0.7, 360};
+  EXPECT_EQ(circles, 3u);  // the circle and its two copies
+  // The stand-alone sphere is written as its triangles, with its copies.
+  EXPECT_GT(rib.Count("Polygon"), 1u + 3u * 4u);
+  std::vector<ribtest::RibStatement> const colours = rib.Named("Color");
+  bool orange = false;
+  for (ribtest::RibStatement const& c : colours) orange |= c.Numbers() == std::vector<double>{1, 0.5, 0};
+  EXPECT_TRUE(orange);
 }
 
 }  // namespace
