@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <locale>
 #include <string>
 #include <vector>
 
@@ -360,6 +361,35 @@ TEST(RibFrame, DirectRendererInterfaceDoesNothing) {
     info.RIRenderTail();
   });
   EXPECT_EQ(out.out, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers in the file do not follow the locale of the process or of the stream.
+TEST(RibFrame, NumbersIgnoreTheLocale) {
+  Displayobject empty;
+  RenderInfo info(empty, 1.0);
+  info.SetFormat(100000, 1234567);
+  info.SetSamples(1000, 2000);
+  info.SetFog(0.5, 0.25, 0.125, 2.5, 1234.5);
+  info.fogOn = true;
+  info.axesOn = true;
+  info.AddLight("distant", 0.5, 0.5, 0.5, 0.75, P(1.5, 2.5, 3.5), P(0, 0, 0));
+  info.shadowsOn = true;
+  std::string const plain = Whole(info);
+  ASSERT_NE(plain.find("Format 100000 1234567 1\n"), std::string::npos) << plain;
+  std::string local;
+  {
+    qeltest::ScopedCLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no comma-decimal locale installed";
+    local = Rib([&](std::ofstream& rib) {
+      rib.imbue(std::locale("de_DE.UTF-8"));
+      info.WriteRIBFile(rib);
+    });
+  }
+  EXPECT_EQ(local, plain);
 }
 
 }  // namespace
