@@ -271,13 +271,13 @@ void CXXSurface::compress(double tolerance) {
   auto xOf = [&xs](int i) { return xs[i]; };
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return xOf(a) < xOf(b); });
 
-  // Kept vertices move out of the list; later ones compare with the kept copies.
-  std::vector<CXXSurfaceVertex> kept;
-  kept.reserve(n);
+  // Kept vertices move down the list in place: kept vertex m sits at position m, never beyond
+  // the vertex being judged, and later vertices compare with it there.
   std::vector<int> keptNumber(n, -1);
   std::vector<int> newNumber(n);
+  int kept = 0;
   for (int i = 0; i < n; ++i) {
-    CXXSurfaceVertex& v = vertexList[i];
+    const CXXSurfaceVertex& v = vertexList[i];
     double const x = xs[i];
     int match = -1;
     if (std::isfinite(x) && window >= 0.0) {
@@ -286,32 +286,32 @@ void CXXSurface::compress(double tolerance) {
       for (; j != order.end() && xOf(*j) <= x + window; ++j) {
         int const m = keptNumber[*j];
         if (*j >= i || m < 0 || (match >= 0 && m > match)) continue;
-        const CXXSurfaceVertex& k = kept[m];
+        const CXXSurfaceVertex& k = vertexList[m];
         if (close(v.coordRef(hv), k.coordRef(hv)) && close(v.coordRef(hn), k.coordRef(hn))) {
           match = m;
         }
       }
     }
     if (match < 0) {
-      match = static_cast<int>(kept.size());
+      match = kept++;
       keptNumber[i] = match;
-      kept.push_back(std::move(v));
+      if (match != i) vertexList[match] = std::move(vertexList[i]);
     }
     newNumber[i] = match;
   }
+  vertexList.resize(kept);
 
-  std::vector<CXXTriangle> triangles;
-  triangles.reserve(triangleList.size());
-  for (CXXTriangle t : triangleList) {
+  size_t out = 0;
+  for (const CXXTriangle& t : triangleList) {
     int const i = newNumber[t.element(0)];
     int const j = newNumber[t.element(1)];
     int const k = newNumber[t.element(2)];
     if (i == j || j == k || i == k) continue;
-    t.setIjk(i, j, k);
-    triangles.push_back(t);
+    CXXTriangle& moved = triangleList[out++];
+    moved = t;
+    moved.setIjk(i, j, k);
   }
-  vertexList.swap(kept);
-  triangleList.swap(triangles);
+  triangleList.resize(out);
   triangleCount = numberOfTriangles();
 }
 

@@ -1,29 +1,16 @@
 #include "surface/CXXSurfaceVertex.h"
 
-namespace {
-
-// Lengthens v to exactly h entries when it is shorter; entries keep their unset values.
-template <typename T>
-T& slot(std::vector<T>& v, unsigned int h) {
-  if (v.size() < h) v.resize(h);
-  return v[h - 1];
-}
-
-}  // namespace
-
 const CXXCoord CXXSurfaceVertex::unsetCoord;
 
-CXXSurfaceVertex::CXXSurfaceVertex() { init(); }
+CXXSurfaceVertex::CXXSurfaceVertex() = default;
 
-int CXXSurfaceVertex::init() {
-  pointers.reserve(1);
-  vectors.reserve(4);
-  scalars.reserve(2);
-  return 0;
-}
+int CXXSurfaceVertex::init() { return 0; }
 
 int CXXSurfaceVertex::setCoord(unsigned int h, const CXXCoord& c) {
-  if (h >= 1) slot(vectors, h) = c;
+  if (h >= 1) {
+    vectors.growTo(h);
+    vectors[h - 1] = c;
+  }
   return 0;
 }
 
@@ -36,11 +23,17 @@ int CXXSurfaceVertex::setXyz(unsigned int h, const double* v) {
 }
 
 int CXXSurfaceVertex::setScalar(unsigned int h, double value) {
-  if (h >= 1) slot(scalars, h) = value;
+  if (h >= 1) {
+    scalars.growTo(h);
+    scalars[h - 1] = value;
+  }
   return 0;
 }
 
 int CXXSurfaceVertex::setPointer(unsigned int h, void* p) {
-  if (h >= 1) slot(pointers, h) = p;
+  if (h >= 1) {
+    pointers.growTo(h);
+    pointers[h - 1] = p;
+  }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "surface/CXXSurface.h"
@@ -270,6 +271,63 @@ TEST(SurfaceVertex, CopiesAreIndependent) {
   a.setScalar(1, 5.0);
   EXPECT_EQ(c.scalar(1), 1.0);
   EXPECT_EQ(b.x(1), 9);
+}
+
+// Past the room a record holds in itself (1 pointer, 4 vectors, 2 scalars) the values move to
+// the heap; copies, moves and growth must carry them either way.
+TEST(SurfaceVertex, ValuesSurviveGrowthCopiesAndMoves) {
+  auto fill = [](CXXSurfaceVertex& v, int vectors, int scalars, int pointers, double base) {
+    for (int h = 1; h <= vectors; ++h) v.setCoord(h, CXXCoord(base + h, 0, 0, -h));
+    for (int h = 1; h <= scalars; ++h) v.setScalar(h, base + 10 * h);
+    for (int h = 1; h <= pointers; ++h) v.setPointer(h, reinterpret_cast<void*>(size_t(base) + h));
+  };
+  auto expect = [](const CXXSurfaceVertex& v, int vectors, int scalars, int pointers, double base,
+                   const char* what) {
+    ASSERT_EQ(v.nVectors(), vectors) << what;
+    ASSERT_EQ(v.nScalars(), scalars) << what;
+    ASSERT_EQ(v.nPointers(), pointers) << what;
+    for (int h = 1; h <= vectors; ++h) {
+      EXPECT_EQ(v.x(h), base + h) << what << h;
+      EXPECT_EQ(v.r(h), -h) << what << h;
+    }
+    for (int h = 1; h <= scalars; ++h) EXPECT_EQ(v.scalar(h), base + 10 * h) << what << h;
+    for (int h = 1; h <= pointers; ++h) {
+      EXPECT_EQ(v.pointer(h), reinterpret_cast<void*>(size_t(base) + h)) << what << h;
+    }
+  };
+  // Within the room, just past it, and far past it (grown in several steps).
+  for (int n : {1, 4, 5, 40}) {
+    CXXSurfaceVertex a;
+    fill(a, n, n, n, 100);
+    expect(a, n, n, n, 100, "filled");
+    CXXSurfaceVertex copy(a);
+    fill(a, n, n, n, 200);
+    expect(copy, n, n, n, 100, "copy");
+    CXXSurfaceVertex moved(std::move(copy));
+    expect(moved, n, n, n, 100, "moved");
+    CXXSurfaceVertex small;
+    fill(small, 1, 1, 1, 300);
+    small = a;  // copy onto a record holding less
+    expect(small, n, n, n, 200, "assigned");
+    CXXSurfaceVertex large;
+    fill(large, 50, 50, 50, 400);
+    large = std::move(moved);  // move onto a record holding more
+    expect(large, n, n, n, 100, "move-assigned");
+    CXXSurfaceVertex& self = large;
+    large = self;
+    expect(large, n, n, n, 100, "self-assigned");
+    // The moved-from record takes values again.
+    moved.setScalar(2, 7.0);
+    EXPECT_EQ(moved.scalar(2), 7.0);
+    EXPECT_EQ(moved.scalar(1), 0.0);
+  }
+  // Records in a list keep their values as the list moves them.
+  std::vector<CXXSurfaceVertex> list;
+  for (int i = 0; i < 100; ++i) {
+    list.emplace_back();
+    fill(list.back(), 1 + i % 7, i % 4, i % 3, i);
+  }
+  for (int i = 0; i < 100; ++i) expect(list[i], 1 + i % 7, i % 4, i % 3, i, "in the list");
 }
 
 TEST(Triangle, DefaultsAndAccessors) {
