@@ -496,8 +496,8 @@ int CXXSurface::colorByColourArray(const std::vector<double*>& colours, CMMDBMan
 namespace {
 
 // Sum over the first n triangles of half the cross product length of their corner vectors.
-double Area(const std::vector<CXXTriangle>& triangles, int n,
-            const std::vector<CXXSurfaceVertex>& vertices, unsigned handle) {
+template <typename Triangles, typename Vertices>
+double Area(const Triangles& triangles, int n, const Vertices& vertices, unsigned handle) {
   double area = 0.0;
   for (int t = 0; t < n; ++t) {
     const CXXCoord& a = vertices[triangles[t].element(0)].coordRef(handle);

@@ -10,6 +10,7 @@
 #include "surface/CXXSurfaceVertex.h"
 #include "surface/CXXTriangle.h"
 #include "surface/mmdb_names.h"
+#include "surface/surface_storage.h"
 
 class CXXSphereElement;
 
@@ -162,8 +163,8 @@ class QEL_EXPORT CXXSurface {
   std::map<std::string, int> vectorHandles;
   std::map<std::string, int> scalarHandles;
   std::map<std::string, int> pointerHandles;
-  std::vector<CXXTriangle> triangleList;
-  std::vector<CXXSurfaceVertex> vertexList;
+  std::vector<CXXTriangle, hullforge::LargeArrayAllocator<CXXTriangle>> triangleList;
+  std::vector<CXXSurfaceVertex, hullforge::LargeArrayAllocator<CXXSurfaceVertex>> vertexList;
   CMMDBManager* mmdbManager = nullptr;  // not owned
   int triangleCount = 0;
 
