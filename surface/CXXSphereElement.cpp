@@ -265,9 +265,14 @@ int CXXSphereElement::trimBy(const CXXCircle& circle) {
   int const n = nFlatTriangles();
   // Each vertex is judged once; vertices appended below are never corners of old facets.
   theExposure.resize(theVertices.size());
+  bool anyBuried = false;
   for (size_t v = 0; v < theVertices.size(); ++v) {
-    theExposure[v] = Exposed(circle, theVertices[v].vertex()) ? 1 : 0;
+    bool const exposed = Exposed(circle, theVertices[v].vertex());
+    theExposure[v] = exposed ? 1 : 0;
+    anyBuried = anyBuried || !exposed;
   }
+  // A facet is cut only at a buried corner.
+  if (!anyBuried) return 0;
   std::vector<CXXCoord> corners;
   for (int i = 0; i < n; ++i) {
     const CXXSphereFlatTriangle& facet = theFlatTriangles[i];

@@ -261,35 +261,51 @@ void CXXSurface::compress(double tolerance) {
   // kept vertices from the front finds it. A vertex whose x is not finite matches nothing.
   int const n = numberOfVertices();
   double const window = tolerance * (1.0 + 1e-6);
-  std::vector<double> xs(n);
-  std::vector<int> order;
-  order.reserve(n);
+  // Work lists kept from call to call: the analytic surface welds every atom's piece.
+  static thread_local struct {
+    std::vector<double> xs;
+    std::vector<int> order, rank, keptNumber, newNumber;
+  } work;
+  std::vector<double>& xs = work.xs;
+  std::vector<int>& order = work.order;
+  xs.resize(n);
+  order.clear();
   for (int i = 0; i < n; ++i) {
     xs[i] = vertexList[i].coordRef(hv).x();
     if (std::isfinite(xs[i])) order.push_back(i);
   }
   auto xOf = [&xs](int i) { return xs[i]; };
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return xOf(a) < xOf(b); });
+  // Each vertex's place in that order: its candidates lie around it.
+  std::vector<int>& rank = work.rank;
+  rank.assign(n, -1);
+  for (size_t r = 0; r < order.size(); ++r) rank[order[r]] = static_cast<int>(r);
 
   // Kept vertices move down the list in place: kept vertex m sits at position m, never beyond
   // the vertex being judged, and later vertices compare with it there.
-  std::vector<int> keptNumber(n, -1);
-  std::vector<int> newNumber(n);
+  std::vector<int>& keptNumber = work.keptNumber;
+  std::vector<int>& newNumber = work.newNumber;
+  keptNumber.assign(n, -1);
+  newNumber.resize(n);
   int kept = 0;
+  int const sorted = static_cast<int>(order.size());
   for (int i = 0; i < n; ++i) {
     const CXXSurfaceVertex& v = vertexList[i];
     double const x = xs[i];
     int match = -1;
-    if (std::isfinite(x) && window >= 0.0) {
-      auto j = std::lower_bound(order.begin(), order.end(), x - window,
-                                [&](int a, double value) { return xOf(a) < value; });
-      for (; j != order.end() && xOf(*j) <= x + window; ++j) {
-        int const m = keptNumber[*j];
-        if (*j >= i || m < 0 || (match >= 0 && m > match)) continue;
-        const CXXSurfaceVertex& k = vertexList[m];
-        if (close(v.coordRef(hv), k.coordRef(hv)) && close(v.coordRef(hn), k.coordRef(hn))) {
-          match = m;
-        }
+    // The lowest kept number among the earlier vertices that pass.
+    auto consider = [&](int j) {
+      int const m = keptNumber[j];
+      if (j >= i || m < 0 || (match >= 0 && m > match)) return;
+      const CXXSurfaceVertex& k = vertexList[m];
+      if (close(v.coordRef(hv), k.coordRef(hv)) && close(v.coordRef(hn), k.coordRef(hn))) {
+        match = m;
+      }
+    };
+    if (rank[i] >= 0 && window >= 0.0) {
+      for (int r = rank[i] - 1; r >= 0 && xOf(order[r]) >= x - window; --r) consider(order[r]);
+      for (int r = rank[i] + 1; r < sorted && xOf(order[r]) <= x + window; ++r) {
+        consider(order[r]);
       }
     }
     if (match < 0) {
@@ -313,6 +329,14 @@ void CXXSurface::compress(double tolerance) {
   }
   triangleList.resize(out);
   triangleCount = numberOfTriangles();
+  // A whole large surface's lists are not worth keeping.
+  if (n > 65536) {
+    xs = std::vector<double>();
+    order = std::vector<int>();
+    rank = std::vector<int>();
+    keptNumber = std::vector<int>();
+    newNumber = std::vector<int>();
+  }
 }
 
 namespace {
