@@ -211,7 +211,9 @@ void CXXCircle::trimOwnNodes() {
     const CXXCircle* circle;
     double n[4], c[4];
   };
-  std::vector<Plane> planes;
+  // Kept from call to call: every live circle of every atom is trimmed.
+  static thread_local std::vector<Plane> planes;
+  planes.clear();
   int const count = getNNodes();
   for (int k = 0; k < count; k += 2) {
     const CXXCircle* c = nodes[k].otherCircle;
