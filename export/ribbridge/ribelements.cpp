@@ -156,10 +156,14 @@ void RenderPolygonElement::WriteRIB(std::ostream& os, Volume const&, matrix cons
   t << "\t\tAttributeBegin\n";
   FlatOpening(t, *this, true);
   t << "\t\t\tPolygon \"P\" [";
-  for (std::size_t i = 0; i < v.size(); ++i) t.Mirrored(v[i]) << (i + 1 < v.size() ? " " : "] ");
+  for (std::size_t i = 0; i + 1 < v.size(); ++i) t.Mirrored(v[i]) << " ";
+  t.Mirrored(v.back()) << "] ";
   t << "\"N\" [";
-  for (std::size_t i = 0; i < v.size(); ++i)
-    t.Mirrored(perVertex ? normals[i] : face) << (i + 1 < v.size() ? " " : "]");
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    t.Mirrored(perVertex ? normals[i] : face);
+    if (i + 1 < v.size()) t << " ";
+  }
+  t << "]";
   t << "\n\t\tAttributeEnd\n\n";
 }
 

@@ -67,7 +67,8 @@ char* FormatRIBNumber(char* out, double v) {
   }
   if (n < 100000 || n > 999999) return Fallback(out, v);
 
-  char d[6];
+  // The digits are copied eight bytes at a time and the end set after: out has room for 32.
+  char d[8] = {};
   Digits(n, d);
   int last = 5;  // the last digit kept: trailing zeros go
   while (last > 0 && d[last] == '0') --last;
@@ -75,23 +76,26 @@ char* FormatRIBNumber(char* out, double v) {
   if (v < 0) *p++ = '-';
   if (e >= -4 && e < 6) {
     if (e >= 0) {
-      for (int i = 0; i <= e; ++i) *p++ = d[i];
+      std::memcpy(p, d, 8);
+      p += e + 1;
       if (last > e) {
         *p++ = '.';
-        for (int i = e + 1; i <= last; ++i) *p++ = d[i];
+        std::memcpy(p, d + e + 1, 6);
+        p += last - e;
       }
     } else {
-      *p++ = '0';
-      *p++ = '.';
-      for (int i = 0; i < -e - 1; ++i) *p++ = '0';
-      for (int i = 0; i <= last; ++i) *p++ = d[i];
+      std::memcpy(p, "0.000000", 8);
+      p += 1 - e;
+      std::memcpy(p, d, 8);
+      p += last + 1;
     }
     return p;
   }
   *p++ = d[0];
   if (last > 0) {
     *p++ = '.';
-    for (int i = 1; i <= last; ++i) *p++ = d[i];
+    std::memcpy(p, d + 1, 6);
+    p += last;
   }
   *p++ = 'e';
   *p++ = e < 0 ? '-' : '+';
@@ -102,55 +106,11 @@ char* FormatRIBNumber(char* out, double v) {
   return p;
 }
 
-RIBText::RIBText(std::ostream& os) : os_(os) {
+bool RIBDefaultFormatting(std::ostream const& os) {
   // The form WriteNumber writes straight from the digits.
   auto const forced = std::ios_base::floatfield | std::ios_base::showpos |
                       std::ios_base::showpoint | std::ios_base::uppercase;
-  plain_ = (os.flags() & forced) == 0 && os.precision() == 6 && os.width() == 0;
+  return (os.flags() & forced) == 0 && os.precision() == 6 && os.width() == 0;
 }
 
-RIBText::~RIBText() { Flush(); }
-
-void RIBText::Flush() {
-  if (used_ > 0) os_.write(buffer_, static_cast<std::streamsize>(used_));
-  used_ = 0;
-}
-
-RIBText& RIBText::operator<<(char const* literal) {
-  std::size_t const n = std::strlen(literal);
-  if (used_ + n > sizeof buffer_) Flush();
-  if (n > sizeof buffer_) {
-    os_.write(literal, static_cast<std::streamsize>(n));
-    return *this;
-  }
-  std::memcpy(buffer_ + used_, literal, n);
-  used_ += n;
-  return *this;
-}
-
-RIBText& RIBText::Number(double v) {
-  if (!plain_) {
-    Flush();
-    WriteNumber(os_, v);
-    return *this;
-  }
-  if (used_ + 32 > sizeof buffer_) Flush();
-  used_ = static_cast<std::size_t>(FormatRIBNumber(buffer_ + used_, v) - buffer_);
-  return *this;
-}
-
-RIBText& RIBText::Mirrored(Cartesian const& p) {
-  Number(p.x);
-  *this << " ";
-  Number(p.y);
-  *this << " ";
-  return Number(-p.z);
-}
-
-RIBText& RIBText::Plain(Cartesian const& p) {
-  Number(p.x);
-  *this << " ";
-  Number(p.y);
-  *this << " ";
-  return Number(p.z);
-}
+void WriteRIBNumberSlow(std::ostream& os, double v) { WriteNumber(os, v); }

@@ -33,34 +33,83 @@ QEL_EXPORT int RIBPieceCount(double radius, double dashLength);
 QEL_EXPORT void RIBPieceWalk(double start, double sweep, int n, double limit, bool dashed,
                              std::function<void(double, double, bool)> const& visit);
 
+// WriteNumber, for text gathered by RIBText on a stream set to another formatting.
+QEL_EXPORT void WriteRIBNumberSlow(std::ostream& os, double v);
+
 // v as the stream's default formatting writes it, printf's "%.6g" in the C locale ("1e+08",
 // "-0", "0.5"); out needs room for 32 characters. Returns the end of what was written.
 QEL_EXPORT char* FormatRIBNumber(char* out, double v);
 
+// Whether WriteNumber writes the stream's numbers as FormatRIBNumber does: no flags forcing a
+// form, precision 6, no width.
+QEL_EXPORT bool RIBDefaultFormatting(std::ostream const& os);
+
 // Text gathered on the stack and written to the stream in large pieces: the writers of shapes
 // that come by the million (surface triangles) write through it. Numbers take the stream's
 // default formatting; a stream set to another one gets every number through WriteNumber.
-class QEL_EXPORT RIBText {
+// Inline, so that the writers' many small appends cost no calls.
+class RIBText {
  public:
-  explicit RIBText(std::ostream& os);
+  explicit RIBText(std::ostream& os) : os_(os), plain_(RIBDefaultFormatting(os)) {}
   // Writes what is left.
-  ~RIBText();
+  ~RIBText() { Flush(); }
   RIBText(RIBText const&) = delete;
   RIBText& operator=(RIBText const&) = delete;
 
-  RIBText& operator<<(char const* literal);
-  RIBText& Number(double v);
+  // A literal, its length known at compile time.
+  template <std::size_t N>
+  RIBText& operator<<(char const (&literal)[N]) {
+    return Append(literal, N - 1);
+  }
+  RIBText& Append(char const* text, std::size_t n) {
+    if (n > kSize - used_) {
+      Flush();
+      if (n > kSize) {
+        os_.write(text, static_cast<std::streamsize>(n));
+        return *this;
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) buffer_[used_ + i] = text[i];
+    used_ += n;
+    return *this;
+  }
+  RIBText& Number(double v) {
+    if (!plain_) return Slow(v);
+    if (kSize - used_ < 32) Flush();
+    used_ = static_cast<std::size_t>(FormatRIBNumber(buffer_ + used_, v) - buffer_);
+    return *this;
+  }
   // "x y -z": a point or normal mirrored in z.
-  RIBText& Mirrored(Cartesian const& p);
+  RIBText& Mirrored(Cartesian const& p) {
+    Number(p.x) << " ";
+    Number(p.y) << " ";
+    return Number(-p.z);
+  }
   // "x y z" as they are (a per-vertex colour).
-  RIBText& Plain(Cartesian const& p);
-  void Flush();
+  RIBText& Plain(Cartesian const& p) {
+    Number(p.x) << " ";
+    Number(p.y) << " ";
+    return Number(p.z);
+  }
+  void Flush() {
+    if (used_ > 0) os_.write(buffer_, static_cast<std::streamsize>(used_));
+    used_ = 0;
+  }
 
  private:
+  static constexpr std::size_t kSize = 2048;
+  RIBText& Slow(double v);
+
   std::ostream& os_;
   bool plain_;
   std::size_t used_ = 0;
-  char buffer_[2048];
+  char buffer_[kSize];
 };
+
+inline RIBText& RIBText::Slow(double v) {
+  Flush();
+  WriteRIBNumberSlow(os_, v);
+  return *this;
+}
 
 #endif

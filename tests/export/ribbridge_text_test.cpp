@@ -112,7 +112,7 @@ TEST(RibText, GathersAsTheStreamWouldWrite) {
       want += Expected(i + 0.5) + " ";
     }
     std::string const literal(5000, 'x');
-    t << literal.c_str();
+    t.Append(literal.data(), literal.size());
     want += literal;
   }
   EXPECT_EQ(big.str(), want);
