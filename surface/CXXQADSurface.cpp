@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <locale>
@@ -214,8 +215,17 @@ double CXXQADSurface::getAtomRadius(CAtom* atom) {
 clipper::Grid_range CXXQADSurface::rangeAbout(const clipper::Coord_orth& centre, double rho) const {
   clipper::Coord_grid g;
   if (!nearestGridPoint(centre, g)) return nowhere();
-  clipper::Grid_range const box(theCell, theSampling, rho);
-  return clipper::Grid_range(g + box.min(), g + box.max());
+  // The offsets depend only on the radius, and a few radii recur for every probe and atom.
+  const clipper::Grid_range* box = nullptr;
+  for (const auto& kept : theBoxes) {
+    if (kept.first == rho) box = &kept.second;
+  }
+  if (!box) {
+    if (theBoxes.size() == 8) theBoxes.erase(theBoxes.begin());
+    theBoxes.emplace_back(rho, clipper::Grid_range(theCell, theSampling, rho));
+    box = &theBoxes.back().second;
+  }
+  return clipper::Grid_range(g + box->min(), g + box->max());
 }
 
 bool CXXQADSurface::nearestGridPoint(const clipper::Coord_orth& x, clipper::Coord_grid& g) const {
@@ -250,19 +260,67 @@ int CXXQADSurface::prepareGrids() {
   theSampling = clipper::Grid_sampling(n[0] + 1, n[1] + 1, n[2] + 1);
   theRange = clipper::Grid_range(clipper::Coord_grid(low[0], low[1], low[2]),
                                  clipper::Coord_grid(high[0], high[1], high[2]));
-  theDistanceMap.init(theSpacegroup, theCell, theSampling);
-  theFlagMap.init(theSpacegroup, theCell, theSampling);
-  theDistanceMap = 0.0;
-  theFlagMap = 0;
   for (int k = 0; k < 3; ++k) {
     theLow[k] = low[k];
-    theDims[k] = n[k];
+    theCells[k] = n[k] + 1;
   }
-  size_t const points = static_cast<size_t>(n[0]) * n[1] * n[2];
-  theFlags.assign(points, 0);
-  theValues.assign(points, 0.0);
+  size_t const points = static_cast<size_t>(theCells[0]) * theCells[1] * theCells[2];
+  // calloc hands a large block over as untouched pages the system zeroes when first touched,
+  // where a filled vector would write every page.
+  theValues.reset();
+  theValues.reset(static_cast<double*>(std::calloc(points, sizeof(double))));
+  if (!theValues) throw std::bad_alloc();
+  theValueCount = points;
+  theInaccessible.assign((points + 63) / 64, 0);
+  theMapMade = false;
+  theMapCurrent = false;
+  theBoxes.clear();
   theGridsMade = true;
   return 0;
+}
+
+
+void CXXQADSurface::Release::operator()(double* p) const { std::free(p); }
+
+void CXXQADSurface::inaccessibleSpan(size_t a, int n, int& first, int& last) const {
+  size_t const end = a + n;
+  for (size_t k = a; k < end;) {
+    size_t const bit = k & 63;
+    size_t const room = std::min<size_t>(64 - bit, end - k);
+    std::uint64_t bits = theInaccessible[k >> 6] >> bit;
+    if (room < 64) bits &= (std::uint64_t(1) << room) - 1;
+    if (bits != 0) {
+      first = std::min(first, static_cast<int>(k - a) + __builtin_ctzll(bits));
+      last = std::max(last, static_cast<int>(k - a) + 63 - __builtin_clzll(bits));
+    }
+    k += room;
+  }
+}
+
+template <class F>
+void CXXQADSurface::forEachInaccessible(F f) {
+  for (size_t word = 0; word < theInaccessible.size(); ++word) {
+    for (std::uint64_t bits = theInaccessible[word]; bits != 0; bits &= bits - 1) {
+      f(word * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+    }
+  }
+}
+
+void CXXQADSurface::syncMap() const {
+  if (!theGridsMade || theMapCurrent) return;
+  if (!theMapMade) {
+    theDistanceMap.init(theSpacegroup, theCell, theSampling);
+    theMapMade = true;
+  }
+  clipper::Xmap_base::Map_reference_coord ix(theDistanceMap);
+  for (int i = 0; i < theCells[0]; ++i) {
+    for (int j = 0; j < theCells[1]; ++j) {
+      ix.set_coord(clipper::Coord_grid(theLow[0] + i, theLow[1] + j, theLow[2]));
+      const double* const column = &theValues[at(theLow[0] + i, theLow[1] + j, theLow[2])];
+      for (int k = 0; k < theCells[2]; ++k, ix.next_w()) theDistanceMap[ix] = column[k];
+    }
+  }
+  theMapCurrent = true;
 }
 
 bool CXXQADSurface::clip(const clipper::Grid_range& range, int lo[3], int hi[3]) const {
@@ -270,7 +328,7 @@ bool CXXQADSurface::clip(const clipper::Grid_range& range, int lo[3], int hi[3])
   int const b[3] = {range.max().u(), range.max().v(), range.max().w()};
   for (int k = 0; k < 3; ++k) {
     lo[k] = std::max(a[k], theLow[k]);
-    hi[k] = std::min(b[k], theLow[k] + theDims[k] - 1);
+    hi[k] = std::min(b[k], theLow[k] + theCells[k] - 2);
     if (lo[k] > hi[k]) return false;
   }
   return true;
@@ -289,10 +347,13 @@ int CXXQADSurface::makeDistanceSqMap() {
       for (int v = lo[1]; v <= hi[1]; ++v) {
         double const dy = v * d - cy;
         if (std::fabs(dy) >= R) continue;
-        size_t const column = at(u, v, 0);
+        size_t const column = at(u, v, theLow[2]);
         for (int w = lo[2]; w <= hi[2]; ++w) {
           double const dz = w * d - cz;
-          if (dx * dx + dy * dy + dz * dz < R * R) theFlags[column + (w - theLow[2])] = 2;
+          if (dx * dx + dy * dy + dz * dz < R * R) {
+            size_t const k = column + (w - theLow[2]);
+            theInaccessible[k >> 6] |= std::uint64_t(1) << (k & 63);
+          }
         }
       }
     }
@@ -301,10 +362,11 @@ int CXXQADSurface::makeDistanceSqMap() {
 }
 
 int CXXQADSurface::setInaccessibleDistanceSq() {
+  if (!theGridsMade) return 0;
   double const E2 = Sq(theSpacing + theProbeRadius);
-  for (size_t k = 0; k < theFlags.size(); ++k) {
-    if (theFlags[k] == 2) theValues[k] = E2;
-  }
+  theMapCurrent = false;
+  double* const values = theValues.get();
+  forEachInaccessible([&](size_t k) { values[k] = E2; });
   return 0;
 }
 
@@ -327,6 +389,8 @@ int CXXQADSurface::allowProbeToEatWithinGridRange(clipper::Coord_orth probe,
   double const d = theSpacing;
   int lo[3], hi[3];
   if (!clip(range, lo, hi)) return 0;
+  theMapCurrent = false;
+  double* const values = theValues.get();
   for (int u = lo[0]; u <= hi[0]; ++u) {
     double const dx = u * d - probe.x();
     if (dx * dx >= E * E) continue;
@@ -339,13 +403,12 @@ int CXXQADSurface::allowProbeToEatWithinGridRange(clipper::Coord_orth probe,
       double const half = std::sqrt(rest);
       int const w0 = std::max(lo[2], static_cast<int>(std::floor((probe.z() - half) / d)) - 1);
       int const w1 = std::min(hi[2], static_cast<int>(std::ceil((probe.z() + half) / d)) + 1);
-      size_t const column = at(u, v, 0);
+      // Accessible points hold 0, which no squared distance is below.
+      double* const column = values + at(u, v, theLow[2]);
       for (int w = w0; w <= w1; ++w) {
-        size_t const k = column + (w - theLow[2]);
-        if (theFlags[k] != 2) continue;
         double const dz = w * d - probe.z();
         double const d2 = dx * dx + dy * dy + dz * dz;
-        double& value = theValues[k];
+        double& value = column[w - theLow[2]];
         if (d2 < E * E && d2 < value) value = d2;
       }
     }
@@ -436,6 +499,8 @@ int CXXQADSurface::toruses() {
     return found == position.end() ? -1 : found->second;
   };
   int tori = 0;
+  theMapCurrent = false;
+  double* const values = theValues.get();
   for (int i = 0; i < theNAtoms; ++i) {
     clipper::Coord_orth const centre(theAtoms[i]->x, theAtoms[i]->y, theAtoms[i]->z);
     clipper::Grid_range A = rangeAbout(centre, p + theRadii[i]);
@@ -496,10 +561,11 @@ int CXXQADSurface::toruses() {
           if (zLow > zHigh) continue;
           int const w0 = std::max(lo3[2], static_cast<int>(std::floor(zLow / d)) - 1);
           int const w1 = std::min(hi3[2], static_cast<int>(std::ceil(zHigh / d)) + 1);
-          size_t const column = at(u, v, 0);
+          double* const column = values + at(u, v, theLow[2]);
           for (int w = w0; w <= w1; ++w) {
-            size_t const cell = column + (w - theLow[2]);
-            if (theFlags[cell] != 2) continue;
+            double& value = column[w - theLow[2]];
+            // Accessible points hold 0, which no squared distance is below.
+            if (!(value > 0.0)) continue;
             // CXXCoord's arithmetic written out on doubles, term for term.
             double const x[4] = {u * d, v * d, w * d, 0.0};
             double const h = n0 * (x[0] - C0) + n1 * (x[1] - C1) + n2 * (x[2] - C2) +
@@ -514,7 +580,6 @@ int CXXQADSurface::toruses() {
             double const f = rho / std::sqrt(L2);
             CXXCoord const Q(C0 + ip[0] * f, C1 + ip[1] * f, C2 + ip[2] * f, C3 + ip[3] * f);
             double const D2 = Sq(x[0] - Q.x()) + Sq(x[1] - Q.y()) + Sq(x[2] - Q.z());
-            double& value = theValues[cell];
             if (!(D2 < value)) continue;
             // The point's angle on the circle is the same for every segment. An estimate
             // settles every segment whose ends it is not within kAngleSlack of; only the rest
@@ -574,17 +639,18 @@ int CXXQADSurface::toruses() {
 
 int CXXQADSurface::allowProbesToEat() {
   double const E = theSpacing + theProbeRadius, d = theSpacing;
+  theMapCurrent = false;
+  double* const values = theValues.get();
   for (const clipper::Coord_orth& q : theProbes) {
     int lo[3], hi[3];
     if (!clip(rangeAbout(q, E), lo, hi)) continue;
     for (int u = lo[0]; u <= hi[0]; ++u) {
       for (int v = lo[1]; v <= hi[1]; ++v) {
-        size_t const column = at(u, v, 0);
         for (int w = lo[2]; w <= hi[2]; ++w) {
-          size_t const k = column + (w - theLow[2]);
-          if (theFlags[k] != 2) continue;
+          size_t const k = at(u, v, w);
+          if (!inaccessible(k)) continue;
           double const d2 = Sq(u * d - q.x()) + Sq(v * d - q.y()) + Sq(w * d - q.z());
-          double& value = theValues[k];
+          double& value = values[k];
           if (d2 <= E * E && d2 <= value) value = d2;
         }
       }
@@ -595,29 +661,21 @@ int CXXQADSurface::allowProbesToEat() {
 
 int CXXQADSurface::sqrtDistanceSq() {
   if (!theGridsMade) return 0;
-  for (double& value : theValues) {
-    if (value != 0.0) value = std::sqrt(value);
-  }
-  // The maps receive the working values; the plane beyond the range keeps its 0s.
-  clipper::Xmap_base::Map_reference_coord ix(theDistanceMap);
-  for (int u = 0; u < theDims[0]; ++u) {
-    for (int v = 0; v < theDims[1]; ++v) {
-      ix.set_coord(clipper::Coord_grid(theLow[0] + u, theLow[1] + v, theLow[2]));
-      size_t const column = at(theLow[0] + u, theLow[1] + v, 0);
-      for (int w = 0; w < theDims[2]; ++w, ix.next_w()) {
-        theDistanceMap[ix] = theValues[column + w];
-        theFlagMap[ix] = theFlags[column + w];
-      }
-    }
-  }
+  // Only inaccessible points hold anything but 0.
+  theMapCurrent = false;
+  double* const values = theValues.get();
+  forEachInaccessible([&](size_t k) {
+    if (values[k] != 0.0) values[k] = std::sqrt(values[k]);
+  });
   return 0;
 }
 
 int CXXQADSurface::copyFlagToDouble() {
   if (!theGridsMade) return 0;
-  for (clipper::Xmap_base::Map_reference_index ix = theFlagMap.first(); !ix.last(); ix.next()) {
-    theDistanceMap[ix] = theFlagMap[ix];
-  }
+  theMapCurrent = false;
+  std::fill(theValues.get(), theValues.get() + theValueCount, 0.0);
+  double* const values = theValues.get();
+  forEachInaccessible([&](size_t k) { values[k] = 2.0; });
   return 0;
 }
 
@@ -649,6 +707,7 @@ int CXXQADSurface::contourPixel(clipper::Xmap_base::Map_reference_coord corner, 
   // Corners 0 to 7 from the lower one: next u, next v, back u, then the same at next w.
   static const int kStep[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                                   {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  syncMap();
   clipper::Coord_grid const g = corner.coord();
   double value[8];
   clipper::Coord_orth position[8];
@@ -682,49 +741,34 @@ int CXXQADSurface::cubeTriangles(int index, double level, const double* value,
   return n;
 }
 
-namespace {
-
 // A contour vertex is named by where it lies on the grid: on a grid point (the interpolation
 // put it on a corner) or inside a grid edge, the edge named by its lower end and its axis.
 // Neighbouring cubes name a shared vertex alike, though they interpolate the edge from opposite
 // ends and may reach positions a few units in the last place apart: one vertex is made for it,
-// so the mesh has no seams.
-struct GridPlace {
-  int u0, v0, w0;   // the grid range's lower corner
-  std::int64_t nv, nw;  // points per v and w line, the plane beyond the range included
-  std::int64_t Point(int u, int v, int w) const {
-    return ((std::int64_t(u - u0) * nv + (v - v0)) * nw + (w - w0)) * 4;
-  }
-};
-
-}  // namespace
-
+// so the mesh has no seams. A place on u-plane k is reached only from the cubes of planes k - 1
+// and k, so the vertices made are kept for two planes: four slots per grid point (the edges
+// along u, v and w from it, and the point itself).
 int CXXQADSurface::contourMap(double level) {
   if (!theGridsMade) return 0;
   std::vector<clipper::Coord_orth> cubeVertices;
   cubeVertices.reserve(12);
   clipper::Coord_orth edgeVertices[12];
   int triangles[5][3];
-  // The vertex made for each grid place.
-  std::unordered_map<std::int64_t, int> made;
-  // The map's values on planes u and u + 1, read once per plane rather than per corner.
+  // The values on planes u and u + 1 (each a block of the values) and the vertices made on
+  // each (-1 where none is yet).
   int const v0 = theRange.min().v(), w0 = theRange.min().w();
   int const nv = theRange.max().v() - v0 + 2, nw = theRange.max().w() - w0 + 2;
-  GridPlace const place{theRange.min().u(), v0, w0, nv, nw};
-  std::vector<double> lower(static_cast<size_t>(nv) * nw), upper(lower.size());
-  auto readPlane = [&](int u, std::vector<double>& plane) {
-    clipper::Xmap_base::Map_reference_coord ix(theDistanceMap);
-    for (int j = 0; j < nv; ++j) {
-      ix.set_coord(clipper::Coord_grid(u, v0 + j, w0));
-      for (int k = 0; k < nw; ++k, ix.next_w()) plane[j * nw + k] = theDistanceMap[ix];
-    }
-  };
-  readPlane(theRange.min().u(), upper);
+  size_t const planePoints = static_cast<size_t>(nv) * nw;
+  std::vector<int> lowerMade(4 * planePoints, -1), upperMade(4 * planePoints, -1);
+  const double* lower = nullptr;
+  const double* upper = &theValues[at(theRange.min().u(), v0, w0)];
   static const int kStep[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                                   {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
   for (int u = theRange.min().u(); u <= theRange.max().u(); ++u) {
-    lower.swap(upper);
-    readPlane(u + 1, upper);
+    lower = upper;
+    upper = &theValues[at(u + 1, v0, w0)];
+    lowerMade.swap(upperMade);
+    std::fill(upperMade.begin(), upperMade.end(), -1);
     for (int j = 0; j + 1 < nv; ++j) {
       // The four corners a cube shares with its neighbour along w, as bits 0 .. 3 of its
       // index: each corner compared once, not once per cube it belongs to.
@@ -733,8 +777,16 @@ int CXXQADSurface::contourMap(double level) {
                (upper[(j + 1) * nw + k] < level ? 4 : 0) |
                (lower[(j + 1) * nw + k] < level ? 8 : 0);
       };
-      int next = face(0);
-      for (int k = 0; k + 1 < nw; ++k) {
+      // Cubes without an inaccessible corner have eight values of 0, all on one side of the
+      // level: only the run of cubes about the line pair's inaccessible points is looked at.
+      int first = nw, last = -1;
+      for (int row = 0; row < 4; ++row) {
+        inaccessibleSpan(at(u + (row & 1), v0 + j + (row >> 1), w0), nw, first, last);
+      }
+      if (last < 0) continue;
+      int const kFirst = std::max(0, first - 1), kLast = std::min(nw - 2, last);
+      int next = face(kFirst);
+      for (int k = kFirst; k <= kLast; ++k) {
         int const near = next;
         next = face(k + 1);
         int const index = near | (next << 4);
@@ -742,7 +794,7 @@ int CXXQADSurface::contourMap(double level) {
         int const v = v0 + j, w = w0 + k;
         double value[8];
         for (int c = 0; c < 8; ++c) {
-          const std::vector<double>& plane = kStep[c][0] ? upper : lower;
+          const double* const plane = kStep[c][0] ? upper : lower;
           value[c] = plane[(j + kStep[c][1]) * nw + k + kStep[c][2]];
         }
         clipper::Coord_orth position[8];
@@ -754,10 +806,14 @@ int CXXQADSurface::contourMap(double level) {
         cubeVertices.clear();
         int const n = cubeTriangles(index, level, value, position, edgeVertices, cubeVertices,
                                     triangles);
-        // The places of the cut edges' vertices, in the cube's list order (ascending edges),
-        // by the rule coordOrthInterp places them with.
-        std::int64_t places[12];
+        // The slots of the cut edges' vertices, in the cube's list order (ascending edges), by
+        // the rule coordOrthInterp places them with.
+        int* slots[12];
         int cut = 0;
+        auto const slotOf = [&](int corner, int kind) {
+          std::vector<int>& made = kStep[corner][0] ? upperMade : lowerMade;
+          return &made[4 * ((j + kStep[corner][1]) * static_cast<size_t>(nw) + k + kStep[corner][2]) + kind];
+        };
         for (int e = 0; e < 12; ++e) {
           if (!(edgeTable[index] & (1 << e))) continue;
           int const a = kEdgeCorners[e][0], b = kEdgeCorners[e][1];
@@ -766,23 +822,25 @@ int CXXQADSurface::contourMap(double level) {
           else if (std::fabs(level - value[b]) < 0.00000001) corner = b;
           else if (std::fabs(value[a] - value[b]) < 0.00000001) corner = a;
           if (corner >= 0) {
-            places[cut++] = place.Point(u + kStep[corner][0], v + kStep[corner][1],
-                                        w + kStep[corner][2]) + 3;
+            slots[cut++] = slotOf(corner, 3);
           } else {
             int const low = std::min(a, b, [](int x, int y) {
               return kStep[x][0] + kStep[x][1] + kStep[x][2] < kStep[y][0] + kStep[y][1] + kStep[y][2];
             });
             int const high = low == a ? b : a;
             int const axis = kStep[high][0] != kStep[low][0] ? 0 : kStep[high][1] != kStep[low][1] ? 1 : 2;
-            places[cut++] = place.Point(u + kStep[low][0], v + kStep[low][1], w + kStep[low][2]) + axis;
+            slots[cut++] = slotOf(low, axis);
           }
         }
         for (int t = 0; t < n; ++t) {
           for (int c = 0; c < 3; ++c) {
             int const slot = triangles[t][c];
-            auto const found = made.emplace(places[slot], static_cast<int>(theVertices.size()));
-            if (found.second) theVertices.push_back(cubeVertices[slot]);
-            theTriangles.push_back(found.first->second);
+            int& made = *slots[slot];
+            if (made < 0) {
+              made = static_cast<int>(theVertices.size());
+              theVertices.push_back(cubeVertices[slot]);
+            }
+            theTriangles.push_back(made);
           }
         }
       }

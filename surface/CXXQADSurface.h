@@ -1,7 +1,10 @@
 #ifndef QEL_SURFACE_CXXQADSURFACE_H
 #define QEL_SURFACE_CXXQADSURFACE_H
 
+#include <cstdint>
 #include <ctime>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include <clipper/core/clipper_types.h>
@@ -74,7 +77,10 @@ class QEL_EXPORT CXXQADSurface {
   // triTablePrime as initialiser text on standard output. Returns 0.
   static int transformTriTable();
 
-  const clipper::Xmap<double>& getDoubleMap() const { return theDistanceMap; }
+  const clipper::Xmap<double>& getDoubleMap() const {
+    syncMap();
+    return theDistanceMap;
+  }
   const clipper::Cell& getCell() const { return theCell; }
   const std::vector<clipper::Coord_orth>& getVertices() const { return theVertices; }
   const std::vector<clipper::Coord_orth>& getNormals() const { return theNormals; }
@@ -101,17 +107,31 @@ class QEL_EXPORT CXXQADSurface {
   bool checkInput();
   // The part of a range inside the grid range; false when nothing is left.
   bool clip(const clipper::Grid_range& range, int lo[3], int hi[3]) const;
-  // Offset of grid point (u, v, w) of the grid range in the working arrays, w counted from 0.
+  // Offset of grid point (u, v, w) of the grid range, or of the plane beyond it, in the values
+  // and the flag bits.
   size_t at(int u, int v, int w) const {
-    return (static_cast<size_t>(u - theLow[0]) * theDims[1] + (v - theLow[1])) * theDims[2] + w;
+    return (static_cast<size_t>(u - theLow[0]) * theCells[1] + (v - theLow[1])) * theCells[2] +
+           (w - theLow[2]);
   }
+  bool inaccessible(size_t k) const { return (theInaccessible[k >> 6] >> (k & 63)) & 1; }
+  // Lowers first and raises last to the first and last inaccessible point among the n points
+  // from offset a, counted from a; leaves them where there is none.
+  void inaccessibleSpan(size_t a, int n, int& first, int& last) const;
+  // Calls f with the offset of every inaccessible point, in offset order.
+  template <class F>
+  void forEachInaccessible(F f);
+  // Brings the clipper map up to date with the values, making it the first time.
+  void syncMap() const;
 
   double theSpacing;
   double theProbeRadius;
   CAtom** theAtoms;  // the library's selection index, not owned
   int theNAtoms;
-  clipper::Xmap<double> theDistanceMap;
-  clipper::Xmap<int> theFlagMap;
+  // Made and filled from the values only when asked for: the construction itself never needs
+  // clipper's map, whose making costs more than the rest of a large grid's work.
+  mutable clipper::Xmap<double> theDistanceMap;
+  mutable bool theMapMade = false;
+  mutable bool theMapCurrent = false;
   clipper::Spacegroup theSpacegroup;
   clipper::Cell theCell;
   clipper::Grid_sampling theSampling;
@@ -130,12 +150,21 @@ class QEL_EXPORT CXXQADSurface {
   bool theRefusal;
   bool theGridsMade;
   std::clock_t theClock;
-  // Flags and squared distances over the grid range while the maps are worked on, copied into
-  // the two maps once the distances are final.
+  // The distance map's values and the flag map over the cell from the range's lower corner: the
+  // range and the plane beyond it on each axis, w fastest. A point's flag is 2 (inaccessible)
+  // where its bit is set and 0 elsewhere, the only two values, so one bit holds it.
   int theLow[3] = {0, 0, 0};
-  int theDims[3] = {0, 0, 0};
-  std::vector<unsigned char> theFlags;
-  std::vector<double> theValues;
+  int theCells[3] = {0, 0, 0};
+  // Zeroed by the system as its pages are first touched: the points no atom reaches are never
+  // written, and the contouring reads only the cubes with an inaccessible corner.
+  struct Release {
+    void operator()(double* p) const;
+  };
+  std::unique_ptr<double[], Release> theValues;
+  size_t theValueCount = 0;
+  std::vector<std::uint64_t> theInaccessible;
+  // The offsets of clipper's grid range for the radii met lately.
+  mutable std::vector<std::pair<double, clipper::Grid_range>> theBoxes;
 };
 
 #endif
