@@ -287,8 +287,7 @@ void CXXQADSurface::inaccessibleSpan(size_t a, int n, int& first, int& last) con
   for (size_t k = a; k < end;) {
     size_t const bit = k & 63;
     size_t const room = std::min<size_t>(64 - bit, end - k);
-    std::uint64_t bits = theInaccessible[k >> 6] >> bit;
-    if (room < 64) bits &= (std::uint64_t(1) << room) - 1;
+    std::uint64_t const bits = (theInaccessible[k >> 6] >> bit) & (~std::uint64_t(0) >> (64 - room));
     if (bits != 0) {
       first = std::min(first, static_cast<int>(k - a) + __builtin_ctzll(bits));
       last = std::max(last, static_cast<int>(k - a) + 63 - __builtin_clzll(bits));

@@ -262,6 +262,56 @@ TEST(GridSurface, TouchingColumnsAndProbesOffTheGrid) {
   for (auto ix = map.first(); !ix.last(); ix.next(), ++k) ASSERT_EQ(map[ix], before[k]);
 }
 
+// The map as asked for follows the steps run after it was first asked for: the flags copied in
+// are 2 exactly where a point lies strictly inside the inflated sphere, over the whole cell
+// including the plane beyond the range and points at negative grid coordinates.
+TEST(GridSurface, MapFollowsLaterSteps) {
+  double const spacing = 0.45, R = 1.6 + kProbe;
+  clipper::Coord_orth const centre(-0.3, 0.7, -1.1);
+  Grid one({{centre.x(), centre.y(), centre.z()}});
+  auto g = one.Build(spacing);
+  auto const reach = [&](const clipper::Coord_grid& c) {
+    clipper::Coord_orth const x(c.u() * spacing, c.v() * spacing, c.w() * spacing);
+    return (x - centre).lengthsq() < R * R;
+  };
+  // A grid coordinate of each cell point, in the range about the atom.
+  auto const nearest = [&](clipper::Coord_grid c, const clipper::Xmap<double>& map) {
+    clipper::Grid_sampling const& n = map.grid_sampling();
+    int const at[3] = {c.u(), c.v(), c.w()}, size[3] = {n.nu(), n.nv(), n.nw()};
+    int const middle[3] = {-1, 2, -2};
+    int out[3];
+    for (int k = 0; k < 3; ++k) {
+      out[k] = at[k];
+      while (out[k] - middle[k] > size[k] / 2) out[k] -= size[k];
+      while (middle[k] - out[k] > size[k] / 2) out[k] += size[k];
+    }
+    return clipper::Coord_grid(out[0], out[1], out[2]);
+  };
+  int inside = 0;
+  {
+    const clipper::Xmap<double>& map = g->getDoubleMap();
+    for (auto ix = map.first(); !ix.last(); ix.next()) {
+      bool const in = reach(nearest(ix.coord(), map));
+      inside += in;
+      if (in) ASSERT_GT(map[ix], 0.0);
+      else ASSERT_EQ(map[ix], 0.0);
+    }
+  }
+  ASSERT_GT(inside, 1000);
+  EXPECT_EQ(g->copyFlagToDouble(), 0);
+  const clipper::Xmap<double>& map = g->getDoubleMap();
+  int twos = 0;
+  for (auto ix = map.first(); !ix.last(); ix.next()) {
+    bool const in = reach(nearest(ix.coord(), map));
+    ASSERT_EQ(map[ix], in ? 2.0 : 0.0) << ix.coord().format();
+    twos += in;
+  }
+  EXPECT_EQ(twos, inside);
+  EXPECT_EQ(g->sqrtDistanceSq(), 0);
+  for (auto ix = g->getDoubleMap().first(); !ix.last(); ix.next())
+    ASSERT_EQ(g->getDoubleMap()[ix], reach(nearest(ix.coord(), map)) ? std::sqrt(2.0) : 0.0);
+}
+
 TEST(GridSurface, CornerAtTheLevelIsNotBelowIt) {
   Grid one({{0, 0, 0}});
   double const spacing = 0.5;
