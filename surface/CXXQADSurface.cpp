@@ -917,22 +917,32 @@ int CXXSurface::calculateQADFromAtoms(CMMDBManager* manager, int selHnd, int con
                                       double probeRadius, double spacing) {
   // The context takes no part: the grid surface is the selection's own.
   (void)contextSelHnd;
-  CXXQADSurface const grid(manager, selHnd, probeRadius, spacing);
-  if (grid.refused()) return 1;
+  // The mesh lists are taken over and the grid released before the surface is filled, so the
+  // grid's values and the surface's vertex records are never held at once.
+  std::vector<clipper::Coord_orth> vertices, normals;
+  std::vector<int> corners;
+  {
+    CXXQADSurface grid(manager, selHnd, probeRadius, spacing);
+    if (grid.refused()) return 1;
+    vertices.swap(grid.theVertices);
+    normals.swap(grid.theNormals);
+    corners.swap(grid.theTriangles);
+  }
   mmdbManager = manager;
-  int const n = static_cast<int>(grid.getVertices().size());
+  int const n = static_cast<int>(vertices.size());
   int const base = numberOfVertices();
   std::vector<double> xyz(3 * static_cast<size_t>(n));
-  auto load = [&](const std::vector<clipper::Coord_orth>& values, const char* name) {
+  auto load = [&](std::vector<clipper::Coord_orth>& values, const char* name) {
     for (int k = 0; k < n; ++k) {
       for (int c = 0; c < 3; ++c) xyz[3 * k + c] = values[k][c];
     }
+    std::vector<clipper::Coord_orth>().swap(values);
     updateWithVectorData(n, name, base, xyz.data());
   };
-  load(grid.getVertices(), "vertices");
-  load(grid.getNormals(), "normals");
+  load(vertices, "vertices");
+  load(normals, "normals");
+  std::vector<double>().swap(xyz);
   assignAtom(manager, selHnd);
-  const std::vector<int>& corners = grid.getTriangles();
   triangleList.reserve(triangleList.size() + corners.size() / 3);
   for (size_t t = 0; t + 2 < corners.size(); t += 3) {
     triangleList.emplace_back(corners[t] + base, corners[t + 1] + base, corners[t + 2] + base, 0);

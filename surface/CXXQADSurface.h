@@ -91,6 +91,9 @@ class QEL_EXPORT CXXQADSurface {
   void dump(clipper::Grid_sampling sampling);
 
  private:
+  // The surface's grid entry point takes the mesh lists over.
+  friend class CXXSurface;
+
   // The range of radius rho about a point: its nearest grid point plus the offsets.
   // Empty when the centre has no grid point.
   clipper::Grid_range rangeAbout(const clipper::Coord_orth& centre, double rho) const;
