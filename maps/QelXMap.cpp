@@ -57,6 +57,9 @@ XMap::XMap(const char* mtz_file, const char* f_label, const char* phi_label, con
   if (f_label == nullptr || phi_label == nullptr) Fatal("XMap: no F or PHI column label given");
   if (use_weights != 0 && w_label == nullptr)
     Fatal("XMap: weights asked for without a weight column");
+  // clipper sizes the grid from the rate unchecked: zero, negative or NaN rates crash it.
+  if (!(rate > 0.0f) || std::isinf(rate))
+    Fatal("XMap: the sampling rate must be a positive number");
   const std::string f = f_label, phi = phi_label;
   std::string amplitude_path, phase_path;
   if (use_weights != 0) {

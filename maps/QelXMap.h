@@ -22,7 +22,8 @@ class QEL_EXPORT XMap {
   // The map by FFT of the columns F and PHI, or of F times the weight W with use_weights
   // non-zero (W is not read otherwise), on a grid chosen at the given rate from the file's
   // resolution. A label holding "/" is a full column path "/crystal/dataset/label"; a column
-  // type after a blank is dropped. The sixth argument has no effect.
+  // type after a blank is dropped. The sixth argument has no effect; a rate that is not a
+  // finite positive number is refused.
   XMap(const char* mtz_file, const char* f_label, const char* phi_label,
        const char* w_label = nullptr, int use_weights = 0, int unused = 0, float rate = 1.5f);
 

@@ -199,6 +199,11 @@ TEST_F(XMapTest, FailuresAreClippersFatalMessage) {
   EXPECT_NE(FatalText([&] { XMap(Path("absent.map").c_str()); }).find("absent.map"), std::string::npos);
   EXPECT_NE(FatalText([&] { XMap(path.c_str(), "F", "NOPHI"); }), "");
   EXPECT_NE(FatalText([&] { XMap(path.c_str(), "/x/q/F F", "/x/q/PHI P"); }), "");
+  for (float rate : {0.0f, -1.5f, std::nanf(""), INFINITY}) {
+    EXPECT_EQ(FatalText([&] { XMap(path.c_str(), "F", "PHI", nullptr, 0, 0, rate); }),
+              "XMap: the sampling rate must be a positive number")
+        << rate;
+  }
   // A null weight label is never read without weights.
   EXPECT_EQ(FatalText([&] { XMap(path.c_str(), "F", "PHI", nullptr, 0); }), "");
 }
