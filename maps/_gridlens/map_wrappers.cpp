@@ -97,10 +97,17 @@ constexpr char kDeleteQelMap[] = "O:delete_QelMap";
 constexpr char kDeleteXMap[] = "O:delete_XMap";
 constexpr char kDeleteQelXMap[] = "O:delete_QelXMap";
 
-template <class C>
+// A wrong argument count is the interpreter's error naming the entry.
+template <class C, char const* Format>
 PyObject* Register(PyObject*, PyObject* args) {
+  PyObject* cls = nullptr;
+  if (!PyArg_ParseTuple(args, Format, &cls)) return nullptr;
   return qelpy::RegisterClass(args, TypeOf<C>());
 }
+
+constexpr char kRegisterQelMap[] = "O:QelMap_swigregister";
+constexpr char kRegisterXMap[] = "O:XMap_swigregister";
+constexpr char kRegisterQelXMap[] = "O:QelXMap_swigregister";
 
 // The map of a map file, or of reflection columns: file, F, PHI, then optionally the weight
 // label, the weighting flag, an int without effect and the sampling rate.
@@ -305,7 +312,7 @@ PyMethodDef const qelmap_entries[] = {
     QEL_CALL(QelMap, SetLineWidth, &M::SetLineWidth)
     QEL_CALL(QelMap, GetLineWidth, &M::GetLineWidth)
     QEL_CALL(QelMap, GetLineStyle, &M::GetLineStyle)
-    {"QelMap_swigregister", QEL_GUARD(Register<QelMap>)},
+    {"QelMap_swigregister", QEL_GUARD((Register<QelMap, kRegisterQelMap>))},
 };
 
 PyMethodDef const xmap_entries[] = {
@@ -319,11 +326,11 @@ PyMethodDef const xmap_entries[] = {
     QEL_CALL(XMap, GetMean, &XMap::GetMean)
     QEL_CALL(XMap, GetStdDev, &XMap::GetStdDev)
     {"delete_XMap", QEL_GUARD((Delete<XMap, kDeleteXMap>))},
-    {"XMap_swigregister", QEL_GUARD(Register<XMap>)},
+    {"XMap_swigregister", QEL_GUARD((Register<XMap, kRegisterXMap>))},
     {"new_QelXMap", QEL_GUARD(NewQelXMap)},
     {"delete_QelXMap", QEL_GUARD((Delete<QelXMap, kDeleteQelXMap>))},
     QEL_CALL(QelXMap, update_map_triangles, &QelXMap::update_map_triangles)
-    {"QelXMap_swigregister", QEL_GUARD(Register<QelXMap>)},
+    {"QelXMap_swigregister", QEL_GUARD((Register<QelXMap, kRegisterQelXMap>))},
 };
 
 // clipper's messages: the fatal one, and a generic one raised at a fatal level.

@@ -322,7 +322,18 @@ PyObject* ReleaseMapThing(PyObject*, PyObject* args) {
   Py_RETURN_NONE;
 }
 
+// throw_clipper(kind, text): throws clipper's fatal message (0) or a generic one at the fatal
+// level (1) inside the module's guard, which translates them once _gridlens is loaded.
+PyObject* ThrowClipper(PyObject*, PyObject* args) {
+  int kind = 0;
+  char const* text = nullptr;
+  if (!PyArg_ParseTuple(args, "is", &kind, &text)) return nullptr;
+  if (kind == 0) throw clipper::Message_fatal(text);
+  throw clipper::Message_generic(clipper::Message::fatal_level(), text);
+}
+
 PyMethodDef const map_methods[] = {
+    {"throw_clipper", qelpy::Guarded<ThrowClipper>, METH_VARARGS, nullptr},
     {"write_map", WriteMap, METH_VARARGS, nullptr},
     {"write_mtz", WriteMtz, METH_VARARGS, nullptr},
     {"map_state", MapState, METH_VARARGS, nullptr},

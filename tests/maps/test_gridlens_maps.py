@@ -271,6 +271,23 @@ class QelMapTest(Case):
         self.assertRaisesText(TypeError, "Type error. Expected _p_QelMap", m.QelMap_GetRadius, q)
 
 
+class CountTest(Case):
+    def test_a_wrong_count_names_the_entry(self):
+        names = [k for k, v in vars(m).items() if callable(v)]
+        entries = ["ClipMapPoints"] + names[names.index("new_QelMap"):]
+        overloaded = ("QelMap_SetCentre", "QelMap_move_origin", "new_XMap")
+        for name in entries:
+            with self.subTest(name):
+                with self.assertRaises(TypeError) as caught:
+                    getattr(m, name)(*([1] * 20))
+                if name in overloaded:
+                    self.assertEqual(str(caught.exception), NO_MATCH % name)
+                else:
+                    self.assertTrue(str(caught.exception).startswith(name + "() takes"),
+                                    str(caught.exception))
+        self.assertEqual(len(entries), 62)
+
+
 class CentreTest(Case):
     """QelMap_SetCentre and QelMap_move_origin: their candidates and their refusals."""
 
@@ -509,6 +526,10 @@ class XMapTest(Case):
             ((FIXTURES["mtz"], "F", "NOPE"), "NOPE"),
             ((FIXTURES["mtz"], "F", "PHI", "WEIGHT", 1), "WEIGHT"),
             ((FIXTURES["mtz"], "/x/e/F", "/x/e/PHI"), "/x/e/"),
+            ((FIXTURES["mtz"], "F", "PHI", "FOM", 0, 0, 0), "sampling rate"),
+            ((FIXTURES["mtz"], "F", "PHI", "FOM", 1, 0, -1.5), "sampling rate"),
+            ((FIXTURES["mtz"], "F", "PHI", "FOM", 0, 0, math.nan), "sampling rate"),
+            ((FIXTURES["mtz"], "F", "PHI", "FOM", 0, 0, math.inf), "sampling rate"),
         ]
         for args, named in rows:
             with self.subTest(args=args):
@@ -516,6 +537,12 @@ class XMapTest(Case):
                     m.new_XMap(*args)
                 self.assertIn(named, str(caught.exception))
         self.assertEqual(m.XMap_GetSpaceGroup(self.xmap(FIXTURES["map"])), "P 1")
+
+    def test_clippers_messages_raise_runtime_error_with_their_text(self):
+        for kind in (0, 1):
+            with self.subTest(kind=kind):
+                self.assertRaisesText(RuntimeError, "map: no such column \u00e9", kit.throw_clipper,
+                                      kind, "map: no such column \u00e9")
 
     def test_a_file_name_is_never_an_environment_variable(self):
         os.environ["GRIDLENS_FIXTURE"] = FIXTURES["map"]
@@ -594,6 +621,7 @@ class QelXMapTest(Case):
         rows = [
             ((None,), "null reference"), ((self.qelmap(),), "Type error. Expected _p_XMap"),
             ((x, 0.6, 0.6, 4.0, 5.0, None), "null reference"),
+            ((None, 0.6, 0.6, 4.0, 5.0, x), "null reference"),  # the map is converted first
             ((x, 0.6, 0.6, 4.0, 5.0, centre, 1, 1.0, 2.0, 0.2, 0, 0, 0, 0.02, None),
              "null reference"),
         ]
