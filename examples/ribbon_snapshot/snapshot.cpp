@@ -76,11 +76,10 @@ float const kBackground[3] = {0.06f, 0.07f, 0.12f};
 // keeps the POV-Ray scene of a large protein to tens of megabytes.
 constexpr int kSolidQuality = 0;
 constexpr int kGuideAccuracy = 4 * kSolidQuality + 4;
-// The surface's probe, and its triangulation's angular step: 60 degrees look as smooth as the
-// construction's default 30 under smooth normals at this size, with half the triangles in the
-// picture and the POV-Ray scene.
+// The surface's probe and the construction's own angular step (30 degrees): coarser steps show
+// faceted outlines at this size.
 constexpr double kProbe = 1.4;
-constexpr double kSurfaceStep = 1.0;
+constexpr double kSurfaceStep = kPi / 6.0;
 
 struct Named {
   char const* name;

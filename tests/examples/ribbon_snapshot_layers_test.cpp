@@ -55,12 +55,12 @@ std::string WithAFarWater(double dx = 0.0, double dy = 0.0, double dz = 0.0) {
 
 // The density of the default entry and its far water as a map file and an MTZ file, written once.
 struct Fixtures {
-  Fixtures() {
-    clipper::Xmap<float> const density = qeltest::DensityOf(qeltest::AtomsOf(WithAFarWater(), true));
+  Fixtures() : density(qeltest::DensityOf(qeltest::AtomsOf(WithAFarWater(), true))) {
     qeltest::WriteMapFile(density, map);
     ok = qeltest::WriteMtzFile(density, mtz);
     side = density.cell().a();
   }
+  clipper::Xmap<float> density;  // what the map file holds
   qeltest::TempDir dir;
   std::string map = dir.file("density.map"), mtz = dir.file("density.mtz");
   bool ok = false;
@@ -193,6 +193,19 @@ TEST(RibbonSnapshotLayers, TheSurfaceTakesTheChargeTableAndLeavesWatersOut) {
   auto const* s = dynamic_cast<surface const*>(surfaces[0]);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->GetNumberOfSimplePrimitives(), drawn.surface().triangles);
+  // The construction's own surface of the same atoms: probe 1.4, its default step of 30 degrees.
+  {
+    CMMANManager& mol = drawn.snapshot().Molecule();
+    int const selection = mol.NewSelection();
+    for (CAtom* a : drawn.Atoms(false)) mol.SelectAtom(selection, a, mmdb::SKEY_OR, false);
+    mol.MakeSelIndex(selection);
+    int triangles = 0;
+    qeltest::Capture([&] {
+      surface reference(&mol, selection, 1.4, 0.5235987755982988, false);
+      triangles = reference.GetNumberOfSimplePrimitives();
+    });
+    EXPECT_EQ(drawn.surface().triangles, triangles);
+  }
   EXPECT_DOUBLE_EQ(s->GetAlpha(), 0.5);
   EXPECT_EQ(s->get_transparent(), 1);
 
@@ -257,6 +270,39 @@ TEST(RibbonSnapshotLayers, TheWireWrapsTheAtomsWithinTheClipRadius) {
       wrapped += std::any_of(joints.begin(), joints.end(), [&](Cartesian const& j) { return (j - at).length() < 2.5; });
     }
     EXPECT_GT(wrapped, 0.95 * atoms.size());
+
+    // The box reaches 3 A beyond the model's longest extent: the wire closes round the atoms at
+    // both of its ends (a blob's level lies about 1.5 A out from a lone atom).
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (CAtom const* a : atoms) {
+      double const p[3] = {a->x, a->y, a->z};
+      for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+    }
+    int longest = 0;
+    for (int k = 1; k < 3; ++k)
+      if (hi[k] - lo[k] > hi[longest] - lo[longest]) longest = k;
+    double reach_lo = 1e300, reach_hi = -1e300;
+    for (Cartesian const& j : joints) {
+      double const p[3] = {j.x, j.y, j.z};
+      reach_lo = std::min(reach_lo, p[longest]), reach_hi = std::max(reach_hi, p[longest]);
+    }
+    EXPECT_LT(reach_lo, lo[longest] - 1.2);
+    EXPECT_GT(reach_hi, hi[longest] + 1.2);
+
+    // The joints of the map file's wire lie on its density at mean + 1 sigma, where the map
+    // holds it: the picture's frame moved back by the model's centre as read.
+    if (map != Density().map) continue;
+    qeltest::ModelDensity const read = qeltest::AtomsOf(text);
+    Cartesian const centre(0.5 * (read.lo[0] + read.hi[0]), 0.5 * (read.lo[1] + read.hi[1]),
+                           0.5 * (read.lo[2] + read.hi[2]), 1.0);
+    clipper::Xmap<float> const& density = Density().density;
+    double off = 0.0;
+    for (Cartesian const& j : joints) {
+      clipper::Coord_orth const at(j.x + centre.x, j.y + centre.y, j.z + centre.z);
+      double const value = density.interp<clipper::Interp_linear>(at.coord_frac(density.cell()));
+      off = std::max(off, std::abs(value - drawn.map().level));
+    }
+    EXPECT_LT(off, 0.01 * drawn.map().sigma);
   }
 }
 
@@ -385,6 +431,15 @@ TEST(RibbonSnapshotLayers, UnreadableMapsAndBadOptionsEndWithTheirMessages) {
   std::string const err = dir.file("err.txt");
   std::string const png = dir.file("out.png");
   qeltest::WriteFile(dir.file("junk.map"), std::string(2048, 'x'));
+  // A 4 A cell sampled every 0.1 A: the box around the model holds over 2^26 of its points,
+  // more than the contouring takes.
+  {
+    clipper::Xmap<float> fine(clipper::Spacegroup(clipper::Spgr_descr(1)),
+                              clipper::Cell(clipper::Cell_descr(4.0, 4.0, 4.0, 90.0, 90.0, 90.0)),
+                              clipper::Grid_sampling(40, 40, 40));
+    fine = 0.0f;
+    qeltest::WriteMapFile(fine, dir.file("fine.map"));
+  }
   struct Failure {
     std::string arguments, message, naming = "";
   };
@@ -394,6 +449,9 @@ TEST(RibbonSnapshotLayers, UnreadableMapsAndBadOptionsEndWithTheirMessages) {
         Failure{"--map '" + dir.file("missing.mtz") + "'", "ribbon_snapshot: cannot read map " + dir.file("missing.mtz") + ": "},
         Failure{"--map '" + Density().mtz + "' --columns FC,NOPE",
                 "ribbon_snapshot: cannot read map " + Density().mtz + ": ", "NOPE"},
+        Failure{"--surface --map '" + dir.file("fine.map") + "'",
+                "ribbon_snapshot: cannot contour map " + dir.file("fine.map") + ": the box around the model, ",
+                " grid points, is too large to contour\n"},
         Failure{"--map '" + Density().map + "' --surface --map '" + Density().map + "'", ""}}) {
     SCOPED_TRACE(f.arguments);
     std::filesystem::remove(png);
