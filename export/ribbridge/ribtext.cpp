@@ -67,8 +67,9 @@ char* FormatRIBNumber(char* out, double v) {
   }
   if (n < 100000 || n > 999999) return Fallback(out, v);
 
-  // The digits are copied eight bytes at a time and the end set after: out has room for 32.
-  char d[8] = {};
+  // The digits are copied eight (or six) bytes at a time and the end set after: d has room for
+  // every such copy, out for 32 characters.
+  char d[16] = {};
   Digits(n, d);
   int last = 5;  // the last digit kept: trailing zeros go
   while (last > 0 && d[last] == '0') --last;
