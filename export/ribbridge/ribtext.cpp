@@ -1,6 +1,7 @@
 // Number formatting and text gathering for the RIB writers.
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -30,14 +31,26 @@ struct Pairs {
 };
 constexpr Pairs kPairs;
 
-// The six digits of n (100000 <= n <= 999999) into d, two at a time.
-void Digits(long n, char* d) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the digit words below are laid out little-endian"
+#endif
+
+// The six digits of n (100000 <= n <= 999999) as the bytes of a word, first digit lowest, so that
+// a copy of the word writes them in order; the two top bytes are zero.
+std::uint64_t Digits(long n) {
   auto const m = static_cast<unsigned>(n);
-  unsigned const pairs[3] = {m / 10000, m / 100 % 100, m % 100};
-  for (int i = 0; i < 3; ++i) {
-    d[2 * i] = kPairs.text[2 * pairs[i]];
-    d[2 * i + 1] = kPairs.text[2 * pairs[i] + 1];
-  }
+  auto pair = [](unsigned i) {
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(kPairs.text[2 * i])) |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(kPairs.text[2 * i + 1])) << 8;
+  };
+  return pair(m / 10000) | pair(m / 100 % 100) << 16 | pair(m % 100) << 32;
+}
+
+// The word's bytes from the first digit on, as one eight-byte store.
+char* Put(char* p, std::uint64_t word, int first) {
+  std::uint64_t const rest = word >> (8 * first);
+  std::memcpy(p, &rest, 8);
+  return p;
 }
 
 }  // namespace
@@ -67,35 +80,35 @@ char* FormatRIBNumber(char* out, double v) {
   }
   if (n < 100000 || n > 999999) return Fallback(out, v);
 
-  // The digits are copied eight (or six) bytes at a time and the end set after: d has room for
-  // every such copy, out for 32 characters.
-  char d[16] = {};
-  Digits(n, d);
+  // The digits go out as eight-byte stores of one word and the end is set after; out has room
+  // for 32 characters.
+  std::uint64_t const digits = Digits(n);
+  auto digit = [digits](int i) { return static_cast<char>(digits >> (8 * i)); };
   int last = 5;  // the last digit kept: trailing zeros go
-  while (last > 0 && d[last] == '0') --last;
+  while (last > 0 && digit(last) == '0') --last;
   char* p = out;
   if (v < 0) *p++ = '-';
   if (e >= -4 && e < 6) {
     if (e >= 0) {
-      std::memcpy(p, d, 8);
+      Put(p, digits, 0);
       p += e + 1;
       if (last > e) {
         *p++ = '.';
-        std::memcpy(p, d + e + 1, 6);
+        Put(p, digits, e + 1);
         p += last - e;
       }
     } else {
       std::memcpy(p, "0.000000", 8);
       p += 1 - e;
-      std::memcpy(p, d, 8);
+      Put(p, digits, 0);
       p += last + 1;
     }
     return p;
   }
-  *p++ = d[0];
+  *p++ = digit(0);
   if (last > 0) {
     *p++ = '.';
-    std::memcpy(p, d + 1, 6);
+    Put(p, digits, 1);
     p += last;
   }
   *p++ = 'e';
