@@ -326,7 +326,9 @@ void WriteOrCreateFromSimplePrims(Displayobject const& obj,
           std::vector<Cartesian> vertices = c->GetVerticesR();
           for (Cartesian& v : vertices) v = S * v;
           c->SetVerticesR(vertices);
-          matrix const turn = Quat(S).getInvMatrix();
+          // The normals turn with the vertices: by S's own rotation, not its inverse, which
+          // differs for any turn other than a half turn.
+          matrix const turn = Quat(S).getMatrix();
           std::vector<Cartesian> normals = c->GetNormalsR();
           for (Cartesian& n : normals) {
             n = turn * n;

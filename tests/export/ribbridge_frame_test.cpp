@@ -103,7 +103,12 @@ TEST(RibFrame, SettersReachTheHeader) {
   info.viewTranslation = P(1, 2, 3);
   info.viewRotation = Quat(0, 1, 0, 1, 90);
   info.noBackground = true;
+  // Storing the distances switches neither statement on.
+  info.SetClipping(1, 30);
+  info.SetFog(0.5, 0.5, 0.5, 5, 50);
   std::string const text = Header(info);
+  EXPECT_EQ(text.find("Clipping"), std::string::npos);
+  EXPECT_EQ(text.find("Atmosphere"), std::string::npos);
   EXPECT_NE(text.find("Format 1024 768 1\nPixelSamples 3 2\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Display \"shot.tif\" \"framebuffer\" \"rgb\"\n"
                       "Projection \"perspective\"\n"
@@ -250,6 +255,21 @@ TEST(RibFrame, AxesGizmoContrastsWithTheBackground) {
     ribtest::RibFile const rib = Read(text + "\tWorldEnd\nFrameEnd\n");
     EXPECT_EQ(rib.Count("Cone"), 3u);
   }
+}
+
+// The gizmo's place and size follow the screen window's right and top edges.
+TEST(RibFrame, GizmoScalesWithTheScreenWindow) {
+  Displayobject empty;
+  RenderInfo info(empty, 1.0);
+  info.axesOn = true;
+  info.SetScreenWindow(-4, 6, -2, 3);
+  std::string const text = Header(info);
+  EXPECT_EQ(LineStarting(text, "\t\t\tTranslate 4.5"), "\t\t\tTranslate 4.5 2.25 -9.1\n");
+  EXPECT_EQ(LineStarting(text, "\t\t        Cylinder"), "\t\t        Cylinder 0.03 0 0.6 360\n");
+  EXPECT_EQ(LineStarting(text, "\t\t        Sphere"),
+            "\t\t        Sphere 0.03 -1e+008 1e+08 360\n");
+  EXPECT_EQ(LineStarting(text, "\t\t\tTranslate 0 0"), "\t\t\tTranslate 0 0 0.6\n");
+  EXPECT_EQ(LineStarting(text, "\t\t        Cone"), "\t\t        Cone 0.3 0.06 360\n");
 }
 
 TEST(RibFrame, GizmoTurnsWithTheView) {

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "export/ribbridge/renderinfo.h"
+#include "export/ribbridge/ribshapes.h"
 #include "maps/QelXMap.h"
 #include "primitives/circles.h"
 #include "primitives/collections.h"
 #include "primitives/cylinders.h"
 #include "primitives/lines.h"
+#include "primitives/polygons.h"
 #include "primitives/sphere.h"
 #include "primitives/text.h"
 #include "support/huemath/rgbreps.h"
@@ -131,6 +133,21 @@ TEST(RibWalk, SymmetryCopiesFollowTheOriginalMovedAndTurned) {
   scene.obj.SetDrawSymmetry(0);
   job.CreateRenderMemoryStructures(scene.obj, 1.0, false, false);
   EXPECT_EQ(job.List().size(), 1u);
+}
+
+// A third turn about (1, 1, 1), x to y to z, with a shift: not its own inverse, so a normal
+// turned the other way round from its vertex shows.
+TEST(RibWalk, CopiesTurnNormalsAsTheirVertices) {
+  Spheres scene;
+  scene.obj.SetSymmetryMatrices({Matrix({0, 0, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1})});
+  scene.obj.SetDrawSymmetry(1);
+  Job job(scene.obj, 1.0);
+  std::vector<RenderPrimitive*> const& list = job.List();
+  ASSERT_EQ(list.size(), 2u);
+  double const h = std::sqrt(0.5);
+  ExpectNear(list[1]->GetVerticesR()[0], P(4, 1, 2), "copy");
+  // (0, 2, 2) turned with the sphere, to length 1.
+  ExpectNear(list[1]->GetNormalsR()[0], P(h, 0, h), "copy normal");
 }
 
 TEST(RibWalk, CopiesTakeTheTableColoursOtherThanTheSevenReserved) {
@@ -264,6 +281,91 @@ TEST(RibWalk, OneSidedObjectsAreWrittenInsideTheirBlock) {
   EXPECT_EQ(job.backFaceFlags, (std::vector<bool>{false, false}));
 }
 
+// A render primitive that notes what it is written with.
+struct WriteLog {
+  matrix objectMatrix;
+  Cartesian origin;
+  double lineScale = 0;
+  bool oneSided = false, backFace = false;
+};
+
+class LoggedRender : public RenderPrimitive {
+ public:
+  explicit LoggedRender(std::vector<WriteLog>& log) : log_(log) {}
+  void WriteRIB(std::ostream&, Volume const&, matrix const& m, Cartesian const& o, double scale,
+                bool oneSided, bool backFace) override {
+    log_.push_back({m, o, scale, oneSided, backFace});
+  }
+  void RIRender(Volume const&, matrix const&, Cartesian const&, double) override {}
+  void SetVerticesR(std::vector<Cartesian> const&) override {}
+  std::vector<Cartesian> GetVerticesR() const override { return {}; }
+  void SetNormalsR(std::vector<Cartesian> const&) override {}
+  std::vector<Cartesian> GetNormalsR() const override { return {}; }
+  void SetColourOverrideR(int) override {}
+  int GetColourOverrideR() const override { return 0; }
+  void SetColourR(double const*) override {}
+  double const* GetColourR() const override { return colour_; }
+
+ private:
+  std::vector<WriteLog>& log_;
+  double colour_[3] = {0, 0, 0};
+};
+
+// Each list is written with its own records: rotation, origin and flags of entry i.
+TEST(RibWalk, ListsAreWrittenWithTheirOwnRecords) {
+  Displayobject first, second;
+  first.quat = Quat(1, 0, 0, 1, 90);
+  first.origin = P(1, 2, 3);
+  second.quat = Quat(0, 0, 1, 1, 30);
+  second.origin = P(-4, 0, 2);
+  std::vector<WriteLog> log;
+  Job job(first, 2.0);
+  job.AddRenderMemoryStructures(second, 3.0, true, true);
+  job.AddRenderMemoryStructures(first, 3.0, false, true);
+  for (std::size_t i = 0; i < 3; ++i) job.renderLists[i].push_back(new LoggedRender(log));
+  std::string const text = Rib([&](std::ofstream& rib) { job.WriteRIBFileObjects(rib); });
+  EXPECT_EQ(text, "AttributeBegin\nSides 1\nAttributeEnd\n");
+  ASSERT_EQ(log.size(), 3u);
+  Displayobject const* objects[3] = {&first, &second, &first};
+  bool const sided[3] = {false, true, false}, back[3] = {false, false, true};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(SameMatrix(log[i].objectMatrix, objects[i]->quat.getInvMatrix()));
+    ExpectNear(log[i].origin, objects[i]->origin, "origin");
+    EXPECT_EQ(log[i].lineScale, 3.0);  // the last one given
+    EXPECT_EQ(log[i].oneSided, sided[i]);
+    EXPECT_EQ(log[i].backFace, back[i]);
+  }
+}
+
+// Written at once, the writers get the call's flags, and the text is the stored one's.
+TEST(RibWalk, WritingModeHandsTheCallsFlagsToTheWriters) {
+  struct Case {
+    bool oneSided, backFace, dark;  // dark: the triangle's back face is written
+  } const cases[] = {{false, false, false}, {false, true, true}, {true, true, false}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::to_string(c.oneSided) + std::to_string(c.backFace));
+    PolyCollection solids;
+    double const white[3] = {1, 1, 1};
+    auto* t = new TriangleElement({P(0, 0, 0), P(1, 0, 0), P(0, 1, 0)}, white, P(0, 0, 0), 1.0, 0);
+    t->SetNormals({P(0, 0, 1), P(0, 0, 1), P(0, 0, 1)});
+    solids.add_primitive(t);
+    Displayobject obj;
+    obj.add_primitive(&solids);
+    Job stored(obj, 1.0);
+    stored.CreateRenderMemoryStructures(obj, 1.0, c.oneSided, c.backFace);
+    std::string const storedText = Rib([&](std::ofstream& rib) { stored.WriteRIBFileObjects(rib); });
+    Displayobject empty;
+    Job writing(empty, 1.0);
+    std::string const text = Rib([&](std::ofstream& rib) {
+      writing.CreateAndWriteRIBFileObjects(obj, 1.0, c.oneSided, c.backFace, rib);
+    });
+    EXPECT_EQ(text, storedText);
+    EXPECT_EQ(text.find("Color 0.2 0.2 0.2") != std::string::npos, c.dark) << text;
+    Read(text);
+  }
+}
+
 // A drawable of 15000 pieces that hands all of them out whatever range it is asked for.
 class RangeIgnoringDrawable : public TestDrawable {
  public:
@@ -288,6 +390,28 @@ TEST(RibWalk, DrawableIgnoringTheRangeIsConvertedOnce) {
   ASSERT_EQ(job.List().size(), 15000u);
   EXPECT_TRUE(Is<RenderPointElement>(job.List().back()));
   EXPECT_EQ(job.List().back()->GetVerticesR()[0].x, 14999);
+}
+
+// A drawable of 25000 pieces that hands out one piece per request, the first of the range.
+class OnePieceDrawable : public TestDrawable {
+ public:
+  std::vector<Primitive*> GetSimplePrimitives(QEL_SIMPLE_ARGS) const override {
+    asked.push_back({first, last});
+    double const colour[3] = {1, 1, 1};
+    return {new PointElement(P(first, 0, 0), colour, P(first, 0, 0), 1.0, 1.0)};
+  }
+  int GetNumberOfSimplePrimitives() const override { return 25000; }
+  mutable std::vector<std::pair<int, int>> asked;
+};
+
+TEST(RibWalk, DrawableGivingFewerPiecesIsAskedAtMostThreeTimesForItsCount) {
+  OnePieceDrawable d;
+  Displayobject obj;
+  obj.add_primitive(&d);
+  Job job(obj, 1.0);
+  EXPECT_EQ(d.asked, (std::vector<std::pair<int, int>>{{0, 10000}, {1, 10001}, {2, 10002}}));
+  ASSERT_EQ(job.List().size(), 3u);
+  EXPECT_EQ(job.List()[2]->GetVerticesR()[0].x, 2);
 }
 
 // A surface of n triangles in the solid style that logs the ranges it is asked for.
@@ -352,7 +476,10 @@ TEST(RibWalk, LargeSurfaceIsAskedInChunksAndConvertedWhole) {
         [&](std::ofstream& rib) { writing.CreateAndWriteRIBFileObjects(obj, 1.0, false, false, rib); });
     EXPECT_EQ(s.asked, chunks);
     EXPECT_TRUE(writing.List().empty());
-    EXPECT_EQ(Read(text).Count(c.statement), 25000u * c.pieces);
+    // Checked as closely as Read checks, without holding millions of statements.
+    ribtest::RibTally const rib = ribtest::TallyRib(text);
+    EXPECT_TRUE(rib.ok()) << rib.error;
+    EXPECT_EQ(rib.Count(c.statement), 25000u * c.pieces);
   }
 }
 
@@ -374,6 +501,13 @@ TEST(RibWalk, DotStyleSurfaceBecomesOneDotCollection) {
   // Dot size 2 x line scale 1.5, times the writer's 0.03; the six corners and the edge dots.
   EXPECT_NE(text.find("\"constantwidth\" 0.09"), std::string::npos) << text;
   EXPECT_NE(text.find("Opacity 0.75 0.75 0.75"), std::string::npos) << text;
+  // The raw corners at the surface's spacing, each triangle in its corners' colours.
+  std::vector<Primitive*> const corners =
+      static_cast<RenderDotCollection const*>(job.List()[0])->GetPrimitives();
+  ASSERT_EQ(corners.size(), 6u);
+  EXPECT_EQ(text, ribtest::Text([&](std::ostream& os) {
+              WriteRIBDots(os, corners, 0.75, 0.2, 2.0 * 1.5, true, 1.5);
+            }));
 
   // Written at once, the collection and its dots go straight away (clean under LSan).
   Displayobject empty;
@@ -389,6 +523,34 @@ TEST(RibWalk, DotStyleSurfaceBecomesOneDotCollection) {
   add_surface(&bare, none);
   Job nothing(none, 1.0);
   EXPECT_TRUE(nothing.List().empty());
+}
+
+TEST(RibWalk, SurfacesFollowTheObjectsPrimitives) {
+  Spheres scene;
+  LoggedSurface a(1), b(2);
+  add_surface(&a, scene.obj);
+  add_surface(&b, scene.obj);
+  {
+    Job job(scene.obj, 1.0);
+    std::vector<RenderPrimitive*> const& list = job.List();
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_TRUE(Is<RenderSphereElement>(list[0]));
+    for (std::size_t k = 1; k < 4; ++k) EXPECT_TRUE(Is<RenderTriangleElement>(list[k])) << k;
+    EXPECT_EQ(list[3]->GetVerticesR()[1].x, 2);  // b's second triangle last
+  }
+  // A first surface primitive that is no surface is not dot-style: the dotted one after it is
+  // taken as its pieces.
+  FramedDrawable framed(P(0, 0, 0));
+  LoggedSurface dotted(1);
+  dotted.style = 1;
+  Displayobject obj;
+  obj.add_surf_primitive(&framed);
+  add_surface(&dotted, obj);
+  Job job(obj, 1.0);
+  ASSERT_GE(job.List().size(), 2u);
+  EXPECT_TRUE(Is<RenderCircleElement>(job.List()[0]));
+  for (RenderPrimitive const* r : job.List()) EXPECT_FALSE(Is<RenderDotCollection>(r));
+  EXPECT_EQ(dotted.asked.size(), 1u);
 }
 
 TEST(RibWalk, SurfaceDotsHoldTheRawCorners) {
@@ -461,7 +623,49 @@ TEST(RibWalk, UnitCellComesLastWithoutCopies) {
     ExpectNear(last[1], P(0, 3, 4), "last edge to");
     ExpectNear(dynamic_cast<Primitive const*>(list[21])->get_origin(), P(2, 3, 4),
                "an edge's origin is its first end");
+    // Every member, in order: its vertices, and its first one as its origin.
+    Cartesian const o = P(0, 0, 0), a = P(2, 0, 0), b = P(0, 3, 0), cc = P(0, 0, 4);
+    Cartesian const ab = P(2, 3, 0), ac = P(2, 0, 4), bc = P(0, 3, 4), abc = P(2, 3, 4);
+    std::vector<std::vector<Cartesian>> const members = {
+        {o, a},    {o},       {a},       {o, b},    {b},        {o, cc},     {cc},
+        {ab},      {ac},      {bc},      {abc},     {ab, a},    {ac, a},     {ab, b},
+        {bc, b},   {ac, cc},  {bc, cc},  {abc, ab}, {abc, ac},  {abc, bc}};
+    for (std::size_t k = 0; k < 20; ++k) {
+      SCOPED_TRACE(k);
+      std::vector<Cartesian> const v = list[2 + k]->GetVerticesR();
+      ASSERT_EQ(v.size(), members[k].size());
+      for (std::size_t i = 0; i < v.size(); ++i) ExpectNear(v[i], members[k][i], "cell vertex");
+      ExpectNear(dynamic_cast<Primitive const*>(list[2 + k])->get_origin(), members[k][0],
+                 "cell origin");
+      EXPECT_EQ(dynamic_cast<Primitive const*>(list[2 + k])->GetAlpha(), 1.0);
+    }
   }
+}
+
+// Written at once, the cell comes after the one-sided block is closed.
+TEST(RibWalk, UnitCellFollowsTheClosedBlockInWritingMode) {
+  Spheres scene;
+  std::vector<Cartesian> const cell = {P(2, 0, 0), P(0, 3, 0), P(0, 0, 4)};
+  Displayobject cellOnly;
+  cellOnly.SetUnitCell(cell);
+  cellOnly.SetDrawUnitCell(1);
+  Displayobject empty;
+  Job writing(empty, 1.0);
+  auto write = [&](Displayobject const& obj) {
+    return Rib(
+        [&](std::ofstream& rib) { writing.CreateAndWriteRIBFileObjects(obj, 1.0, true, false, rib); });
+  };
+  std::string const block = write(scene.obj);
+  std::string const emptyBlock = "AttributeBegin\nSides 1\nAttributeEnd\n";
+  std::string const cellText = write(cellOnly);
+  ASSERT_EQ(cellText.rfind(emptyBlock, 0), 0u) << cellText;
+  ASSERT_GT(cellText.size(), emptyBlock.size());
+
+  scene.obj.SetUnitCell(cell);
+  scene.obj.SetDrawUnitCell(1);
+  std::string const text = write(scene.obj);
+  EXPECT_EQ(text, block + cellText.substr(emptyBlock.size()));
+  Read(text);
 }
 
 TEST(RibWalk, LabelsBillboardsAndUnconvertedKindsGiveNothing) {
@@ -548,6 +752,38 @@ TEST_F(MapWalk, DotStyleMapIsOneDotCollectionAndNothingElse) {
   EXPECT_EQ(rib.Count("Points"), 1u);
   EXPECT_EQ(rib.Count("Sides"), 1u);
   EXPECT_EQ(text.substr(text.size() - 13), "AttributeEnd\n");
+}
+
+// The dots are the map's own primitives in the first one's colour and alpha, at the map's spacing
+// and its dot size times the line scale.
+TEST_F(MapWalk, DotStyleMapWritesItsDotsAsTheMapSetsThem) {
+  std::unique_ptr<QelXMap> map = Make(QelMap::DOTS);
+  ASSERT_GT(map->GetPrimitives().size(), 2u);
+  map->GetPrimitives()[0]->SetAlpha(0.4);
+  Job job(*map, 1.5);
+  std::string const text = Rib([&](std::ofstream& rib) { job.WriteRIBFileObjects(rib); });
+  std::string const want = ribtest::Text([&](std::ostream& os) {
+    WriteRIBDots(os, map->GetPrimitives(), 0.4, 0.2, 2.0 * 1.5, false, 1.5);
+  });
+  EXPECT_EQ(text, want);
+  EXPECT_NE(text.find("Opacity 0.4 0.4 0.4"), std::string::npos);
+}
+
+// Only the map classes themselves are taken as maps: a class of their own is walked as any
+// display object, its dots as its primitives.
+TEST_F(MapWalk, DerivedMapIsNotTakenForAMap) {
+  struct OwnMap : QelXMap {
+    using QelXMap::QelXMap;
+  };
+  OwnMap map(XMap(path_.c_str()), 0.6f, 0.6f, 3.0f, 5.0f, Cartesian(3, 3, 3, 1),
+             QelMap::MARCHINGCUBES, 1.0f, 2.0f, 0.2f, QelMap::DOTS);
+  map.set_transparent(1);
+  map.SetContourLevel(0.5f);
+  map.update_map_triangles();
+  ASSERT_GT(map.GetPrimitives().size(), 2u);
+  Job job(map, 1.0);
+  ASSERT_FALSE(job.List().empty());
+  for (RenderPrimitive const* r : job.List()) EXPECT_FALSE(Is<RenderDotCollection>(r));
 }
 
 TEST_F(MapWalk, OtherLineStylesExportTheMapsPrimitives) {
