@@ -60,7 +60,10 @@ std::map<std::string, std::string> const kBlocks = {{"AttributeEnd", "AttributeB
 
 class Reader {
  public:
-  explicit Reader(std::string const& text) : s_(text) {}
+  // With a tally, each statement is counted and dropped once it is checked, so that a file of
+  // millions of statements is read in little memory.
+  Reader(std::string const& text, std::map<std::string, std::size_t>* tally)
+      : s_(text), tally_(tally) {}
 
   RibFile Read() {
     RibFile file;
@@ -73,7 +76,7 @@ class Reader {
           ++pos_;
         std::string word = s_.substr(start, pos_ - start);
         if (kRequests.count(word) == 0) return Fail(file, "unknown word \"" + word + "\"");
-        if (!file.statements.empty() && !Check(file, file.statements.back())) return file;
+        if (!Close(file)) return file;
         RibStatement st;
         st.name = word;
         st.line = line_;
@@ -92,12 +95,23 @@ class Reader {
       if (!Value(v, true, file)) return file;
       file.statements.back().args.push_back(std::move(v));
     }
-    if (!file.statements.empty() && !Check(file, file.statements.back())) return file;
+    if (!Close(file)) return file;
     if (!open.empty()) return Fail(file, open.back() + " left open");
     return file;
   }
 
  private:
+  // Checks the last statement, now that its arguments are all there.
+  bool Close(RibFile& file) {
+    if (file.statements.empty()) return true;
+    if (!Check(file, file.statements.back())) return false;
+    if (tally_) {
+      ++(*tally_)[file.statements.back().name];
+      file.statements.pop_back();
+    }
+    return true;
+  }
+
   void Skip() {
     while (pos_ < s_.size()) {
       char const c = s_[pos_];
@@ -203,12 +217,24 @@ class Reader {
   }
 
   std::string const& s_;
+  std::map<std::string, std::size_t>* tally_;
   std::size_t pos_ = 0;
   int line_ = 1;
 };
 
 }  // namespace
 
-RibFile ReadRib(std::string const& text) { return Reader(text).Read(); }
+RibFile ReadRib(std::string const& text) { return Reader(text, nullptr).Read(); }
+
+std::size_t RibTally::Count(std::string const& name) const {
+  auto const it = counts.find(name);
+  return it == counts.end() ? 0 : it->second;
+}
+
+RibTally TallyRib(std::string const& text) {
+  RibTally tally;
+  tally.error = Reader(text, &tally.counts).Read().error;
+  return tally;
+}
 
 }  // namespace ribtest

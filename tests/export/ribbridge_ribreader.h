@@ -6,6 +6,7 @@
 // refuse a file for.
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,19 @@ struct RibFile {
 // "P" array whose length is not a positive multiple of 3 or a "Cs" or "N" array of another
 // length than "P".
 RibFile ReadRib(std::string const& text);
+
+// The statements of a file counted by name, for files too long to hold as statements.
+struct RibTally {
+  std::map<std::string, std::size_t> counts;
+  // As RibFile's: empty when the text reads cleanly.
+  std::string error;
+
+  bool ok() const { return error.empty(); }
+  std::size_t Count(std::string const& name) const;
+};
+
+// Reads RIB text with every check of ReadRib, keeping only the counts.
+RibTally TallyRib(std::string const& text);
 
 }  // namespace ribtest
 

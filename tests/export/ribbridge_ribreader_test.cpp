@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "tests/export/ribbridge_ribreader.h"
@@ -30,6 +31,13 @@ TEST(RibReader, ReadsStatementsStringsAndArrays) {
   EXPECT_EQ(points.Parameter("Cs")->size(), 9u);
   EXPECT_EQ(points.Parameter("N"), nullptr);
   EXPECT_EQ(points.line, 4);
+
+  ribtest::RibTally const tally = ribtest::TallyRib(
+      "AttributeBegin\nColor 1 0 0\nCone 1 2 360\nCone 1 2 360\nAttributeEnd\n");
+  ASSERT_TRUE(tally.ok()) << tally.error;
+  EXPECT_EQ(tally.counts, (std::map<std::string, std::size_t>{
+                              {"AttributeBegin", 1}, {"AttributeEnd", 1}, {"Color", 1}, {"Cone", 2}}));
+  EXPECT_EQ(tally.Count("Sphere"), 0u);
 }
 
 TEST(RibReader, DecodesStringEscapes) {
@@ -73,6 +81,8 @@ TEST(RibReader, RefusesBrokenText) {
   for (Case const& c : cases) {
     ribtest::RibFile const rib = ReadRib(c.text);
     EXPECT_FALSE(rib.ok()) << c.what;
+    // Counting only, the reader refuses the same texts for the same reasons.
+    EXPECT_EQ(ribtest::TallyRib(c.text).error, rib.error) << c.what;
   }
 }
 

@@ -104,7 +104,17 @@ CommandRun RunCommand(const std::string& command) {
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  // Sized at once: exports of many megabytes would otherwise be copied as the text grows.
+  std::streamoff const size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size >= 0 && in.seekg(0)) {
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(&bytes[0], size);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+  }
+  in.clear();
+  in.seekg(0);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
