@@ -22,24 +22,33 @@ struct Corner {
   double colour[3];
 };
 
-Cartesian ReadVector(CXXSurface const& mesh, char const* name, int vertex) {
+// The mesh's property handles, looked up once per walk rather than by name at every corner.
+struct CornerHandles {
+  explicit CornerHandles(CXXSurface const& mesh)
+      : vertices(mesh.getReadVectorHandle("vertices")),
+        normals(mesh.getReadVectorHandle("normals")),
+        colour(mesh.getReadVectorHandle("colour")) {}
+  int vertices, normals, colour;
+};
+
+Cartesian ReadVector(CXXSurface const& mesh, int handle, int vertex) {
   double v[4] = {0.0, 0.0, 0.0, 0.0};
-  mesh.getCoord(name, vertex, v);
+  mesh.getCoord(handle, vertex, v);
   return Cartesian(v[0], v[1], v[2], 1.0);
 }
 
-void ReadColour(CXXSurface const& mesh, int vertex, double* rgb) {
+void ReadColour(CXXSurface const& mesh, int handle, int vertex, double* rgb) {
   double v[4] = {0.5, 0.5, 0.5, 0.5};
-  mesh.getCoord("colour", vertex, v);
+  mesh.getCoord(handle, vertex, v);
   for (int c = 0; c < 3; ++c) rgb[c] = v[c];
 }
 
-Corner ReadCorner(CXXSurface const& mesh, int triangle, int corner) {
+Corner ReadCorner(CXXSurface const& mesh, CornerHandles const& h, int triangle, int corner) {
   int const vertex = mesh.vertex(triangle, corner);
   Corner k;
-  k.position = ReadVector(mesh, "vertices", vertex);
-  k.normal = ReadVector(mesh, "normals", vertex);
-  ReadColour(mesh, vertex, k.colour);
+  k.position = ReadVector(mesh, h.vertices, vertex);
+  k.normal = ReadVector(mesh, h.normals, vertex);
+  ReadColour(mesh, h.colour, vertex, k.colour);
   return k;
 }
 
@@ -125,6 +134,7 @@ void surface::DrawPovray(std::ofstream& fp, Quat const& quat, double, double ox,
                          double oz, matrix const& objrotmatrix, Cartesian const& objorigin,
                          Volume const& v) {
   CXXSurface const& mesh = *theSurface;
+  CornerHandles const h(mesh);
   ExportFrame const frame(quat, ox, oy, oz, objrotmatrix, objorigin);
   matrix const view = quat.getMatrix();
   int const n = mesh.numberOfVertices();
@@ -133,12 +143,12 @@ void surface::DrawPovray(std::ofstream& fp, Quat const& quat, double, double ox,
   fp << "mesh2 {\n";
   fp << "  vertex_vectors {\n" << count;
   for (int i = 0; i < n; ++i)
-    WritePovPoint(fp, frame.ViewPoint(ReadVector(mesh, "vertices", i)), i + 1 < n ? ">,\n" : ">\n");
+    WritePovPoint(fp, frame.ViewPoint(ReadVector(mesh, h.vertices, i)), i + 1 < n ? ">,\n" : ">\n");
   fp << "  }\n";
 
   fp << "  normal_vectors {\n" << count;
   for (int i = 0; i < n; ++i) {
-    Cartesian q = view * (objrotmatrix * ReadVector(mesh, "normals", i));
+    Cartesian q = view * (objrotmatrix * ReadVector(mesh, h.normals, i));
     q.normalize(1.0);
     WritePovPoint(fp, q, i + 1 < n ? ">,\n" : ">\n");
   }
@@ -147,7 +157,7 @@ void surface::DrawPovray(std::ofstream& fp, Quat const& quat, double, double ox,
   fp << "  texture_list {\n" << count;
   for (int i = 0; i < n; ++i) {
     double rgb[3];
-    ReadColour(mesh, i, rgb);
+    ReadColour(mesh, h.colour, i, rgb);
     WriteTexture(fp, rgb, transparent, alpha, i + 1 == n);
   }
   fp << "  }\n";
@@ -156,7 +166,7 @@ void surface::DrawPovray(std::ofstream& fp, Quat const& quat, double, double ox,
   int const t = n > 0 ? mesh.numberOfTriangles() : 0;
   std::vector<int> kept;
   for (int i = 0; i < t; ++i)
-    if (frame.Inside(ReadVector(mesh, "vertices", mesh.vertex(i, 0)), v)) kept.push_back(i);
+    if (frame.Inside(ReadVector(mesh, h.vertices, mesh.vertex(i, 0)), v)) kept.push_back(i);
   fp << "  face_indices {\n";
   if (t > 0) {
     fp << "  " << std::to_string(kept.size() + 1) << ",\n";
@@ -203,9 +213,10 @@ std::vector<Primitive*> surface::GetSimplePrimitives(Volume const&, matrix const
     return pieces;
   }
   bool const positions = HasPositions(mesh);
+  CornerHandles const h(mesh);
   double const threshold = dotSpacing * dotSpacing;
   for (int t = lo; t < hi; ++t) {
-    Corner k[3] = {ReadCorner(mesh, t, 0), ReadCorner(mesh, t, 1), ReadCorner(mesh, t, 2)};
+    Corner k[3] = {ReadCorner(mesh, h, t, 0), ReadCorner(mesh, h, t, 1), ReadCorner(mesh, h, t, 2)};
     if (style == 0) {
       std::vector<Cartesian> const corners = {k[0].position, k[1].position, k[2].position};
       Cartesian const centre = (k[0].position + k[1].position + k[2].position) / 3.0;
@@ -256,9 +267,10 @@ std::vector<Primitive*> surface::GetSimplePrimitives(Volume const&, matrix const
 std::vector<Primitive*> surface::GetRawDots() const {
   std::vector<Primitive*> dots;
   CXXSurface const& mesh = *theSurface;
+  CornerHandles const h(mesh);
   for (int t = 0; t < mesh.numberOfTriangles(); ++t) {
     for (int c = 0; c < 3; ++c) {
-      Corner k = ReadCorner(mesh, t, c);
+      Corner k = ReadCorner(mesh, h, t, c);
       dots.push_back(new PointElement(k.position, k.colour, k.position, dotSize, alpha));
     }
   }
