@@ -219,13 +219,15 @@ bool Exposed(const CXXCircle& circle, const CXXCoord& p) {
 }
 
 // Whether the point lies in front of a live circle of the first circle's neighbourhood other
-// than the two given, past rounding: inside a third sphere.
+// than the two given, past rounding: inside a third sphere. A probe patch's sides are circles of
+// its neighbourhood too, but of no sphere: a point inside the patch lies in front of them.
 bool BuriedByAnother(const CXXCircle& a, const CXXCircle& b, const CXXCoord& q) {
   const CXXNewHood* hood = a.getParent();
   if (!hood) return false;
   for (int i = 0; i < hood->nCircles(); ++i) {
     const CXXCircle* c = hood->getCircle(i);
     if (c == &a || c == &b || c->getEaten()) continue;
+    if (!c->getAtomJ() && !c->getNodeJ()) continue;
     if ((q - c->theCentreOfCircle) * c->getNormal() > 1e-9) return true;
   }
   return false;

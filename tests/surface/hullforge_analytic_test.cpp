@@ -473,6 +473,78 @@ TEST(AnalyticSurface, BuriedCornerGoesInEveryAtomOrder) {
   EXPECT_EQ(orders, 24);
 }
 
+// A re-entrant patch cut by two neighbouring probe spheres: where the cut along the first one's
+// circle meets the second's, the new vertex is their crossing, so that the patches there meet at
+// one point. The patch's sides are planes, not spheres: they bury nothing, though a crossing
+// inside the patch lies in front of them. Every atom of the zinc finger, with the radii of its
+// surface: a vertex near a crossing of two probe circles that no other probe sphere buries (a
+// vertex cut there) lies on it.
+TEST(AnalyticSurface, ReentrantPatchCutsMeetAtTheCrossingOfTwoProbeSpheres) {
+  mmdb::InitMatType();
+  mmdb::Manager manager;
+  ASSERT_EQ(manager.ReadCoorFile(kZincFinger), 0) << "needs mustang-testdata";
+  int const all = manager.NewSelection();
+  manager.Select(all, mmdb::STYPE_ATOM, "/*/*/*/*", mmdb::SKEY_NEW);
+  double const delta = 0.5235987755982988;
+  CXXSurface whole;
+  Quiet([&] { whole.calculateFromAtoms(&manager, all, kProbe, delta, false); });
+  mmdb::Atom** table = nullptr;
+  int n = 0;
+  manager.GetSelIndex(all, table, n);
+  std::vector<mmdb::Atom*> const atoms(table, table + n);
+  std::vector<double> radii;
+  for (mmdb::Atom* a : atoms) radii.push_back(whole.getAtomRadius(a));
+  auto position = [](const mmdb::Atom* a) { return CXXCoord(a->x, a->y, a->z, 0.0); };
+  int crossings = 0;
+  for (size_t i = 0; i < atoms.size(); ++i) {
+    CXXNewHood hood(atoms[i], radii[i], kProbe);
+    for (size_t j = 0; j < atoms.size(); ++j) {
+      double const reach = radii[i] + radii[j] + 2.0 * kProbe;
+      if (j != i && (position(atoms[j]) - position(atoms[i])).get3DLength() < reach) {
+        hood.addAtom(atoms[j], radii[j]);
+      }
+    }
+    hood.findSegments();
+    std::map<int, CXXNewHood> probes;
+    hood.identifyNodeHoods(probes);
+    CXXSurface patches;
+    hood.triangulateNodes(probes, delta, kProbe, &patches);
+    for (const auto& entry : probes) {
+      const CXXNewHood& h = entry.second;
+      std::vector<const CXXCircle*> spheres;
+      for (int c = 0; c < h.nCircles(); ++c) {
+        if (h.getCircle(c)->getNodeJ() && !h.getCircle(c)->getEaten()) {
+          spheres.push_back(h.getCircle(c));
+        }
+      }
+      for (size_t a = 0; a < spheres.size(); ++a) {
+        for (size_t b = a + 1; b < spheres.size(); ++b) {
+          std::vector<CXXCoord> meet(2);
+          if (spheres[a]->meetsCircle(*spheres[b], meet) != 0) continue;
+          for (const CXXCoord& x : meet) {
+            bool buried = false;
+            for (const CXXCircle* c : spheres) {
+              if (c == spheres[a] || c == spheres[b]) continue;
+              if ((x - c->theCentreOfCircle) * c->getNormal() > -1e-6) buried = true;
+            }
+            if (buried) continue;
+            double nearest = std::numeric_limits<double>::infinity();
+            for (int v = 0; v < patches.numberOfVertices(); ++v) {
+              nearest = std::min(nearest, (ReadCoord(patches, "vertices", v) - x).get3DLength());
+            }
+            // A vertex cut beside it would lie about the sag of a chord away.
+            if (nearest > 0.004) continue;
+            EXPECT_LT(nearest, 1e-9) << atoms[i]->GetResName() << " " << atoms[i]->GetSeqNum()
+                                     << " " << atoms[i]->GetAtomName();
+            ++crossings;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(crossings, 0);
+}
+
 }  // namespace
 
 namespace {
