@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -328,6 +330,38 @@ TEST(SurfaceVertex, ValuesSurviveGrowthCopiesAndMoves) {
     fill(list.back(), 1 + i % 7, i % 4, i % 3, i);
   }
   for (int i = 0; i < 100; ++i) expect(list[i], 1 + i % 7, i % 4, i % 3, i, "in the list");
+}
+
+// Blocks on both sides of the size from which the lists ask for huge pages: each is usable end
+// to end and goes back the way it came (a sanitizer build sees a mismatch), and on Linux a large
+// one starts on a huge-page boundary.
+TEST(SurfaceStorage, BlocksAroundTheLargeSize) {
+  hullforge::LargeArrayAllocator<CXXTriangle> allocator;
+  size_t const large = (size_t(4) << 20) / sizeof(CXXTriangle) +
+                       ((size_t(4) << 20) % sizeof(CXXTriangle) != 0 ? 1 : 0);
+  for (size_t n : {size_t(1), large - 1, large, large + 1, 3 * large + 7}) {
+    CXXTriangle* p = allocator.allocate(n);
+    ASSERT_NE(p, nullptr) << n;
+    auto const address = reinterpret_cast<std::uintptr_t>(p);
+    EXPECT_EQ(address % alignof(CXXTriangle), 0u) << n;
+#if defined(__linux__)
+    if (n >= large) EXPECT_EQ(address % (size_t(2) << 20), 0u) << n;
+#endif
+    new (&p[n - 1]) CXXTriangle(4, 5, 6);
+    EXPECT_EQ(p[n - 1].element(0), 4) << n;
+    new (&p[0]) CXXTriangle(1, 2, 3);
+    EXPECT_EQ(p[0].element(2), 3) << n;
+    allocator.deallocate(p, n);
+  }
+  // A list in that storage grows past the size and is copied and emptied like any other.
+  std::vector<CXXTriangle, hullforge::LargeArrayAllocator<CXXTriangle>> list;
+  for (size_t i = 0; i < large + 10; ++i) list.push_back(CXXTriangle(int(i), 0, 0));
+  auto copy = list;
+  EXPECT_EQ(copy.size(), large + 10);
+  EXPECT_EQ(copy.back().element(0), int(large + 9));
+  list.clear();
+  list.shrink_to_fit();
+  EXPECT_EQ(copy[large].element(0), int(large));
 }
 
 TEST(Triangle, DefaultsAndAccessors) {

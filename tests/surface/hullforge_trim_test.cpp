@@ -111,6 +111,42 @@ TEST(SphereTrim, CircleLeavingAllOrNothing) {
   }
 }
 
+// One facet over the axis points of the unit sphere, with or without a fourth vertex in no
+// facet. Only the vertices decide: a plane burying one corner, whichever it is (the last one is
+// also the element's last vertex), cuts the facet; a plane that crosses the sphere beside an
+// edge only (the cap over the edge's arc) and one that buries only the vertex of no facet change
+// nothing.
+TEST(SphereTrim, OnlyABuriedCornerCutsAFacet) {
+  std::vector<CXXCoord> const corners = {CXXCoord(1, 0, 0), CXXCoord(0, 1, 0), CXXCoord(0, 0, 1)};
+  CXXCoord const edge = CXXCoord(1, 1, 0) * std::sqrt(0.5);
+  struct Case {
+    const char* what;
+    CXXCoord normal;
+    double depth;  // of the plane's centre along the normal
+    bool spare;    // a vertex (-1, 0, 0) in no facet
+    int result, facets, vertices, drawn;
+  };
+  for (const Case& k :
+       {Case{"corner 0", CXXCoord(1, 0, 0), 0.8, false, 1, 3, 5, 2},
+        Case{"corner 1", CXXCoord(0, 1, 0), 0.8, false, 1, 3, 5, 2},
+        Case{"corner 2", CXXCoord(0, 0, 1), 0.8, false, 1, 3, 5, 2},
+        Case{"beside edge 0 only", edge, 0.72, false, 0, 1, 3, 1},
+        Case{"the vertex of no facet only", CXXCoord(-1, 0, 0), 0.8, true, 0, 1, 4, 1}}) {
+    CXXSphereElement e = OneFacet(corners);
+    if (k.spare) e.addVertex(CXXSphereNode(CXXCoord(-1, 0, 0)));
+    CXXCircle const c = Plane(k.normal * k.depth, k.normal, 0.6);
+    EXPECT_EQ(e.trimBy(c), k.result) << k.what;
+    EXPECT_EQ(e.nFlatTriangles(), k.facets) << k.what;
+    EXPECT_EQ(e.nVertices(), k.vertices) << k.what;
+    EXPECT_EQ(e.theDrawnCount, k.drawn) << k.what;
+    EXPECT_EQ(e.flatTriangle(0).getDoDraw(), k.result ? 0 : 1) << k.what;
+    for (int v = 0; v < e.nVertices(); ++v) {
+      bool const buried = v < 3 && (corners[v] - c.theCentreOfCircle) * k.normal >= 0.0;
+      EXPECT_EQ(e.vertex(v).doDraw(), buried ? 0 : 1) << k.what << " vertex " << v;
+    }
+  }
+}
+
 // The two triangle sphere of delta pi/2: facets (0, 2, 1) and (0, 1, 2) over the axis points.
 TEST(SphereTrim, OneExposedVertexAndVerticesInThePlane) {
   CXXSphereElement e(CXXCoord(0, 0, 0, 0), 1.0, kPi / 2);
