@@ -221,6 +221,10 @@ TEST(RibPolygon, FaceNormalUnlessOneNormalPerVertex) {
   EXPECT_EQ(own, opening + points + "\"N\" [1 0 -0 0 1 -0 0 0 -1 0.6 0 -0.8]" + closing);
   Read(own);
 
+  // Only exactly one normal per vertex is used; one more than that gives the face normal again.
+  square.SetNormals({P(1, 0, 0), P(0, 1, 0), P(0, 0, 1), P(0.6, 0, 0.8), P(0, 1, 0)});
+  EXPECT_EQ(Write(square, 20.0), face);
+
   // A face normal from (p0 - p1) x (p1 - p2), normalised: this triangle's winding points down.
   PolygonElement tilted({P(0, 0, 1), P(0, 3, 1), P(4, 0, 1)}, kRed, P(0, 0, 0), 1.0, 0);
   RibFile const rib = Read(Write(tilted, 20.0));
@@ -516,6 +520,8 @@ TEST(RibSpheroid, FirstAxisMinusXGetsNoFirstRotation) {
                                                   "AttributeEnd"}));
 }
 
+double const kRadian = 3.141592653589793 / 180.0;
+
 // The written turn carries the local x axis onto the first axis direction and, for these pairs,
 // y onto the second. The last pair's second cosine rounds to just below -1: its half turn about
 // x is written, not lost.
@@ -525,6 +531,9 @@ TEST(RibSpheroid, AxesFormTurnsOntoTheAxes) {
   } const cases[] = {
       {P(0, 0, 1), P(0, 1, 0)},
       {P(0.6, 0.8, 0), P(0, 0, 1)},
+      // A first turn of a hundredth of a degree is still written.
+      {P(std::cos(1e-2 * kRadian), std::sin(1e-2 * kRadian), 0),
+       P(-std::sin(1e-2 * kRadian), std::cos(1e-2 * kRadian), 0)},
       {P(-0.893878807484912, 0.42869726671402308, 0.13114622008002111),
        P(0.42869726671402353, 0.73180626915726366, 0.52979074919637092)},
   };

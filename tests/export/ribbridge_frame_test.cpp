@@ -13,6 +13,7 @@
 #include "primitives/cdisplayobject.h"
 #include "primitives/circles.h"
 #include "primitives/collections.h"
+#include "tests/export/ribbridge_scenes.h"
 #include "tests/export/ribbridge_support.h"
 #include "tests/harness/capture.h"
 
@@ -20,17 +21,7 @@ namespace {
 
 using ribtest::P;
 using ribtest::Read;
-
-// What a writer puts into a freshly opened file stream.
-std::string Rib(std::function<void(std::ofstream&)> const& write) {
-  qeltest::TempDir dir;
-  std::string const path = dir.file("scene.rib");
-  {
-    std::ofstream rib(path);
-    write(rib);
-  }
-  return qeltest::ReadFile(path);
-}
+using ribtest::Rib;
 
 std::string Header(RenderInfo const& info) {
   return Rib([&](std::ofstream& rib) { info.WriteRIBFileHeader(rib); });

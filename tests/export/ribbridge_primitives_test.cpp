@@ -11,6 +11,7 @@
 #include "export/ribbridge/renderprimitive.h"
 #include "surface/CXXSurface.h"
 #include "surface/surface.h"
+#include "tests/export/ribbridge_scenes.h"
 #include "tests/export/ribbridge_support.h"
 #include "tests/harness/capture.h"
 #include "tests/primitives/glyphcore_support.h"
@@ -19,6 +20,7 @@ namespace {
 
 using ribtest::P;
 using ribtest::Read;
+using ribtest::SolidSurface;
 using ribtest::Text;
 
 bool Same(std::vector<Cartesian> const& a, std::vector<Cartesian> const& b) {
@@ -441,24 +443,6 @@ TEST(RenderCollections, DotCollectionWritesTheDotsBlock) {
   EXPECT_NE(multi.find("\"Cs\" [\n 1 0 0 1 0 0 1 0 0\n"), std::string::npos) << multi;
   Read(multi);
 }
-
-// A drawable surface of n triangles in the solid style.
-class SolidSurface : public surface {
- public:
-  explicit SolidSurface(int n) {
-    for (int t = 0; t < n; ++t) {
-      for (int c = 0; c < 3; ++c) {
-        int const v = 3 * t + c;
-        theSurface->setCoord("vertices", v, CXXCoord(t + (c == 1), c == 2, 0.5, 0));
-        theSurface->setCoord("normals", v, CXXCoord(0, 0, 1, 0));
-        theSurface->setCoord("colour", v, CXXCoord(0.25 * c, 0.5, 1, 0));
-      }
-    }
-    std::vector<int> ijk;
-    for (int v = 0; v < 3 * n; ++v) ijk.push_back(v);
-    if (n > 0) theSurface->extendTriangles(ijk.data(), n);
-  }
-};
 
 TEST(RenderCollections, SurfaceTrianglesAsOneCollection) {
   for (int n = 0; n <= 3; ++n) {

@@ -28,6 +28,7 @@
 #include "primitives/torus.h"
 #include "surface/CXXSurface.h"
 #include "surface/surface.h"
+#include "tests/export/ribbridge_scenes.h"
 #include "tests/export/ribbridge_support.h"
 #include "tests/harness/capture.h"
 #include "xtalfiles/cmaplib.h"
@@ -38,29 +39,12 @@ namespace {
 using ribtest::P;
 using ribtest::RibFile;
 using ribtest::RibStatement;
+using ribtest::SolidSurface;
 
 double const kRed[3] = {1.0, 0.0, 0.0};
 double const kGreen[3] = {0.0, 1.0, 0.0};
 double const kBlue[3] = {0.0, 0.0, 1.0};
 double const kLineScale = 20.0;
-
-// A drawable surface of n triangles in the solid style, along x.
-class SolidSurface : public surface {
- public:
-  explicit SolidSurface(int n) {
-    for (int t = 0; t < n; ++t) {
-      for (int c = 0; c < 3; ++c) {
-        int const v = 3 * t + c;
-        theSurface->setCoord("vertices", v, CXXCoord(t + (c == 1), c == 2, 0.5, 0));
-        theSurface->setCoord("normals", v, CXXCoord(0, 0, 1, 0));
-        theSurface->setCoord("colour", v, CXXCoord(0.25 * c, 0.5, 1, 0));
-      }
-    }
-    std::vector<int> ijk;
-    for (int v = 0; v < 3 * n; ++v) ijk.push_back(v);
-    if (n > 0) theSurface->extendTriangles(ijk.data(), n);
-  }
-};
 
 // A P 1 map of a 10 x 12 x 14 A cell every 0.5 A holding 2 cos(2 pi x / 10).
 void WriteWaveMap(std::string const& path) {

@@ -1,9 +1,14 @@
 // The RIB writers' own number formatting and text gathering.
 
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <locale>
 #include <random>
@@ -69,6 +74,101 @@ TEST(RibNumber, AgreesWithTheLibraryEverywhere) {
   for (double v : values) {
     for (double s : {v, -v}) {
       if (Formatted(s) != Expected(s) && ++wrong < 10) ADD_FAILURE() << Formatted(s) << " for " << Expected(s);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+double FromBits(std::uint64_t bits) {
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+// printf's "%.6g" in the C locale, whatever the process locale is.
+class CPrintf {
+ public:
+  CPrintf() : c_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0))) {}
+  ~CPrintf() { freelocale(c_); }
+  CPrintf(CPrintf const&) = delete;
+  CPrintf& operator=(CPrintf const&) = delete;
+  std::string operator()(double v) const {
+    locale_t const before = uselocale(c_);
+    char text[64];
+    int const n = std::snprintf(text, sizeof text, "%.6g", v);
+    uselocale(before);
+    return std::string(text, static_cast<std::size_t>(n));
+  }
+
+ private:
+  locale_t c_;
+};
+
+// Every kind of double against printf under a comma locale: random bit patterns (subnormals,
+// huge values, infinities and NaNs of either sign among them), random values across the decades
+// the digits are built for, values at and next to six-digit rounding ties, and the edges of the
+// zeros, the subnormals, the largest values, the digit path's range and the switch between the
+// plain and exponent forms.
+TEST(RibNumber, IsPrintfsSixDigitGeneralForEveryDouble) {
+  CPrintf const printf_c;
+  ASSERT_EQ(printf_c(0.5), "0.5");
+  qeltest::ScopedCLocale comma;
+  ASSERT_TRUE(comma.active());
+
+  std::vector<double> values = {
+      0.0, -0.0, std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
+      std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+      std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+      std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+      std::numeric_limits<double>::signaling_NaN(), FromBits(0x7ff0000000000001ull),
+      FromBits(0xfff8dead0000beefull), FromBits(0x000fffffffffffffull), 1e-16, 1e22, 1e-300,
+      1e300, 9.999995e-5, 0.0001, 1e-5, 999999.5, 999999.4999999999, 999999.5000000001, 1e6,
+      0.5, 1.5, 2.5, 123456.5, 123457.5, 0.1, 0.3, 100000000.0, 4.35, 2.675, 1.0000005,
+  };
+  for (double edge : std::vector<double>(values)) {
+    for (int steps = 1; steps <= 3; ++steps) {
+      double down = edge, up = edge;
+      for (int i = 0; i < steps; ++i) {
+        down = std::nextafter(down, -std::numeric_limits<double>::infinity());
+        up = std::nextafter(up, std::numeric_limits<double>::infinity());
+      }
+      values.push_back(down);
+      values.push_back(up);
+    }
+  }
+  std::mt19937_64 random(0x51b0c7);
+  for (int i = 0; i < 1000000; ++i) values.push_back(FromBits(random()));
+  // Exponents 2^-60 to 2^80 (about 1e-18 to 1e24), random mantissas and signs.
+  std::uniform_int_distribution<std::uint64_t> exponent(1023 - 60, 1023 + 80);
+  for (int i = 0; i < 1000000; ++i) {
+    std::uint64_t const bits =
+        (random() & 0x800fffffffffffffull) | exponent(random) << 52;
+    values.push_back(FromBits(bits));
+  }
+  // Decimal six-digit figures and the halfway points between them, with their neighbours.
+  std::uniform_int_distribution<long> figure(100000, 999999);
+  std::uniform_int_distribution<int> decade(-22, 27);
+  for (int i = 0; i < 200000; ++i) {
+    double const scale = std::pow(10.0, decade(random));
+    double const m = static_cast<double>(figure(random));
+    for (double at : {m * scale, (m + 0.5) * scale}) {
+      values.push_back(at);
+      values.push_back(std::nextafter(at, 0.0));
+      values.push_back(std::nextafter(at, 1e308));
+    }
+  }
+
+  long wrong = 0;
+  for (double v : values) {
+    for (double s : {v, -v}) {
+      std::string const want = printf_c(s);
+      std::string const got = Formatted(s);
+      if (got != want && ++wrong <= 10) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &s, sizeof bits);
+        ADD_FAILURE() << got << " where printf gives " << want << " (bits " << std::hex << bits
+                      << ")";
+      }
     }
   }
   EXPECT_EQ(wrong, 0);

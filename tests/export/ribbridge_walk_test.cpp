@@ -25,6 +25,7 @@
 #include "support/huemath/rgbreps.h"
 #include "surface/CXXSurface.h"
 #include "surface/surface.h"
+#include "tests/export/ribbridge_scenes.h"
 #include "tests/export/ribbridge_support.h"
 #include "tests/harness/capture.h"
 #include "xtalfiles/cmaplib.h"
@@ -34,6 +35,7 @@ namespace {
 
 using ribtest::P;
 using ribtest::Read;
+using ribtest::Rib;
 
 // The job with its lists and records open to the tests.
 class Job : public RenderInfo {
@@ -48,16 +50,6 @@ class Job : public RenderInfo {
 
   std::vector<RenderPrimitive*> const& List(std::size_t i = 0) const { return renderLists.at(i); }
 };
-
-std::string Rib(std::function<void(std::ofstream&)> const& write) {
-  qeltest::TempDir dir;
-  std::string const path = dir.file("scene.rib");
-  {
-    std::ofstream rib(path);
-    write(rib);
-  }
-  return qeltest::ReadFile(path);
-}
 
 template <typename T>
 bool Is(RenderPrimitive const* r) {
@@ -415,21 +407,9 @@ TEST(RibWalk, DrawableGivingFewerPiecesIsAskedAtMostThreeTimesForItsCount) {
 }
 
 // A surface of n triangles in the solid style that logs the ranges it is asked for.
-class LoggedSurface : public surface {
+class LoggedSurface : public ribtest::SolidSurface {
  public:
-  explicit LoggedSurface(int n) {
-    for (int t = 0; t < n; ++t) {
-      for (int c = 0; c < 3; ++c) {
-        int const v = 3 * t + c;
-        theSurface->setCoord("vertices", v, CXXCoord(t + (c == 1), c == 2, 0.5, 0));
-        theSurface->setCoord("normals", v, CXXCoord(0, 0, 1, 0));
-        theSurface->setCoord("colour", v, CXXCoord(0.25 * c, 0.5, 1, 0));
-      }
-    }
-    std::vector<int> ijk;
-    for (int v = 0; v < 3 * n; ++v) ijk.push_back(v);
-    if (n > 0) theSurface->extendTriangles(ijk.data(), n);
-  }
+  explicit LoggedSurface(int n) : SolidSurface(n) {}
   std::vector<Primitive*> GetSimplePrimitives(QEL_SIMPLE_ARGS) const override {
     asked.push_back({first, last});
     return surface::GetSimplePrimitives(clip_vol, objrotmatrix, objorigin, first, last);
