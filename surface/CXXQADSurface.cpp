@@ -272,10 +272,12 @@ int CXXQADSurface::prepareGrids() {
   if (!theValues) throw std::bad_alloc();
   theValueCount = points;
   theInaccessible.assign((points + 63) / 64, 0);
+  bool const mapWasMade = theMapMade;
   theMapMade = false;
   theMapCurrent = false;
   theBoxes.clear();
   theGridsMade = true;
+  if (mapWasMade) syncMap();
   return 0;
 }
 
@@ -322,6 +324,11 @@ void CXXQADSurface::syncMap() const {
   theMapCurrent = true;
 }
 
+void CXXQADSurface::valuesChanged() {
+  theMapCurrent = false;
+  if (theMapMade) syncMap();
+}
+
 bool CXXQADSurface::clip(const clipper::Grid_range& range, int lo[3], int hi[3]) const {
   int const a[3] = {range.min().u(), range.min().v(), range.min().w()};
   int const b[3] = {range.max().u(), range.max().v(), range.max().w()};
@@ -366,6 +373,7 @@ int CXXQADSurface::setInaccessibleDistanceSq() {
   theMapCurrent = false;
   double* const values = theValues.get();
   forEachInaccessible([&](size_t k) { values[k] = E2; });
+  valuesChanged();
   return 0;
 }
 
@@ -412,6 +420,7 @@ int CXXQADSurface::allowProbeToEatWithinGridRange(clipper::Coord_orth probe,
       }
     }
   }
+  valuesChanged();
   return 0;
 }
 
@@ -630,6 +639,7 @@ int CXXQADSurface::toruses() {
       }
     }
   }
+  valuesChanged();
   std::ostringstream s = Text();
   s << "Number of Torus segments was " << tori << " ";
   Say(s.str());
@@ -655,6 +665,7 @@ int CXXQADSurface::allowProbesToEat() {
       }
     }
   }
+  valuesChanged();
   return 0;
 }
 
@@ -666,6 +677,7 @@ int CXXQADSurface::sqrtDistanceSq() {
   forEachInaccessible([&](size_t k) {
     if (values[k] != 0.0) values[k] = std::sqrt(values[k]);
   });
+  valuesChanged();
   return 0;
 }
 
@@ -675,6 +687,7 @@ int CXXQADSurface::copyFlagToDouble() {
   std::fill(theValues.get(), theValues.get() + theValueCount, 0.0);
   double* const values = theValues.get();
   forEachInaccessible([&](size_t k) { values[k] = 2.0; });
+  valuesChanged();
   return 0;
 }
 

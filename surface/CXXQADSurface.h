@@ -125,6 +125,9 @@ class QEL_EXPORT CXXQADSurface {
   void forEachInaccessible(F f);
   // Brings the clipper map up to date with the values, making it the first time.
   void syncMap() const;
+  // Once the map has been handed out it follows every change at once: a reference to it taken
+  // before a step shows the step's values.
+  void valuesChanged();
 
   double theSpacing;
   double theProbeRadius;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -585,6 +586,143 @@ TEST(GridSurface, ZincFingerIsFinite) {
   }
   for (int t = 0; t < s.numberOfTriangles(); ++t) {
     for (int k = 0; k < 3; ++k) ASSERT_LT(s.vertex(t, k), s.numberOfVertices());
+  }
+}
+
+
+// The lower corner of the grid range: the atoms' box padded by 2 spacings, 2 probe radii and
+// the largest radius, each bound taken to the grid point below it.
+clipper::Coord_grid RangeLow(const std::vector<std::vector<double>>& at, double radius,
+                             double spacing) {
+  int low[3];
+  for (int k = 0; k < 3; ++k) {
+    double lo = 1e30;
+    for (const auto& p : at) lo = std::min(lo, p[k]);
+    double const a = (lo - (2 * spacing + 2 * kProbe + radius)) / spacing;
+    low[k] = a > 0.0 ? static_cast<int>(a) : static_cast<int>(a - 1.0);
+  }
+  return clipper::Coord_grid(low[0], low[1], low[2]);
+}
+
+// The contouring gives exactly the triangles that contouring every cube of the range one by one
+// gives, in the same order, whatever the map holds and wherever the level lies: none is passed
+// over for lying away from the molecule. The spacings put the lines of points at many offsets
+// within the words of the flag bits.
+TEST(GridSurface, ContouringTakesEveryCubeThatCrosses) {
+  std::vector<std::vector<double>> const at = {
+      {0.13, -0.21, 0.37}, {2.1, 0.4, -0.3}, {0.9, 1.8, 0.6}};
+  Grid three(at);
+  struct Case {
+    double spacing;
+    bool flags;  // the flags copied into the map first
+    double level;
+    bool crosses;  // some values lie on each side of the level
+  };
+  std::vector<Case> cases;
+  for (double spacing : {0.3, 0.37, 0.45, 0.5, 0.61, 0.71, 0.83, 1.0}) {
+    cases.push_back({spacing, false, kProbe - 0.000001, true});
+    cases.push_back({spacing, true, 1.0, true});
+  }
+  // At 2 the flagged corners are not below the level and the vertices lie on them; above 2
+  // every value is below it, at 0 and below none is.
+  for (double level : {2.0, 2.0 - 5e-9}) cases.push_back({0.5, true, level, true});
+  for (double level : {2.0 + 5e-9, 0.0, -1.0}) cases.push_back({0.5, true, level, false});
+  cases.push_back({0.5, false, 0.7, true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.spacing << " " << c.flags << " " << c.level);
+    auto g = three.Build(c.spacing);
+    if (c.flags) g->copyFlagToDouble();
+    size_t const firstTriangle = g->getTriangles().size();
+    size_t const firstVertex = g->getVertices().size();
+    qeltest::Capture([&] { EXPECT_EQ(g->contourMap(c.level), 0); });
+    std::vector<clipper::Coord_orth> made;
+    const auto& triangles = g->getTriangles();
+    const auto& vertices = g->getVertices();
+    for (size_t t = firstTriangle; t < triangles.size(); ++t) {
+      ASSERT_GE(triangles[t], static_cast<int>(firstVertex));
+      ASSERT_LT(triangles[t], static_cast<int>(vertices.size()));
+      made.push_back(vertices[triangles[t]]);
+    }
+
+    const clipper::Xmap<double>& map = g->getDoubleMap();
+    clipper::Grid_sampling const& n = map.grid_sampling();
+    clipper::Coord_grid const low = RangeLow(at, 1.6, c.spacing);
+    std::vector<clipper::Coord_orth> every;
+    clipper::Coord_orth edgeVertices[12];
+    std::vector<clipper::Coord_orth> cube;
+    int tri[5][3];
+    for (int u = low.u(); u < low.u() + n.nu() - 1; ++u) {
+      for (int v = low.v(); v < low.v() + n.nv() - 1; ++v) {
+        for (int w = low.w(); w < low.w() + n.nw() - 1; ++w) {
+          cube.clear();
+          clipper::Xmap_base::Map_reference_coord corner(map, clipper::Coord_grid(u, v, w));
+          int const m = g->contourPixel(corner, c.level, edgeVertices, cube, tri);
+          for (int t = 0; t < m; ++t)
+            for (int k = 0; k < 3; ++k) every.push_back(cube[tri[t][k]]);
+        }
+      }
+    }
+    ASSERT_EQ(made.size(), every.size());
+    // A shared vertex is the first cube's: the others' reach it within rounding.
+    for (size_t k = 0; k < made.size(); ++k)
+      ASSERT_LT(std::sqrt((made[k] - every[k]).lengthsq()), 1e-9) << k;
+    EXPECT_EQ(made.empty(), !c.crosses);
+  }
+}
+
+// Every step that changes the values leaves the map handed out before it, read through the
+// reference taken then or asked for again, the same as a map first asked for after the step.
+TEST(GridSurface, MapAskedForBeforeAStepShowsIt) {
+  std::vector<std::vector<double>> const at = {{0.1, 0.2, -0.1}, {2.4, 0.3, 0.2}};
+  Grid two(at);
+  double const spacing = 0.5;
+  clipper::Grid_range const everywhere(clipper::Coord_grid(-1000, -1000, -1000),
+                                       clipper::Coord_grid(1000, 1000, 1000));
+  clipper::Coord_orth const probe(1.2, 2.9, 0.4);
+  struct Step {
+    const char* name;
+    std::function<void(CXXQADSurface&)> run;
+  };
+  std::vector<Step> const steps = {
+      {"setInaccessibleDistanceSq", [](CXXQADSurface& g) { g.setInaccessibleDistanceSq(); }},
+      {"allowProbeToEatWithinGridRange",
+       [&](CXXQADSurface& g) { g.allowProbeToEatWithinGridRange(probe, everywhere); }},
+      {"allowProbesToEat",
+       [&](CXXQADSurface& g) {
+         g.addProbe(probe);
+         g.allowProbesToEat();
+       }},
+      {"toruses", [](CXXQADSurface& g) { g.toruses(); }},
+      {"addProbesFromVdwSurface", [](CXXQADSurface& g) { g.addProbesFromVdwSurface(); }},
+      {"sqrtDistanceSq", [](CXXQADSurface& g) { g.sqrtDistanceSq(); }},
+      {"copyFlagToDouble", [](CXXQADSurface& g) { g.copyFlagToDouble(); }},
+      {"prepareGrids", [](CXXQADSurface& g) { g.prepareGrids(); }},
+      {"prepareGrids and on",
+       [](CXXQADSurface& g) {
+         g.prepareGrids();
+         g.makeDistanceSqMap();
+         g.setInaccessibleDistanceSq();
+       }},
+  };
+  auto const values = [](const clipper::Xmap<double>& map) {
+    std::vector<double> all;
+    for (auto ix = map.first(); !ix.last(); ix.next()) all.push_back(map[ix]);
+    return all;
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    auto asked = two.Build(spacing);
+    const clipper::Xmap<double>& held = asked->getDoubleMap();
+    std::vector<double> const before = values(held);
+    auto fresh = two.Build(spacing);
+    qeltest::Capture([&] {
+      step.run(*asked);
+      step.run(*fresh);
+    });
+    std::vector<double> const after = values(fresh->getDoubleMap());
+    ASSERT_NE(after, before);
+    EXPECT_EQ(values(held), after);
+    EXPECT_EQ(values(asked->getDoubleMap()), after);
   }
 }
 
