@@ -21,6 +21,7 @@
 #include "xtalfiles/bridge/xtalbridge.h"
 #include "xtalfiles/cmtzlib.h"
 #include "xtalfiles/zerv_parser.h"
+#include "tests/xtalfiles/mtz_symmetry.h"
 
 namespace qeltest {
 
@@ -105,14 +106,7 @@ inline bool WriteMtzFile(clipper::Xmap<float> const& xmap, std::string const& pa
                      MtzAddColumn(mtz, base, "L", "H"),    MtzAddColumn(mtz, set, "SIGFC", "Q"),
                      MtzAddColumn(mtz, set, "FC", "F"),    MtzAddColumn(mtz, set, "PHIC", "P"),
                      MtzAddColumn(mtz, set, "FZERO", "F"), MtzAddColumn(mtz, set, "PHZERO", "P")};
-  MTZSYMM& sym = mtz->symmetry;
-  sym.spacegroup_num = 1;
-  std::strcpy(sym.spacegroup_name, "P 1");
-  std::strcpy(sym.pointgroup_name, "PG1");
-  sym.lattice_type = 'P';
-  char const* ops = "X,Y,Z";
-  symop_to_mat4(ops, ops + std::strlen(ops), &sym.symop[0][0][0]);
-  sym.nsym = sym.nsym_primitive = 1;
+  xtaltest::SetP1(mtz->symmetry);
   int row = 0;
   bool ok = true;
   for (auto ih = hkl.first(); !ih.last(); ih.next()) {

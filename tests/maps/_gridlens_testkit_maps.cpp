@@ -20,6 +20,7 @@
 #include "xtalfiles/cmtzlib.h"
 #include "xtalfiles/library_utils.h"
 #include "xtalfiles/zerv_parser.h"
+#include "tests/xtalfiles/mtz_symmetry.h"
 
 namespace {
 
@@ -85,14 +86,7 @@ PyObject* WriteMtz(PyObject*, PyObject* args) {
   MTZCOL* cols[6] = {MtzAddColumn(mtz, base, "H", "H"),  MtzAddColumn(mtz, base, "K", "H"),
                      MtzAddColumn(mtz, base, "L", "H"),  MtzAddColumn(mtz, set, "F", "F"),
                      MtzAddColumn(mtz, set, "PHI", "P"), MtzAddColumn(mtz, set, "FOM", "W")};
-  MTZSYMM& sym = mtz->symmetry;
-  sym.spacegroup_num = 1;
-  std::strcpy(sym.spacegroup_name, "P 1");
-  std::strcpy(sym.pointgroup_name, "PG1");
-  sym.lattice_type = 'P';
-  char const* ops = "X,Y,Z";
-  symop_to_mat4(ops, ops + std::strlen(ops), &sym.symop[0][0][0]);
-  sym.nsym = sym.nsym_primitive = 1;
+  xtaltest::SetP1(mtz->symmetry);
   int written = 0;
   for (int l = 0; l <= 2; l++)
     for (int k = -2; k <= 2; k++)

@@ -15,6 +15,7 @@
 #include "xtalfiles/library_err.h"
 #include "xtalfiles/library_utils.h"
 #include "xtalfiles/zerv_parser.h"
+#include "tests/xtalfiles/mtz_symmetry.h"
 
 namespace {
 
@@ -43,14 +44,7 @@ void WriteMtz(const std::string& path, const std::vector<Dataset>& sets) {
     cols.push_back(MtzAddColumn(mtz, set, "W", "W"));
     row.insert(row.end(), {d.f, d.phi_degrees, d.w});
   }
-  MTZSYMM& sym = mtz->symmetry;
-  sym.spacegroup_num = 1;
-  std::strcpy(sym.spacegroup_name, "P 1");
-  std::strcpy(sym.pointgroup_name, "PG1");
-  sym.lattice_type = 'P';
-  const char* ops = "X,Y,Z";
-  symop_to_mat4(ops, ops + std::strlen(ops), &sym.symop[0][0][0]);
-  sym.nsym = sym.nsym_primitive = 1;
+  xtaltest::SetP1(mtz->symmetry);
   ASSERT_EQ(zerv_lwrefl(mtz, row.data(), cols.data(), static_cast<int>(cols.size()), 1), 1);
   ASSERT_EQ(MtzPut(mtz, path.c_str()), 1);
   MtzFree(mtz);

@@ -16,6 +16,7 @@
 #include "xtalfiles/cmtzlib.h"
 #include "xtalfiles/library_utils.h"
 #include "xtalfiles/zerv_parser.h"
+#include "tests/xtalfiles/mtz_symmetry.h"
 
 namespace xtaltest {
 
@@ -25,13 +26,7 @@ inline std::string Pad80(const std::string& s) { return s.size() >= 80 ? s.subst
 
 // The symmetry of P 21 21 21 under the given space-group name.
 inline void SetP212121(MTZSYMM& sym, const char* name = "P 21 21 21") {
-  sym.spacegroup_num = 19;
-  std::strcpy(sym.spacegroup_name, name);
-  std::strcpy(sym.pointgroup_name, "PG222");
-  sym.lattice_type = 'P';
-  const char* ops = "X,Y,Z, -X+1/2,-Y,Z+1/2, -X,Y+1/2,-Z+1/2, X+1/2,-Y+1/2,-Z";
-  symop_to_mat4(ops, ops + std::strlen(ops), &sym.symop[0][0][0]);
-  sym.nsym = sym.nsym_primitive = 4;
+  SetSymmetry(sym, 19, name, "PG222", "X,Y,Z, -X+1/2,-Y,Z+1/2, -X,Y+1/2,-Z+1/2, X+1/2,-Y+1/2,-Z", 4);
 }
 
 // The structure of the byte tests: a base crystal with H, K, L and a crystal of two datasets,
