@@ -10,6 +10,7 @@
 // nothing.
 
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "geometry/cartesian.h"
@@ -105,11 +106,16 @@ class QEL_EXPORT Primitive {
     colour[2] = c[2];
   }
   double const* GetColour() const { return colour; }
+  // The lists' setters also take a list to move in, so that a copy made for them (the getters
+  // return copies) is not copied again.
   void SetColours(std::vector<Cartesian> const& c) { colours = c; }
+  void SetColours(std::vector<Cartesian>&& c) { colours = std::move(c); }
   std::vector<Cartesian> GetColours() const { return colours; }
   void SetVertices(std::vector<Cartesian> const& v) { vertices = v; }
+  void SetVertices(std::vector<Cartesian>&& v) { vertices = std::move(v); }
   std::vector<Cartesian> GetVertices() const { return vertices; }
   void SetNormals(std::vector<Cartesian> const& n) { normals = n; }
+  void SetNormals(std::vector<Cartesian>&& n) { normals = std::move(n); }
   std::vector<Cartesian> GetNormals() const { return normals; }
   void SetSize(double s) { size = s; }
   double GetSize() const { return size; }

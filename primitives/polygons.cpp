@@ -1,6 +1,7 @@
 #include "primitives/polygons.h"
 
 #include <iostream>
+#include <utility>
 
 #include "primitives/drawcolour.h"
 #include "primitives/glheaders.h"
@@ -37,12 +38,12 @@ std::vector<Cartesian> FaceNormals(std::vector<Cartesian> const& v, int copies) 
   bool Element::isLine() const { return false; }
 
 #define QEL_FILLED_CONSTRUCTOR(Element)                                                    \
-  Element::Element(std::vector<Cartesian> const& vertices_, double const* colour_,         \
+  Element::Element(std::vector<Cartesian> vertices_, double const* colour_,                \
                    Cartesian const& origin_, double alpha_, int textured_) {               \
     alpha = alpha_;                                                                        \
     SetColour(colour_);                                                                    \
     origin = origin_;                                                                      \
-    vertices = vertices_;                                                                  \
+    vertices = std::move(vertices_);                                                       \
     textured = textured_;
 
 QEL_FILLED_COMMON(TriangleElement)

@@ -20,11 +20,12 @@
   std::vector<Primitive*> GetSimplePrimitives(QEL_SIMPLE_ARGS) const override
 
 // One triangle. The constructor stores the face normal (P1 - P0) x (P2 - P0), unnormalised, for
-// each vertex; per-vertex colours, when set, are drawn with the object's alpha.
+// each vertex; per-vertex colours, when set, are drawn with the object's alpha. The elements'
+// constructors take their vertices by value, so that a list built for them is moved in.
 class QEL_EXPORT TriangleElement : public Primitive {
  public:
   TriangleElement();
-  TriangleElement(std::vector<Cartesian> const& vertices, double const* colour,
+  TriangleElement(std::vector<Cartesian> vertices, double const* colour,
                   Cartesian const& origin, double alpha, int textured);
   ~TriangleElement() override;
   QEL_FILLED_SLOTS;
@@ -35,7 +36,7 @@ class QEL_EXPORT TriangleElement : public Primitive {
 class QEL_EXPORT QuadElement : public Primitive {
  public:
   QuadElement();
-  QuadElement(std::vector<Cartesian> const& vertices, double const* colour,
+  QuadElement(std::vector<Cartesian> vertices, double const* colour,
               Cartesian const& origin, double alpha, int textured);
   ~QuadElement() override;
   QEL_FILLED_SLOTS;
@@ -47,7 +48,7 @@ class QEL_EXPORT QuadElement : public Primitive {
 class QEL_EXPORT QuadStripElement : public Primitive {
  public:
   QuadStripElement();
-  QuadStripElement(std::vector<Cartesian> const& vertices, double const* colour,
+  QuadStripElement(std::vector<Cartesian> vertices, double const* colour,
                    Cartesian const& origin, double alpha, int textured);
   ~QuadStripElement() override;
   QEL_FILLED_SLOTS;
@@ -59,7 +60,7 @@ class QEL_EXPORT QuadStripElement : public Primitive {
 class QEL_EXPORT TriangleStripElement : public Primitive {
  public:
   TriangleStripElement();
-  TriangleStripElement(std::vector<Cartesian> const& vertices, double const* colour,
+  TriangleStripElement(std::vector<Cartesian> vertices, double const* colour,
                        Cartesian const& origin, double alpha, int textured);
   ~TriangleStripElement() override;
   QEL_FILLED_SLOTS;
@@ -71,7 +72,7 @@ class QEL_EXPORT TriangleStripElement : public Primitive {
 class QEL_EXPORT TriangleFanElement : public Primitive {
  public:
   TriangleFanElement();
-  TriangleFanElement(std::vector<Cartesian> const& vertices, double const* colour,
+  TriangleFanElement(std::vector<Cartesian> vertices, double const* colour,
                      Cartesian const& origin, double alpha, int textured);
   ~TriangleFanElement() override;
   QEL_FILLED_SLOTS;
@@ -81,7 +82,7 @@ class QEL_EXPORT TriangleFanElement : public Primitive {
 class QEL_EXPORT PolygonElement : public Primitive {
  public:
   PolygonElement();
-  PolygonElement(std::vector<Cartesian> const& vertices, double const* colour,
+  PolygonElement(std::vector<Cartesian> vertices, double const* colour,
                  Cartesian const& origin, double alpha, int textured);
   ~PolygonElement() override;
   QEL_FILLED_SLOTS;

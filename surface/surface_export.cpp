@@ -215,19 +215,19 @@ std::vector<Primitive*> surface::GetSimplePrimitives(Volume const&, matrix const
   bool const positions = HasPositions(mesh);
   CornerHandles const h(mesh);
   double const threshold = dotSpacing * dotSpacing;
+  // Surfaces come by the million: each triangle's lists are built once and moved into it.
+  if (style == 0 && hi > lo) pieces.reserve(static_cast<std::size_t>(hi - lo));
+  auto colourOf = [](Corner const& c) {
+    return Cartesian(c.colour[0], c.colour[1], c.colour[2], 1.0);
+  };
   for (int t = lo; t < hi; ++t) {
     Corner k[3] = {ReadCorner(mesh, h, t, 0), ReadCorner(mesh, h, t, 1), ReadCorner(mesh, h, t, 2)};
     if (style == 0) {
-      std::vector<Cartesian> const corners = {k[0].position, k[1].position, k[2].position};
       Cartesian const centre = (k[0].position + k[1].position + k[2].position) / 3.0;
-      auto* piece = new TriangleElement(corners, k[2].colour, centre, alpha, textured);
-      std::vector<Cartesian> normals, colours;
-      for (Corner const& c : k) {
-        normals.push_back(Cartesian(c.normal.x, c.normal.y, c.normal.z, 1.0));
-        colours.push_back(Cartesian(c.colour[0], c.colour[1], c.colour[2], 1.0));
-      }
-      piece->SetNormals(normals);
-      piece->SetColours(colours);
+      auto* piece = new TriangleElement({k[0].position, k[1].position, k[2].position},
+                                        k[2].colour, centre, alpha, textured);
+      piece->SetNormals({k[0].normal, k[1].normal, k[2].normal});
+      piece->SetColours({colourOf(k[0]), colourOf(k[1]), colourOf(k[2])});
       pieces.push_back(piece);
     } else if (style == 1) {
       for (Corner& c : k)

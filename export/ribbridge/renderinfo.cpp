@@ -145,14 +145,15 @@ std::unique_ptr<PointCollection> UnitCell(std::vector<Cartesian> const& cell) {
   return collection;
 }
 
-// In writing mode the primitive is written with the object's own frame and freed; else it joins
+// In writing mode the primitive is written with the object's own frame (objectMatrix, its
+// inverse rotation, made once by the caller rather than per primitive) and freed; else it joins
 // the last render list.
-void Emit(RenderPrimitive* r, Displayobject const& obj,
+void Emit(RenderPrimitive* r, Displayobject const& obj, matrix const& objectMatrix,
           std::vector<std::vector<RenderPrimitive*>>& renderLists, bool writeDirect,
           std::ofstream& rib, Volume const& volume, double lineScale, bool oneSided,
           bool backFace) {
   if (writeDirect) {
-    r->WriteRIB(rib, volume, obj.quat.getInvMatrix(), obj.origin, lineScale, oneSided, backFace);
+    r->WriteRIB(rib, volume, objectMatrix, obj.origin, lineScale, oneSided, backFace);
     delete r;
   } else {
     renderLists.back().push_back(r);
@@ -232,7 +233,8 @@ void RenderInfo::AddRenderMemoryStructures(Displayobject const& obj, double line
     rib << "AttributeBegin\n" << "Sides 1\n";
   }
   auto emit = [&](RenderPrimitive* r) {
-    Emit(r, obj, renderLists, writeDirect, rib, volume, lineScale, oneSided, backFace);
+    Emit(r, obj, objectMatrix, renderLists, writeDirect, rib, volume, lineScale, oneSided,
+         backFace);
   };
   // A dot collection's dots are freed after it in writing mode, with the lists otherwise.
   auto emitDots = [&](RenderDotCollection* dots, bool ownsDots) {
@@ -303,8 +305,10 @@ void WriteOrCreateFromSimplePrims(Displayobject const& obj,
                                   Volume const& volume, double lineScale,
                                   std::vector<std::string> const& colourNames, bool oneSided,
                                   bool backFace) {
+  matrix const objectMatrix = obj.quat.getInvMatrix();
   auto emit = [&](RenderPrimitive* r) {
-    Emit(r, obj, renderLists, writeDirect, rib, volume, lineScale, oneSided, backFace);
+    Emit(r, obj, objectMatrix, renderLists, writeDirect, rib, volume, lineScale, oneSided,
+         backFace);
   };
   bool const copies = obj.GetDrawSymmetry() != 0;
   bool const coloured = obj.GetDrawSymmetryColoured() != 0 && !colourNames.empty();

@@ -40,8 +40,9 @@ constexpr Pairs kPairs;
 std::uint64_t Digits(long n) {
   auto const m = static_cast<unsigned>(n);
   auto pair = [](unsigned i) {
-    return static_cast<std::uint64_t>(static_cast<unsigned char>(kPairs.text[2 * i])) |
-           static_cast<std::uint64_t>(static_cast<unsigned char>(kPairs.text[2 * i + 1])) << 8;
+    std::uint16_t two;
+    std::memcpy(&two, kPairs.text + 2 * i, 2);
+    return static_cast<std::uint64_t>(two);
   };
   return pair(m / 10000) | pair(m / 100 % 100) << 16 | pair(m % 100) << 32;
 }
@@ -57,9 +58,17 @@ char* Put(char* p, std::uint64_t word, int first) {
 
 char* FormatRIBNumber(char* out, double v) {
   double const a = std::fabs(v);
-  // Zeros, non-finite values and magnitudes whose scaling would not be exact take the library's
-  // own formatting; so do values next to a rounding tie.
-  if (!(a >= 1e-16 && a < 1e22)) return Fallback(out, v);
+  // Non-finite values and magnitudes whose scaling would not be exact take the library's own
+  // formatting; so do values next to a rounding tie.
+  if (!(a >= 1e-16 && a < 1e22)) {
+    if (a == 0.0) {  // surfaces are full of zeros: "0" and "-0" need no library call
+      char* p = out;
+      if (std::signbit(v)) *p++ = '-';
+      *p++ = '0';
+      return p;
+    }
+    return Fallback(out, v);
+  }
   int e = 0;  // the decimal exponent: 10^e <= a < 10^(e+1)
   if (a >= 1.0) {
     while (e < 22 && a >= kPowers[e + 1]) ++e;
@@ -81,31 +90,28 @@ char* FormatRIBNumber(char* out, double v) {
   if (n < 100000 || n > 999999) return Fallback(out, v);
 
   // The digits go out as eight-byte stores of one word and the end is set after; out has room
-  // for 32 characters.
+  // for 32 characters. Pieces are written whole and the end picked, rather than branched on.
   std::uint64_t const digits = Digits(n);
-  auto digit = [digits](int i) { return static_cast<char>(digits >> (8 * i)); };
-  int last = 5;  // the last digit kept: trailing zeros go
-  while (last > 0 && digit(last) == '0') --last;
+  // The last digit kept, trailing zeros dropped: the highest byte whose digit is not 0 (the
+  // first digit never is).
+  std::uint64_t const values = digits ^ 0x303030303030u;
+  int const last = (63 - __builtin_clzll(values)) >> 3;
   char* p = out;
-  if (v < 0) *p++ = '-';
+  *p = '-';
+  p += v < 0 ? 1 : 0;
   if (e >= -4 && e < 6) {
     if (e >= 0) {
+      // The first e + 1 digits, the point, the rest; the point only with digits after it.
       Put(p, digits, 0);
-      p += e + 1;
-      if (last > e) {
-        *p++ = '.';
-        Put(p, digits, e + 1);
-        p += last - e;
-      }
-    } else {
-      std::memcpy(p, "0.000000", 8);
-      p += 1 - e;
-      Put(p, digits, 0);
-      p += last + 1;
+      p[e + 1] = '.';
+      Put(p + e + 2, digits, e + 1);
+      return p + (last > e ? last + 2 : e + 1);
     }
-    return p;
+    std::memcpy(p, "0.000000", 8);
+    Put(p + 1 - e, digits, 0);
+    return p + 2 - e + last;
   }
-  *p++ = digit(0);
+  *p++ = static_cast<char>(digits);
   if (last > 0) {
     *p++ = '.';
     Put(p, digits, 1);
