@@ -18,15 +18,6 @@ namespace {
 
 void Num(std::ostream& os, double v) { WriteNumber(os, v); }
 
-// The three values joined by blanks, then "\n".
-void Three(std::ostream& os, double a, double b, double c) {
-  Num(os, a);
-  os << " ";
-  Num(os, b);
-  os << " ";
-  Num(os, c);
-  os << "\n";
-}
 
 // Lines, cylinders and their dashed forms: one cylinder from p0 to p1, or one capped cylinder per
 // dash, all turned by the orientation of the whole line. Fewer than two vertices: nothing.
@@ -283,10 +274,10 @@ void RenderSpheroidElement::WriteRIB(std::ostream& os, Volume const&, matrix con
       os << "\t\t\tRotate ";
       Num(os, theta * kDegrees);
       os << " ";
-      Three(os, axis[0], axis[1], -axis[2]);
+      WriteRIBThree(os, axis[0], axis[1], -axis[2]);
     }
     os << "\t\t\tScale ";
-    Three(os, GetA(), GetB(), GetC());
+    WriteRIBThree(os, GetA(), GetB(), GetC());
   }
 
   if (GetDrawSolid()) SphereStatement(os, GetSize());

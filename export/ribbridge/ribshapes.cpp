@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "export/ribbridge/ribwrite.h"
 #include "primitives/exportframe.h"
 
 namespace {
@@ -19,14 +20,6 @@ void MirroredPoint(std::ostream& os, Cartesian const& p) {
   Num(os, -p.z);
 }
 
-void Three(std::ostream& os, double a, double b, double c) {
-  Num(os, a);
-  os << " ";
-  Num(os, b);
-  os << " ";
-  Num(os, c);
-  os << "\n";
-}
 
 bool Rotates(double angle, Cartesian const& axis) {
   return std::fabs(angle) > 1e-7 && axis.length() > 1e-7;
@@ -43,16 +36,16 @@ void BlockHead(std::ostream& os, double const* colour, double alpha, Cartesian c
     os << "\t\tSurface \"paintedplastic\" \"Ka\" 1.0 \"Kd\" 0.0 \"Ks\" 0.0 \n";
   }
   os << "\t\t\tColor ";
-  Three(os, colour[0], colour[1], colour[2]);
+  WriteRIBThree(os, colour[0], colour[1], colour[2]);
   os << "\t\t\tOpacity ";
-  Three(os, alpha, alpha, alpha);
+  WriteRIBThree(os, alpha, alpha, alpha);
   os << "\t\t\tTranslate ";
-  Three(os, base.x, base.y, -base.z);
+  WriteRIBThree(os, base.x, base.y, -base.z);
   if (Rotates(angle, axis)) {
     os << "\t\t\tRotate ";
     Num(os, angle);
     os << " ";
-    Three(os, axis.x, axis.y, axis.z);
+    WriteRIBThree(os, axis.x, axis.y, axis.z);
   }
 }
 
@@ -98,6 +91,15 @@ void Subdivide(Cartesian const& a, Cartesian const& b, Cartesian const& c, doubl
 }
 
 }  // namespace
+
+void WriteRIBThree(std::ostream& os, double a, double b, double c) {
+  Num(os, a);
+  os << " ";
+  Num(os, b);
+  os << " ";
+  Num(os, c);
+  os << "\n";
+}
 
 RIBOrientation::RIBOrientation(Cartesian const& from, Cartesian const& to) {
   Cartesian d = to - from;
@@ -187,10 +189,10 @@ void WriteRIBDots(std::ostream& os, std::vector<Primitive*> const& primitives, d
   if (!multiColoured && !primitives.empty()) {
     double const* c = primitives[0]->GetColour();
     os << "\t\t\tColor ";
-    Three(os, c[0], c[1], c[2]);
+    WriteRIBThree(os, c[0], c[1], c[2]);
   }
   os << "\t\t\tOpacity ";
-  Three(os, alpha, alpha, alpha);
+  WriteRIBThree(os, alpha, alpha, alpha);
   os << "\t\t\tPoints \"constantwidth\" ";
   Num(os, dotSize * 0.03);
   os << "\"P\" [\n";

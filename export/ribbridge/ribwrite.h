@@ -23,6 +23,8 @@ QEL_EXPORT void WriteRIBOpening(std::ostream& os, Primitive const& p, Cartesian 
                                 matrix const* element);
 // "\n\t\tAttributeEnd\n\n".
 QEL_EXPORT void WriteRIBClosing(std::ostream& os);
+// The three values joined by blanks, then "\n".
+void WriteRIBThree(std::ostream& os, double a, double b, double c);
 
 // Dash pieces per turn on a centre circle of the radius: the dashes that fit, at least 1 and at
 // most 360, raised to the next divisor of 360; a count that is not finite gives 360.
