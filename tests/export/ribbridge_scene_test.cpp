@@ -33,6 +33,7 @@
 #include "tests/harness/capture.h"
 #include "xtalfiles/cmaplib.h"
 #include "xtalfiles/library_err.h"
+#include "tests/xtalfiles/cmap_p1.h"
 
 namespace {
 
@@ -51,15 +52,8 @@ void WriteWaveMap(std::string const& path) {
   MapFile* map = zerv_cmap_open(path.c_str(), 1);
   ASSERT_NE(map, nullptr);
   float const cell[6] = {10, 12, 14, 90, 90, 90};
-  int const sampling[3] = {20, 24, 28}, origin[3] = {0, 0, 0}, order[3] = {1, 2, 3};
-  zerv_cmap_set_cell(map, cell);
-  zerv_cmap_set_grid(map, sampling);
-  zerv_cmap_set_origin(map, origin);
-  zerv_cmap_set_order(map, order);
-  zerv_cmap_set_dim(map, sampling);
-  zerv_cmap_set_spacegroup(map, 1);
-  zerv_cmap_set_datamode(map, 2);
-  ASSERT_EQ(zerv_cmap_set_symop(map, "X,Y,Z"), 1);
+  int const sampling[3] = {20, 24, 28};
+  ASSERT_EQ(xtaltest::SetP1MapHeader(map, cell, sampling), 1);
   std::vector<float> section(sampling[0] * sampling[1]);
   for (int s = 0; s < sampling[2]; ++s) {
     for (int r = 0; r < sampling[1]; ++r)

@@ -30,6 +30,7 @@
 #include "tests/harness/capture.h"
 #include "xtalfiles/cmaplib.h"
 #include "xtalfiles/library_err.h"
+#include "tests/xtalfiles/cmap_p1.h"
 
 namespace {
 
@@ -668,15 +669,7 @@ void WriteMap(std::string const& path, float const cell[6], int const sampling[3
               std::function<float(int, int, int)> const& value) {
   MapFile* map = zerv_cmap_open(path.c_str(), 1);
   ASSERT_NE(map, nullptr);
-  int const origin[3] = {0, 0, 0}, order[3] = {1, 2, 3};
-  zerv_cmap_set_cell(map, cell);
-  zerv_cmap_set_grid(map, sampling);
-  zerv_cmap_set_origin(map, origin);
-  zerv_cmap_set_order(map, order);
-  zerv_cmap_set_dim(map, sampling);
-  zerv_cmap_set_spacegroup(map, 1);
-  zerv_cmap_set_datamode(map, 2);
-  ASSERT_EQ(zerv_cmap_set_symop(map, "X,Y,Z"), 1);
+  ASSERT_EQ(xtaltest::SetP1MapHeader(map, cell, sampling), 1);
   std::vector<float> section(static_cast<std::size_t>(sampling[0] * sampling[1]));
   for (int s = 0; s < sampling[2]; s++) {
     for (int r = 0; r < sampling[1]; r++)
