@@ -87,18 +87,24 @@ CIsoSurface<T>::~CIsoSurface() {
 }
 
 template <class T>
+void CIsoSurface<T>::SetGrid(T const* grid, unsigned int cellsX, unsigned int cellsY,
+                             unsigned int cellsZ, float lengthX, float lengthY, float lengthZ) {
+  m_pGrid = grid;
+  m_cellsX = cellsX;
+  m_cellsY = cellsY;
+  m_cellsZ = cellsZ;
+  m_cellLengthX = lengthX;
+  m_cellLengthY = lengthY;
+  m_cellLengthZ = lengthZ;
+}
+
+template <class T>
 void CIsoSurface<T>::GenerateSurface(T const* grid, T level, unsigned int cellsX,
                                      unsigned int cellsY, unsigned int cellsZ, float lengthX,
                                      float lengthY, float lengthZ) {
   if (m_surfaceValid) DeleteSurface();
   m_level = level;
-  m_cellLengthX = lengthX;
-  m_cellLengthY = lengthY;
-  m_cellLengthZ = lengthZ;
-  m_pGrid = grid;
-  m_cellsX = cellsX;
-  m_cellsY = cellsY;
-  m_cellsZ = cellsZ;
+  SetGrid(grid, cellsX, cellsY, cellsZ, lengthX, lengthY, lengthZ);
 
   unsigned __int128 const points = (static_cast<unsigned __int128>(cellsX) + 1) *
                                    (static_cast<unsigned __int128>(cellsY) + 1) *

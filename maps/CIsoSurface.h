@@ -168,6 +168,9 @@ class QEL_EXPORT CIsoSurface {
   // The columns of the mark arrays' rows during the current pass.
   std::size_t m_markColumns = 0;
 
+  // Points the generators at a grid of cellsX x cellsY x cellsZ cells of the given lengths.
+  void SetGrid(T const* grid, unsigned int cellsX, unsigned int cellsY, unsigned int cellsZ,
+               float lengthX, float lengthY, float lengthZ);
   void ChickenWirePass(Family family);
   void Trace(Family family, unsigned int column, unsigned int row, unsigned int plane,
              int direction);

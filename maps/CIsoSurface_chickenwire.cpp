@@ -39,13 +39,7 @@ void CIsoSurface<T>::GenerateChickenWire(T const* grid, T level, T /*level2*/, i
                                          float lengthZ, double originX, double originY,
                                          double originZ) {
   m_lineVertices.clear();
-  m_cellsX = cellsX;
-  m_cellsY = cellsY;
-  m_cellsZ = cellsZ;
-  m_cellLengthX = lengthX;
-  m_cellLengthY = lengthY;
-  m_cellLengthZ = lengthZ;
-  m_pGrid = grid;
+  SetGrid(grid, cellsX, cellsY, cellsZ, lengthX, lengthY, lengthZ);
   m_level = level;
 
   // A first run only counts the segments, so that the list is allocated once at its size:

@@ -260,13 +260,7 @@ void CIsoSurface<T>::GenerateContours(T const* grid, T min, T max, int n, unsign
     }
   }
 
-  m_cellsX = s.n1 - 1;
-  m_cellsY = s.n2 - 1;
-  m_cellsZ = 1;
-  m_cellLengthX = lengthX;
-  m_cellLengthY = lengthY;
-  m_cellLengthZ = lengthZ;
-  m_pGrid = m_planeGrid.data();
+  SetGrid(m_planeGrid.data(), s.n1 - 1, s.n2 - 1, 1, lengthX, lengthY, lengthZ);
 
   BackMap const toWorld(s, cellsX, cellsY, lengthX, lengthY, originX, originY, originZ);
   T const* g = m_pGrid;
