@@ -45,15 +45,12 @@ void CIsoSurface<T>::GenerateChickenWire(T const* grid, T level, T /*level2*/, i
   // A first run only counts the segments, so that the list is allocated once at its size:
   // maps give millions, and a growing list would move them again and again.
   m_countedSegments = 0;
+  Family const families[] = {Family::XY, Family::XZ, Family::YZ};
   m_countingSegments = true;
-  ChickenWirePass(Family::XY);
-  ChickenWirePass(Family::XZ);
-  ChickenWirePass(Family::YZ);
+  for (Family f : families) ChickenWirePass(f);
   m_countingSegments = false;
   qelmaps::ReserveBulk(m_lineVertices, 6 * m_countedSegments);
-  ChickenWirePass(Family::XY);
-  ChickenWirePass(Family::XZ);
-  ChickenWirePass(Family::YZ);
+  for (Family f : families) ChickenWirePass(f);
   std::size_t const n = m_lineVertices.size();
   double* v = m_lineVertices.data();
   for (std::size_t i = 0; i + 2 < n; i += 3) {
