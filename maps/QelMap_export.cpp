@@ -35,6 +35,21 @@ Cartesian At(std::vector<double> const& values, std::size_t first) {
   return Cartesian(values[first], values[first + 1], values[first + 2], 1.0);
 }
 
+// Calls visit(f, corners) for each quad of the mask's sets, f = set / number of sets.
+template <class Visit>
+void ForEachMaskQuad(std::vector<std::vector<double> > const& sets, Visit visit) {
+  std::size_t const n = sets.size();
+  for (std::size_t j = 0; j < n; ++j) {
+    double const f = double(j) / double(n);
+    std::vector<double> const& quads = sets[j];
+    for (std::size_t i = 0; i + 12 <= quads.size(); i += 12) {
+      Cartesian const c[4] = {At(quads, i), At(quads, i + 3), At(quads, i + 6),
+                              At(quads, i + 9)};
+      visit(f, c);
+    }
+  }
+}
+
 // Counts and vertex numbers: never grouped by a locale.
 template <class Int>
 void WriteInteger(std::ostream& out, Int value) {
@@ -220,17 +235,10 @@ void QelMap::DrawPovRay(std::ofstream& out, Quat const& view, double /*unused*/,
       PovWire(out, frame, line_vertices, colour[0], colour[1], colour[2]);
     }
   } else if (plot_type == MASK) {
-    std::size_t const n = mask_vertices.size();
-    for (std::size_t j = 0; j < n; ++j) {
-      double const f = double(j) / double(n);
-      std::vector<double> const& quads = mask_vertices[j];
-      for (std::size_t i = 0; i + 12 <= quads.size(); i += 12) {
-        Cartesian const c0 = At(quads, i), c1 = At(quads, i + 3), c2 = At(quads, i + 6),
-                        c3 = At(quads, i + 9);
-        PovMaskTriangle(out, frame, c1, c2, c3, f, colour[1]);
-        PovMaskTriangle(out, frame, c0, c1, c3, f, colour[1]);
-      }
-    }
+    ForEachMaskQuad(mask_vertices, [&](double f, Cartesian const* c) {
+      PovMaskTriangle(out, frame, c[1], c[2], c[3], f, colour[1]);
+      PovMaskTriangle(out, frame, c[0], c[1], c[3], f, colour[1]);
+    });
   }
 }
 
@@ -278,30 +286,23 @@ void QelMap::DrawPostscript(std::ofstream& out, Quat const& view, double /*unuse
     PsLines(out, frame, half, line_vertices_min, 0, 0, 1);
     PsLines(out, frame, half, line_vertices_max, 1, 0, 0);
   } else if (plot_type == MASK) {
-    std::size_t const n = mask_vertices.size();
-    for (std::size_t j = 0; j < n; ++j) {
-      double const f = double(j) / double(n);
-      std::vector<double> const& quads = mask_vertices[j];
-      for (std::size_t i = 0; i + 12 <= quads.size(); i += 12) {
-        Cartesian const c[4] = {At(quads, i), At(quads, i + 3), At(quads, i + 6),
-                                At(quads, i + 9)};
-        if (!frame.Passes(c[0]) && !frame.Passes(c[1])) continue;
-        Cartesian q[4];
-        for (int k = 0; k < 4; ++k) q[k] = frame.Point(c[k]);
-        out << "gs ";
-        WriteNumber(out, f);
-        out << " 0 ";
-        WriteNumber(out, 1.0 - f);
-        out << " srgb s n ";
-        WritePage(out, q[0], half);
-        out << " m ";
-        for (int k = 1; k < 4; ++k) {
-          WritePage(out, q[k], half);
-          out << " l ";
-        }
-        out << " fill cp  gr";
-        WriteDepthTag(out, ((q[0] + q[1] + q[2] + q[3]) / 4.0).z);
+    ForEachMaskQuad(mask_vertices, [&](double f, Cartesian const* c) {
+      if (!frame.Passes(c[0]) && !frame.Passes(c[1])) return;
+      Cartesian q[4];
+      for (int k = 0; k < 4; ++k) q[k] = frame.Point(c[k]);
+      out << "gs ";
+      WriteNumber(out, f);
+      out << " 0 ";
+      WriteNumber(out, 1.0 - f);
+      out << " srgb s n ";
+      WritePage(out, q[0], half);
+      out << " m ";
+      for (int k = 1; k < 4; ++k) {
+        WritePage(out, q[k], half);
+        out << " l ";
       }
-    }
+      out << " fill cp  gr";
+      WriteDepthTag(out, ((q[0] + q[1] + q[2] + q[3]) / 4.0).z);
+    });
   }
 }
