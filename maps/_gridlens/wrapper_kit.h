@@ -163,12 +163,7 @@ struct Arg<T*, std::enable_if_t<!std::is_same_v<T, char const>>> {
 // A new object handed to the script as owned; freed again when that fails.
 template <typename V>
 PyObject* Owned(V* object) {
-  PyObject* result = qelpy::NewReference(object, TypeOf<V>(), true);
-  if (!result) {
-    qelpy::ForgetObject(object);  // the script never saw it
-    delete object;
-  }
-  return result;
+  return qelpy::NewOwned(object, TypeOf<V>());
 }
 
 template <typename R>

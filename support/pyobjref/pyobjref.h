@@ -83,6 +83,17 @@ QEL_EXPORT void RememberObject(void const* address);
 QEL_EXPORT void ForgetObject(void const* address);
 QEL_EXPORT bool IsLiveObject(void const* address);
 
+// A new object handed to the script as owned; freed again when that fails.
+template <typename T>
+PyObject* NewOwned(T* object, TypeInfo* type) {
+  PyObject* result = NewReference(object, type, true);
+  if (!result) {
+    ForgetObject(object);  // the script never saw it
+    delete object;
+  }
+  return result;
+}
+
 // Raises the refusal TypeError for the type and returns -1.
 QEL_EXPORT int RaiseTypeError(TypeInfo const* type);
 

@@ -158,22 +158,9 @@ class SequenceProxy {
   }
 
   // v decoded strictly: its own type only, null refused.
-  static int Strict(PyObject* object, Vector** out) {
-    void* address = nullptr;
-    if (ConvertReference(object, Traits::Type(), &address) < 0) return -1;
-    if (!address) return NullReference();
-    *out = static_cast<Vector*>(address);
-    return 0;
-  }
+  static int Strict(PyObject* object, Vector** out) { return Object(object, Traits::Type(), out); }
 
-  static PyObject* Owned(Vector* v) {
-    PyObject* result = NewReference(v, Traits::Type(), true);
-    if (!result) {
-      ForgetObject(v);  // the script never saw it
-      delete v;
-    }
-    return result;
-  }
+  static PyObject* Owned(Vector* v) { return NewOwned(v, Traits::Type()); }
 
   // A count of the count forms: the interpreter's int conversion, then never negative.
   static int Count(PyObject* object, int* n) {
@@ -446,6 +433,20 @@ class SequenceProxy {
 
 // ---- Element traits shared by the modules ----
 
+// An element held by value, copied from a reference of its type: a refusal raises the message,
+// a null reference "null reference".
+template <typename T>
+int CopyReferred(PyObject* o, TypeInfo* type, char const* message, T* out) {
+  void* address = nullptr;
+  if (ConvertReference(o, type, &address, false) < 0) {
+    PyErr_SetString(PyExc_TypeError, message);
+    return -1;
+  }
+  if (!address) return NullReference();
+  *out = *static_cast<T const*>(address);
+  return 0;
+}
+
 // Ints: an int of the integer rule (bool included, a long refused).
 struct IntElements {
   using Element = int;
@@ -525,14 +526,7 @@ struct IntVectorElements {
   static constexpr bool kSequenceTruth = false;
   static bool Test(PyObject* o) { return Refers(o, IntElements::Type()); }
   static int FromItem(PyObject* o, Element* out) {
-    void* address = nullptr;
-    if (ConvertReference(o, IntElements::Type(), &address, false) < 0) {
-      PyErr_SetString(PyExc_TypeError, Message());
-      return -1;
-    }
-    if (!address) return NullReference();
-    *out = *static_cast<Element const*>(address);
-    return 0;
+    return CopyReferred(o, IntElements::Type(), Message(), out);
   }
   // An IntVector or a tuple or list of ints.
   static int FromArgument(PyObject* o, Element* out) {
@@ -563,21 +557,14 @@ struct IntVectorElements {
     return tuple;
   }
   static PyObject* SliceItem(Element const& e) {
-    auto* copy = new Element(e);
-    PyObject* result = NewReference(copy, IntElements::Type(), true);
-    if (!result) {
-      ForgetObject(copy);
-      delete copy;
-    }
-    return result;
+    return NewOwned(new Element(e), IntElements::Type());
   }
 };
 
-// Objects held by value, copied in and out; an element crosses as reference text of its class.
-// Names gives Name(), Message(), VectorType() and ElementType() (type names).
-template <typename T, class Names>
-struct ObjectElements {
-  using Element = T;
+// What the traits of wrapped elements share: names and types from Names, which gives Name(),
+// Message(), VectorType() and ElementType() (type names); elements go by reference ('O').
+template <class Names>
+struct NamedElements {
   static char const* Name() { return Names::Name(); }
   static char const* Message() { return Names::Message(); }
   static TypeInfo* Type() {
@@ -591,21 +578,19 @@ struct ObjectElements {
   static constexpr char kCode = 'O';
   static constexpr bool kSequenceTruth = false;
   static bool Test(PyObject* o) { return Refers(o, ElementType()); }
-  static int FromItem(PyObject* o, T* out) {
-    void* address = nullptr;
-    if (ConvertReference(o, ElementType(), &address, false) < 0) {
-      PyErr_SetString(PyExc_TypeError, Message());
-      return -1;
-    }
-    if (!address) return NullReference();
-    *out = *static_cast<T const*>(address);
-    return 0;
-  }
+};
+
+// Objects held by value, copied in and out; an element crosses as reference text of its class.
+template <typename T, class Names>
+struct ObjectElements : NamedElements<Names> {
+  using Element = T;
+  using NamedElements<Names>::ElementType;
+  using NamedElements<Names>::Message;
+  static int FromItem(PyObject* o, T* out) { return CopyReferred(o, ElementType(), Message(), out); }
   static int FromArgument(PyObject* o, T* out) {
-    void* address = nullptr;
-    if (ConvertReference(o, ElementType(), &address) < 0) return -1;
-    if (!address) return NullReference();
-    *out = *static_cast<T const*>(address);
+    T const* from = nullptr;
+    if (Object(o, ElementType(), &from) < 0) return -1;
+    *out = *from;
     return 0;
   }
   static int FromSetItem(PyObject* o, T* out) { return FromArgument(o, out); }
@@ -613,39 +598,20 @@ struct ObjectElements {
   static int FromValue(PyObject* o, T* out) { return FromArgument(o, out); }
   static PyObject* Item(T& e) { return NewReference(&e, ElementType(), false); }
   static PyObject* Popped(T& e) { return SliceItem(e); }
-  static PyObject* SliceItem(T const& e) {
-    T* copy = new T(e);
-    PyObject* result = NewReference(copy, ElementType(), true);
-    if (!result) {
-      ForgetObject(copy);
-      delete copy;
-    }
-    return result;
-  }
+  static PyObject* SliceItem(T const& e) { return NewOwned(new T(e), ElementType()); }
 };
 
-// Pointers held as they are, never owned, possibly null. Names gives Name(), Message(),
-// VectorType(), ElementType() and PointerType() (the type of a pointer to an element pointer).
+// Pointers held as they are, never owned, possibly null. Names also gives PointerType() (the type
+// of a pointer to an element pointer).
 template <typename T, class Names>
-struct PointerElements {
+struct PointerElements : NamedElements<Names> {
   using Element = T*;
-  static char const* Name() { return Names::Name(); }
-  static char const* Message() { return Names::Message(); }
-  static TypeInfo* Type() {
-    static TypeInfo* type = RegisterType(Names::VectorType(), Names::VectorType());
-    return type;
-  }
-  static TypeInfo* ElementType() {
-    static TypeInfo* type = RegisterType(Names::ElementType(), Names::ElementType());
-    return type;
-  }
+  using NamedElements<Names>::ElementType;
+  using NamedElements<Names>::Message;
   static TypeInfo* PointerType() {
     static TypeInfo* type = RegisterType(Names::PointerType(), Names::PointerType());
     return type;
   }
-  static constexpr char kCode = 'O';
-  static constexpr bool kSequenceTruth = false;
-  static bool Test(PyObject* o) { return Refers(o, ElementType()); }
   static int FromItem(PyObject* o, T** out) {
     void* address = nullptr;
     if (ConvertReference(o, ElementType(), &address, false) < 0) {
@@ -655,18 +621,12 @@ struct PointerElements {
     *out = static_cast<T*>(address);
     return 0;
   }
-  static int FromArgument(PyObject* o, T** out) {
-    void* address = nullptr;
-    if (ConvertReference(o, ElementType(), &address) < 0) return -1;
-    *out = static_cast<T*>(address);
-    return 0;
-  }
+  static int FromArgument(PyObject* o, T** out) { return Handle(o, ElementType(), out); }
   // The element pointer that a pointer reference points at.
   static int FromSetItem(PyObject* o, T** out) {
-    void* address = nullptr;
-    if (ConvertReference(o, PointerType(), &address) < 0) return -1;
-    if (!address) return NullReference();
-    *out = *static_cast<T* const*>(address);
+    T* const* from = nullptr;
+    if (Object(o, PointerType(), &from) < 0) return -1;
+    *out = *from;
     return 0;
   }
   static bool ValueTest(PyObject* o) { return Refers(o, PointerType()); }
