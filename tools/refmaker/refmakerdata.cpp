@@ -21,6 +21,10 @@ void copyField(char* dest, const char* src, std::size_t n) {
   if (src) std::strncpy(dest, src, n - 1);
 }
 
+// The file's writers take pointers to mutable values; these take the values.
+void writeInt(mmdb::io::File& f, int v) { f.WriteInt(&v); }
+void writeFloat(mmdb::io::File& f, double v) { f.WriteFloat(&v); }
+
 bool readRaw(mmdb::io::File& f, void* buf, int n) {
   return int(f.ReadFile(buf, mmdb::word(n))) == n;
 }
@@ -55,14 +59,10 @@ void SAtmRefData::allocRefData(const char* atomName, const char* oldAtomName) {
 void SAtmRefData::write(mmdb::io::File& f) const {
   f.WriteFile(name, 5);
   f.WriteFile(oldName, 5);
-  double v = radius;
-  f.WriteFloat(&v);
-  v = refASA;
-  f.WriteFloat(&v);
-  v = asp;
-  f.WriteFloat(&v);
-  int id = aspId;
-  f.WriteInt(&id);
+  writeFloat(f, radius);
+  writeFloat(f, refASA);
+  writeFloat(f, asp);
+  writeInt(f, aspId);
 }
 
 bool SAtmRefData::read(mmdb::io::File& f) {
@@ -124,12 +124,9 @@ void CRefmakerData::SortAtoms() {
 void CRefmakerData::write(mmdb::io::File& f) const {
   f.WriteFile(code, 4);
   f.WriteFile(refName, 4);
-  int v = classId;
-  f.WriteInt(&v);
-  v = symmetryNumber;
-  f.WriteInt(&v);
-  v = nAtoms;
-  f.WriteInt(&v);
+  writeInt(f, classId);
+  writeInt(f, symmetryNumber);
+  writeInt(f, nAtoms);
   for (int i = 0; i < nAtoms; i++) atoms[i].write(f);
 }
 
@@ -187,10 +184,8 @@ void SRefmakerEntry::swap(SRefmakerEntry& other) {
 
 void SRefmakerEntry::write(mmdb::io::File& f) const {
   f.WriteFile(code, 4);
-  int v = classId;
-  f.WriteInt(&v);
-  v = symmetryNumber;
-  f.WriteInt(&v);
+  writeInt(f, classId);
+  writeInt(f, symmetryNumber);
   long o = offset;
   f.WriteLong(&o);
 }
@@ -421,8 +416,7 @@ void CRefmakerIndex::CheckASPRange() {
 }
 
 void CRefmakerIndex::write(mmdb::io::File& f) const {
-  int n = nEntries;
-  f.WriteInt(&n);
+  writeInt(f, nEntries);
   for (int i = 0; i < nEntries; i++) entries[i].write(f);
 }
 
