@@ -48,6 +48,16 @@ void elementOf(const char* name, char element[3]) {
 
 bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
+// The entry takes its record's code, class and symmetry when the record was filled (rc 0).
+int takeHead(SRefmakerEntry& entry, int rc) {
+  if (rc == 0) {
+    std::memcpy(entry.code, entry.data->code, sizeof(entry.code));
+    entry.classId = entry.data->classId;
+    entry.symmetryNumber = entry.data->symmetryNumber;
+  }
+  return rc;
+}
+
 }  // namespace
 
 bool refmakerSeriesName(const std::string& pattern, std::string& prefix, std::string& format,
@@ -153,13 +163,7 @@ int CRefmakerData::readRefData(mmdb::mmcif::PData block) {
 
 int SRefmakerEntry::readRefData(mmdb::mmcif::PData block) {
   if (!data) data = new CRefmakerData();
-  int rc = data->readRefData(block);
-  if (rc == 0) {
-    std::memcpy(code, data->code, sizeof(code));
-    classId = data->classId;
-    symmetryNumber = data->symmetryNumber;
-  }
-  return rc;
+  return takeHead(*this, data->readRefData(block));
 }
 
 // ---------------------------------------------------------------- structure database
@@ -193,13 +197,7 @@ int CRefmakerData::allocRefData(CSBStructure* structure) {
 
 int SRefmakerEntry::allocRefData(CSBStructure* structure) {
   if (!data) data = new CRefmakerData();
-  int rc = data->allocRefData(structure);
-  if (rc == 0) {
-    std::memcpy(code, data->code, sizeof(code));
-    classId = data->classId;
-    symmetryNumber = data->symmetryNumber;
-  }
-  return rc;
+  return takeHead(*this, data->allocRefData(structure));
 }
 
 int CRefmakerIndex::fillMRData(SRefmakerEntry& entry, CSBStructure* structure, int nInput) {
