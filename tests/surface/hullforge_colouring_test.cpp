@@ -251,22 +251,31 @@ TEST_F(ColouringFiles, MapsTheFileCannotHoldAndFailedWritesThrow) {
   EXPECT_THROW(s.writeNXMap(plain, "no/such/folder/phi.map"), clipper::Message_fatal);
 }
 
-TEST_F(Colouring, ThePotentialOfTwoIonsColoursTheirSurfaces) {
-  Model model({{" NA ", "NA", "NA", 0.0, 0.0, 0.0}, {" CL ", "CL", "CL", 12.0, 0.0, 0.0}});
+// Surfaces a sodium and a chloride ion 12 A apart, charged +q and -q, and colours the surface
+// by the default scheme's potential; result takes what the colouring returned.
+void SurfaceAndColourTwoIons(Model& model, TestSurface& s, double q, int unused, int& result) {
   const int sel = model.SelectAll();
   std::vector<mmdb::Atom*> atoms = model.Atoms(sel);
-  atoms[0]->charge = 1.0;
-  atoms[1]->charge = -1.0;
+  atoms[0]->charge = q;
+  atoms[1]->charge = -q;
   // Radii for the surface, as the surface construction reads them.
   hullforgetest::SetRadii(model.manager(), sel, {{"NA", 1.8}, {"CL", 1.8}});
-  auto s = std::make_unique<TestSurface>();
-  Capture([&] { s->calculate(model.manager(), sel, 1.4, 0.5235987755982988, false); });
-  CXXSurface& mesh = s->mesh();
-  ASSERT_GT(mesh.numberOfVertices(), 20);
-  int result = -1;
-  const auto run = Attempt([&] { result = s->evaluatePhiAndColourWithDefaultScheme(model.manager(), sel, sel, 7); });
+  Capture([&] { s.calculate(model.manager(), sel, 1.4, 0.5235987755982988, false); });
+  ASSERT_GT(s.mesh().numberOfVertices(), 20);
+  const auto run = Attempt([&] { result = s.evaluatePhiAndColourWithDefaultScheme(model.manager(), sel, sel, unused); });
   ASSERT_EQ(run.thrown, "nothing thrown") << run.out;
+}
+
+Model TwoIons() { return Model({{" NA ", "NA", "NA", 0.0, 0.0, 0.0}, {" CL ", "CL", "CL", 12.0, 0.0, 0.0}}); }
+
+TEST_F(Colouring, ThePotentialOfTwoIonsColoursTheirSurfaces) {
+  Model model = TwoIons();
+  auto s = std::make_unique<TestSurface>();
+  int result = -1;
+  SurfaceAndColourTwoIons(model, *s, 1.0, 7, result);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(result, 0);
+  CXXSurface& mesh = s->mesh();
   int nearFirst = 0, nearSecond = 0;
   for (int v = 0; v < mesh.numberOfVertices(); ++v) {
     double p[4];
@@ -288,27 +297,16 @@ TEST_F(Colouring, ThePotentialOfTwoIonsColoursTheirSurfaces) {
   EXPECT_GT(nearSecond, 10);
 }
 
-}  // namespace
-
-namespace {
-
 // Weak charges keep the surface potentials inside the ramp, so the blends show which keys and
 // colours the default scheme holds.
 TEST_F(Colouring, TheDefaultSchemeRampsRedThroughWhiteToBlue) {
-  Model model({{" NA ", "NA", "NA", 0.0, 0.0, 0.0}, {" CL ", "CL", "CL", 12.0, 0.0, 0.0}});
-  const int sel = model.SelectAll();
-  std::vector<mmdb::Atom*> atoms = model.Atoms(sel);
-  atoms[0]->charge = 0.05;
-  atoms[1]->charge = -0.05;
-  hullforgetest::SetRadii(model.manager(), sel, {{"NA", 1.8}, {"CL", 1.8}});
+  Model model = TwoIons();
   auto s = std::make_unique<TestSurface>();
-  Capture([&] { s->calculate(model.manager(), sel, 1.4, 0.5235987755982988, false); });
-  CXXSurface& mesh = s->mesh();
-  ASSERT_GT(mesh.numberOfVertices(), 20);
   int result = -1;
-  const auto run = Attempt([&] { result = s->evaluatePhiAndColourWithDefaultScheme(model.manager(), sel, sel, 0); });
-  ASSERT_EQ(run.thrown, "nothing thrown") << run.out;
+  SurfaceAndColourTwoIons(model, *s, 0.05, 0, result);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(result, 0);
+  CXXSurface& mesh = s->mesh();
   CColourScheme expected;
   DefaultLike(expected);
   int blended = 0;
