@@ -39,27 +39,15 @@ CXXSpace::CXXSpace(float probe, float spacing, float xMin_, float xMax_, float y
     temperature = 300.0;
     ionicStrength = 0.0;
     const size_t n = static_cast<size_t>(gridPoints);
-    chargeGrid = new (std::nothrow) double[n];
-    solvationGrid = new (std::nothrow) double[n];
-    potentialGrid = new (std::nothrow) double[n];
-    dielectricGrid = new (std::nothrow) double[4 * n];
-    epsilonKappaSqGrid = new (std::nothrow) double[n];
+    // Every grid starts at zero; the diagonal terms come from introduceMedium.
+    chargeGrid = new (std::nothrow) double[n]();
+    solvationGrid = new (std::nothrow) double[n]();
+    potentialGrid = new (std::nothrow) double[n]();
+    dielectricGrid = new (std::nothrow) double[4 * n]();
+    epsilonKappaSqGrid = new (std::nothrow) double[n]();
     if (!chargeGrid || !solvationGrid || !potentialGrid || !dielectricGrid ||
         !epsilonKappaSqGrid) {
       throw CXXException(" ERROR: (CXXSpace::CXXSpace()) :Could not reserve suffiecent memory !\n");
-    }
-    for (size_t p = 0; p < 4 * n; ++p) dielectricGrid[p] = 0.0;
-    // The diagonal terms come from introduceMedium; zeros until then rather than leftovers.
-    for (size_t p = 0; p < n; ++p) epsilonKappaSqGrid[p] = 0.0;
-    for (int i = 0; i < extent[0]; ++i) {
-      for (int j = 0; j < extent[1]; ++j) {
-        for (int k = 0; k < extent[2]; ++k) {
-          setChargeGrid(i, j, k, 0.0);
-          setPotential(i, j, k, 0.0);
-          for (int d = 0; d < 3; ++d) setDielGrid(i, j, k, d, 0.0);
-          setSolvationGrid(i, j, k, 0.0);
-        }
-      }
     }
     std::ostringstream s = Text();
     s << "Generated Space:\t\nReal origin\t\tx: " << floatOrigin[0] << " y: " << floatOrigin[1]
