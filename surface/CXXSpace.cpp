@@ -106,28 +106,31 @@ long long CXXSpace::spaceIndex(int i, int j, int k) const {
   return index >= 0 && index < gridPoints ? index : -1;
 }
 
+long long CXXSpace::checkedIndex(int i, int j, int k, const char* caller) const {
+  const long long index = spaceIndex(i, j, k);
+  if (index < 0) IndexError(caller);
+  return index;
+}
+
 bool CXXSpace::justOutside(int i, int j, int k) const {
   return i < 0 || j < 0 || k < 0 || i == extent[0] || j == extent[1] || k == extent[2];
 }
 
 double CXXSpace::getGridCharge(int i, int j, int k) {
   if (justOutside(i, j, k)) return 0.0;
-  const long long index = spaceIndex(i, j, k);
-  if (index < 0) IndexError("getGridCharge");
+  const long long index = checkedIndex(i, j, k, "getGridCharge");
   return chargeGrid[index];
 }
 
 double CXXSpace::getGridSolvationParameter(int i, int j, int k) {
   if (justOutside(i, j, k)) return 0.0;
-  const long long index = spaceIndex(i, j, k);
-  if (index < 0) IndexError("getGridSolvationParameter");
+  const long long index = checkedIndex(i, j, k, "getGridSolvationParameter");
   return solvationGrid[index];
 }
 
 double CXXSpace::getPotential(int i, int j, int k) {
   if (justOutside(i, j, k)) return 0.0;
-  const long long index = spaceIndex(i, j, k);
-  if (index < 0) IndexError("getPotential");
+  const long long index = checkedIndex(i, j, k, "getPotential");
   return potentialGrid[index];
 }
 
@@ -136,15 +139,13 @@ double CXXSpace::getEpsilonKappaSq(int i, int j, int k) {
     if (!epsilonKappaSqGrid) IndexError("getEpsilonKappa");
     return epsilonKappaSqGrid[0];
   }
-  const long long index = spaceIndex(i, j, k);
-  if (index < 0) IndexError("getEpsilonKappa");
+  const long long index = checkedIndex(i, j, k, "getEpsilonKappa");
   return epsilonKappaSqGrid[index];
 }
 
 double CXXSpace::getDielGrid(int i, int j, int k, int direction) {
   if (i < 0 || j < 0 || k < 0 || direction < 0 || direction > 2) return kOutsideDielectric;
-  const long long index = spaceIndex(i, j, k);
-  if (index < 0) IndexError("getDielGrid");
+  const long long index = checkedIndex(i, j, k, "getDielGrid");
   return dielectricGrid[4 * index + direction];
 }
 
@@ -158,37 +159,32 @@ double CXXSpace::getBoundaryMap(int i, int j, int k) {
 }
 
 int CXXSpace::setChargeGrid(int i, int j, int k, double value) {
-  const long long index = spaceIndex(i, j, k);
-  if (index < 0) IndexError("setChargeGrid");
+  const long long index = checkedIndex(i, j, k, "setChargeGrid");
   chargeGrid[index] = value;
   return 0;
 }
 
 int CXXSpace::setSolvationGrid(int i, int j, int k, double value) {
-  const long long index = spaceIndex(i, j, k);
-  if (index < 0) IndexError("setSolvationGrid");
+  const long long index = checkedIndex(i, j, k, "setSolvationGrid");
   solvationGrid[index] = value;
   return 0;
 }
 
 int CXXSpace::setPotential(int i, int j, int k, double value) {
-  const long long index = spaceIndex(i, j, k);
-  if (index < 0) IndexError("setPotential");
+  const long long index = checkedIndex(i, j, k, "setPotential");
   potentialGrid[index] = value;
   return 0;
 }
 
 int CXXSpace::setEpsilonKappaSq(int i, int j, int k, double value) {
-  const long long index = spaceIndex(i, j, k);
-  if (index < 0) IndexError("setepsilonKappaSq");
+  const long long index = checkedIndex(i, j, k, "setepsilonKappaSq");
   epsilonKappaSqGrid[index] = value;
   return 0;
 }
 
 int CXXSpace::setDielGrid(int i, int j, int k, int direction, double value) {
   if (direction < 0 || direction > 2) return 0;
-  const long long index = spaceIndex(i, j, k);
-  if (index < 0) IndexError("setDielGrid");
+  const long long index = checkedIndex(i, j, k, "setDielGrid");
   dielectricGrid[4 * index + direction] = value;
   return 0;
 }

@@ -73,6 +73,8 @@ class QEL_EXPORT CXXSpace : public SolventMap {
 
   // Index of (i, j, k) in the space's own grids, or -1 outside them.
   long long spaceIndex(int i, int j, int k) const;
+  // The same, throwing the index error named after the caller outside them.
+  long long checkedIndex(int i, int j, int k, const char* caller) const;
   // An index negative or equal to its dimension: the reads answer their fixed values there.
   bool justOutside(int i, int j, int k) const;
   void releaseGrids();
