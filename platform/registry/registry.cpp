@@ -12,13 +12,8 @@
 
 namespace qelregistry {
 
-struct KeyData {
-  std::vector<std::string> subkeys;
-  std::map<std::string, std::string> values;
-  long info_error = kSuccess;
-  long enum_error = kSuccess;
-  unsigned long enum_error_index = 0;
-};
+// An open key holds its own copy of what it was opened on.
+struct KeyData : MemoryKey {};
 
 namespace {
 
@@ -134,13 +129,10 @@ bool DrmKey(std::string const& path, KeyData* key) {
 }
 
 bool MemoryKeyAt(std::string const& path, KeyData* key) {
+  std::string const wanted = Lower(path);
   for (auto const& entry : *Tree()) {
-    if (Lower(entry.first) != Lower(path)) continue;
-    key->subkeys = entry.second.subkeys;
-    key->values = entry.second.values;
-    key->info_error = entry.second.info_error;
-    key->enum_error = entry.second.enum_error;
-    key->enum_error_index = entry.second.enum_error_index;
+    if (Lower(entry.first) != wanted) continue;
+    static_cast<MemoryKey&>(*key) = entry.second;
     return true;
   }
   return false;
