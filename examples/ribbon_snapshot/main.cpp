@@ -51,12 +51,6 @@ std::string Absolute(std::string const& path) {
 
 char const kUsage[] = "usage: ribbon_snapshot [--surface] [--map FILE [--columns F,PHI]] [output.png [coordinates]]\n";
 
-bool IsMtz(std::string const& file) {
-  std::string extension = std::filesystem::path(file).extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".mtz";
-}
-
 struct Options {
   bool help = false, surface = false;
   std::string map, columns, output = "qelvo-scene.png", input = kDefaultEntry;
@@ -90,7 +84,7 @@ bool Parse(int argc, char** argv, Options& o) {
   if (positional.size() > 2) return false;
   if (columns_given) {
     std::size_t const comma = o.columns.find(',');
-    if (o.map.empty() || !IsMtz(o.map) || comma == 0 || comma == std::string::npos ||
+    if (o.map.empty() || !Snapshot::IsMtz(o.map) || comma == 0 || comma == std::string::npos ||
         comma + 1 == o.columns.size() || o.columns.find(',', comma + 1) != std::string::npos)
       return false;
   }

@@ -356,7 +356,7 @@ std::pair<int, int> Snapshot::FindSecondaryStructure() {
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
   for (int i = 0; i < n_atoms_; ++i) {
     CAtom* atom = atoms_[i];
-    if (IsWater(atom->GetResidue())) continue;
+    if (IsWater(atoms_[i]->GetResidue())) continue;
     double const p[3] = {atom->x, atom->y, atom->z};
     if (!(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))) continue;
     for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
@@ -534,11 +534,6 @@ bool Snapshot::BuildSurface(SurfaceSummary& summary, std::string& error) {
 
 namespace {
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // "/crystal/dataset/label type" of a column listing: its path, label and type.
 struct Column {
   std::string prefix, label, type;
@@ -581,6 +576,12 @@ class NullBuffer : public std::streambuf {
 
 }  // namespace
 
+bool Snapshot::IsMtz(std::string const& file) {
+  std::string extension = std::filesystem::path(file).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".mtz";
+}
+
 Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string const& columns,
                                        MapSummary& summary, std::string& error) {
   // clipper's message stream and the file library print what they throw; the message is ours.
@@ -591,7 +592,7 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
   std::unique_ptr<XMap> map;
   try {
     Redirected quiet(true);
-    if (Lower(std::filesystem::path(file).extension().string()) == ".mtz") {
+    if (IsMtz(file)) {
       std::string f, phi;
       if (columns.empty()) {
         std::tie(f, phi) = FirstAmplitudeAndPhase(file, summary.columns);

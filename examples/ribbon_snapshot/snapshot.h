@@ -72,6 +72,8 @@ class Snapshot {
   // sigma in a box around the model, within 2.5 A of its atoms. kUnreadable or kTooLarge (a box
   // of more than kMaxBoxPoints grid points), with `error` set to the reason, adds nothing.
   enum class MapOutcome { kDrawn, kUnreadable, kTooLarge };
+  // Whether a map file is read as reflections (by its .mtz extension, in any case).
+  static bool IsMtz(std::string const& file);
   static constexpr double kMaxBoxPoints = 64.0 * 1024 * 1024;  // what the contouring takes
   MapOutcome LoadMap(std::string const& file, std::string const& columns, MapSummary& summary,
                      std::string& error);
