@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "export/ribbridge/ribfactory.h"
+#include "export/ribbridge/ribwrite.h"
 #include "maps/QelMap.h"
 #include "maps/QelXMap.h"
 #include "primitives/collections.h"
@@ -492,19 +493,7 @@ std::ofstream& RenderInfo::WriteRIBFileHeader(std::ofstream& rib) const {
   os << "Translate 0 0 ";
   Num(os, cameraDistance);
   os << "\n";
-  if (viewMatrix.get_rows() == 4 && viewMatrix.get_columns() == 4) {
-    matrix m = viewMatrix;
-    for (auto const& rc : {std::make_pair(2, 0), std::make_pair(2, 1), std::make_pair(2, 3),
-                           std::make_pair(0, 2), std::make_pair(1, 2), std::make_pair(3, 2)})
-      m(rc.first, rc.second) = -m(rc.first, rc.second);
-    os << "  ConcatTransform [ ";
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 4; ++j) {
-        Num(os, m(i, j));
-        os << " ";
-      }
-    os << "  ]\n";
-  }
+  WriteRIBMatrix(os, viewMatrix, "  ");
   os << "\tSurface \"paintedplastic\" \"Ka\" 1.0 \"Kd\" 1.0 \"Ks\" 1.0\n";
   if (shadowsOn) {
     os << "\tAttribute \"visibility\" \"trace\" [1]\n";

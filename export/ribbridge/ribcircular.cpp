@@ -15,17 +15,6 @@ namespace {
 
 void Num(std::ostream& os, double v) { WriteNumber(os, v); }
 
-// The values joined by blanks, then "\n".
-void Values(std::ostream& os, std::initializer_list<double> values) {
-  bool first = true;
-  for (double v : values) {
-    if (!first) os << " ";
-    Num(os, v);
-    first = false;
-  }
-  os << "\n";
-}
-
 bool Is4x4(matrix const& m) { return m.get_rows() == 4 && m.get_columns() == 4; }
 
 double Radians(double degrees) { return degrees / 360.0 * 6.283185307179586; }
@@ -57,7 +46,7 @@ void Cap(std::ostream& os, Primitive const& p, matrix const& element, double maj
          double a, double h) {
   WriteRIBOpening(os, p, Centre(p), &element);
   os << "\t\t\tTranslate ";
-  Values(os, {major * std::cos(Radians(a)), major * std::sin(Radians(a)), -h});
+  WriteRIBThree(os, major * std::cos(Radians(a)), major * std::sin(Radians(a)), -h);
   Quat turn(0.0, 1.0, 0.0, 1, 90.0);
   turn.postMult(Quat(0.0, 0.0, 1.0, 1, a - 90.0));
   WriteRIBMatrix(os, turn.getInvMatrix());
@@ -69,9 +58,9 @@ void Cap(std::ostream& os, Primitive const& p, matrix const& element, double maj
 
 }  // namespace
 
-void WriteRIBMatrix(std::ostream& os, matrix const& m) {
+void WriteRIBMatrix(std::ostream& os, matrix const& m, char const* indent) {
   if (!Is4x4(m)) return;
-  os << "\t\t\tConcatTransform [ ";
+  os << indent << "ConcatTransform [ ";
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
       bool const mirrored = (i == 2) != (j == 2);
@@ -88,11 +77,11 @@ void WriteRIBOpening(std::ostream& os, Primitive const& p, Cartesian const& cent
   double const alpha = p.GetAlpha();
   os << "\t\tAttributeBegin\n";
   os << "\t\t\tColor ";
-  Values(os, {c[0], c[1], c[2]});
+  WriteRIBThree(os, c[0], c[1], c[2]);
   os << "\t\t\tOpacity ";
-  Values(os, {alpha, alpha, alpha});
+  WriteRIBThree(os, alpha, alpha, alpha);
   os << "\t\t\tTranslate ";
-  Values(os, {centre.x, centre.y, -centre.z});
+  WriteRIBThree(os, centre.x, centre.y, -centre.z);
   if (element != nullptr) WriteRIBMatrix(os, *element);
 }
 

@@ -14,9 +14,9 @@
 #include "primitives/cprimitive.h"
 #include "qel_export.h"
 
-// "\t\t\tConcatTransform [ " and the sixteen elements of S M S (S = diag(1, 1, -1, 1)), each
-// followed by a blank, then "  ]\n". Nothing for a matrix that is not 4 x 4.
-QEL_EXPORT void WriteRIBMatrix(std::ostream& os, matrix const& m);
+// The indent, "ConcatTransform [ " and the sixteen elements of S M S (S = diag(1, 1, -1, 1)),
+// each followed by a blank, then "  ]\n". Nothing for a matrix that is not 4 x 4.
+QEL_EXPORT void WriteRIBMatrix(std::ostream& os, matrix const& m, char const* indent = "\t\t\t");
 // AttributeBegin, the primitive's Color and Opacity, Translate to the centre (z mirrored), and
 // the element matrix when one is given.
 QEL_EXPORT void WriteRIBOpening(std::ostream& os, Primitive const& p, Cartesian const& centre,
