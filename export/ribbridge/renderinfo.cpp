@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -42,6 +43,25 @@ void Quoted(std::ostream& os, std::string const& text) {
       os << static_cast<char>(c);
     }
   }
+}
+
+// "a b".
+void Ints(std::ostream& os, unsigned long a, unsigned long b) {
+  Int(os, a);
+  os << " ";
+  Int(os, b);
+}
+
+// The texts as RIB strings joined by blanks, then "\n".
+void Strings(std::ostream& os, std::initializer_list<std::string> texts) {
+  char const* gap = "";
+  for (std::string const& text : texts) {
+    os << gap << '"';
+    Quoted(os, text);
+    os << '"';
+    gap = " ";
+  }
+  os << "\n";
 }
 
 // The angle (degrees, for RIB's mirrored z) and axis of the view rotation. The identity has no
@@ -437,33 +457,20 @@ std::ofstream& RenderInfo::WriteRIBFileHeader(std::ofstream& rib) const {
 
   os << "FrameBegin 1\n";
   for (auto const& entry : searchPaths) {
-    os << "Option \"searchpath\" \"";
-    Quoted(os, entry.first);
-    os << "\" \"";
-    Quoted(os, entry.second);
-    os << "\"\n";
+    os << "Option \"searchpath\" ";
+    Strings(os, {entry.first, entry.second});
   }
   os << "Format ";
-  Int(os, format.first);
-  os << " ";
-  Int(os, format.second);
+  Ints(os, format.first, format.second);
   os << " 1\n";
   os << "PixelSamples ";
-  Int(os, samples.first);
-  os << " ";
-  Int(os, samples.second);
+  Ints(os, samples.first, samples.second);
   os << "\n";
   os << "ShadingInterpolation \"smooth\"\n";
-  os << "Display \"";
-  Quoted(os, output.name);
-  os << "\" \"";
-  Quoted(os, output.type);
-  os << "\" \"";
-  Quoted(os, output.mode);
-  os << "\"\n";
-  os << "Projection \"";
-  Quoted(os, projection);
-  os << "\"\n";
+  os << "Display ";
+  Strings(os, {output.name, output.type, output.mode});
+  os << "Projection ";
+  Strings(os, {projection});
   os << "ScreenWindow ";
   three(left, right, bottom);
   os << " ";
