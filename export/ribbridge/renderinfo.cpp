@@ -23,8 +23,6 @@ constexpr double kPi = 3.14159265358979323846;
 // The most simple pieces asked of one drawable at a time.
 constexpr int kChunk = 10000;
 
-void Num(std::ostream& os, double v) { WriteNumber(os, v); }
-
 // Integers in plain decimal whatever locale the stream carries.
 void Int(std::ostream& os, unsigned long v) { os << std::to_string(v); }
 
@@ -84,13 +82,13 @@ struct ViewTurn {
     }
   }
   void Write(std::ostream& os) const {
-    Num(os, angle);
+    WriteNumber(os, angle);
     os << " ";
-    Num(os, x);
+    WriteNumber(os, x);
     os << " ";
-    Num(os, y);
+    WriteNumber(os, y);
     os << " ";
-    Num(os, z);
+    WriteNumber(os, z);
     os << "\n";
   }
   double angle, x, y, z;
@@ -448,11 +446,11 @@ std::ofstream& RenderInfo::WriteRIBFileHeader(std::ofstream& rib) const {
   float const left = screenWindow[0], right = screenWindow[1];
   float const bottom = screenWindow[2], top = screenWindow[3];
   auto three = [&](double a, double b, double c) {
-    Num(os, a);
+    WriteNumber(os, a);
     os << " ";
-    Num(os, b);
+    WriteNumber(os, b);
     os << " ";
-    Num(os, c);
+    WriteNumber(os, c);
   };
 
   os << "FrameBegin 1\n";
@@ -474,31 +472,31 @@ std::ofstream& RenderInfo::WriteRIBFileHeader(std::ofstream& rib) const {
   os << "ScreenWindow ";
   three(left, right, bottom);
   os << " ";
-  Num(os, top);
+  WriteNumber(os, top);
   os << "\n";
   os << "Exposure ";
-  Num(os, exposure.first);
+  WriteNumber(os, exposure.first);
   os << " ";
-  Num(os, gamma);
+  WriteNumber(os, gamma);
   os << "\n";
   if (clippingOn) {
     os << "Clipping ";
-    Num(os, clipping.first);
+    WriteNumber(os, clipping.first);
     os << " ";
-    Num(os, clipping.second);
+    WriteNumber(os, clipping.second);
     os << "\n";
   }
   if (fogOn) {
     os << "\tAtmosphere \"qelfog\" \"background\" [";
     three(Gamma(fogColour[0], gamma), Gamma(fogColour[1], gamma), Gamma(fogColour[2], gamma));
     os << "] \"mindistance\" ";
-    Num(os, fogMinDistance);
+    WriteNumber(os, fogMinDistance);
     os << " \"maxdistance\" ";
-    Num(os, fogMaxDistance);
+    WriteNumber(os, fogMaxDistance);
     os << "\n";
   }
   os << "Translate 0 0 ";
-  Num(os, cameraDistance);
+  WriteNumber(os, cameraDistance);
   os << "\n";
   WriteRIBMatrix(os, viewMatrix, "  ");
   os << "\tSurface \"paintedplastic\" \"Ka\" 1.0 \"Kd\" 1.0 \"Ks\" 1.0\n";
@@ -527,7 +525,7 @@ std::ofstream& RenderInfo::WriteRIBFileHeader(std::ofstream& rib) const {
     os << "          LightSource \"distantlight\" 1 \"lightcolor\" [";
     three(1.0, 1.0, 1.0);
     os << "] \"intensity\" [";
-    Num(os, 1.0);
+    WriteNumber(os, 1.0);
     os << "] \"from\" [0 0 -1000] \"to\" [0 0 0]\n";
     os << "          Surface \"paintedplastic\" \"Ka\" 1.0 \"Kd\" 1.0 \"Ks\" 0.0\n";
     os << "\t\tOpacity 1 1 1\n";
@@ -550,15 +548,15 @@ std::ofstream& RenderInfo::WriteRIBFileHeader(std::ofstream& rib) const {
       os << " \"lightcolor\" [";
       three(light.colour[0], light.colour[1], light.colour[2]);
       os << "] \"intensity\" [";
-      Num(os, light.intensity);
+      WriteNumber(os, light.intensity);
       os << "] \"from\" [";
       three(light.from.x, light.from.y, light.from.z);
       os << "] \"to\" [";
-      Num(os, light.to.x);
+      WriteNumber(os, light.to.x);
       os << " ";
-      Num(os, light.to.y);
+      WriteNumber(os, light.to.y);
       os << toGap;
-      Num(os, light.to.z);
+      WriteNumber(os, light.to.z);
     };
     if (light.type == "distant" && shadowsOn) {
       os << "LightSource \"qelshadowdistant\" ";
@@ -578,7 +576,7 @@ std::ofstream& RenderInfo::WriteRIBFileHeader(std::ofstream& rib) const {
       os << " \"lightcolor\" [";
       three(light.colour[0], light.colour[1], light.colour[2]);
       os << "] \"intensity\" [";
-      Num(os, light.intensity);
+      WriteNumber(os, light.intensity);
       os << "]\n";
     }
     ++number;
@@ -608,20 +606,20 @@ std::ofstream& RenderInfo::WriteRIBFileHeader(std::ofstream& rib) const {
       turn.Write(os);
       os << axisTurns[k];
       os << "\t\t        Cylinder ";
-      Num(os, 0.005 * R);
+      WriteNumber(os, 0.005 * R);
       os << " 0 ";
-      Num(os, 0.1 * R);
+      WriteNumber(os, 0.1 * R);
       os << " 360\n";
       os << "\t\t        Sphere ";
-      Num(os, 0.005 * R);
+      WriteNumber(os, 0.005 * R);
       os << (k < 2 ? " -1e+008 1e+008 360\n" : " -1e+008 1e+08 360\n");
       os << "\t\t\tTranslate 0 0 ";
-      Num(os, 0.1 * R);
+      WriteNumber(os, 0.1 * R);
       os << "\n";
       os << "\t\t        Cone ";
-      Num(os, 0.05 * R);
+      WriteNumber(os, 0.05 * R);
       os << " ";
-      Num(os, 0.01 * R);
+      WriteNumber(os, 0.01 * R);
       os << " 360\n";
       os << "\t\tAttributeEnd\n";
     }

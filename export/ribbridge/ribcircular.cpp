@@ -13,26 +13,24 @@
 
 namespace {
 
-void Num(std::ostream& os, double v) { WriteNumber(os, v); }
-
 bool Is4x4(matrix const& m) { return m.get_rows() == 4 && m.get_columns() == 4; }
 
 double Radians(double degrees) { return degrees / 360.0 * 6.283185307179586; }
 
 void RotateZ(std::ostream& os, double angle) {
   os << "\t\t\tRotate ";
-  Num(os, angle);
+  WriteNumber(os, angle);
   os << " 0 0 1\n";
 }
 
 // "\t\t\tTorus " R r 0 360 sweep.
 void TorusStatement(std::ostream& os, double major, double minor, double sweep) {
   os << "\t\t\tTorus ";
-  Num(os, major);
+  WriteNumber(os, major);
   os << " ";
-  Num(os, minor);
+  WriteNumber(os, minor);
   os << " 0 360 ";
-  Num(os, sweep);
+  WriteNumber(os, sweep);
   os << "\n";
 }
 
@@ -51,7 +49,7 @@ void Cap(std::ostream& os, Primitive const& p, matrix const& element, double maj
   turn.postMult(Quat(0.0, 0.0, 1.0, 1, a - 90.0));
   WriteRIBMatrix(os, turn.getInvMatrix());
   os << "\t\t\tDisk 0 ";
-  Num(os, minor);
+  WriteNumber(os, minor);
   os << " 360\n";
   WriteRIBClosing(os);
 }
@@ -64,7 +62,7 @@ void WriteRIBMatrix(std::ostream& os, matrix const& m, char const* indent) {
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
       bool const mirrored = (i == 2) != (j == 2);
-      Num(os, mirrored ? -m(i, j) : m(i, j));
+      WriteNumber(os, mirrored ? -m(i, j) : m(i, j));
       os << " ";
     }
   }
@@ -119,7 +117,7 @@ void RenderCircleElement::WriteRIB(std::ostream& os, Volume const&, matrix const
   matrix const m = getMatrix();
   WriteRIBOpening(os, *this, Centre(*this), &m);
   os << "\t\t\tDisk 0 ";
-  Num(os, GetSize());
+  WriteNumber(os, GetSize());
   os << " 360\n";
   WriteRIBClosing(os);
 }
@@ -130,9 +128,9 @@ void RenderPartialCircleElement::WriteRIB(std::ostream& os, Volume const&, matri
   WriteRIBOpening(os, *this, Centre(*this), &m);
   RotateZ(os, getStartAngle());
   os << "\t\t\tDisk 0 ";
-  Num(os, GetSize());
+  WriteNumber(os, GetSize());
   os << " ";
-  Num(os, getSweepAngle());
+  WriteNumber(os, getSweepAngle());
   os << "\n";
   WriteRIBClosing(os);
 }
@@ -262,11 +260,11 @@ void RenderHelixElement::WriteRIB(std::ostream& os, Volume const&, matrix const&
     double const h0 = height(a0), h1 = height(a1);
     auto point = [&os](double x, double y, double z) {
       os << "\t\t";
-      Num(os, x);
+      WriteNumber(os, x);
       os << " ";
-      Num(os, y);
+      WriteNumber(os, y);
       os << " ";
-      Num(os, -z);
+      WriteNumber(os, -z);
       os << " \n";
     };
     os << "\t\t\t\"P\" [";

@@ -16,9 +16,6 @@
 
 namespace {
 
-void Num(std::ostream& os, double v) { WriteNumber(os, v); }
-
-
 // Lines, cylinders and their dashed forms: one cylinder from p0 to p1, or one capped cylinder per
 // dash, all turned by the orientation of the whole line. Fewer than two vertices: nothing.
 void Straight(std::ostream& os, Primitive const& p, std::vector<Cartesian> const& v, double radius,
@@ -48,11 +45,11 @@ void Dashed(std::ostream& os, Primitive const& p, std::vector<Cartesian> const& 
 
 void SphereStatement(std::ostream& os, double radius) {
   os << "\t\t\tSphere ";
-  Num(os, radius);
+  WriteNumber(os, radius);
   os << " ";
-  Num(os, -100000000.0);
+  WriteNumber(os, -100000000.0);
   os << " ";
-  Num(os, 100000000.0);
+  WriteNumber(os, 100000000.0);
   os << " 360\n";
 }
 
@@ -272,7 +269,7 @@ void RenderSpheroidElement::WriteRIB(std::ostream& os, Volume const&, matrix con
                          std::fabs(axis[2]) > 1e-7;
     if (std::fabs(theta) > 1e-7 && hasAxis) {
       os << "\t\t\tRotate ";
-      Num(os, theta * kDegrees);
+      WriteNumber(os, theta * kDegrees);
       os << " ";
       WriteRIBThree(os, axis[0], axis[1], -axis[2]);
     }
@@ -287,9 +284,9 @@ void RenderSpheroidElement::WriteRIB(std::ostream& os, Volume const&, matrix con
     double const tube = lineScale * 4.0 / 40.0;
     auto ring = [&] {
       os << "\t\t\tTorus ";
-      Num(os, GetSize());
+      WriteNumber(os, GetSize());
       os << " ";
-      Num(os, tube);
+      WriteNumber(os, tube);
       os << " 0 360 360\n";
     };
     ring();

@@ -8,16 +8,14 @@
 
 namespace {
 
-void Num(std::ostream& os, double v) { WriteNumber(os, v); }
-
 // " x y -z": one point mirrored in z.
 void MirroredPoint(std::ostream& os, Cartesian const& p) {
   os << " ";
-  Num(os, p.x);
+  WriteNumber(os, p.x);
   os << " ";
-  Num(os, p.y);
+  WriteNumber(os, p.y);
   os << " ";
-  Num(os, -p.z);
+  WriteNumber(os, -p.z);
 }
 
 
@@ -43,7 +41,7 @@ void BlockHead(std::ostream& os, double const* colour, double alpha, Cartesian c
   WriteRIBThree(os, base.x, base.y, -base.z);
   if (Rotates(angle, axis)) {
     os << "\t\t\tRotate ";
-    Num(os, angle);
+    WriteNumber(os, angle);
     os << " ";
     WriteRIBThree(os, axis.x, axis.y, axis.z);
   }
@@ -51,9 +49,9 @@ void BlockHead(std::ostream& os, double const* colour, double alpha, Cartesian c
 
 void Disk(std::ostream& os, double height, double radius) {
   os << "\t\t\tDisk ";
-  Num(os, height);
+  WriteNumber(os, height);
   os << " ";
-  Num(os, radius);
+  WriteNumber(os, radius);
   os << " 360\n";
   os << "\n\t\tAttributeEnd\n\n";
 }
@@ -93,11 +91,11 @@ void Subdivide(Cartesian const& a, Cartesian const& b, Cartesian const& c, doubl
 }  // namespace
 
 void WriteRIBThree(std::ostream& os, double a, double b, double c) {
-  Num(os, a);
+  WriteNumber(os, a);
   os << " ";
-  Num(os, b);
+  WriteNumber(os, b);
   os << " ";
-  Num(os, c);
+  WriteNumber(os, c);
   os << "\n";
 }
 
@@ -122,9 +120,9 @@ void WriteRIBCone(std::ostream& os, Volume const&, matrix const&, Cartesian cons
   double const h = Height(vertices);
   BlockHead(os, colour, alpha, vertices[0], o.angle, o.axis, false);
   os << "\t\t\tCone ";
-  Num(os, h);
+  WriteNumber(os, h);
   os << " ";
-  Num(os, radius);
+  WriteNumber(os, radius);
   os << " 360\n";
   os << "\n\t\tAttributeEnd\n\n";
   BlockHead(os, colour, alpha, vertices[0], o.angle, o.axis, false);
@@ -137,9 +135,9 @@ void WriteRIBUnCappedCylinder(std::ostream& os, double const* colour, double alp
   if (vertices.size() < 2) return;
   BlockHead(os, colour, alpha, vertices[0], angle, axis, unlit);
   os << "\t\t\tCylinder ";
-  Num(os, radius);
+  WriteNumber(os, radius);
   os << " 0 ";
-  Num(os, Height(vertices));
+  WriteNumber(os, Height(vertices));
   os << " 360\n";
   os << "\n\t\tAttributeEnd\n";
 }
@@ -175,7 +173,7 @@ void WriteRIBSubdivideRenderDotColours(std::ostream& os, Cartesian const& a, Car
               for (int k = 0; k < 3; ++k) {
                 for (int i = 0; i < 3; ++i) {
                   os << " ";
-                  Num(os, colour[i]);
+                  WriteNumber(os, colour[i]);
                 }
               }
               os << "\n";
@@ -194,7 +192,7 @@ void WriteRIBDots(std::ostream& os, std::vector<Primitive*> const& primitives, d
   os << "\t\t\tOpacity ";
   WriteRIBThree(os, alpha, alpha, alpha);
   os << "\t\t\tPoints \"constantwidth\" ";
-  Num(os, dotSize * 0.03);
+  WriteNumber(os, dotSize * 0.03);
   os << "\"P\" [\n";
 
   // Each complete triple whose three primitives have a vertex, in both arrays alike.
