@@ -1,6 +1,7 @@
 #ifndef QEL_SURFACE_CXXSURFACEVERTEX_H
 #define QEL_SURFACE_CXXSURFACEVERTEX_H
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -11,95 +12,108 @@
 
 namespace hullforge {
 
-// A growable array of plain values with room for N of them inside the record itself: a surface
-// holds millions of vertex records, each with a few values of each kind, and only an array
-// longer than its room goes to the heap. Lengthening appends value-initialised (unset) entries;
-// it never shrinks.
+// An array length byte that says the values have left the record for a heap block.
+constexpr unsigned char kOnHeap = 0xff;
+
+// Room for N plain values inside the record itself, or, once more are stored, a heap block
+// holding the length, the capacity and the values. A surface holds millions of vertex records,
+// each with a few values of each kind, so the length is not kept here but in one byte of the
+// owner's (N or below: that many values in the room; kOnHeap: in the block), and a record's
+// arrays share one small header. Every operation takes that byte. Lengthening appends
+// value-initialised (unset) entries; it never shrinks.
 template <typename T, unsigned N>
-class InlineArray {
+class InlineRoom {
   static_assert(std::is_trivially_copyable<T>::value, "entries are copied bytewise");
+  static_assert(N >= 1 && N < kOnHeap, "the room's length fits below the heap mark");
+  static_assert(alignof(T) <= alignof(std::max_align_t), "heap values follow the block header");
 
  public:
-  InlineArray() = default;
-  InlineArray(const InlineArray& other) { copyFrom(other); }
-  InlineArray(InlineArray&& other) noexcept { takeFrom(other); }
-  InlineArray& operator=(const InlineArray& other) {
-    if (this != &other) {
-      size_ = 0;
-      copyFrom(other);
-    }
-    return *this;
+  unsigned size(unsigned char length) const { return length == kOnHeap ? heap_->size : length; }
+  const T* data(unsigned char length) const {
+    return length == kOnHeap ? heap_->values() : reinterpret_cast<const T*>(room_);
   }
-  InlineArray& operator=(InlineArray&& other) noexcept {
-    if (this != &other) {
-      release();
-      takeFrom(other);
-    }
-    return *this;
+  T* data(unsigned char length) {
+    return length == kOnHeap ? heap_->values() : reinterpret_cast<T*>(room_);
   }
-  ~InlineArray() { release(); }
-
-  unsigned size() const { return size_; }
-  const T& operator[](unsigned i) const { return data()[i]; }
-  T& operator[](unsigned i) { return data()[i]; }
 
   // Lengthens to n entries when shorter.
-  void growTo(unsigned n) {
-    if (n <= size_) return;
-    if (n > capacity_) {
-      unsigned wanted = capacity_ * 2;
-      if (wanted < n) wanted = n;
-      reallocate(wanted);
+  void growTo(unsigned char& length, unsigned n) {
+    unsigned const old = size(length);
+    if (n <= old) return;
+    if (length != kOnHeap && n <= N) {
+      T* d = reinterpret_cast<T*>(room_);
+      for (unsigned i = old; i < n; ++i) new (&d[i]) T();
+      length = static_cast<unsigned char>(n);
+      return;
     }
-    T* d = data();
-    for (unsigned i = size_; i < n; ++i) new (&d[i]) T();
-    size_ = n;
+    if (length != kOnHeap) {
+      Block* fresh = Block::make(n < 2 * N ? 2 * N : n);
+      std::memcpy(static_cast<void*>(fresh->values()), room_, sizeof(T) * old);
+      heap_ = fresh;
+      length = kOnHeap;
+    } else if (n > heap_->capacity) {
+      unsigned wanted = heap_->capacity * 2;
+      if (wanted < n) wanted = n;
+      Block* fresh = Block::make(wanted);
+      std::memcpy(static_cast<void*>(fresh->values()), heap_->values(), sizeof(T) * old);
+      std::free(heap_);
+      heap_ = fresh;
+    }
+    T* d = heap_->values();
+    for (unsigned i = old; i < n; ++i) new (&d[i]) T();
+    heap_->size = n;
+  }
+  // Needs this array released (length 0).
+  void copyFrom(unsigned char& length, const InlineRoom& other, unsigned char otherLength) {
+    unsigned const n = other.size(otherLength);
+    if (n <= N) {
+      if (n > 0) std::memcpy(room_, other.data(otherLength), sizeof(T) * n);
+      length = static_cast<unsigned char>(n);
+      return;
+    }
+    heap_ = Block::make(n);
+    std::memcpy(static_cast<void*>(heap_->values()), other.data(otherLength), sizeof(T) * n);
+    heap_->size = n;
+    length = kOnHeap;
+  }
+  // Needs this array released (length 0); leaves the other one empty.
+  void takeFrom(unsigned char& length, InlineRoom& other, unsigned char& otherLength) {
+    if (otherLength == kOnHeap) {
+      heap_ = other.heap_;
+    } else if (otherLength > 0) {
+      std::memcpy(room_, other.room_, sizeof(T) * otherLength);
+    }
+    length = otherLength;
+    otherLength = 0;
+  }
+  void release(unsigned char& length) {
+    if (length == kOnHeap) std::free(heap_);
+    length = 0;
   }
 
  private:
-  bool onHeap() const { return capacity_ > N; }
-  T* data() { return onHeap() ? heap_ : reinterpret_cast<T*>(room_); }
-  const T* data() const { return onHeap() ? heap_ : reinterpret_cast<const T*>(room_); }
-
-  void reallocate(unsigned capacity) {
-    T* fresh = static_cast<T*>(std::malloc(sizeof(T) * capacity));
-    if (!fresh) throw std::bad_alloc();
-    if (size_ > 0) std::memcpy(static_cast<void*>(fresh), data(), sizeof(T) * size_);
-    release();
-    heap_ = fresh;
-    capacity_ = capacity;
-  }
-  // Needs this array's entries gone (size 0), its storage kept.
-  void copyFrom(const InlineArray& other) {
-    if (other.size_ > capacity_) reallocate(other.size_);
-    if (other.size_ > 0) {
-      std::memcpy(static_cast<void*>(data()), other.data(), sizeof(T) * other.size_);
+  struct Block {
+    unsigned size;
+    unsigned capacity;
+    static Block* make(unsigned capacity) {
+      void* p = std::malloc(sizeof(Block) + sizeof(T) * capacity);
+      if (!p) throw std::bad_alloc();
+      Block* b = static_cast<Block*>(p);
+      b->size = 0;
+      b->capacity = capacity;
+      return b;
     }
-    size_ = other.size_;
-  }
-  // Needs this array's storage released.
-  void takeFrom(InlineArray& other) {
-    size_ = other.size_;
-    capacity_ = other.capacity_;
-    if (other.onHeap()) {
-      heap_ = other.heap_;
-    } else if (size_ > 0) {
-      std::memcpy(room_, other.room_, sizeof(T) * size_);
+    T* values() { return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(this) + kHeader); }
+    const T* values() const {
+      return reinterpret_cast<const T*>(reinterpret_cast<const unsigned char*>(this) + kHeader);
     }
-    other.size_ = 0;
-    other.capacity_ = N;
-  }
-  void release() {
-    if (onHeap()) std::free(heap_);
-    capacity_ = N;
-  }
+  };
+  static constexpr size_t kHeader = (sizeof(Block) + alignof(T) - 1) / alignof(T) * alignof(T);
 
   union {
     alignas(T) unsigned char room_[sizeof(T) * N];
-    T* heap_;
+    Block* heap_;
   };
-  unsigned size_ = 0;
-  unsigned capacity_ = N;
 };
 
 }  // namespace hullforge
@@ -111,14 +125,19 @@ class InlineArray {
 // room (1 pointer, 4 vectors, 2 scalars) lies inside the record.
 class QEL_EXPORT CXXSurfaceVertex {
  public:
-  CXXSurfaceVertex();
+  CXXSurfaceVertex() = default;
+  CXXSurfaceVertex(const CXXSurfaceVertex& other);
+  CXXSurfaceVertex(CXXSurfaceVertex&& other) noexcept;
+  CXXSurfaceVertex& operator=(const CXXSurfaceVertex& other);
+  CXXSurfaceVertex& operator=(CXXSurfaceVertex&& other) noexcept;
+  ~CXXSurfaceVertex();
 
   // The usual room is always there; values stay. Returns 0.
   int init();
 
-  int nVectors() const { return static_cast<int>(vectors.size()); }
-  int nScalars() const { return static_cast<int>(scalars.size()); }
-  int nPointers() const { return static_cast<int>(pointers.size()); }
+  int nVectors() const { return static_cast<int>(vectors.size(nVectors_)); }
+  int nScalars() const { return static_cast<int>(scalars.size(nScalars_)); }
+  int nPointers() const { return static_cast<int>(pointers.size(nPointers_)); }
 
   // Every setter returns 0.
   int setCoord(unsigned int h, const CXXCoord& c);
@@ -132,26 +151,38 @@ class QEL_EXPORT CXXSurfaceVertex {
   double y(unsigned int h) const { return coordRef(h).y(); }
   double z(unsigned int h) const { return coordRef(h).z(); }
   double r(unsigned int h) const { return coordRef(h).r(); }
-  double scalar(unsigned int h) const { return has(h, scalars.size()) ? scalars[h - 1] : 0.0; }
-  void* pointer(unsigned int h) const { return has(h, pointers.size()) ? pointers[h - 1] : nullptr; }
+  double scalar(unsigned int h) const {
+    return has(h, scalars.size(nScalars_)) ? scalars.data(nScalars_)[h - 1] : 0.0;
+  }
+  void* pointer(unsigned int h) const {
+    return has(h, pointers.size(nPointers_)) ? pointers.data(nPointers_)[h - 1] : nullptr;
+  }
   // The stored vector, or null when this vertex has none under h.
   const CXXCoord* coordPntr(unsigned int h) const {
-    return has(h, vectors.size()) ? &vectors[h - 1] : nullptr;
+    return has(h, vectors.size(nVectors_)) ? &vectors.data(nVectors_)[h - 1] : nullptr;
   }
   // The stored vector's four doubles, writable, or null when this vertex has none under h.
-  double* xyzPntr(unsigned int h) { return has(h, vectors.size()) ? &vectors[h - 1][0] : nullptr; }
+  double* xyzPntr(unsigned int h) {
+    return has(h, vectors.size(nVectors_)) ? &vectors.data(nVectors_)[h - 1][0] : nullptr;
+  }
   // The stored vector; a vertex without one under h gives one shared (0, 0, 0, 0).
   const CXXCoord& coordRef(unsigned int h) const {
-    return has(h, vectors.size()) ? vectors[h - 1] : unsetCoord;
+    return has(h, vectors.size(nVectors_)) ? vectors.data(nVectors_)[h - 1] : unsetCoord;
   }
 
  private:
   static bool has(unsigned int h, unsigned n) { return h >= 1 && h <= n; }
   static const CXXCoord unsetCoord;
 
-  hullforge::InlineArray<void*, 1> pointers;
-  hullforge::InlineArray<CXXCoord, 4> vectors;
-  hullforge::InlineArray<double, 2> scalars;
+  void release();
+
+  hullforge::InlineRoom<void*, 1> pointers;
+  hullforge::InlineRoom<CXXCoord, 4> vectors;
+  hullforge::InlineRoom<double, 2> scalars;
+  // The three arrays' length bytes.
+  unsigned char nPointers_ = 0;
+  unsigned char nVectors_ = 0;
+  unsigned char nScalars_ = 0;
 };
 
 #endif

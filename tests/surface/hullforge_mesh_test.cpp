@@ -297,8 +297,9 @@ TEST(SurfaceVertex, ValuesSurviveGrowthCopiesAndMoves) {
       EXPECT_EQ(v.pointer(h), reinterpret_cast<void*>(size_t(base) + h)) << what << h;
     }
   };
-  // Within the room, just past it, and far past it (grown in several steps).
-  for (int n : {1, 4, 5, 40}) {
+  // Within the room, just past it, far past it (grown in several steps), and past what a byte
+  // counts.
+  for (int n : {1, 4, 5, 40, 300}) {
     CXXSurfaceVertex a;
     fill(a, n, n, n, 100);
     expect(a, n, n, n, 100, "filled");
