@@ -377,19 +377,22 @@ class AtomCells {
       ++start_[cellOf[a] + 1];
     }
     for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+    // The atoms' positions side by side in cell order: the queries read them cell by cell.
     members_.resize(n);
     std::vector<int> fill(start_.begin(), start_.end() - 1);
-    for (int a = 0; a < n; ++a) members_[fill[cellOf[a]]++] = a;
+    for (int a = 0; a < n; ++a) {
+      members_[fill[cellOf[a]]++] = {atoms[a]->x, atoms[a]->y, atoms[a]->z, a};
+    }
     usable_ = true;
   }
 
   CAtom* nearest(const CXXCoord& p) const {
     int best = -1;
     double bestD = 1e30;
-    auto consider = [&](int a) {
-      double const dx = atoms_[a]->x - p.x();
-      double const dy = atoms_[a]->y - p.y();
-      double const dz = atoms_[a]->z - p.z();
+    auto consider = [&](double x, double y, double z, int a) {
+      double const dx = x - p.x();
+      double const dy = y - p.y();
+      double const dz = z - p.z();
       double const d = dx * dx + dy * dy + dz * dz;
       if (d < bestD || (d == bestD && a < best)) {
         best = a;
@@ -404,7 +407,7 @@ class AtomCells {
       if (near) c[k] = static_cast<int>(std::floor(f));
     }
     if (!near) {
-      for (int a = 0; a < n_; ++a) consider(a);
+      for (int a = 0; a < n_; ++a) consider(atoms_[a]->x, atoms_[a]->y, atoms_[a]->z, a);
       return best < 0 ? nullptr : atoms_[best];
     }
     int reach = 0;
@@ -419,7 +422,10 @@ class AtomCells {
             if (k < 0 || k >= dims_[2]) continue;
             int const at[3] = {i, j, k};
             int const f = Flat(at);
-            for (int m = start_[f]; m < start_[f + 1]; ++m) consider(members_[m]);
+            for (int m = start_[f]; m < start_[f + 1]; ++m) {
+              const Member& a = members_[m];
+              consider(a.x, a.y, a.z, a.atom);
+            }
           }
         }
       }
@@ -448,8 +454,12 @@ class AtomCells {
   double cell_ = 3.0;
   double origin_[3] = {0.0, 0.0, 0.0};
   int dims_[3] = {0, 0, 0};
+  struct Member {
+    double x, y, z;
+    int atom;
+  };
   std::vector<int> start_;
-  std::vector<int> members_;
+  std::vector<Member> members_;
 };
 
 }  // namespace
