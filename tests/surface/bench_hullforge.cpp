@@ -2,12 +2,15 @@
 // with its defaults (probe 1.4, delta pi/6, no blend) and the grid surface with probe 1.4 at
 // 0.5 A spacing. The time per atom should stay flat as the atom count grows. The real atoms are
 // copies of mustang-testdata's zinc fingers, packed side by side until the count is reached.
+// "peak_MiB" is the process's peak resident size after the benchmark: run one benchmark alone
+// (a filter naming one size) to read a surface's peak memory.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <dirent.h>
+#include <sys/resource.h>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -105,6 +108,9 @@ void TimeSurface(benchmark::State& state, Calculate calculate, bool real = false
   }
   std::cout.rdbuf(out);
   state.counters["triangles"] = triangles;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
   state.SetItemsProcessed(state.iterations() * atoms);
   state.counters["per_atom"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * atoms,
