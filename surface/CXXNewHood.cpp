@@ -145,10 +145,7 @@ void CXXNewHood::triangulateAsRegularHoodInto(CXXSurface* target, double delta,
 void CXXNewHood::triangulateAsRegularHoodInto(CXXSurface* target, double delta,
                                               const CXXSphereElement* unitSphere,
                                               CXXSphereElement& contact) const {
-  contact = *unitSphere;
-  contact.scaleBy(theRadius);
-  contact.translateBy(theCentre);
-  contact.setAtom(theAtom);
+  contact.placeTemplate(*unitSphere, theRadius, theCentre, theAtom);
   for (const CXXCircle& c : theCircles) {
     if (c.getEaten()) continue;
     contact.trimBy(c);

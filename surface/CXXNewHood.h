@@ -57,7 +57,8 @@ class QEL_EXPORT CXXNewHood {
   void triangulateAsRegularHoodInto(CXXSurface* target, double delta,
                                     const CXXSphereElement* unitSphere) const;
   // The same with the contact patch built in `contact`, whose storage a caller working atom by
-  // atom keeps from one atom to the next.
+  // atom keeps from one atom to the next. It holds the template's vertices and facets, trimmed,
+  // but none of its edges.
   void triangulateAsRegularHoodInto(CXXSurface* target, double delta,
                                     const CXXSphereElement* unitSphere,
                                     CXXSphereElement& contact) const;

@@ -174,6 +174,30 @@ int CXXSphereElement::scaleBy(double factor) {
   return 0;
 }
 
+void CXXSphereElement::placeTemplate(const CXXSphereElement& unit, double factor,
+                                     const CXXCoord& offset, CAtom* atom) {
+  theAtom = atom;
+  theRadius = unit.theRadius * factor;
+  theDelta = unit.theDelta;
+  theDrawnCount = unit.theDrawnCount;
+  theTriangles.clear();
+  theEdges.clear();
+  theFlaggedEdges.clear();
+  theFlatTriangles = unit.theFlatTriangles;
+  // scaleBy's and translateBy's arithmetic, one vertex at a time.
+  const CXXCoord& c = unit.theCentre;
+  double const f = theRadius / unit.theRadius;
+  theVertices = unit.theVertices;
+  for (CXXSphereNode& v : theVertices) {
+    CXXCoord d = v.vertex() - c;
+    d.setX(d.x() * f);
+    d.setY(d.y() * f);
+    d.setZ(d.z() * f);
+    v.setVertex((c + d) + offset);
+  }
+  theCentre = c + offset;
+}
+
 int CXXSphereElement::translateBy(const CXXCoord& offset) {
   theCentre = theCentre + offset;
   for (CXXSphereNode& v : theVertices) v.setVertex(v.vertex() + offset);

@@ -129,6 +129,14 @@ class QEL_EXPORT CXXSphereElement {
   CXXCoord voronoiPoint(const CXXCoord& p1, const CXXCoord& p2, const CXXCoord& p3) const;
 
  private:
+  friend class CXXNewHood;
+
+  // This element becomes the template scaled to the radius, moved by the offset and given the
+  // atom, as a copy followed by scaleBy, translateBy and setAtom makes it, but holding only
+  // what trimming, seams and upload read: the vertices and facets, no edges or work list. The
+  // lists keep their storage, so an element reused atom after atom allocates nothing.
+  void placeTemplate(const CXXSphereElement& unit, double factor, const CXXCoord& offset,
+                     CAtom* atom);
   // Bisects or flattens the last triangle of the work list until the list is empty.
   void subdivide();
   void adoptParts();
