@@ -164,7 +164,13 @@ int CXXSurface::extendTriangles(int* ijk, int n) {
 int CXXSurface::upLoadSphere(const CXXSphereElement& element, double probeRadius, int mode) {
   const CXXCoord& c = element.centre();
   double const R = element.radius();
-  std::vector<int> renumbered(element.nVertices(), -1);
+  // Work lists kept from call to call: every atom uploads its contact and re-entrant patches.
+  static thread_local struct {
+    std::vector<int> renumbered, corners;
+    std::vector<void*> atoms;
+  } work;
+  std::vector<int>& renumbered = work.renumbered;
+  renumbered.assign(element.nVertices(), -1);
   int count = 0;
   for (int i = 0; i < element.nVertices(); ++i) {
     if (element.vertex(i).doDraw()) renumbered[i] = count++;
@@ -174,8 +180,8 @@ int CXXSurface::upLoadSphere(const CXXSphereElement& element, double probeRadius
   unsigned const hVertices = getVectorHandle("vertices");
   unsigned const hAccessibles = getVectorHandle("accessibles");
   unsigned const hNormals = getVectorHandle("normals");
-  std::vector<void*> atoms;
-  atoms.reserve(count);
+  std::vector<void*>& atoms = work.atoms;
+  atoms.clear();
   for (int i = 0; i < element.nVertices(); ++i) {
     if (renumbered[i] < 0) continue;
     const CXXSphereNode& node = element.vertex(i);
@@ -197,7 +203,8 @@ int CXXSurface::upLoadSphere(const CXXSphereElement& element, double probeRadius
     atoms.push_back(node.theAtom ? node.theAtom : element.getAtom());
   }
   updateWithPointerData(count, "atom", base, atoms.data());
-  std::vector<int> corners;
+  std::vector<int>& corners = work.corners;
+  corners.clear();
   for (int t = 0; t < element.nFlatTriangles(); ++t) {
     const CXXSphereFlatTriangle& facet = element.flatTriangle(t);
     if (!facet.getDoDraw()) continue;
@@ -205,11 +212,10 @@ int CXXSurface::upLoadSphere(const CXXSphereElement& element, double probeRadius
                       renumbered[facet.element(2)]};
     // Only drawn vertices were stored; a facet naming another would index outside them.
     if (n[0] < 0 || n[1] < 0 || n[2] < 0) continue;
-    if (mode == 2) {
-      corners.insert(corners.end(), {base + n[2], base + n[1], base + n[0]});
-    } else {
-      corners.insert(corners.end(), {base + n[0], base + n[1], base + n[2]});
-    }
+    int const first = mode == 2 ? 2 : 0, last = 2 - first;
+    corners.push_back(base + n[first]);
+    corners.push_back(base + n[1]);
+    corners.push_back(base + n[last]);
   }
   extendTriangles(corners.data(), static_cast<int>(corners.size() / 3));
   return 0;
@@ -263,23 +269,34 @@ void CXXSurface::compress(double tolerance) {
   double const window = tolerance * (1.0 + 1e-6);
   // Work lists kept from call to call: the analytic surface welds every atom's piece.
   static thread_local struct {
-    std::vector<double> xs;
+    std::vector<double> xs, sortedX;
+    std::vector<std::pair<double, int>> byX;
     std::vector<int> order, rank, keptNumber, newNumber;
   } work;
   std::vector<double>& xs = work.xs;
   std::vector<int>& order = work.order;
+  std::vector<std::pair<double, int>>& byX = work.byX;
   xs.resize(n);
-  order.clear();
+  byX.clear();
   for (int i = 0; i < n; ++i) {
     xs[i] = vertexList[i].coordRef(hv).x();
-    if (std::isfinite(xs[i])) order.push_back(i);
+    if (std::isfinite(xs[i])) byX.emplace_back(xs[i], i);
   }
-  auto xOf = [&xs](int i) { return xs[i]; };
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return xOf(a) < xOf(b); });
+  // Ordered by x, equal x by number: the order a stable sort by x gives.
+  std::sort(byX.begin(), byX.end());
+  int const sorted = static_cast<int>(byX.size());
+  order.resize(sorted);
+  // The sorted x beside the numbers, for the window scans.
+  std::vector<double>& sortedX = work.sortedX;
+  sortedX.resize(sorted);
+  for (int r = 0; r < sorted; ++r) {
+    sortedX[r] = byX[r].first;
+    order[r] = byX[r].second;
+  }
   // Each vertex's place in that order: its candidates lie around it.
   std::vector<int>& rank = work.rank;
   rank.assign(n, -1);
-  for (size_t r = 0; r < order.size(); ++r) rank[order[r]] = static_cast<int>(r);
+  for (int r = 0; r < sorted; ++r) rank[order[r]] = r;
 
   // Kept vertices move down the list in place: kept vertex m sits at position m, never beyond
   // the vertex being judged, and later vertices compare with it there.
@@ -288,7 +305,6 @@ void CXXSurface::compress(double tolerance) {
   keptNumber.assign(n, -1);
   newNumber.resize(n);
   int kept = 0;
-  int const sorted = static_cast<int>(order.size());
   for (int i = 0; i < n; ++i) {
     const CXXSurfaceVertex& v = vertexList[i];
     double const x = xs[i];
@@ -303,8 +319,8 @@ void CXXSurface::compress(double tolerance) {
       }
     };
     if (rank[i] >= 0 && window >= 0.0) {
-      for (int r = rank[i] - 1; r >= 0 && xOf(order[r]) >= x - window; --r) consider(order[r]);
-      for (int r = rank[i] + 1; r < sorted && xOf(order[r]) <= x + window; ++r) {
+      for (int r = rank[i] - 1; r >= 0 && sortedX[r] >= x - window; --r) consider(order[r]);
+      for (int r = rank[i] + 1; r < sorted && sortedX[r] <= x + window; ++r) {
         consider(order[r]);
       }
     }
@@ -332,6 +348,8 @@ void CXXSurface::compress(double tolerance) {
   // A whole large surface's lists are not worth keeping.
   if (n > 65536) {
     xs = std::vector<double>();
+    sortedX = std::vector<double>();
+    byX = std::vector<std::pair<double, int>>();
     order = std::vector<int>();
     rank = std::vector<int>();
     keptNumber = std::vector<int>();
