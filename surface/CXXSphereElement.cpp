@@ -51,6 +51,7 @@ CXXSphereElement& CXXSphereElement::operator=(const CXXSphereElement& other) {
   theTriangles = other.theTriangles;
   theEdges = other.theEdges;
   theFlatTriangles = other.theFlatTriangles;
+  forgetLive();
   theFlaggedEdges.clear();
   theRadius = other.theRadius;
   theDelta = other.theDelta;
@@ -78,6 +79,7 @@ int CXXSphereElement::calculate() {
   theVertices.clear();
   theTriangles.clear();
   theFlatTriangles.clear();
+  forgetLive();
   double const R = theRadius;
   const CXXCoord& c = theCentre;
   int const v[3] = {addVertex(CXXSphereNode(c + CXXCoord(R, 0, 0, 0))),
@@ -184,6 +186,7 @@ void CXXSphereElement::placeTemplate(const CXXSphereElement& unit, double factor
   theEdges.clear();
   theFlaggedEdges.clear();
   theFlatTriangles = unit.theFlatTriangles;
+  forgetLive();
   // scaleBy's and translateBy's arithmetic, one vertex at a time.
   const CXXCoord& c = unit.theCentre;
   double const f = theRadius / unit.theRadius;
@@ -286,28 +289,40 @@ int CXXSphereElement::addCutVertex(const CXXCircle& circle, int a, int b,
   return addVertex(node);
 }
 
+void CXXSphereElement::refreshLive() {
+  int const n = nFlatTriangles();
+  for (int i = theLiveUpTo; i < n; ++i) {
+    if (theFlatTriangles[i].getDoDraw() != 0) theLive.push_back(i);
+  }
+  theLiveUpTo = n;
+}
+
 int CXXSphereElement::trimBy(const CXXCircle& circle) {
   int result = 0;
   int const n = nFlatTriangles();
-  // Each vertex is judged once; vertices appended below are never corners of old facets.
-  theExposure.resize(theVertices.size());
-  bool anyBuried = false;
-  for (size_t v = 0; v < theVertices.size(); ++v) {
-    bool const exposed = Exposed(circle, theVertices[v].vertex());
-    theExposure[v] = exposed ? 1 : 0;
-    anyBuried = anyBuried || !exposed;
-  }
-  // A facet is cut only at a buried corner.
-  if (!anyBuried) return 0;
+  refreshLive();
+  // Each vertex is judged once, when a drawn facet first asks; vertices appended below are
+  // never corners of old facets.
+  theExposure.assign(theVertices.size(), -1);
+  auto exposedAt = [&](int v) {
+    signed char& e = theExposure[v];
+    if (e < 0) e = Exposed(circle, theVertices[v].vertex()) ? 1 : 0;
+    return e != 0;
+  };
   std::vector<CXXCoord> corners;
-  for (int i = 0; i < n; ++i) {
+  size_t stillLive = 0;
+  for (size_t l = 0; l < theLive.size(); ++l) {
+    int const i = theLive[l];
     const CXXSphereFlatTriangle& facet = theFlatTriangles[i];
     if (facet.getDoDraw() == 0) continue;
     int const v[3] = {facet.element(0), facet.element(1), facet.element(2)};
-    bool const exposed[3] = {theExposure[v[0]] != 0, theExposure[v[1]] != 0,
-                             theExposure[v[2]] != 0};
+    bool const exposed[3] = {exposedAt(v[0]), exposedAt(v[1]), exposedAt(v[2])};
     int const nExposed = int(exposed[0]) + int(exposed[1]) + int(exposed[2]);
-    if (nExposed == 3) continue;
+    // A facet is cut only at a buried corner.
+    if (nExposed == 3) {
+      theLive[stillLive++] = i;
+      continue;
+    }
     result = 1;
     theFlatTriangles[i].setDoDraw(0);
     --theDrawnCount;
@@ -356,14 +371,21 @@ int CXXSphereElement::trimBy(const CXXCircle& circle) {
       ++theDrawnCount;
     }
   }
+  theLive.resize(stillLive);
+  for (int i = n; i < nFlatTriangles(); ++i) theLive.push_back(i);
+  theLiveUpTo = nFlatTriangles();
   return result;
 }
 
 int CXXSphereElement::flagCutTriangles(const CXXCircle& circle) {
   theFlaggedEdges.clear();
-  for (int i = 0; i < nFlatTriangles(); ++i) {
+  refreshLive();
+  size_t stillLive = 0;
+  for (size_t l = 0; l < theLive.size(); ++l) {
+    int const i = theLive[l];
     CXXSphereFlatTriangle& t = theFlatTriangles[i];
     if (t.getDoDraw() == 0) continue;
+    theLive[stillLive++] = i;
     for (int k = 0; k < 3; ++k) {
       if (t.theEdgeCircles[k] != &circle) continue;
       theFlaggedEdges.push_back(TriangleEdgePair{i, k});
@@ -373,6 +395,7 @@ int CXXSphereElement::flagCutTriangles(const CXXCircle& circle) {
       break;
     }
   }
+  theLive.resize(stillLive);
   return static_cast<int>(theFlaggedEdges.size());
 }
 

@@ -160,6 +160,17 @@ class QEL_EXPORT CXXSphereElement {
   double theDelta;
   // trimBy's verdict per vertex, kept for its room only; copies start without it.
   std::vector<signed char> theExposure;
+  // In increasing order, the facets below theLiveUpTo that may still be drawn: every drawn one
+  // and some hidden since. Facets are appended and hidden but never shown again or changed, so
+  // trimming and flagging walk this list instead of every facet ever made, and bring it up to
+  // date with the facets appended since. Whatever replaces the facets empties it.
+  std::vector<int> theLive;
+  int theLiveUpTo = 0;
+  void refreshLive();
+  void forgetLive() {
+    theLive.clear();
+    theLiveUpTo = 0;
+  }
 
  public:
   // Facets whose draw flag is set; read directly to stop trimming once nothing is drawn.
