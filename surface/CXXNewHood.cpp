@@ -172,12 +172,14 @@ void CXXNewHood::triangulateAsRegularHoodInto(CXXSurface* target, double delta,
     }
   }
 
+  // One torus element, its storage kept from arc to arc and atom to atom.
+  static thread_local CXXTorusElement torus;
   for (const CXXCircle& c : theCircles) {
     if (c.getEaten() || c.getNNodes() == 0) continue;
     contact.flagCutTriangles(c);
     std::vector<CXXCircleNode>& border = nodesOf(&c);
     for (int j = 0; j < c.nSegments(); ++j) {
-      CXXTorusElement torus(c, j, delta, theProbeRadius);
+      torus.rebuild(c, j, delta, theProbeRadius);
       for (CXXCircleNode& node : border) torus.addEdgeVertex(node);
       torus.upload(target);
       contact.addTorusVertices(torus);
