@@ -252,11 +252,14 @@ int CXXSurface::appendSurface(const CXXSurface& other) {
   return 0;
 }
 
-void CXXSurface::compress(double tolerance) {
+void CXXSurface::compress(double tolerance) { compressFrom(0, 0, tolerance); }
+
+void CXXSurface::compressFrom(int firstVertex, int firstTriangle, double tolerance) {
   unsigned const hv = getVectorHandle("vertices");
   unsigned const hn = getVectorHandle("normals");
-  auto const close = [tolerance](const CXXCoord& a, const CXXCoord& b) {
-    for (int k = 0; k < 4; ++k) {
+  // "vertices" then "normals", four components each.
+  auto const close = [tolerance](const double* a, const double* b) {
+    for (int k = 0; k < 8; ++k) {
       if (!(std::fabs(static_cast<float>(a[k] - b[k])) <= tolerance)) return false;
     }
     return true;
@@ -265,25 +268,34 @@ void CXXSurface::compress(double tolerance) {
   // Candidates come from the vertices sorted by x within the tolerance (widened by the single
   // precision rounding of the test); the lowest kept number that matches wins, as a scan of the
   // kept vertices from the front finds it. A vertex whose x is not finite matches nothing.
-  int const n = numberOfVertices();
+  // Vertices are numbered from firstVertex here; those before it take no part.
+  int const base = firstVertex;
+  int const n = numberOfVertices() - base;
   double const window = tolerance * (1.0 + 1e-6);
   // Work lists kept from call to call: the analytic surface welds every atom's piece.
   static thread_local struct {
-    std::vector<double> xs, sortedX;
+    std::vector<double> values, sortedX;
     std::vector<std::pair<double, int>> byX;
-    std::vector<int> order, rank, keptNumber, newNumber;
+    std::vector<int> order, rank, keptNumber, keptFrom, newNumber;
   } work;
-  std::vector<double>& xs = work.xs;
+  // Each vertex's two values side by side, read from its record once.
+  std::vector<double>& values = work.values;
   std::vector<int>& order = work.order;
   std::vector<std::pair<double, int>>& byX = work.byX;
-  xs.resize(n);
+  values.resize(8 * static_cast<size_t>(n));
   byX.clear();
   for (int i = 0; i < n; ++i) {
-    xs[i] = vertexList[i].coordRef(hv).x();
-    if (std::isfinite(xs[i])) byX.emplace_back(xs[i], i);
+    const CXXSurfaceVertex& v = vertexList[base + i];
+    v.coordRef(hv).getXyzr(&values[8 * static_cast<size_t>(i)]);
+    v.coordRef(hn).getXyzr(&values[8 * static_cast<size_t>(i) + 4]);
+    double const x = values[8 * static_cast<size_t>(i)];
+    if (std::isfinite(x)) byX.emplace_back(x, i);
   }
-  // Ordered by x, equal x by number: the order a stable sort by x gives.
-  std::sort(byX.begin(), byX.end());
+  // Which of equal x comes first does not matter: every vertex in the window is a candidate.
+  std::sort(byX.begin(), byX.end(),
+            [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+              return a.first < b.first;
+            });
   int const sorted = static_cast<int>(byX.size());
   order.resize(sorted);
   // The sorted x beside the numbers, for the window scans.
@@ -299,24 +311,23 @@ void CXXSurface::compress(double tolerance) {
   for (int r = 0; r < sorted; ++r) rank[order[r]] = r;
 
   // Kept vertices move down the list in place: kept vertex m sits at position m, never beyond
-  // the vertex being judged, and later vertices compare with it there.
+  // the vertex being judged; its values are those of the vertex it came from.
   std::vector<int>& keptNumber = work.keptNumber;
+  std::vector<int>& keptFrom = work.keptFrom;
   std::vector<int>& newNumber = work.newNumber;
   keptNumber.assign(n, -1);
+  keptFrom.resize(n);
   newNumber.resize(n);
   int kept = 0;
   for (int i = 0; i < n; ++i) {
-    const CXXSurfaceVertex& v = vertexList[i];
-    double const x = xs[i];
+    const double* const v = &values[8 * static_cast<size_t>(i)];
+    double const x = v[0];
     int match = -1;
     // The lowest kept number among the earlier vertices that pass.
     auto consider = [&](int j) {
       int const m = keptNumber[j];
       if (j >= i || m < 0 || (match >= 0 && m > match)) return;
-      const CXXSurfaceVertex& k = vertexList[m];
-      if (close(v.coordRef(hv), k.coordRef(hv)) && close(v.coordRef(hn), k.coordRef(hn))) {
-        match = m;
-      }
+      if (close(v, &values[8 * static_cast<size_t>(keptFrom[m])])) match = m;
     };
     if (rank[i] >= 0 && window >= 0.0) {
       for (int r = rank[i] - 1; r >= 0 && sortedX[r] >= x - window; --r) consider(order[r]);
@@ -327,32 +338,36 @@ void CXXSurface::compress(double tolerance) {
     if (match < 0) {
       match = kept++;
       keptNumber[i] = match;
-      if (match != i) vertexList[match] = std::move(vertexList[i]);
+      keptFrom[match] = i;
+      if (match != i) vertexList[base + match] = std::move(vertexList[base + i]);
     }
     newNumber[i] = match;
   }
-  vertexList.resize(kept);
+  vertexList.resize(base + kept);
 
-  size_t out = 0;
-  for (const CXXTriangle& t : triangleList) {
-    int const i = newNumber[t.element(0)];
-    int const j = newNumber[t.element(1)];
-    int const k = newNumber[t.element(2)];
+  auto renumbered = [&](int v) { return v >= base ? base + newNumber[v - base] : v; };
+  size_t out = static_cast<size_t>(firstTriangle);
+  for (size_t t = out; t < triangleList.size(); ++t) {
+    const CXXTriangle& from = triangleList[t];
+    int const i = renumbered(from.element(0));
+    int const j = renumbered(from.element(1));
+    int const k = renumbered(from.element(2));
     if (i == j || j == k || i == k) continue;
     CXXTriangle& moved = triangleList[out++];
-    moved = t;
+    moved = from;
     moved.setIjk(i, j, k);
   }
   triangleList.resize(out);
   triangleCount = numberOfTriangles();
   // A whole large surface's lists are not worth keeping.
   if (n > 65536) {
-    xs = std::vector<double>();
+    values = std::vector<double>();
     sortedX = std::vector<double>();
     byX = std::vector<std::pair<double, int>>();
     order = std::vector<int>();
     rank = std::vector<int>();
     keptNumber = std::vector<int>();
+    keptFrom = std::vector<int>();
     newNumber = std::vector<int>();
   }
 }

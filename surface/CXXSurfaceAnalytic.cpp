@@ -141,6 +141,19 @@ int CXXSurface::calculateFromAtoms(CMMDBManager* manager, std::string selection,
   return calculateFromAtoms(manager, selHnd, selHnd, probeRadius, delta, blend);
 }
 
+bool CXXSurface::piecesFitInPlace() const {
+  // A piece numbers "vertices", "accessibles" and "normals" 1, 2, 3 and "atom" 1, and appending
+  // copies values by handle and takes the piece's names only into an empty map: uploading
+  // straight into this surface stores the same values under the same names when its maps are
+  // empty or number those names alike. Its triangle counter must also stand at the end of its
+  // list, where the append would put the piece's triangles.
+  bool const vectors = vectorHandles.empty() || (readHandle(vectorHandles, "vertices") == 1 &&
+                                                 readHandle(vectorHandles, "accessibles") == 2 &&
+                                                 readHandle(vectorHandles, "normals") == 3);
+  bool const pointers = pointerHandles.empty() || readHandle(pointerHandles, "atom") == 1;
+  return vectors && pointers && triangleCount == numberOfTriangles();
+}
+
 int CXXSurface::calculateFromAtoms(CMMDBManager* manager, int selHnd, int contextSelHnd,
                                    double probeRadius, double delta, bool blend) {
   // Scripts pass these unchecked; a delta of 0 would never end the subdivision.
@@ -225,9 +238,22 @@ int CXXSurface::calculateFromAtoms(CMMDBManager* manager, int selHnd, int contex
     for (int j : neighbours[i]) hood.addAtom(context[j], contextRadii[j]);
     hood.findSegments();
     if (CXXNewHood::doesNotContainDrawable(hood)) continue;
-    hood.triangulateAsRegularHoodInto(&piece, delta, &unitSphere, contact);
-    piece.compress(0.005);
-    appendTaking(piece);
+    if (piecesFitInPlace()) {
+      // Built at the end of this surface's lists and welded there, as a piece of its own.
+      int const firstVertex = numberOfVertices();
+      int const firstTriangle = numberOfTriangles();
+      hood.triangulateAsRegularHoodInto(this, delta, &unitSphere, contact);
+      // A triangle's own number counts within its piece.
+      for (int t = firstTriangle; t < numberOfTriangles(); ++t) {
+        CXXTriangle& triangle = triangleList[t];
+        triangle.setIndex(triangle.getIndex() - firstTriangle);
+      }
+      compressFrom(firstVertex, firstTriangle, 0.005);
+    } else {
+      hood.triangulateAsRegularHoodInto(&piece, delta, &unitSphere, contact);
+      piece.compress(0.005);
+      appendTaking(piece);
+    }
   }
 
   if (blend) {
