@@ -254,6 +254,71 @@ int CXXSurface::appendSurface(const CXXSurface& other) {
 
 void CXXSurface::compress(double tolerance) { compressFrom(0, 0, tolerance); }
 
+namespace {
+
+// The kept vertices of one weld by their x, in buckets twice the window wide: every kept vertex
+// within the window of a point lies in the point's bucket or the one on either side. Each
+// bucket lists its vertices in the order they were kept. The table keeps its room from call to
+// call and is emptied by moving on its stamp.
+class KeptByX {
+ public:
+  // Needs width > 0; false, leaving the buckets unusable, when some x is too far out to bucket.
+  bool start(const std::vector<double>& values, int n, double width) {
+    inverse_ = 1.0 / width;
+    for (int i = 0; i < n; ++i) {
+      double const x = values[8 * static_cast<size_t>(i)];
+      if (std::isfinite(x) && !(std::fabs(x * inverse_) < 1e15)) return false;
+    }
+    size_t size = 64;
+    while (size < 2 * static_cast<size_t>(n)) size *= 2;
+    if (slots_.size() < size || ++stamp_ == 0) {
+      slots_.assign(std::max(size, slots_.size()), Slot());
+      stamp_ = 1;
+    }
+    mask_ = slots_.size() - 1;
+    next_.resize(n);
+    return true;
+  }
+  long long bucket(double x) const { return static_cast<long long>(std::floor(x * inverse_)); }
+  // The first kept vertex of the bucket, -1 when there is none; then next(m).
+  int first(long long key) const {
+    const Slot* s = find(key);
+    return s->stamp == stamp_ ? s->head : -1;
+  }
+  int next(int m) const { return next_[m]; }
+  void add(long long key, int m) {
+    Slot* s = find(key);
+    next_[m] = -1;
+    if (s->stamp != stamp_) {
+      *s = Slot{key, m, m, stamp_};
+    } else {
+      next_[s->tail] = m;
+      s->tail = m;
+    }
+  }
+
+ private:
+  struct Slot {
+    long long key = 0;
+    int head = -1, tail = -1;
+    unsigned stamp = 0;
+  };
+  // The key's slot, or the empty slot where it would go.
+  Slot* find(long long key) const {
+    size_t h = (static_cast<unsigned long long>(key) * 0x9E3779B97F4A7C15ull) >> 20 & mask_;
+    while (slots_[h].stamp == stamp_ && slots_[h].key != key) h = (h + 1) & mask_;
+    return const_cast<Slot*>(&slots_[h]);
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<int> next_;
+  size_t mask_ = 0;
+  unsigned stamp_ = 0;
+  double inverse_ = 0.0;
+};
+
+}  // namespace
+
 void CXXSurface::compressFrom(int firstVertex, int firstTriangle, double tolerance) {
   unsigned const hv = getVectorHandle("vertices");
   unsigned const hn = getVectorHandle("normals");
@@ -265,10 +330,11 @@ void CXXSurface::compressFrom(int firstVertex, int firstTriangle, double toleran
     return true;
   };
 
-  // Candidates come from the vertices sorted by x within the tolerance (widened by the single
-  // precision rounding of the test); the lowest kept number that matches wins, as a scan of the
-  // kept vertices from the front finds it. A vertex whose x is not finite matches nothing.
-  // Vertices are numbered from firstVertex here; those before it take no part.
+  // A vertex's candidates are the kept vertices whose x lies within the tolerance of its own
+  // (widened by the single precision rounding of the test): no other can match. The lowest kept
+  // number that matches wins, as a scan of the kept vertices from the front finds it. A vertex
+  // whose x is not finite matches nothing. Vertices are numbered from firstVertex here; those
+  // before it take no part.
   int const base = firstVertex;
   int const n = numberOfVertices() - base;
   double const window = tolerance * (1.0 + 1e-6);
@@ -277,71 +343,99 @@ void CXXSurface::compressFrom(int firstVertex, int firstTriangle, double toleran
     std::vector<double> values, sortedX;
     std::vector<std::pair<double, int>> byX;
     std::vector<int> order, rank, keptNumber, keptFrom, newNumber;
+    KeptByX buckets;
   } work;
   // Each vertex's two values side by side, read from its record once.
   std::vector<double>& values = work.values;
-  std::vector<int>& order = work.order;
-  std::vector<std::pair<double, int>>& byX = work.byX;
   values.resize(8 * static_cast<size_t>(n));
-  byX.clear();
   for (int i = 0; i < n; ++i) {
     const CXXSurfaceVertex& v = vertexList[base + i];
     v.coordRef(hv).getXyzr(&values[8 * static_cast<size_t>(i)]);
     v.coordRef(hn).getXyzr(&values[8 * static_cast<size_t>(i) + 4]);
-    double const x = values[8 * static_cast<size_t>(i)];
-    if (std::isfinite(x)) byX.emplace_back(x, i);
   }
-  // Which of equal x comes first does not matter: every vertex in the window is a candidate.
-  std::sort(byX.begin(), byX.end(),
-            [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
-              return a.first < b.first;
-            });
-  int const sorted = static_cast<int>(byX.size());
-  order.resize(sorted);
-  // The sorted x beside the numbers, for the window scans.
-  std::vector<double>& sortedX = work.sortedX;
-  sortedX.resize(sorted);
-  for (int r = 0; r < sorted; ++r) {
-    sortedX[r] = byX[r].first;
-    order[r] = byX[r].second;
-  }
-  // Each vertex's place in that order: its candidates lie around it.
-  std::vector<int>& rank = work.rank;
-  rank.assign(n, -1);
-  for (int r = 0; r < sorted; ++r) rank[order[r]] = r;
+  auto valuesOf = [&values](int i) { return &values[8 * static_cast<size_t>(i)]; };
 
   // Kept vertices move down the list in place: kept vertex m sits at position m, never beyond
   // the vertex being judged; its values are those of the vertex it came from.
   std::vector<int>& keptNumber = work.keptNumber;
   std::vector<int>& keptFrom = work.keptFrom;
   std::vector<int>& newNumber = work.newNumber;
-  keptNumber.assign(n, -1);
   keptFrom.resize(n);
   newNumber.resize(n);
   int kept = 0;
-  for (int i = 0; i < n; ++i) {
-    const double* const v = &values[8 * static_cast<size_t>(i)];
-    double const x = v[0];
-    int match = -1;
-    // The lowest kept number among the earlier vertices that pass.
-    auto consider = [&](int j) {
-      int const m = keptNumber[j];
-      if (j >= i || m < 0 || (match >= 0 && m > match)) return;
-      if (close(v, &values[8 * static_cast<size_t>(keptFrom[m])])) match = m;
-    };
-    if (rank[i] >= 0 && window >= 0.0) {
-      for (int r = rank[i] - 1; r >= 0 && sortedX[r] >= x - window; --r) consider(order[r]);
-      for (int r = rank[i] + 1; r < sorted && sortedX[r] <= x + window; ++r) {
-        consider(order[r]);
+  auto keep = [&](int i) {
+    int const m = kept++;
+    keptFrom[m] = i;
+    if (m != i) vertexList[base + m] = std::move(vertexList[base + i]);
+    return m;
+  };
+
+  KeptByX& buckets = work.buckets;
+  if (window > 0.0 && std::isfinite(window) && buckets.start(values, n, 2.0 * window)) {
+    for (int i = 0; i < n; ++i) {
+      const double* const v = valuesOf(i);
+      int match = -1;
+      bool const finite = std::isfinite(v[0]);
+      long long const b = finite ? buckets.bucket(v[0]) : 0;
+      for (long long key = b - 1; finite && key <= b + 1; ++key) {
+        for (int m = buckets.first(key); m >= 0 && (match < 0 || m < match); m = buckets.next(m)) {
+          if (close(v, valuesOf(keptFrom[m]))) {
+            match = m;
+            break;
+          }
+        }
       }
+      if (match < 0) {
+        match = keep(i);
+        if (finite) buckets.add(b, match);
+      }
+      newNumber[i] = match;
     }
-    if (match < 0) {
-      match = kept++;
-      keptNumber[i] = match;
-      keptFrom[match] = i;
-      if (match != i) vertexList[base + match] = std::move(vertexList[base + i]);
+  } else {
+    // The same candidates from the vertices sorted by x.
+    std::vector<int>& order = work.order;
+    std::vector<std::pair<double, int>>& byX = work.byX;
+    byX.clear();
+    for (int i = 0; i < n; ++i) {
+      if (std::isfinite(valuesOf(i)[0])) byX.emplace_back(valuesOf(i)[0], i);
     }
-    newNumber[i] = match;
+    std::sort(byX.begin(), byX.end(),
+              [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+                return a.first < b.first;
+              });
+    int const sorted = static_cast<int>(byX.size());
+    order.resize(sorted);
+    std::vector<double>& sortedX = work.sortedX;
+    sortedX.resize(sorted);
+    for (int r = 0; r < sorted; ++r) {
+      sortedX[r] = byX[r].first;
+      order[r] = byX[r].second;
+    }
+    std::vector<int>& rank = work.rank;
+    rank.assign(n, -1);
+    for (int r = 0; r < sorted; ++r) rank[order[r]] = r;
+    keptNumber.assign(n, -1);
+    for (int i = 0; i < n; ++i) {
+      const double* const v = valuesOf(i);
+      double const x = v[0];
+      int match = -1;
+      auto consider = [&](int j) {
+        int const m = keptNumber[j];
+        if (j >= i || m < 0 || (match >= 0 && m > match)) return;
+        if (close(v, valuesOf(keptFrom[m]))) match = m;
+      };
+      if (rank[i] >= 0 && window >= 0.0) {
+        for (int r = rank[i] - 1; r >= 0 && sortedX[r] >= x - window; --r) consider(order[r]);
+        for (int r = rank[i] + 1; r < sorted && sortedX[r] <= x + window; ++r) {
+          consider(order[r]);
+        }
+      }
+      if (match < 0) {
+        match = keep(i);
+        keptNumber[i] = match;
+      }
+      newNumber[i] = match;
+    }
   }
   vertexList.resize(base + kept);
 
@@ -360,16 +454,7 @@ void CXXSurface::compressFrom(int firstVertex, int firstTriangle, double toleran
   triangleList.resize(out);
   triangleCount = numberOfTriangles();
   // A whole large surface's lists are not worth keeping.
-  if (n > 65536) {
-    values = std::vector<double>();
-    sortedX = std::vector<double>();
-    byX = std::vector<std::pair<double, int>>();
-    order = std::vector<int>();
-    rank = std::vector<int>();
-    keptNumber = std::vector<int>();
-    keptFrom = std::vector<int>();
-    newNumber = std::vector<int>();
-  }
+  if (n > 65536) work = {};
 }
 
 namespace {
