@@ -231,9 +231,11 @@ bool TrimByProbeSpheres(CXXSphereElement& patch, const CXXNewHood& hood) {
 void CXXNewHood::triangulateNodes(std::map<int, CXXNewHood>& hoods, double delta,
                                   double probeRadius, CXXSurface* target) const {
   std::vector<CXXNewHood*> deferred;
+  // One patch element, its storage kept from probe position to probe position.
+  static thread_local CXXSphereElement patch;
   for (auto& entry : hoods) {
     CXXNewHood& hood = entry.second;
-    CXXSphereElement patch;
+    patch.reset();
     patch.initWith(*hood.theNode, delta, probeRadius, false, hood.theCircles, 0);
     if (TrimByProbeSpheres(patch, hood)) {
       deferred.push_back(&hood);
@@ -242,7 +244,7 @@ void CXXNewHood::triangulateNodes(std::map<int, CXXNewHood>& hoods, double delta
     }
   }
   for (CXXNewHood* hood : deferred) {
-    CXXSphereElement patch;
+    patch.reset();
     patch.initWith(*hood->theNode, delta, probeRadius, false, hood->theCircles, 1);
     TrimByProbeSpheres(patch, *hood);
     for (int i = 0; i < hood->nCircles() && patch.theDrawnCount != 0; ++i) {

@@ -52,7 +52,7 @@ CXXSphereElement& CXXSphereElement::operator=(const CXXSphereElement& other) {
   theEdges = other.theEdges;
   theFlatTriangles = other.theFlatTriangles;
   forgetLive();
-  theFlaggedEdges.clear();
+  clearFlagged();
   theRadius = other.theRadius;
   theDelta = other.theDelta;
   theDrawnCount = other.theDrawnCount;
@@ -184,7 +184,7 @@ void CXXSphereElement::placeTemplate(const CXXSphereElement& unit, double factor
   theDrawnCount = unit.theDrawnCount;
   theTriangles.clear();
   theEdges.clear();
-  theFlaggedEdges.clear();
+  clearFlagged();
   theFlatTriangles = unit.theFlatTriangles;
   forgetLive();
   // scaleBy's and translateBy's arithmetic, one vertex at a time.
@@ -260,33 +260,89 @@ bool BuriedByAnother(const CXXCircle& a, const CXXCircle& b, const CXXCoord& q) 
   return false;
 }
 
-// The crossing of the two circles nearer to p, when they cross.
-bool NearerCrossing(const CXXCircle& a, const CXXCircle& b, const CXXCoord& p,
-                    std::vector<CXXCoord>& corners, CXXCoord& out) {
-  corners.resize(2);
-  if (a.meetsCircle(b, corners) != 0) return false;
-  out = (corners[0] - p).get3DLengthSq() < (corners[1] - p).get3DLengthSq() ? corners[0]
-                                                                           : corners[1];
-  return true;
-}
-
 }  // namespace
+
+// Many facets along one edge circle meet the trimming circle near the same corner; the
+// crossing and whether a third sphere buries each of its points are worked out once.
+struct CXXSphereElement::CutCorners {
+  struct Entry {
+    const CXXCircle* edge;
+    bool meets;
+    CXXCoord corner[2];
+    signed char buried[2];  // -1 until asked
+  };
+  static constexpr int kRoom = 8;
+  Entry entries[kRoom];
+  int used = 0;
+
+  Entry& of(const CXXCircle& circle, const CXXCircle* edge) {
+    for (int e = 0; e < used; ++e) {
+      if (entries[e].edge == edge) return entries[e];
+    }
+    // Past the room the oldest entry makes way.
+    Entry& entry = entries[used < kRoom ? used++ : (used++ % kRoom)];
+    if (used > kRoom) used = kRoom;
+    static thread_local std::vector<CXXCoord> points(2);
+    entry.edge = edge;
+    entry.meets = circle.meetsCircle(*edge, points) == 0;
+    entry.corner[0] = points[0];
+    entry.corner[1] = points[1];
+    entry.buried[0] = entry.buried[1] = -1;
+    return entry;
+  }
+};
 
 int CXXSphereElement::addCutVertex(const CXXCircle& circle, int a, int b,
                                    const CXXCircle* edgeCircle, CAtom* atom,
-                                   std::vector<CXXCoord>& corners) {
+                                   CutCorners& corners) {
   CXXCoord p = circle.accPlaneIntersect(theVertices[a].vertex(), theVertices[b].vertex());
-  CXXCoord q;
-  if (edgeCircle && NearerCrossing(circle, *edgeCircle, p, corners, q)) {
-    // The crossing is the patch's corner only when no other sphere of the neighbourhood buries
-    // it: the circles trim one at a time, and one that trimmed earlier never judges this vertex,
-    // so a buried corner would stay or go with the order of the neighbours.
-    if (!BuriedByAnother(circle, *edgeCircle, q)) p = q;
+  if (edgeCircle) {
+    CutCorners::Entry& entry = corners.of(circle, edgeCircle);
+    if (entry.meets) {
+      // The crossing nearer to p (the second on a tie).
+      int const k = (entry.corner[0] - p).get3DLengthSq() < (entry.corner[1] - p).get3DLengthSq()
+                        ? 0
+                        : 1;
+      // The crossing is the patch's corner only when no other sphere of the neighbourhood
+      // buries it: the circles trim one at a time, and one that trimmed earlier never judges
+      // this vertex, so a buried corner would stay or go with the order of the neighbours.
+      if (entry.buried[k] < 0) {
+        entry.buried[k] = BuriedByAnother(circle, *edgeCircle, entry.corner[k]) ? 1 : 0;
+      }
+      if (entry.buried[k] == 0) p = entry.corner[k];
+    }
   }
   CXXSphereNode node(p);
   node.theAtom = atom;
   node.setIntersector(&circle);
   return addVertex(node);
+}
+
+void CXXSphereElement::clearFlagged() {
+  theSpareFlagged.splice(theSpareFlagged.end(), theFlaggedEdges);
+}
+
+void CXXSphereElement::pushFlagged(const TriangleEdgePair& entry) {
+  if (theSpareFlagged.empty()) {
+    theFlaggedEdges.push_back(entry);
+    return;
+  }
+  theFlaggedEdges.splice(theFlaggedEdges.end(), theSpareFlagged, theSpareFlagged.begin());
+  theFlaggedEdges.back() = entry;
+}
+
+void CXXSphereElement::reset() {
+  theAtom = nullptr;
+  theCentre = CXXCoord();
+  theVertices.clear();
+  theTriangles.clear();
+  theEdges.clear();
+  theFlatTriangles.clear();
+  clearFlagged();
+  forgetLive();
+  theRadius = 0.0;
+  theDelta = 0.0;
+  theDrawnCount = 0;
 }
 
 void CXXSphereElement::refreshLive() {
@@ -309,7 +365,7 @@ int CXXSphereElement::trimBy(const CXXCircle& circle) {
     if (e < 0) e = Exposed(circle, theVertices[v].vertex()) ? 1 : 0;
     return e != 0;
   };
-  std::vector<CXXCoord> corners;
+  CutCorners corners;
   size_t stillLive = 0;
   for (size_t l = 0; l < theLive.size(); ++l) {
     int const i = theLive[l];
@@ -340,13 +396,12 @@ int CXXSphereElement::trimBy(const CXXCircle& circle) {
       CAtom* const atom = theVertices[v[k]].theAtom;
       int const a1 = addCutVertex(circle, v[k], v[k1], edgeCircles[k], atom, corners);
       int const a2 = addCutVertex(circle, v[k], v[k2], edgeCircles[k2], atom, corners);
-      CXXSphereFlatTriangle cut;
+      CXXSphereFlatTriangle& cut = theFlatTriangles.emplace_back();
       cut.setIjk(v[k], a1, a2);
       cut.setAtom(facetAtom);
       cut.theEdgeCircles[0] = edgeCircles[k];
       cut.theEdgeCircles[1] = &circle;
       cut.theEdgeCircles[2] = edgeCircles[k2];
-      theFlatTriangles.push_back(cut);
       ++theDrawnCount;
     } else {
       int const r = !exposed[0] ? 0 : (!exposed[1] ? 1 : 2);
@@ -354,20 +409,20 @@ int CXXSphereElement::trimBy(const CXXCircle& circle) {
       theVertices[v[r]].setDoDraw(0);
       CAtom* const atom = theVertices[v[r]].theAtom;
       int const a1 = addCutVertex(circle, v[r1], v[r], edgeCircles[r], atom, corners);
-      CXXSphereFlatTriangle first;
-      first.setIjk(a1, v[r1], v[r2]);
-      first.setAtom(facetAtom);
-      first.theEdgeCircles[0] = edgeCircles[r];
-      first.theEdgeCircles[1] = edgeCircles[r1];
-      theFlatTriangles.push_back(first);
-      ++theDrawnCount;
+      {
+        CXXSphereFlatTriangle& first = theFlatTriangles.emplace_back();
+        first.setIjk(a1, v[r1], v[r2]);
+        first.setAtom(facetAtom);
+        first.theEdgeCircles[0] = edgeCircles[r];
+        first.theEdgeCircles[1] = edgeCircles[r1];
+        ++theDrawnCount;
+      }
       int const a2 = addCutVertex(circle, v[r2], v[r], edgeCircles[r2], atom, corners);
-      CXXSphereFlatTriangle second;
+      CXXSphereFlatTriangle& second = theFlatTriangles.emplace_back();
       second.setIjk(a2, a1, v[r2]);
       second.setAtom(facetAtom);
       second.theEdgeCircles[0] = &circle;
       second.theEdgeCircles[2] = edgeCircles[r2];
-      theFlatTriangles.push_back(second);
       ++theDrawnCount;
     }
   }
@@ -378,7 +433,7 @@ int CXXSphereElement::trimBy(const CXXCircle& circle) {
 }
 
 int CXXSphereElement::flagCutTriangles(const CXXCircle& circle) {
-  theFlaggedEdges.clear();
+  clearFlagged();
   refreshLive();
   size_t stillLive = 0;
   for (size_t l = 0; l < theLive.size(); ++l) {
@@ -388,7 +443,7 @@ int CXXSphereElement::flagCutTriangles(const CXXCircle& circle) {
     theLive[stillLive++] = i;
     for (int k = 0; k < 3; ++k) {
       if (t.theEdgeCircles[k] != &circle) continue;
-      theFlaggedEdges.push_back(TriangleEdgePair{i, k});
+      pushFlagged(TriangleEdgePair{i, k});
       int const k1 = (k + 1) % 3;
       t.theEdgeNodes[k] = CXXCircleNode(&circle, nullptr, theVertices[t.element(k)].vertex(), 0);
       t.theEdgeNodes[k1] = CXXCircleNode(&circle, nullptr, theVertices[t.element(k1)].vertex(), 0);
@@ -424,14 +479,14 @@ int CXXSphereElement::addVertex(const CXXCircleNode& node) {
       child.theEdgeCircles[cleared] = nullptr;
       theFlatTriangles.push_back(child);
       ++theDrawnCount;
-      theFlaggedEdges.push_back(TriangleEdgePair{nFlatTriangles() - 1, a});
+      pushFlagged(TriangleEdgePair{nFlatTriangles() - 1, a});
     };
     addChild(a1, a1, a1);
     addChild(a, a, a2);
 
     theFlatTriangles[i].setDoDraw(0);
     --theDrawnCount;
-    theFlaggedEdges.erase(entry);
+    theSpareFlagged.splice(theSpareFlagged.end(), theFlaggedEdges, entry);
     return 0;
   }
   return 1;
@@ -492,7 +547,7 @@ int CXXSphereElement::addTriangularPatch(const CXXCoord& A_, const CXXCoord& B_,
     if (circleMode == 0) {
       for (int k = 0; k < 3; ++k) circles.emplace_back();
     }
-    theFlaggedEdges.clear();
+    clearFlagged();
     theDrawnCount = countDrawnTriangles();
     return 0;
   }
@@ -537,7 +592,7 @@ int CXXSphereElement::addTriangularPatch(const CXXCoord& A_, const CXXCoord& B_,
   for (int t = firstFacet; t < nFlatTriangles(); ++t) {
     for (int k = 0; k < 3; ++k) theVertices[theFlatTriangles[t].element(k)].theAtom = atom;
   }
-  theFlaggedEdges.clear();
+  clearFlagged();
   theDrawnCount = countDrawnTriangles();
   return 0;
 }

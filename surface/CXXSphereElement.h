@@ -140,10 +140,12 @@ class QEL_EXPORT CXXSphereElement {
   // Bisects or flattens the last triangle of the work list until the list is empty.
   void subdivide();
   void adoptParts();
+  // What one trimBy has found of the circle's crossings with the circles facet edges lie on.
+  struct CutCorners;
   // The vertex where the circle cuts the edge from a to b; on the corner with the edge's own
   // circle when the two meet.
   int addCutVertex(const CXXCircle& circle, int a, int b, const CXXCircle* edgeCircle,
-                   CAtom* atom, std::vector<CXXCoord>& corners);
+                   CAtom* atom, CutCorners& corners);
   // initWith's patch; include says whether the sub-triangles of atom I, J or K are made.
   template <typename Include>
   void buildProbePatch(const CXXCircleNode& node, double delta, double radius, Include include,
@@ -166,6 +168,12 @@ class QEL_EXPORT CXXSphereElement {
   // date with the facets appended since. Whatever replaces the facets empties it.
   std::vector<int> theLive;
   int theLiveUpTo = 0;
+  // Entries taken out of the flagged-edge list, kept for the next ones put in.
+  std::list<TriangleEdgePair> theSpareFlagged;
+  void clearFlagged();
+  void pushFlagged(const TriangleEdgePair& entry);
+  // Back to what the default constructor makes, the lists keeping their storage.
+  void reset();
   void refreshLive();
   void forgetLive() {
     theLive.clear();
