@@ -214,9 +214,9 @@ void CXXCircle::trimOwnNodes() {
   int const count = getNNodes();
   // On the stack for the usual few crossings; kept from call to call beyond that.
   Plane local[32];
-  static thread_local std::vector<Plane> many;
   Plane* planes = local;
   if (count / 2 + 1 > 32) {
+    static thread_local std::vector<Plane> many;
     many.resize(count / 2 + 1);
     planes = many.data();
   }

@@ -173,7 +173,11 @@ void CXXNewHood::triangulateAsRegularHoodInto(CXXSurface* target, double delta,
   }
 
   // One torus element, its storage kept from arc to arc and atom to atom.
-  static thread_local CXXTorusElement torus;
+  // Looked up once: uses of a thread_local itself may each ask the runtime for its address.
+  CXXTorusElement& torus = *[]() __attribute__((noinline)) {
+    static thread_local CXXTorusElement kept;
+    return &kept;
+  }();
   for (const CXXCircle& c : theCircles) {
     if (c.getEaten() || c.getNNodes() == 0) continue;
     contact.flagCutTriangles(c);
@@ -232,7 +236,10 @@ void CXXNewHood::triangulateNodes(std::map<int, CXXNewHood>& hoods, double delta
                                   double probeRadius, CXXSurface* target) const {
   std::vector<CXXNewHood*> deferred;
   // One patch element, its storage kept from probe position to probe position.
-  static thread_local CXXSphereElement patch;
+  CXXSphereElement& patch = *[]() __attribute__((noinline)) {
+    static thread_local CXXSphereElement kept;
+    return &kept;
+  }();
   for (auto& entry : hoods) {
     CXXNewHood& hood = entry.second;
     patch.reset();

@@ -165,10 +165,15 @@ int CXXSurface::upLoadSphere(const CXXSphereElement& element, double probeRadius
   const CXXCoord& c = element.centre();
   double const R = element.radius();
   // Work lists kept from call to call: every atom uploads its contact and re-entrant patches.
-  static thread_local struct {
+  struct Work {
     std::vector<int> renumbered, corners;
     std::vector<void*> atoms;
-  } work;
+  };
+  // Looked up once: uses of a thread_local itself may each ask the runtime for its address.
+  Work& work = *[]() __attribute__((noinline)) {
+    static thread_local Work kept;
+    return &kept;
+  }();
   std::vector<int>& renumbered = work.renumbered;
   renumbered.assign(element.nVertices(), -1);
   int count = 0;
@@ -339,12 +344,17 @@ void CXXSurface::compressFrom(int firstVertex, int firstTriangle, double toleran
   int const n = numberOfVertices() - base;
   double const window = tolerance * (1.0 + 1e-6);
   // Work lists kept from call to call: the analytic surface welds every atom's piece.
-  static thread_local struct {
+  struct Work {
     std::vector<double> values, sortedX;
     std::vector<std::pair<double, int>> byX;
     std::vector<int> order, rank, keptNumber, keptFrom, newNumber;
     KeptByX buckets;
-  } work;
+  };
+  // Looked up once: uses of a thread_local itself may each ask the runtime for its address.
+  Work& work = *[]() __attribute__((noinline)) {
+    static thread_local Work kept;
+    return &kept;
+  }();
   // Each vertex's two values side by side, read from its record once.
   std::vector<double>& values = work.values;
   values.resize(8 * static_cast<size_t>(n));

@@ -237,11 +237,16 @@ int CXXTorusElement::upload(CXXSurface* surface) {
   int const first = surface->numberOfVertices();
   int const n = numberOfTorusNodes();
   // Kept from call to call: every arc of every atom uploads its patch.
-  static thread_local struct {
+  struct Work {
     std::vector<double> vertices, accessibles, normals;
     std::vector<void*> atoms;
     std::vector<int> corners;
-  } work;
+  };
+  // Looked up once: uses of a thread_local itself may each ask the runtime for its address.
+  Work& work = *[]() __attribute__((noinline)) {
+    static thread_local Work kept;
+    return &kept;
+  }();
   std::vector<double>& vertices = work.vertices;
   std::vector<double>& accessibles = work.accessibles;
   std::vector<double>& normals = work.normals;
