@@ -147,11 +147,7 @@ int CXXCircle::meetsCircle(const CXXCircle& other, std::vector<CXXCoord>& points
   bool const parallel = !(den > 1e-12 * A * B);
   bool const finite = std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
   double const pSq = p.get3DLengthSq();
-  if (parallel || !finite || !(R * R > pSq)) {
-    if (other.theNormal * (theCentreOfCircle - other.theCentreOfCircle) >= 0.0) return 2;
-    if (theNormal * (other.theCentreOfCircle - theCentreOfCircle) >= 0.0) return 1;
-    return 3;
-  }
+  if (parallel || !finite || !(R * R > pSq)) return sidesOf(other);
   CXXCoord u = a ^ b;
   u.normalise();
   double const h = std::sqrt(R * R - pSq);
@@ -170,6 +166,12 @@ int CXXCircle::meetsCircle(const CXXCircle& other, std::vector<CXXCoord>& points
     points[1] = C + p + v;
   }
   return 0;
+}
+
+int CXXCircle::sidesOf(const CXXCircle& other) const {
+  if (other.theNormal * (theCentreOfCircle - other.theCentreOfCircle) >= 0.0) return 2;
+  if (theNormal * (other.theCentreOfCircle - theCentreOfCircle) >= 0.0) return 1;
+  return 3;
 }
 
 void CXXCircle::setEaten(int value) {

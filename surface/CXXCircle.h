@@ -95,7 +95,11 @@ class QEL_EXPORT CXXCircle {
   void dumpVdw() const;
 
  private:
+  friend class CXXNewHood;
+
   void adoptNodes();
+  // meetsCircle's answer for circles that do not cross: 2, 1 or 3.
+  int sidesOf(const CXXCircle& other) const;
 
   CAtom* atomJ;                // not owned
   const CXXCircleNode* nodeJ;  // not owned

@@ -87,12 +87,38 @@ int CXXNewHood::findSegments() {
   std::vector<CXXCoord> points(2);
   // Room for two nodes per other circle: no node list grows while the pairs are met.
   for (CXXCircle& c : theCircles) c.reserveNodes(2 * n);
+  // Each circle's cap (the part of the sphere in front of it) as the cosine and sine of its
+  // angle about the normal. Two circles cross only where the angle between their normals lies
+  // between the difference and the sum of their caps' angles; well outside that range, with a
+  // margin far above any rounding of meetsCircle, they cannot, and only its side tests remain.
+  std::vector<double> caps(2 * static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const CXXCircle& c = theCircles[i];
+    const CXXCoord& normal = c.theNormal;
+    const CXXCoord& a = c.theCentreToCircle;
+    double const R = c.radiusOfSphere;
+    caps[2 * i] = (normal.x() * a.x() + normal.y() * a.y() + normal.z() * a.z()) / R;
+    caps[2 * i + 1] = c.theRadiusOfCircle / R;
+  }
+  auto cannotCross = [&](int i, int j) {
+    const CXXCoord& p = theCircles[i].theNormal;
+    const CXXCoord& q = theCircles[j].theNormal;
+    double const cosine = p.x() * q.x() + p.y() * q.y() + p.z() * q.z();
+    double const cc = caps[2 * i] * caps[2 * j], ss = caps[2 * i + 1] * caps[2 * j + 1];
+    return cosine < cc - ss - 1e-9 || cosine > cc + ss + 1e-9;
+  };
   for (int i = 0; i < n; ++i) {
     CXXCircle& ci = theCircles[i];
     for (int j = i + 1; j < n && !ci.getEaten(); ++j) {
       CXXCircle& cj = theCircles[j];
-      points.assign(2, CXXCoord());
-      switch (ci.meetsCircle(cj, points)) {
+      int meets;
+      if (cannotCross(i, j)) {
+        meets = ci.sidesOf(cj);
+      } else {
+        points.assign(2, CXXCoord());
+        meets = ci.meetsCircle(cj, points);
+      }
+      switch (meets) {
         case 0:
           ci.addNode(CXXCircleNode(&ci, &cj, points[0], 1));
           ci.addNode(CXXCircleNode(&ci, &cj, points[1], 2));
