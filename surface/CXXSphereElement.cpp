@@ -136,6 +136,7 @@ void CXXSphereElement::hideFlatTriangle(int i) {
   CXXSphereFlatTriangle& t = theFlatTriangles[i];
   if (t.getDoDraw() != 0) --theDrawnCount;
   t.setDoDraw(0);
+  theLiveExact = false;
 }
 
 int CXXSphereElement::moveVertex(int i, const CXXCoord& position) {
@@ -348,7 +349,8 @@ void CXXSphereElement::reset() {
 void CXXSphereElement::refreshLive() {
   int const n = nFlatTriangles();
   for (int i = theLiveUpTo; i < n; ++i) {
-    if (theFlatTriangles[i].getDoDraw() != 0) theLive.push_back(i);
+    const CXXSphereFlatTriangle& t = theFlatTriangles[i];
+    if (t.getDoDraw() != 0) theLive.push_back(LiveFacet{i, {t.element(0), t.element(1), t.element(2)}});
   }
   theLiveUpTo = n;
 }
@@ -368,17 +370,18 @@ int CXXSphereElement::trimBy(const CXXCircle& circle) {
   CutCorners corners;
   size_t stillLive = 0;
   for (size_t l = 0; l < theLive.size(); ++l) {
-    int const i = theLive[l];
-    const CXXSphereFlatTriangle& facet = theFlatTriangles[i];
-    if (facet.getDoDraw() == 0) continue;
-    int const v[3] = {facet.element(0), facet.element(1), facet.element(2)};
+    LiveFacet const live = theLive[l];
+    int const i = live.facet;
+    if (!theLiveExact && theFlatTriangles[i].getDoDraw() == 0) continue;
+    const int* const v = live.corners;
     bool const exposed[3] = {exposedAt(v[0]), exposedAt(v[1]), exposedAt(v[2])};
     int const nExposed = int(exposed[0]) + int(exposed[1]) + int(exposed[2]);
     // A facet is cut only at a buried corner.
     if (nExposed == 3) {
-      theLive[stillLive++] = i;
+      theLive[stillLive++] = live;
       continue;
     }
+    const CXXSphereFlatTriangle& facet = theFlatTriangles[i];
     result = 1;
     theFlatTriangles[i].setDoDraw(0);
     --theDrawnCount;
@@ -427,8 +430,9 @@ int CXXSphereElement::trimBy(const CXXCircle& circle) {
     }
   }
   theLive.resize(stillLive);
-  for (int i = n; i < nFlatTriangles(); ++i) theLive.push_back(i);
-  theLiveUpTo = nFlatTriangles();
+  theLiveUpTo = n;
+  theLiveExact = true;
+  refreshLive();
   return result;
 }
 
@@ -437,10 +441,10 @@ int CXXSphereElement::flagCutTriangles(const CXXCircle& circle) {
   refreshLive();
   size_t stillLive = 0;
   for (size_t l = 0; l < theLive.size(); ++l) {
-    int const i = theLive[l];
+    int const i = theLive[l].facet;
     CXXSphereFlatTriangle& t = theFlatTriangles[i];
     if (t.getDoDraw() == 0) continue;
-    theLive[stillLive++] = i;
+    theLive[stillLive++] = theLive[l];
     for (int k = 0; k < 3; ++k) {
       if (t.theEdgeCircles[k] != &circle) continue;
       pushFlagged(TriangleEdgePair{i, k});
@@ -451,6 +455,7 @@ int CXXSphereElement::flagCutTriangles(const CXXCircle& circle) {
     }
   }
   theLive.resize(stillLive);
+  theLiveExact = true;
   return static_cast<int>(theFlaggedEdges.size());
 }
 
@@ -486,6 +491,7 @@ int CXXSphereElement::addVertex(const CXXCircleNode& node) {
 
     theFlatTriangles[i].setDoDraw(0);
     --theDrawnCount;
+    theLiveExact = false;
     theSpareFlagged.splice(theSpareFlagged.end(), theFlaggedEdges, entry);
     return 0;
   }

@@ -162,23 +162,30 @@ class QEL_EXPORT CXXSphereElement {
   double theDelta;
   // trimBy's verdict per vertex, kept for its room only; copies start without it.
   std::vector<signed char> theExposure;
-  // In increasing order, the facets below theLiveUpTo that may still be drawn: every drawn one
-  // and some hidden since. Facets are appended and hidden but never shown again or changed, so
-  // trimming and flagging walk this list instead of every facet ever made, and bring it up to
-  // date with the facets appended since. Whatever replaces the facets empties it.
-  std::vector<int> theLive;
+  // In increasing order, the facets below theLiveUpTo that may still be drawn, with their
+  // corners: every drawn one and, unless theLiveExact, some hidden since. Facets are appended
+  // and hidden but never shown again or changed, so trimming and flagging walk this list instead
+  // of every facet ever made, and bring it up to date with the facets appended since; trimming
+  // reads a facet itself only when it cuts it. Whatever replaces the facets empties it.
+  struct LiveFacet {
+    int facet;
+    int corners[3];
+  };
+  std::vector<LiveFacet> theLive;
   int theLiveUpTo = 0;
+  bool theLiveExact = true;
+  void refreshLive();
+  void forgetLive() {
+    theLive.clear();
+    theLiveUpTo = 0;
+    theLiveExact = true;
+  }
   // Entries taken out of the flagged-edge list, kept for the next ones put in.
   std::list<TriangleEdgePair> theSpareFlagged;
   void clearFlagged();
   void pushFlagged(const TriangleEdgePair& entry);
   // Back to what the default constructor makes, the lists keeping their storage.
   void reset();
-  void refreshLive();
-  void forgetLive() {
-    theLive.clear();
-    theLiveUpTo = 0;
-  }
 
  public:
   // Facets whose draw flag is set; read directly to stop trimming once nothing is drawn.
