@@ -39,6 +39,25 @@ CXXCircle::CXXCircle(CXXNewHood* parent_, CAtom* atomJ_, double radiusJ, double 
   performPrecalculations();
 }
 
+void CXXCircle::remake(CXXNewHood* parent_, CAtom* atomJ_, double radiusJ, double probeRadius) {
+  atomJ = atomJ_;
+  nodeJ = nullptr;
+  parent = parent_;
+  centreOfSecondSphere = CXXCoord(atomJ_->x, atomJ_->y, atomJ_->z, 0.0);
+  radiusOfSecondSphere = radiusJ + probeRadius;
+  radiusOfSphere = parent_->getRadius();
+  theCentreOfCircle = CXXCoord();
+  theCentreToCircle = CXXCoord();
+  referenceUnitRadius = CXXCoord();
+  theRadiusOfCircle = 0.0;
+  nodes.clear();
+  starts.clear();
+  stops.clear();
+  eaten = 0;
+  theNormal = centreOfSecondSphere - parent->getCentre();
+  performPrecalculations();
+}
+
 CXXCircle::CXXCircle(CXXNewHood* parent_, const CXXCircleNode& nodeJ_, int)
     : atomJ(nullptr), nodeJ(&nodeJ_), parent(parent_), centreOfSecondSphere(nodeJ_.coord),
       radiusOfSecondSphere(parent_->getRadius()), radiusOfSphere(parent_->getRadius()),

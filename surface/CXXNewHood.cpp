@@ -21,6 +21,17 @@ CXXNewHood::CXXNewHood(const CXXCircleNode& node, double radius) : buried(false)
 
 CXXNewHood::~CXXNewHood() { theCircles.clear(); }
 
+void CXXNewHood::remakeFor(CAtom* atom, double atomRadius, double probeRadius) {
+  theAtom = atom;
+  theNode = nullptr;
+  theRadius = atomRadius + probeRadius;
+  theProbeRadius = probeRadius;
+  theCentre = CXXCoord(atom->x, atom->y, atom->z, 0.0);
+  buried = false;
+  for (CXXCircle& c : theCircles) theSpareCircles.push_back(std::move(c));
+  theCircles.clear();
+}
+
 void CXXNewHood::initWith(const CXXCircleNode& node, double radius) {
   theAtom = nullptr;
   theNode = &node;
@@ -57,7 +68,13 @@ int CXXNewHood::addAtom(CAtom* atom, double radius) {
     buried = true;
     return 0;
   }
-  theCircles.emplace_back(this, atom, radius, theProbeRadius);
+  if (theSpareCircles.empty()) {
+    theCircles.emplace_back(this, atom, radius, theProbeRadius);
+  } else {
+    theCircles.push_back(std::move(theSpareCircles.back()));
+    theSpareCircles.pop_back();
+    theCircles.back().remake(this, atom, radius, theProbeRadius);
+  }
   return 1;
 }
 
@@ -120,10 +137,10 @@ int CXXNewHood::findSegments() {
       }
       switch (meets) {
         case 0:
-          ci.addNode(CXXCircleNode(&ci, &cj, points[0], 1));
-          ci.addNode(CXXCircleNode(&ci, &cj, points[1], 2));
-          cj.addNode(CXXCircleNode(&cj, &ci, points[0], 2));
-          cj.addNode(CXXCircleNode(&cj, &ci, points[1], 1));
+          ci.nodes.emplace_back(&ci, &cj, points[0], 1);
+          ci.nodes.emplace_back(&ci, &cj, points[1], 2);
+          cj.nodes.emplace_back(&cj, &ci, points[0], 2);
+          cj.nodes.emplace_back(&cj, &ci, points[1], 1);
           break;
         case 1:
           cj.setEaten(1);

@@ -216,6 +216,7 @@ int CXXSurface::calculateFromAtoms(CMMDBManager* manager, int selHnd, int contex
   // than moving every vertex record each time they double.
   CXXSphereElement contact;
   CXXSurface piece;
+  CXXNewHood hood;
   int constexpr kSampled = 64;
   for (int i = 0; i < n; ++i) {
     if (i == kSampled) {
@@ -234,7 +235,7 @@ int CXXSurface::calculateFromAtoms(CMMDBManager* manager, int selHnd, int contex
       }
     }
     CAtom* atom = selected[i];
-    CXXNewHood hood(atom, radii[i], probeRadius);
+    hood.remakeFor(atom, radii[i], probeRadius);
     for (int j : neighbours[i]) hood.addAtom(context[j], contextRadii[j]);
     hood.findSegments();
     if (CXXNewHood::doesNotContainDrawable(hood)) continue;
