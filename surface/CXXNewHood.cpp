@@ -195,15 +195,17 @@ void CXXNewHood::triangulateAsRegularHoodInto(CXXSurface* target, double delta,
     if (contact.theDrawnCount == 0) break;
   }
 
-  // The contact patch's border vertices, per circle, become vertices of the tori too.
-  std::vector<std::pair<const CXXCircle*, std::vector<CXXCircleNode>>> edgeNodes;
-  auto nodesOf = [&edgeNodes](const CXXCircle* c) -> std::vector<CXXCircleNode>& {
-    for (auto& entry : edgeNodes) {
-      if (entry.first == c) return entry.second;
-    }
-    edgeNodes.emplace_back(c, std::vector<CXXCircleNode>());
-    return edgeNodes.back().second;
-  };
+  // The contact patch's border vertices, per circle, become vertices of the tori too. Every
+  // vertex a cut made lies on one of this neighbourhood's circles; the lists, one per circle,
+  // keep their storage from atom to atom.
+  // Looked up once: uses of a thread_local itself may each ask the runtime for its address.
+  std::vector<std::vector<CXXCircleNode>>& edgeNodes = *[]() __attribute__((noinline)) {
+    static thread_local std::vector<std::vector<CXXCircleNode>> kept;
+    return &kept;
+  }();
+  int const nCircles = static_cast<int>(theCircles.size());
+  if (static_cast<int>(edgeNodes.size()) < nCircles) edgeNodes.resize(nCircles);
+  for (int k = 0; k < nCircles; ++k) edgeNodes[k].clear();
   if (contact.nFlatTriangles() > 0) {
     for (int v = 0; v < contact.nVertices(); ++v) {
       const CXXSphereNode& vertex = contact.vertex(v);
@@ -211,12 +213,11 @@ void CXXNewHood::triangulateAsRegularHoodInto(CXXSurface* target, double delta,
       if (!vertex.doDraw() || !c) continue;
       CXXCircleNode node(c, nullptr, vertex.vertex(), v);
       node.setReference(c->getReferenceUnitRadius());
-      nodesOf(c).push_back(node);
+      edgeNodes[c - theCircles.data()].push_back(node);
     }
   }
 
   // One torus element, its storage kept from arc to arc and atom to atom.
-  // Looked up once: uses of a thread_local itself may each ask the runtime for its address.
   CXXTorusElement& torus = *[]() __attribute__((noinline)) {
     static thread_local CXXTorusElement kept;
     return &kept;
@@ -224,7 +225,7 @@ void CXXNewHood::triangulateAsRegularHoodInto(CXXSurface* target, double delta,
   for (const CXXCircle& c : theCircles) {
     if (c.getEaten() || c.getNNodes() == 0) continue;
     contact.flagCutTriangles(c);
-    std::vector<CXXCircleNode>& border = nodesOf(&c);
+    std::vector<CXXCircleNode>& border = edgeNodes[&c - theCircles.data()];
     for (int j = 0; j < c.nSegments(); ++j) {
       torus.rebuild(c, j, delta, theProbeRadius);
       for (CXXCircleNode& node : border) torus.addEdgeVertex(node);
