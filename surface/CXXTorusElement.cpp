@@ -130,6 +130,9 @@ void CXXTorusElement::build(const CXXCircle& circle, int segment, double delta,
   }
 
   CAtom* const atom = atomI();
+  edgeOmegas.clear();
+  edgeProbes.clear();
+  edgeNormals.clear();
   gridNodes = (omegaSteps + 1) * gridColumns;
   theNodes.resize(static_cast<size_t>(gridNodes));
   gridOmegas.resize(omegaSteps + 1);
@@ -208,7 +211,14 @@ void CXXTorusElement::addEdgeVertex(CXXCircleNode& point) {
       CXXCoord const probe = probeAtOmega(omega);
       CXXCoord inward = centre - probe;
       inward.normalise();
-      node.setCoord(fromProbe(probe, inward, gridCos[0], gridSin[0], nullptr));
+      CXXCoord normal;
+      node.setCoord(fromProbe(probe, inward, gridCos[0], gridSin[0], &normal));
+      size_t const extra = theNodes.size() - static_cast<size_t>(gridNodes);
+      if (extra == edgeOmegas.size()) {
+        edgeOmegas.push_back(omega);
+        edgeProbes.push_back(probe);
+        edgeNormals.push_back(normal);
+      }
     } else {
       node.setCoord(coordFromThetaOmega(thetaI, omega));
     }
@@ -260,10 +270,15 @@ int CXXTorusElement::upload(CXXSurface* surface) {
     CXXCoord probe, normal;
     int const row = gridColumns > 0 ? k / gridColumns : 0;
     int const column = gridColumns > 0 ? k % gridColumns : 0;
+    size_t const extra = static_cast<size_t>(k - gridNodes);
     if (k < gridNodes && node.getOmega() == gridOmegas[row] &&
         node.getTheta() == gridThetas[column]) {
       probe = gridProbes[row];
       normal = gridNormals[k] * -1.0;
+    } else if (k >= gridNodes && extra < edgeOmegas.size() && node.getOmega() == edgeOmegas[extra] &&
+               gridColumns > 0 && node.getTheta() == gridThetas[0]) {
+      probe = edgeProbes[extra];
+      normal = edgeNormals[extra] * -1.0;
     } else {
       probe = probeAtOmega(node.getOmega());
       normal = normalToProbeAtTheta(probe, node.getTheta()) * -1.0;

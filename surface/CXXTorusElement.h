@@ -94,6 +94,9 @@ class QEL_EXPORT CXXTorusElement {
   int gridNodes = 0;
   std::vector<double> gridOmegas, gridThetas, gridCos, gridSin;
   std::vector<CXXCoord> gridProbes, gridNormals;
+  // The same for the nodes addEdgeVertex appends after the grid, by their place after it.
+  std::vector<double> edgeOmegas;
+  std::vector<CXXCoord> edgeProbes, edgeNormals;
 };
 
 #endif
