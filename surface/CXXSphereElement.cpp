@@ -241,11 +241,6 @@ namespace {
 
 const double kTwoPi = 6.283185307179586;
 
-// Behind the circle's plane, strictly: on the side away from its second sphere.
-bool Exposed(const CXXCircle& circle, const CXXCoord& p) {
-  return (p - circle.theCentreOfCircle) * circle.getNormal() < 0.0;
-}
-
 // Whether the point lies in front of a live circle of the first circle's neighbourhood other
 // than the two given, past rounding: inside a third sphere. A probe patch's sides are circles of
 // its neighbourhood too, but of no sphere: a point inside the patch lies in front of them.
@@ -359,14 +354,25 @@ int CXXSphereElement::trimBy(const CXXCircle& circle) {
   int result = 0;
   int const n = nFlatTriangles();
   refreshLive();
-  // Each vertex is judged once, when a drawn facet first asks; vertices appended below are
-  // never corners of old facets.
-  theExposure.assign(theVertices.size(), -1);
-  auto exposedAt = [&](int v) {
-    signed char& e = theExposure[v];
-    if (e < 0) e = Exposed(circle, theVertices[v].vertex()) ? 1 : 0;
-    return e != 0;
-  };
+  // Every vertex is judged up front, without branches; vertices appended below are never
+  // corners of old facets.
+  size_t const nV = theVertices.size();
+  theExposure.resize(nV);
+  {
+    // Exposed: behind the circle's plane, strictly, on the side away from its second sphere.
+    // The dot product term by term with the circle in locals, as the byte stores may alias it.
+    const CXXCoord& c = circle.theCentreOfCircle;
+    const CXXCoord& m = circle.getNormal();
+    double const c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
+    double const m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3];
+    const CXXSphereNode* const vs = theVertices.data();
+    signed char* const ex = theExposure.data();
+    for (size_t v = 0; v < nV; ++v) {
+      const CXXCoord& p = vs[v].vertex();
+      ex[v] = (p[0] - c0) * m0 + (p[1] - c1) * m1 + (p[2] - c2) * m2 + (p[3] - c3) * m3 < 0.0;
+    }
+  }
+  auto exposedAt = [&](int v) { return theExposure[v] != 0; };
   CutCorners corners;
   size_t stillLive = 0;
   for (size_t l = 0; l < theLive.size(); ++l) {
