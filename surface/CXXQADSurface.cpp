@@ -64,6 +64,35 @@ double EstimateAngle(const CXXCoord& normal, const CXXCoord& a, const CXXCoord& 
   return angle;
 }
 
+// Whether the direction's angle about the normal, from e, lies in one of the arcs (start, stop
+// angles), tried in order; an arc that stops at exactly 2 pi is the whole circle. An estimate
+// settles every arc whose ends it is not within kAngleSlack of; only the rest need the exact
+// angle, found once.
+bool InArcs(const std::vector<std::pair<double, double>>& arcs, const CXXCoord& normal,
+            const CXXCoord& direction, const CXXCoord& e) {
+  double theta = 0.0, estimate = 0.0;
+  bool haveTheta = false, haveEstimate = false, nearZero = false;
+  for (const auto& arc : arcs) {
+    double const start = arc.first, stop = arc.second;
+    if (stop == kTwoPi) return true;
+    if (!haveEstimate) {
+      estimate = EstimateAngle(normal, direction, e, nearZero);
+      haveEstimate = true;
+    }
+    if (!nearZero && std::fabs(estimate - start) > kAngleSlack &&
+        std::fabs(estimate - stop) > kAngleSlack) {
+      if (start < estimate && estimate < stop) return true;
+    } else {
+      if (!haveTheta) {
+        theta = normal.angleBetween(direction, e);
+        haveTheta = true;
+      }
+      if (start <= theta && theta <= stop) return true;
+    }
+  }
+  return false;
+}
+
 // Per axis, the grid indices that cover [lo, hi] at the spacing.
 void Bounds(double lo, double hi, double spacing, int& low, int& high) {
   double const a = lo / spacing, b = hi / spacing;
@@ -496,28 +525,80 @@ int CXXQADSurface::addProbesFromVdwSurface() {
   return 0;
 }
 
+namespace {
+
+// One piece, at most a quarter turn, of a circle's exposed arc [b0, b1]. With y a point's offset
+// from the circle's centre, y . m0 >= 0 and y . m1 >= 0 exactly where the point's angle (as
+// angleBetween measures it from the reference unit radius) lies between b0 and b1.
+struct ArcPiece {
+  double m0[3], m1[3];
+};
+
+// How far, in Å, a point must lie from a piece's sides for the planar test to settle whether
+// its angle lies in the piece: orders of magnitude above the rounding of the angles and planes.
+const double kSideSlack = 1e-6;
+
+// Narrows [lo, hi] (z along a column) to where a + b (z - c) >= -kSideSlack; half bounds
+// |z - c| over the column. False when nothing is left.
+bool CutBySide(double a, double b, double c, double half, double& lo, double& hi) {
+  if (b > 1e-12) {
+    lo = std::max(lo, c + (-kSideSlack - a) / b);
+  } else if (b < -1e-12) {
+    hi = std::min(hi, c + (-kSideSlack - a) / b);
+  } else if (a + std::fabs(b) * half < -kSideSlack) {
+    return false;
+  }
+  return lo <= hi;
+}
+
+}  // namespace
+
 int CXXQADSurface::toruses() {
   double const d = theSpacing, p = theProbeRadius, E = d + p;
-  // Atoms by position in the selection: neighbourhoods compare atoms by identity, and serial
-  // numbers may repeat.
+  // Atoms by position in the selection, for nodes whose circles are not the neighbourhood's
+  // own: neighbourhoods compare atoms by identity, and serial numbers may repeat.
   std::unordered_map<const CAtom*, int> position;
-  for (int i = 0; i < theNAtoms; ++i) position.emplace(theAtoms[i], i);
-  auto indexOf = [&position](const CAtom* atom) {
+  auto indexOf = [&](const CAtom* atom) {
+    if (position.empty()) {
+      for (int i = 0; i < theNAtoms; ++i) position.emplace(theAtoms[i], i);
+    }
     auto const found = position.find(atom);
     return found == position.end() ? -1 : found->second;
   };
   int tori = 0;
   theMapCurrent = false;
   double* const values = theValues.get();
+  // Kept from circle to circle and atom to atom.
+  std::vector<int> circleAtom;
+  std::vector<std::pair<double, double>> arcs;
+  std::vector<ArcPiece> pieces;
+  std::vector<double> sideA0, sideA1;
+  struct Span {
+    int w0, w1;
+  };
+  std::vector<Span> spans;
   for (int i = 0; i < theNAtoms; ++i) {
     clipper::Coord_orth const centre(theAtoms[i]->x, theAtoms[i]->y, theAtoms[i]->z);
     clipper::Grid_range A = rangeAbout(centre, p + theRadii[i]);
     CXXNewHood hood(theAtoms[i], theRadii[i], p);
-    for (int j : theNeighbours[i]) hood.addAtom(theAtoms[j], theRadii[j]);
+    // Circle c is the one the atom circleAtom[c] cut.
+    circleAtom.clear();
+    for (int j : theNeighbours[i]) {
+      if (hood.addAtom(theAtoms[j], theRadii[j])) circleAtom.push_back(j);
+    }
     hood.findSegments();
-    for (int c = 0; c < hood.nCircles(); ++c) {
+    int const nCircles = hood.nCircles();
+    const CXXCircle* const firstCircle = nCircles > 0 ? hood.getCircle(0) : nullptr;
+    auto const partnerOf = [&](const CXXCircle* circle) {
+      std::ptrdiff_t const k = circle - firstCircle;
+      if (circle && firstCircle && k >= 0 && k < nCircles && k < std::ptrdiff_t(circleAtom.size())) {
+        return circleAtom[k];
+      }
+      return circle ? indexOf(circle->getAtomJ()) : -1;
+    };
+    for (int c = 0; c < nCircles; ++c) {
       const CXXCircle& circle = *hood.getCircle(c);
-      if (indexOf(circle.getAtomJ()) <= i || circle.nSegments() < 1) continue;
+      if (partnerOf(&circle) <= i || circle.nSegments() < 1) continue;
       ++tori;
       const CXXCoord& C = circle.theCentreOfCircle;
       const CXXCoord& n = circle.getNormal();
@@ -525,6 +606,15 @@ int CXXQADSurface::toruses() {
       const CXXCoord& e = circle.getReferenceUnitRadius();
       double const n0 = n[0], n1 = n[1], n2 = n[2], n3 = n[3];
       double const C0 = C[0], C1 = C[1], C2 = C[2], C3 = C[3];
+      // A stop at exactly 2 pi makes its segment the whole circle: every point passes.
+      arcs.clear();
+      bool whole = false;
+      for (int sgm = 0; sgm < circle.nSegments(); ++sgm) {
+        double const start = circle.getNode(circle.start(sgm))->angle;
+        double const stop = circle.getNode(circle.stop(sgm))->angle;
+        whole = whole || stop == kTwoPi;
+        arcs.emplace_back(start, stop);
+      }
       double lo[3], hi[3];
       for (int t = 0; t < 3; ++t) {
         double const ext = rho * std::sqrt(std::max(0.0, 1.0 - n[t] * n[t])) + p;
@@ -543,6 +633,58 @@ int CXXQADSurface::toruses() {
       gdIntersection(box, A, T);
       int lo3[3], hi3[3];
       if (!clip(T, lo3, hi3)) continue;
+      // A point passes only within E of its nearest point of the circle, and that point must
+      // lie on an exposed arc. In the circle's plane (the fourth components all 0) each arc is
+      // cut into pieces of at most a quarter turn, each a wedge between two planes through the
+      // axis: the scan is kept to the box about the pieces and, along each column, to where it
+      // crosses a wedge; most points are then settled by the planes, not by their angle.
+      bool const planar = !whole && n3 == 0.0 && C3 == 0.0 && e[3] == 0.0;
+      pieces.clear();
+      if (planar) {
+        double const k[3] = {e[1] * n2 - e[2] * n1, e[2] * n0 - e[0] * n2, e[0] * n1 - e[1] * n0};
+        double arcLo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, arcHi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        auto const reach = [&](double angle, double scale) {
+          double const cs = std::cos(angle), sn = std::sin(angle);
+          for (int t = 0; t < 3; ++t) {
+            double const x = C[t] + scale * (cs * e[t] + sn * k[t]);
+            arcLo[t] = std::min(arcLo[t], x);
+            arcHi[t] = std::max(arcHi[t], x);
+          }
+        };
+        for (const auto& arc : arcs) {
+          double const a0 = arc.first, a1 = arc.second;
+          // No angle lies in an arc that ends before it starts.
+          if (!(a0 <= a1)) continue;
+          int const count = std::max(1, static_cast<int>(std::ceil((a1 - a0) / 1.5707963267948966)));
+          for (int q = 0; q < count; ++q) {
+            double const b0 = q == 0 ? a0 : a0 + (a1 - a0) * q / count;
+            double const b1 = q + 1 == count ? a1 : a0 + (a1 - a0) * (q + 1) / count;
+            double const c0 = std::cos(b0), s0 = std::sin(b0), c1 = std::cos(b1), s1 = std::sin(b1);
+            ArcPiece piece;
+            for (int t = 0; t < 3; ++t) {
+              piece.m0[t] = c0 * k[t] - s0 * e[t];
+              piece.m1[t] = s1 * e[t] - c1 * k[t];
+            }
+            pieces.push_back(piece);
+            // The piece lies in the triangle of its ends and the meeting point of their tangents.
+            reach(b0, rho);
+            reach(b1, rho);
+            reach(0.5 * (b0 + b1), rho / std::cos(0.5 * (b1 - b0)));
+          }
+        }
+        if (pieces.empty()) continue;
+        for (int t = 0; t < 3; ++t) {
+          lo3[t] = std::max(lo3[t], static_cast<int>(std::floor((arcLo[t] - E - d) / d)) - 1);
+          hi3[t] = std::min(hi3[t], static_cast<int>(std::ceil((arcHi[t] + E + d) / d)) + 1);
+          if (lo3[t] > hi3[t]) break;
+        }
+        if (lo3[0] > hi3[0] || lo3[1] > hi3[1] || lo3[2] > hi3[2]) continue;
+      }
+      int const nPieces = static_cast<int>(pieces.size());
+      sideA0.resize(nPieces);
+      sideA1.resize(nPieces);
+      double const rhoMinusP2 = Sq(rho - p), rhoPlusP2 = Sq(rho + p), E2 = E * E;
+      double const n3r = n3 * (0.0 - C3);
       // A point the tests below accept lies within E of the circle: inside the ball of radius
       // rho + E about its centre and in the slab |h| < E. Each column is cut to both, widened
       // by a grid step and a point on each side so that rounding never drops a point the tests
@@ -550,9 +692,11 @@ int CXXQADSurface::toruses() {
       double const ball = Sq(rho + E + d);
       double const slab = E + d;
       for (int u = lo3[0]; u <= hi3[0]; ++u) {
-        double const du = u * d - C0;
+        double const x0 = u * d;
+        double const du = x0 - C0;
         for (int v = lo3[1]; v <= hi3[1]; ++v) {
-          double const dv = v * d - C1;
+          double const x1 = v * d;
+          double const dv = x1 - C1;
           double const rest = ball - du * du - dv * dv;
           if (rest <= 0.0) continue;
           double const half = std::sqrt(rest);
@@ -567,71 +711,95 @@ int CXXQADSurface::toruses() {
             continue;
           }
           if (zLow > zHigh) continue;
-          int const w0 = std::max(lo3[2], static_cast<int>(std::floor(zLow / d)) - 1);
-          int const w1 = std::min(hi3[2], static_cast<int>(std::ceil(zHigh / d)) + 1);
+          auto const wSpan = [&](double z0, double z1) {
+            return Span{std::max(lo3[2], static_cast<int>(std::floor(z0 / d)) - 1),
+                        std::min(hi3[2], static_cast<int>(std::ceil(z1 / d)) + 1)};
+          };
+          spans.clear();
+          if (planar) {
+            for (int j = 0; j < nPieces; ++j) {
+              const ArcPiece& piece = pieces[j];
+              sideA0[j] = piece.m0[0] * du + piece.m0[1] * dv;
+              sideA1[j] = piece.m1[0] * du + piece.m1[1] * dv;
+              double z0 = zLow, z1 = zHigh;
+              if (!CutBySide(sideA0[j], piece.m0[2], C2, half, z0, z1) ||
+                  !CutBySide(sideA1[j], piece.m1[2], C2, half, z0, z1)) {
+                continue;
+              }
+              Span const s = wSpan(z0, z1);
+              if (s.w0 > s.w1) continue;
+              // Ascending starts, overlapping or touching spans joined.
+              size_t at = spans.size();
+              while (at > 0 && spans[at - 1].w0 > s.w0) --at;
+              spans.insert(spans.begin() + at, s);
+            }
+            size_t kept = 0;
+            for (size_t s = 0; s < spans.size(); ++s) {
+              if (kept > 0 && spans[s].w0 <= spans[kept - 1].w1 + 1) {
+                spans[kept - 1].w1 = std::max(spans[kept - 1].w1, spans[s].w1);
+              } else {
+                spans[kept++] = spans[s];
+              }
+            }
+            spans.resize(kept);
+          } else {
+            Span const s = wSpan(zLow, zHigh);
+            if (s.w0 <= s.w1) spans.push_back(s);
+          }
+          double const hab = n0 * du + n1 * dv;
           double* const column = values + at(u, v, theLow[2]);
-          for (int w = w0; w <= w1; ++w) {
-            double& value = column[w - theLow[2]];
-            // Accessible points hold 0, which no squared distance is below.
-            if (!(value > 0.0)) continue;
-            // CXXCoord's arithmetic written out on doubles, term for term.
-            double const x[4] = {u * d, v * d, w * d, 0.0};
-            double const h = n0 * (x[0] - C0) + n1 * (x[1] - C1) + n2 * (x[2] - C2) +
-                             n3 * (x[3] - C3);
-            if (!(std::fabs(h) < E)) continue;
-            double const ip[4] = {(x[0] - n0 * h) - C0, (x[1] - n1 * h) - C1,
-                                  (x[2] - n2 * h) - C2, (x[3] - n3 * h) - C3};
-            double const L2 = ip[0] * ip[0] + ip[1] * ip[1] + ip[2] * ip[2];
-            if (!(Sq(rho - p) < L2 && L2 < Sq(rho + p))) continue;
-            double const s = std::sqrt(E * E - h * h);
-            if (!(Sq(rho - s) < L2 && L2 < Sq(rho + s))) continue;
-            double const f = rho / std::sqrt(L2);
-            CXXCoord const Q(C0 + ip[0] * f, C1 + ip[1] * f, C2 + ip[2] * f, C3 + ip[3] * f);
-            double const D2 = Sq(x[0] - Q.x()) + Sq(x[1] - Q.y()) + Sq(x[2] - Q.z());
-            if (!(D2 < value)) continue;
-            // The point's angle on the circle is the same for every segment. An estimate
-            // settles every segment whose ends it is not within kAngleSlack of; only the rest
-            // need the exact angle, found once.
-            double theta = 0.0, estimate = 0.0;
-            bool haveTheta = false, haveEstimate = false, nearZero = false;
-            for (int sgm = 0; sgm < circle.nSegments(); ++sgm) {
-              double const stop = circle.getNode(circle.stop(sgm))->angle;
-              bool inside = stop == kTwoPi;
-              if (!inside) {
-                double const start = circle.getNode(circle.start(sgm))->angle;
-                if (!haveEstimate) {
-                  estimate = EstimateAngle(n, Q - C, e, nearZero);
-                  haveEstimate = true;
-                }
-                if (!nearZero && std::fabs(estimate - start) > kAngleSlack &&
-                    std::fabs(estimate - stop) > kAngleSlack) {
-                  inside = start < estimate && estimate < stop;
-                } else {
-                  if (!haveTheta) {
-                    theta = n.angleBetween(Q - C, e);
-                    haveTheta = true;
+          for (const Span& span : spans) {
+            for (int w = span.w0; w <= span.w1; ++w) {
+              double& value = column[w - theLow[2]];
+              // Accessible points hold 0, which no squared distance is below.
+              if (!(value > 0.0)) continue;
+              // CXXCoord's arithmetic written out on doubles, term for term.
+              double const x2 = w * d;
+              double const dz = x2 - C2;
+              double const h = (hab + n2 * dz) + n3r;
+              if (!(std::fabs(h) < E)) continue;
+              double const ip[4] = {(x0 - n0 * h) - C0, (x1 - n1 * h) - C1, (x2 - n2 * h) - C2,
+                                    (0.0 - n3 * h) - C3};
+              double const L2 = ip[0] * ip[0] + ip[1] * ip[1] + ip[2] * ip[2];
+              if (!(rhoMinusP2 < L2 && L2 < rhoPlusP2)) continue;
+              double const s = std::sqrt(E2 - h * h);
+              if (!(Sq(rho - s) < L2 && L2 < Sq(rho + s))) continue;
+              double const f = rho / std::sqrt(L2);
+              CXXCoord const Q(C0 + ip[0] * f, C1 + ip[1] * f, C2 + ip[2] * f, C3 + ip[3] * f);
+              double const D2 = Sq(x0 - Q.x()) + Sq(x1 - Q.y()) + Sq(x2 - Q.z());
+              if (!(D2 < value)) continue;
+              // The segment test: settled by the pieces' planes where the point lies well
+              // inside one piece or well outside all; by its angle otherwise.
+              int settled = whole ? 1 : 0;
+              if (planar) {
+                settled = -1;
+                for (int j = 0; j < nPieces; ++j) {
+                  double const f0 = sideA0[j] + pieces[j].m0[2] * dz;
+                  double const f1 = sideA1[j] + pieces[j].m1[2] * dz;
+                  if (f0 > kSideSlack && f1 > kSideSlack) {
+                    settled = 1;
+                    break;
                   }
-                  inside = start <= theta && theta <= stop;
+                  if (!(f0 < -kSideSlack || f1 < -kSideSlack)) settled = 0;
                 }
+                if (settled < 0) continue;
               }
-              if (inside) {
-                value = D2;
-                break;
-              }
+              if (settled == 1 || InArcs(arcs, n, Q - C, e)) value = D2;
             }
           }
         }
       }
     }
     // Each triple's probe once, from its first atom; a node no other circle makes is no probe.
-    for (int c = 0; c < hood.nCircles(); ++c) {
+    for (int c = 0; c < nCircles; ++c) {
       const CXXCircle& circle = *hood.getCircle(c);
       if (circle.getEaten()) continue;
       for (int k = 0; k < circle.getNNodes(); ++k) {
         const CXXCircleNode& node = *circle.getNode(k);
         if (node.deleted != 0 || !node.getAtomK()) continue;
-        int const iI = indexOf(node.getAtomI()), iJ = indexOf(node.getAtomJ()),
-                  iK = indexOf(node.getAtomK());
+        CAtom* const atomI = node.getAtomI();
+        int const iI = atomI == theAtoms[i] ? i : indexOf(atomI);
+        int const iJ = partnerOf(node.circle), iK = partnerOf(node.otherCircle);
         if (iI < iJ && iJ < iK) {
           allowProbeToEatWithinGridRange(
               clipper::Coord_orth(node.coord.x(), node.coord.y(), node.coord.z()), A);
