@@ -34,6 +34,14 @@ std::ostringstream Text() {
 
 double Sq(double v) { return v * v; }
 
+// The number of set bits, without the instruction the baseline target lacks.
+inline unsigned Bits(std::uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<unsigned>((x * 0x0101010101010101ULL) >> 56);
+}
+
 // How far from a segment end an estimated angle must lie to be trusted: five times the
 // estimate's error.
 const double kAngleSlack = 1e-4;
@@ -294,13 +302,9 @@ int CXXQADSurface::prepareGrids() {
     theCells[k] = n[k] + 1;
   }
   size_t const points = static_cast<size_t>(theCells[0]) * theCells[1] * theCells[2];
-  // calloc hands a large block over as untouched pages the system zeroes when first touched,
-  // where a filled vector would write every page.
-  theValues.reset();
-  theValues.reset(static_cast<double*>(std::calloc(points, sizeof(double))));
-  if (!theValues) throw std::bad_alloc();
-  theValueCount = points;
+  std::vector<double>().swap(theValues);
   theInaccessible.assign((points + 63) / 64, 0);
+  theRank.assign(theInaccessible.size(), 0);
   bool const mapWasMade = theMapMade;
   theMapMade = false;
   theMapCurrent = false;
@@ -310,8 +314,6 @@ int CXXQADSurface::prepareGrids() {
   return 0;
 }
 
-
-void CXXQADSurface::Release::operator()(double* p) const { std::free(p); }
 
 void CXXQADSurface::inaccessibleSpan(size_t a, int n, int& first, int& last) const {
   size_t const end = a + n;
@@ -327,12 +329,63 @@ void CXXQADSurface::inaccessibleSpan(size_t a, int n, int& first, int& last) con
   }
 }
 
-template <class F>
-void CXXQADSurface::forEachInaccessible(F f) {
+void CXXQADSurface::indexInaccessible(const std::vector<std::uint64_t>& before) {
+  std::vector<double> values;
+  std::uint32_t count = 0;
   for (size_t word = 0; word < theInaccessible.size(); ++word) {
-    for (std::uint64_t bits = theInaccessible[word]; bits != 0; bits &= bits - 1) {
-      f(word * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+    theRank[word] = count;
+    count += static_cast<std::uint32_t>(Bits(theInaccessible[word]));
+  }
+  if (count == theValues.size()) return;
+  values.assign(count, 0.0);
+  // Bits are only ever added: the values kept are those of the points flagged before.
+  size_t from = 0, to = 0;
+  for (size_t word = 0; word < theInaccessible.size(); ++word) {
+    std::uint64_t const now = theInaccessible[word];
+    std::uint64_t const was = word < before.size() ? before[word] : 0;
+    for (std::uint64_t bits = now; bits != 0; bits &= bits - 1, ++to) {
+      if (was & bits & (~bits + 1)) values[to] = theValues[from++];
     }
+  }
+  theValues.swap(values);
+}
+
+template <class F>
+void CXXQADSurface::forInaccessibleIn(size_t a, size_t b, F f) {
+  size_t word = a >> 6;
+  size_t const lastWord = b >> 6;
+  std::uint64_t const below = (std::uint64_t(1) << (a & 63)) - 1;
+  size_t index = theRank[word] + static_cast<size_t>(Bits(theInaccessible[word] & below));
+  std::uint64_t bits = theInaccessible[word] & ~below;
+  for (;;) {
+    if (word == lastWord) bits &= ~std::uint64_t(0) >> (63 - (b & 63));
+    for (; bits != 0; bits &= bits - 1) {
+      f(word * 64 + static_cast<size_t>(__builtin_ctzll(bits)), theValues[index++]);
+    }
+    if (word == lastWord) return;
+    bits = theInaccessible[++word];
+  }
+}
+
+template <class F>
+void CXXQADSurface::forInaccessibleRuns(size_t a, size_t b, F f) {
+  size_t word = a >> 6;
+  size_t const lastWord = b >> 6;
+  std::uint64_t const below = (std::uint64_t(1) << (a & 63)) - 1;
+  size_t index = theRank[word] + static_cast<size_t>(Bits(theInaccessible[word] & below));
+  std::uint64_t bits = theInaccessible[word] & ~below;
+  for (;;) {
+    if (word == lastWord) bits &= ~std::uint64_t(0) >> (63 - (b & 63));
+    while (bits != 0) {
+      int const start = __builtin_ctzll(bits);
+      std::uint64_t const rest = ~(bits >> start);
+      int const length = rest == 0 ? 64 - start : __builtin_ctzll(rest);
+      f(word * 64 + static_cast<size_t>(start), length, &theValues[index]);
+      index += static_cast<size_t>(length);
+      bits = length + start >= 64 ? 0 : bits & (~std::uint64_t(0) << (start + length));
+    }
+    if (word == lastWord) return;
+    bits = theInaccessible[++word];
   }
 }
 
@@ -343,11 +396,14 @@ void CXXQADSurface::syncMap() const {
     theMapMade = true;
   }
   clipper::Xmap_base::Map_reference_coord ix(theDistanceMap);
+  // The points in offset order, so that the inaccessible ones meet their values in turn.
+  size_t k = 0, next = 0;
   for (int i = 0; i < theCells[0]; ++i) {
     for (int j = 0; j < theCells[1]; ++j) {
       ix.set_coord(clipper::Coord_grid(theLow[0] + i, theLow[1] + j, theLow[2]));
-      const double* const column = &theValues[at(theLow[0] + i, theLow[1] + j, theLow[2])];
-      for (int k = 0; k < theCells[2]; ++k, ix.next_w()) theDistanceMap[ix] = column[k];
+      for (int w = 0; w < theCells[2]; ++w, ++k, ix.next_w()) {
+        theDistanceMap[ix] = inaccessible(k) ? theValues[next++] : 0.0;
+      }
     }
   }
   theMapCurrent = true;
@@ -371,6 +427,8 @@ bool CXXQADSurface::clip(const clipper::Grid_range& range, int lo[3], int hi[3])
 
 int CXXQADSurface::makeDistanceSqMap() {
   double const d = theSpacing;
+  std::vector<std::uint64_t> before;
+  if (!theValues.empty()) before = theInaccessible;
   for (int i = 0; i < theNAtoms; ++i) {
     double const R = theRadii[i] + theProbeRadius;
     double const cx = theAtoms[i]->x, cy = theAtoms[i]->y, cz = theAtoms[i]->z;
@@ -393,6 +451,7 @@ int CXXQADSurface::makeDistanceSqMap() {
       }
     }
   }
+  if (theGridsMade) indexInaccessible(before);
   return 0;
 }
 
@@ -400,8 +459,7 @@ int CXXQADSurface::setInaccessibleDistanceSq() {
   if (!theGridsMade) return 0;
   double const E2 = Sq(theSpacing + theProbeRadius);
   theMapCurrent = false;
-  double* const values = theValues.get();
-  forEachInaccessible([&](size_t k) { values[k] = E2; });
+  std::fill(theValues.begin(), theValues.end(), E2);
   valuesChanged();
   return 0;
 }
@@ -418,7 +476,7 @@ clipper::Grid_range& CXXQADSurface::gdIntersection(clipper::Grid_range& a, clipp
 
 int CXXQADSurface::allowProbeToEatWithinGridRange(clipper::Coord_orth probe,
                                                   clipper::Grid_range limit) {
-  double const E = theSpacing + theProbeRadius;
+  double const E = theSpacing + theProbeRadius, E2 = E * E;
   clipper::Grid_range reach = rangeAbout(probe, E);
   clipper::Grid_range range;
   gdIntersection(reach, limit, range);
@@ -426,27 +484,34 @@ int CXXQADSurface::allowProbeToEatWithinGridRange(clipper::Coord_orth probe,
   int lo[3], hi[3];
   if (!clip(range, lo, hi)) return 0;
   theMapCurrent = false;
-  double* const values = theValues.get();
+  double const px = probe.x(), py = probe.y(), pz = probe.z();
   for (int u = lo[0]; u <= hi[0]; ++u) {
-    double const dx = u * d - probe.x();
-    if (dx * dx >= E * E) continue;
+    double const dx = u * d - px;
+    if (dx * dx >= E2) continue;
     for (int v = lo[1]; v <= hi[1]; ++v) {
-      double const dy = v * d - probe.y();
-      double const rest = E * E - dx * dx - dy * dy;
+      double const dy = v * d - py;
+      double const dxy = dx * dx + dy * dy;
+      double const rest = E2 - dxy;
       if (rest <= 0.0) continue;
       // Only the part of the column inside the probe's reach can change; one point of slack
       // on each side keeps the strict test below the one that decides.
       double const half = std::sqrt(rest);
-      int const w0 = std::max(lo[2], static_cast<int>(std::floor((probe.z() - half) / d)) - 1);
-      int const w1 = std::min(hi[2], static_cast<int>(std::ceil((probe.z() + half) / d)) + 1);
-      // Accessible points hold 0, which no squared distance is below.
-      double* const column = values + at(u, v, theLow[2]);
-      for (int w = w0; w <= w1; ++w) {
-        double const dz = w * d - probe.z();
-        double const d2 = dx * dx + dy * dy + dz * dz;
-        double& value = column[w - theLow[2]];
-        if (d2 < E * E && d2 < value) value = d2;
-      }
+      int const w0 = std::max(lo[2], static_cast<int>(std::floor((pz - half) / d)) - 1);
+      int const w1 = std::min(hi[2], static_cast<int>(std::ceil((pz + half) / d)) + 1);
+      if (w0 > w1) continue;
+      // Accessible points hold 0, which no squared distance is below: only the runs of
+      // inaccessible ones are looked at, without a branch per point.
+      size_t const column = at(u, v, theLow[2]);
+      forInaccessibleRuns(column + (w0 - theLow[2]), column + (w1 - theLow[2]),
+                          [&](size_t k, int length, double* value) {
+                            int const first = static_cast<int>(k - column) + theLow[2];
+                            for (int t = 0; t < length; ++t) {
+                              double const dz = (first + t) * d - pz;
+                              double const d2 = dxy + dz * dz;
+                              double const reached = d2 < E2 ? d2 : value[t];
+                              value[t] = reached < value[t] ? reached : value[t];
+                            }
+                          });
     }
   }
   valuesChanged();
@@ -567,7 +632,6 @@ int CXXQADSurface::toruses() {
   };
   int tori = 0;
   theMapCurrent = false;
-  double* const values = theValues.get();
   // Kept from circle to circle and atom to atom.
   std::vector<int> circleAtom;
   std::vector<std::pair<double, double>> arcs;
@@ -747,45 +811,45 @@ int CXXQADSurface::toruses() {
             if (s.w0 <= s.w1) spans.push_back(s);
           }
           double const hab = n0 * du + n1 * dv;
-          double* const column = values + at(u, v, theLow[2]);
-          for (const Span& span : spans) {
-            for (int w = span.w0; w <= span.w1; ++w) {
-              double& value = column[w - theLow[2]];
-              // Accessible points hold 0, which no squared distance is below.
-              if (!(value > 0.0)) continue;
-              // CXXCoord's arithmetic written out on doubles, term for term.
-              double const x2 = w * d;
-              double const dz = x2 - C2;
-              double const h = (hab + n2 * dz) + n3r;
-              if (!(std::fabs(h) < E)) continue;
-              double const ip[4] = {(x0 - n0 * h) - C0, (x1 - n1 * h) - C1, (x2 - n2 * h) - C2,
-                                    (0.0 - n3 * h) - C3};
-              double const L2 = ip[0] * ip[0] + ip[1] * ip[1] + ip[2] * ip[2];
-              if (!(rhoMinusP2 < L2 && L2 < rhoPlusP2)) continue;
-              double const s = std::sqrt(E2 - h * h);
-              if (!(Sq(rho - s) < L2 && L2 < Sq(rho + s))) continue;
-              double const f = rho / std::sqrt(L2);
-              CXXCoord const Q(C0 + ip[0] * f, C1 + ip[1] * f, C2 + ip[2] * f, C3 + ip[3] * f);
-              double const D2 = Sq(x0 - Q.x()) + Sq(x1 - Q.y()) + Sq(x2 - Q.z());
-              if (!(D2 < value)) continue;
-              // The segment test: settled by the pieces' planes where the point lies well
-              // inside one piece or well outside all; by its angle otherwise.
-              int settled = whole ? 1 : 0;
-              if (planar) {
-                settled = -1;
-                for (int j = 0; j < nPieces; ++j) {
-                  double const f0 = sideA0[j] + pieces[j].m0[2] * dz;
-                  double const f1 = sideA1[j] + pieces[j].m1[2] * dz;
-                  if (f0 > kSideSlack && f1 > kSideSlack) {
-                    settled = 1;
-                    break;
-                  }
-                  if (!(f0 < -kSideSlack || f1 < -kSideSlack)) settled = 0;
+          size_t const column = at(u, v, theLow[2]);
+          auto const point = [&](size_t k, double& value) {
+            // Accessible points hold 0, which no squared distance is below.
+            if (!(value > 0.0)) return;
+            // CXXCoord's arithmetic written out on doubles, term for term.
+            double const x2 = (static_cast<int>(k - column) + theLow[2]) * d;
+            double const dz = x2 - C2;
+            double const h = (hab + n2 * dz) + n3r;
+            if (!(std::fabs(h) < E)) return;
+            double const ip[4] = {(x0 - n0 * h) - C0, (x1 - n1 * h) - C1, (x2 - n2 * h) - C2,
+                                  (0.0 - n3 * h) - C3};
+            double const L2 = ip[0] * ip[0] + ip[1] * ip[1] + ip[2] * ip[2];
+            if (!(rhoMinusP2 < L2 && L2 < rhoPlusP2)) return;
+            double const s = std::sqrt(E2 - h * h);
+            if (!(Sq(rho - s) < L2 && L2 < Sq(rho + s))) return;
+            double const f = rho / std::sqrt(L2);
+            CXXCoord const Q(C0 + ip[0] * f, C1 + ip[1] * f, C2 + ip[2] * f, C3 + ip[3] * f);
+            double const D2 = Sq(x0 - Q.x()) + Sq(x1 - Q.y()) + Sq(x2 - Q.z());
+            if (!(D2 < value)) return;
+            // The segment test: settled by the pieces' planes where the point lies well inside
+            // one piece or well outside all; by its angle otherwise.
+            int settled = whole ? 1 : 0;
+            if (planar) {
+              settled = -1;
+              for (int j = 0; j < nPieces; ++j) {
+                double const f0 = sideA0[j] + pieces[j].m0[2] * dz;
+                double const f1 = sideA1[j] + pieces[j].m1[2] * dz;
+                if (f0 > kSideSlack && f1 > kSideSlack) {
+                  settled = 1;
+                  break;
                 }
-                if (settled < 0) continue;
+                if (!(f0 < -kSideSlack || f1 < -kSideSlack)) settled = 0;
               }
-              if (settled == 1 || InArcs(arcs, n, Q - C, e)) value = D2;
+              if (settled < 0) return;
             }
+            if (settled == 1 || InArcs(arcs, n, Q - C, e)) value = D2;
+          };
+          for (const Span& span : spans) {
+            forInaccessibleIn(column + (span.w0 - theLow[2]), column + (span.w1 - theLow[2]), point);
           }
         }
       }
@@ -817,19 +881,19 @@ int CXXQADSurface::toruses() {
 int CXXQADSurface::allowProbesToEat() {
   double const E = theSpacing + theProbeRadius, d = theSpacing;
   theMapCurrent = false;
-  double* const values = theValues.get();
   for (const clipper::Coord_orth& q : theProbes) {
     int lo[3], hi[3];
     if (!clip(rangeAbout(q, E), lo, hi)) continue;
     for (int u = lo[0]; u <= hi[0]; ++u) {
       for (int v = lo[1]; v <= hi[1]; ++v) {
-        for (int w = lo[2]; w <= hi[2]; ++w) {
-          size_t const k = at(u, v, w);
-          if (!inaccessible(k)) continue;
-          double const d2 = Sq(u * d - q.x()) + Sq(v * d - q.y()) + Sq(w * d - q.z());
-          double& value = values[k];
-          if (d2 <= E * E && d2 <= value) value = d2;
-        }
+        size_t const column = at(u, v, theLow[2]);
+        forInaccessibleIn(column + (lo[2] - theLow[2]), column + (hi[2] - theLow[2]),
+                          [&](size_t k, double& value) {
+                            int const w = static_cast<int>(k - column) + theLow[2];
+                            double const d2 =
+                                Sq(u * d - q.x()) + Sq(v * d - q.y()) + Sq(w * d - q.z());
+                            if (d2 <= E * E && d2 <= value) value = d2;
+                          });
       }
     }
   }
@@ -841,10 +905,9 @@ int CXXQADSurface::sqrtDistanceSq() {
   if (!theGridsMade) return 0;
   // Only inaccessible points hold anything but 0.
   theMapCurrent = false;
-  double* const values = theValues.get();
-  forEachInaccessible([&](size_t k) {
-    if (values[k] != 0.0) values[k] = std::sqrt(values[k]);
-  });
+  for (double& value : theValues) {
+    if (value != 0.0) value = std::sqrt(value);
+  }
   valuesChanged();
   return 0;
 }
@@ -852,9 +915,7 @@ int CXXQADSurface::sqrtDistanceSq() {
 int CXXQADSurface::copyFlagToDouble() {
   if (!theGridsMade) return 0;
   theMapCurrent = false;
-  std::fill(theValues.get(), theValues.get() + theValueCount, 0.0);
-  double* const values = theValues.get();
-  forEachInaccessible([&](size_t k) { values[k] = 2.0; });
+  std::fill(theValues.begin(), theValues.end(), 2.0);
   valuesChanged();
   return 0;
 }
@@ -934,19 +995,29 @@ int CXXQADSurface::contourMap(double level) {
   cubeVertices.reserve(12);
   clipper::Coord_orth edgeVertices[12];
   int triangles[5][3];
-  // The values on planes u and u + 1 (each a block of the values) and the vertices made on
-  // each (-1 where none is yet).
+  // The values on planes u and u + 1, spread out from the inaccessible points' values, and the
+  // vertices made on each (-1 where none is yet).
   int const v0 = theRange.min().v(), w0 = theRange.min().w();
   int const nv = theRange.max().v() - v0 + 2, nw = theRange.max().w() - w0 + 2;
   size_t const planePoints = static_cast<size_t>(nv) * nw;
   std::vector<int> lowerMade(4 * planePoints, -1), upperMade(4 * planePoints, -1);
-  const double* lower = nullptr;
-  const double* upper = &theValues[at(theRange.min().u(), v0, w0)];
+  std::vector<double> lowerPlane(planePoints, 0.0), upperPlane(planePoints, 0.0);
+  auto const spread = [&](std::vector<double>& plane, int u, bool clear) {
+    size_t const base = at(u, v0, w0);
+    forInaccessibleIn(base, base + planePoints - 1, [&](size_t k, double& value) {
+      plane[k - base] = clear ? 0.0 : value;
+    });
+  };
+  spread(upperPlane, theRange.min().u(), false);
   static const int kStep[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                                   {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
   for (int u = theRange.min().u(); u <= theRange.max().u(); ++u) {
-    lower = upper;
-    upper = &theValues[at(u + 1, v0, w0)];
+    // The lower plane, u - 1, is cleared and becomes the upper, u + 1.
+    if (u > theRange.min().u()) spread(lowerPlane, u - 1, true);
+    lowerPlane.swap(upperPlane);
+    spread(upperPlane, u + 1, false);
+    const double* const lower = lowerPlane.data();
+    const double* const upper = upperPlane.data();
     lowerMade.swap(upperMade);
     std::fill(upperMade.begin(), upperMade.end(), -1);
     for (int j = 0; j + 1 < nv; ++j) {

@@ -120,9 +120,17 @@ class QEL_EXPORT CXXQADSurface {
   // Lowers first and raises last to the first and last inaccessible point among the n points
   // from offset a, counted from a; leaves them where there is none.
   void inaccessibleSpan(size_t a, int n, int& first, int& last) const;
-  // Calls f with the offset of every inaccessible point, in offset order.
+  // Counts the flag bits anew and sizes the values to them; a point that was inaccessible
+  // before keeps its value, one that became so starts at 0.
+  void indexInaccessible(const std::vector<std::uint64_t>& before);
+  // Calls f(k, value) for every inaccessible point k from offset a to offset b, inclusive, in
+  // offset order, value its entry in the values.
   template <class F>
-  void forEachInaccessible(F f);
+  void forInaccessibleIn(size_t a, size_t b, F f);
+  // The same by runs of consecutive inaccessible points: f(k, length, values) with k the
+  // run's first offset and values its first entry.
+  template <class F>
+  void forInaccessibleRuns(size_t a, size_t b, F f);
   // Brings the clipper map up to date with the values, making it the first time.
   void syncMap() const;
   // Once the map has been handed out it follows every change at once: a reference to it taken
@@ -156,19 +164,16 @@ class QEL_EXPORT CXXQADSurface {
   bool theRefusal;
   bool theGridsMade;
   std::clock_t theClock;
-  // The distance map's values and the flag map over the cell from the range's lower corner: the
-  // range and the plane beyond it on each axis, w fastest. A point's flag is 2 (inaccessible)
-  // where its bit is set and 0 elsewhere, the only two values, so one bit holds it.
+  // The flag map over the cell from the range's lower corner: the range and the plane beyond it
+  // on each axis, w fastest. A point's flag is 2 (inaccessible) where its bit is set and 0
+  // elsewhere, the only two values, so one bit holds it.
   int theLow[3] = {0, 0, 0};
   int theCells[3] = {0, 0, 0};
-  // Zeroed by the system as its pages are first touched: the points no atom reaches are never
-  // written, and the contouring reads only the cubes with an inaccessible corner.
-  struct Release {
-    void operator()(double* p) const;
-  };
-  std::unique_ptr<double[], Release> theValues;
-  size_t theValueCount = 0;
   std::vector<std::uint64_t> theInaccessible;
+  // The distance map's values of the inaccessible points only, in offset order: every other
+  // point holds 0, which no step changes. theRank[k] counts the set bits before word k.
+  std::vector<double> theValues;
+  std::vector<std::uint32_t> theRank;
   // The offsets of clipper's grid range for the radii met lately.
   mutable std::vector<std::pair<double, clipper::Grid_range>> theBoxes;
 };
