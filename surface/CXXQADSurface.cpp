@@ -521,7 +521,7 @@ int CXXQADSurface::allowProbeToEatWithinGridRange(clipper::Coord_orth probe,
 int CXXQADSurface::coordIsBuriedByNeighbours(clipper::Coord_orth& probe, int i) {
   // Whether any neighbour buries the probe does not depend on the order they are tried in:
   // the nearest neighbours, likeliest to bury a probe touching atom i, come first.
-  const std::vector<int>& order = theNearestFirst.empty() ? theNeighbours[i] : theNearestFirst[i];
+  const std::vector<int>& order = theNearestFirstAtom == i ? theNearestFirst : theNeighbours[i];
   for (int j : order) {
     if (j == i) continue;
     double const reach = theProbeRadius + theRadii[j];
@@ -541,17 +541,16 @@ int CXXQADSurface::addProbe(clipper::Coord_orth probe) {
 }
 
 int CXXQADSurface::addProbesFromVdwSurface() {
-  theNearestFirst = theNeighbours;
+  double const d = theSpacing;
   for (int i = 0; i < theNAtoms; ++i) {
     auto const distanceSq = [&](int j) {
       return Sq(theAtoms[j]->x - theAtoms[i]->x) + Sq(theAtoms[j]->y - theAtoms[i]->y) +
              Sq(theAtoms[j]->z - theAtoms[i]->z);
     };
-    std::stable_sort(theNearestFirst[i].begin(), theNearestFirst[i].end(),
+    theNearestFirst = theNeighbours[i];
+    std::stable_sort(theNearestFirst.begin(), theNearestFirst.end(),
                      [&](int a, int b) { return distanceSq(a) < distanceSq(b); });
-  }
-  double const d = theSpacing;
-  for (int i = 0; i < theNAtoms; ++i) {
+    theNearestFirstAtom = i;
     double const r = theRadii[i];
     double const c[3] = {theAtoms[i]->x, theAtoms[i]->y, theAtoms[i]->z};
     clipper::Coord_orth const centre(c[0], c[1], c[2]);
@@ -586,7 +585,8 @@ int CXXQADSurface::addProbesFromVdwSurface() {
       }
     }
   }
-  theNearestFirst.clear();
+  theNearestFirstAtom = -1;
+  std::vector<int>().swap(theNearestFirst);
   return 0;
 }
 
@@ -991,6 +991,12 @@ int CXXQADSurface::cubeTriangles(int index, double level, const double* value,
 // along u, v and w from it, and the point itself).
 int CXXQADSurface::contourMap(double level) {
   if (!theGridsMade) return 0;
+  // A surface of proteins at the usual spacings has about one vertex for every four or five
+  // inaccessible points and two triangles for each vertex. Room a little beyond that is never
+  // touched, so costs no memory, and spares the lists the copies of their growth.
+  size_t const expected = theValues.size() / 3 + 1024;
+  theVertices.reserve(theVertices.size() + expected);
+  theTriangles.reserve(theTriangles.size() + 6 * expected);
   std::vector<clipper::Coord_orth> cubeVertices;
   cubeVertices.reserve(12);
   clipper::Coord_orth edgeVertices[12];
@@ -1183,13 +1189,20 @@ int CXXSurface::calculateQADFromAtoms(CMMDBManager* manager, int selHnd, int con
   mmdbManager = manager;
   int const n = static_cast<int>(vertices.size());
   int const base = numberOfVertices();
-  std::vector<double> xyz(3 * static_cast<size_t>(n));
+  // In blocks through one small buffer rather than a copy of each list, the last block first so
+  // that the records are made at their full number at once.
+  int const block = 16384;
+  std::vector<double> xyz(3 * static_cast<size_t>(std::min(n, block)));
   auto load = [&](std::vector<clipper::Coord_orth>& values, const char* name) {
-    for (int k = 0; k < n; ++k) {
-      for (int c = 0; c < 3; ++c) xyz[3 * k + c] = values[k][c];
+    // Even no vertices name the vector.
+    for (int first = n > 0 ? (n - 1) / block * block : 0; first >= 0; first -= block) {
+      int const count = std::min(block, n - first);
+      for (int k = 0; k < count; ++k) {
+        for (int c = 0; c < 3; ++c) xyz[3 * k + c] = values[first + k][c];
+      }
+      updateWithVectorData(count, name, base + first, xyz.data());
     }
     std::vector<clipper::Coord_orth>().swap(values);
-    updateWithVectorData(n, name, base, xyz.data());
   };
   load(vertices, "vertices");
   load(normals, "normals");

@@ -157,8 +157,10 @@ class QEL_EXPORT CXXQADSurface {
   std::vector<clipper::Coord_orth> theNormals;
   std::vector<clipper::Coord_orth> theProbes;
   std::vector<std::vector<int>> theNeighbours;
-  // The neighbour lists nearest first, for the burial tests of the van der Waals probes.
-  std::vector<std::vector<int>> theNearestFirst;
+  // The neighbour list of atom theNearestFirstAtom nearest first, for the burial tests of its
+  // van der Waals probes.
+  std::vector<int> theNearestFirst;
+  int theNearestFirstAtom = -1;
   std::vector<double> theRadii;
   double theLargestRadius;
   bool theRefusal;
