@@ -485,20 +485,26 @@ int CXXQADSurface::allowProbeToEatWithinGridRange(clipper::Coord_orth probe,
   if (!clip(range, lo, hi)) return 0;
   theMapCurrent = false;
   double const px = probe.x(), py = probe.y(), pz = probe.z();
+  double const toGrid = 1.0 / d;
+  // Only the part of the box inside the probe's reach can change: each plane of u is cut to
+  // the disc the reach leaves in it, both across (v) and along (w) the columns. A point of
+  // slack on each side keeps the strict test below the one that decides.
+  auto const cut = [toGrid](double centre, double half, int low, int high, int& from, int& to) {
+    from = std::max(low, static_cast<int>(std::floor((centre - half) * toGrid)) - 1);
+    to = std::min(high, static_cast<int>(std::ceil((centre + half) * toGrid)) + 1);
+    return from <= to;
+  };
   for (int u = lo[0]; u <= hi[0]; ++u) {
     double const dx = u * d - px;
-    if (dx * dx >= E2) continue;
-    for (int v = lo[1]; v <= hi[1]; ++v) {
+    double const dx2 = dx * dx;
+    if (dx2 >= E2) continue;
+    double const disc = std::sqrt(E2 - dx2);
+    int v0, v1, w0, w1;
+    if (!cut(py, disc, lo[1], hi[1], v0, v1) || !cut(pz, disc, lo[2], hi[2], w0, w1)) continue;
+    for (int v = v0; v <= v1; ++v) {
       double const dy = v * d - py;
-      double const dxy = dx * dx + dy * dy;
-      double const rest = E2 - dxy;
-      if (rest <= 0.0) continue;
-      // Only the part of the column inside the probe's reach can change; one point of slack
-      // on each side keeps the strict test below the one that decides.
-      double const half = std::sqrt(rest);
-      int const w0 = std::max(lo[2], static_cast<int>(std::floor((pz - half) / d)) - 1);
-      int const w1 = std::min(hi[2], static_cast<int>(std::ceil((pz + half) / d)) + 1);
-      if (w0 > w1) continue;
+      double const dxy = dx2 + dy * dy;
+      if (dxy >= E2) continue;
       // Accessible points hold 0, which no squared distance is below: only the runs of
       // inaccessible ones are looked at, without a branch per point.
       size_t const column = at(u, v, theLow[2]);
