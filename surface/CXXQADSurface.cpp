@@ -302,7 +302,7 @@ int CXXQADSurface::prepareGrids() {
     theCells[k] = n[k] + 1;
   }
   size_t const points = static_cast<size_t>(theCells[0]) * theCells[1] * theCells[2];
-  std::vector<double>().swap(theValues);
+  Large<double>().swap(theValues);
   theInaccessible.assign((points + 63) / 64, 0);
   theRank.assign(theInaccessible.size(), 0);
   bool const mapWasMade = theMapMade;
@@ -330,7 +330,7 @@ void CXXQADSurface::inaccessibleSpan(size_t a, int n, int& first, int& last) con
 }
 
 void CXXQADSurface::indexInaccessible(const std::vector<std::uint64_t>& before) {
-  std::vector<double> values;
+  Large<double> values;
   std::uint32_t count = 0;
   for (size_t word = 0; word < theInaccessible.size(); ++word) {
     theRank[word] = count;
@@ -525,10 +525,7 @@ int CXXQADSurface::allowProbeToEatWithinGridRange(clipper::Coord_orth probe,
 }
 
 int CXXQADSurface::coordIsBuriedByNeighbours(clipper::Coord_orth& probe, int i) {
-  // Whether any neighbour buries the probe does not depend on the order they are tried in:
-  // the nearest neighbours, likeliest to bury a probe touching atom i, come first.
-  const std::vector<int>& order = theNearestFirstAtom == i ? theNearestFirst : theNeighbours[i];
-  for (int j : order) {
+  for (int j : theNeighbours[i]) {
     if (j == i) continue;
     double const reach = theProbeRadius + theRadii[j];
     double const dx = probe.x() - theAtoms[j]->x;
@@ -548,15 +545,54 @@ int CXXQADSurface::addProbe(clipper::Coord_orth probe) {
 
 int CXXQADSurface::addProbesFromVdwSurface() {
   double const d = theSpacing;
+  // The neighbours that can bury a probe touching atom i, with their reach, nearest first (the
+  // likeliest to bury one), and the one that buried the last probe tried first: whether any
+  // buries a probe does not depend on the order they are tried in.
+  struct Blocker {
+    double x, y, z, reach;
+  };
+  std::vector<std::pair<double, int>> byDistance;
+  std::vector<Blocker> blockers;
   for (int i = 0; i < theNAtoms; ++i) {
-    auto const distanceSq = [&](int j) {
-      return Sq(theAtoms[j]->x - theAtoms[i]->x) + Sq(theAtoms[j]->y - theAtoms[i]->y) +
-             Sq(theAtoms[j]->z - theAtoms[i]->z);
+    double const R = theRadii[i] + theProbeRadius;
+    byDistance.clear();
+    for (int j : theNeighbours[i]) {
+      if (j == i) continue;
+      double const distanceSq = Sq(theAtoms[j]->x - theAtoms[i]->x) +
+                                Sq(theAtoms[j]->y - theAtoms[i]->y) +
+                                Sq(theAtoms[j]->z - theAtoms[i]->z);
+      // Beyond both reaches no probe on atom i's inflated sphere is buried by it.
+      if (!(distanceSq < Sq(R + theProbeRadius + theRadii[j] + 1e-6))) continue;
+      byDistance.emplace_back(distanceSq, j);
+    }
+    std::stable_sort(byDistance.begin(), byDistance.end(),
+                     [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+                       return a.first < b.first;
+                     });
+    blockers.clear();
+    for (const auto& near : byDistance) {
+      int const j = near.second;
+      blockers.push_back({theAtoms[j]->x, theAtoms[j]->y, theAtoms[j]->z, theProbeRadius + theRadii[j]});
+    }
+    size_t last = 0;
+    auto const buried = [&](const clipper::Coord_orth& q) {
+      auto const buries = [&](const Blocker& b) {
+        double const dx = q.x() - b.x;
+        if (std::fabs(dx) >= b.reach) return false;
+        double const dy = q.y() - b.y;
+        if (std::fabs(dy) >= b.reach) return false;
+        double const dz = q.z() - b.z;
+        return dx * dx + dy * dy + dz * dz < b.reach * b.reach;
+      };
+      if (last < blockers.size() && buries(blockers[last])) return true;
+      for (size_t k = 0; k < blockers.size(); ++k) {
+        if (buries(blockers[k])) {
+          last = k;
+          return true;
+        }
+      }
+      return false;
     };
-    theNearestFirst = theNeighbours[i];
-    std::stable_sort(theNearestFirst.begin(), theNearestFirst.end(),
-                     [&](int a, int b) { return distanceSq(a) < distanceSq(b); });
-    theNearestFirstAtom = i;
     double const r = theRadii[i];
     double const c[3] = {theAtoms[i]->x, theAtoms[i]->y, theAtoms[i]->z};
     clipper::Coord_orth const centre(c[0], c[1], c[2]);
@@ -585,14 +621,12 @@ int CXXQADSurface::addProbesFromVdwSurface() {
             point[t] = c[t] + side;
             clipper::Coord_orth q(c[0] + k * (point[0] - c[0]), c[1] + k * (point[1] - c[1]),
                                   c[2] + k * (point[2] - c[2]));
-            if (coordIsBuriedByNeighbours(q, i) == 0) allowProbeToEatWithinGridRange(q, P);
+            if (!buried(q)) allowProbeToEatWithinGridRange(q, P);
           }
         }
       }
     }
   }
-  theNearestFirstAtom = -1;
-  std::vector<int>().swap(theNearestFirst);
   return 0;
 }
 
@@ -1001,8 +1035,9 @@ int CXXQADSurface::contourMap(double level) {
   // inaccessible points and two triangles for each vertex. Room a little beyond that is never
   // touched, so costs no memory, and spares the lists the copies of their growth.
   size_t const expected = theValues.size() / 3 + 1024;
-  theVertices.reserve(theVertices.size() + expected);
-  theTriangles.reserve(theTriangles.size() + 6 * expected);
+  theListsCurrent = false;
+  theMeshVertices.reserve(theMeshVertices.size() + 3 * expected);
+  theMeshTriangles.reserve(theMeshTriangles.size() + 6 * expected);
   std::vector<clipper::Coord_orth> cubeVertices;
   cubeVertices.reserve(12);
   clipper::Coord_orth edgeVertices[12];
@@ -1100,10 +1135,11 @@ int CXXQADSurface::contourMap(double level) {
             int const slot = triangles[t][c];
             int& made = *slots[slot];
             if (made < 0) {
-              made = static_cast<int>(theVertices.size());
-              theVertices.push_back(cubeVertices[slot]);
+              made = static_cast<int>(theMeshVertices.size() / 3);
+              const clipper::Coord_orth& p = cubeVertices[slot];
+              theMeshVertices.insert(theMeshVertices.end(), {p.x(), p.y(), p.z()});
             }
-            theTriangles.push_back(made);
+            theMeshTriangles.push_back(made);
           }
         }
       }
@@ -1113,26 +1149,50 @@ int CXXQADSurface::contourMap(double level) {
 }
 
 int CXXQADSurface::calculateAveragedNormals() {
-  theNormals.assign(theVertices.size(), clipper::Coord_orth(0.0, 0.0, 0.0));
-  for (size_t t = 0; t + 2 < theTriangles.size(); t += 3) {
-    int const a = theTriangles[t], b = theTriangles[t + 1], c = theTriangles[t + 2];
-    clipper::Coord_orth const ab = theVertices[b] - theVertices[a];
-    clipper::Coord_orth const ac = theVertices[c] - theVertices[a];
-    clipper::Coord_orth const N(ab.y() * ac.z() - ab.z() * ac.y(), ab.z() * ac.x() - ab.x() * ac.z(),
-                                ab.x() * ac.y() - ab.y() * ac.x());
-    double const S = N.x() * N.x() + N.y() * N.y() + N.z() * N.z();
+  theListsCurrent = false;
+  // Coord_orth's arithmetic written out on the x, y, z triples, term for term.
+  const double* const V = theMeshVertices.data();
+  theMeshNormals.assign(theMeshVertices.size(), 0.0);
+  double* const normals = theMeshNormals.data();
+  for (size_t t = 0; t + 2 < theMeshTriangles.size(); t += 3) {
+    int const a = theMeshTriangles[t], b = theMeshTriangles[t + 1], c = theMeshTriangles[t + 2];
+    const double* const A = V + 3 * static_cast<size_t>(a);
+    const double* const B = V + 3 * static_cast<size_t>(b);
+    const double* const C = V + 3 * static_cast<size_t>(c);
+    double const ab[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]};
+    double const ac[3] = {C[0] - A[0], C[1] - A[1], C[2] - A[2]};
+    double const N[3] = {ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2],
+                         ab[0] * ac[1] - ab[1] * ac[0]};
+    double const S = N[0] * N[0] + N[1] * N[1] + N[2] * N[2];
     if (!(S > 0.00000000000001)) continue;
-    clipper::Coord_orth const weighted(N.x() / S, N.y() / S, N.z() / S);
-    for (int k : {a, b, c}) theNormals[k] = theNormals[k] + weighted;
+    double const weighted[3] = {N[0] / S, N[1] / S, N[2] / S};
+    for (int k : {a, b, c}) {
+      double* const n = normals + 3 * static_cast<size_t>(k);
+      for (int q = 0; q < 3; ++q) n[q] = n[q] + weighted[q];
+    }
   }
-  for (clipper::Coord_orth& normal : theNormals) {
-    double const l = std::sqrt(normal.lengthsq());
+  for (size_t k = 0; k < theMeshNormals.size(); k += 3) {
+    double* const n = normals + k;
+    double const l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (l < 0.000000000001) Say("On dear \n");
     // A sum of exactly nothing has no direction and stays (0, 0, 0).
     if (l == 0.0) continue;
-    normal = clipper::Coord_orth(normal.x() / l, normal.y() / l, normal.z() / l);
+    for (int q = 0; q < 3; ++q) n[q] = n[q] / l;
   }
   return 0;
+}
+
+void CXXQADSurface::syncLists() const {
+  if (theListsCurrent) return;
+  auto const points = [](const Large<double>& xyz, std::vector<clipper::Coord_orth>& out) {
+    out.clear();
+    out.reserve(xyz.size() / 3);
+    for (size_t k = 0; k + 2 < xyz.size(); k += 3) out.emplace_back(xyz[k], xyz[k + 1], xyz[k + 2]);
+  };
+  points(theMeshVertices, theVertices);
+  points(theMeshNormals, theNormals);
+  theTriangles.assign(theMeshTriangles.begin(), theMeshTriangles.end());
+  theListsCurrent = true;
 }
 
 int CXXQADSurface::transformTriTable() {
@@ -1181,38 +1241,24 @@ int CXXSurface::calculateQADFromAtoms(CMMDBManager* manager, int selHnd, int con
                                       double probeRadius, double spacing) {
   // The context takes no part: the grid surface is the selection's own.
   (void)contextSelHnd;
-  // The mesh lists are taken over and the grid released before the surface is filled, so the
-  // grid's values and the surface's vertex records are never held at once.
-  std::vector<clipper::Coord_orth> vertices, normals;
-  std::vector<int> corners;
+  // The mesh is taken over and the grid released before the surface is filled, so the grid's
+  // values and the surface's vertex records are never held at once.
+  CXXQADSurface::Large<double> vertices, normals;
+  CXXQADSurface::Large<int> corners;
   {
     CXXQADSurface grid(manager, selHnd, probeRadius, spacing);
     if (grid.refused()) return 1;
-    vertices.swap(grid.theVertices);
-    normals.swap(grid.theNormals);
-    corners.swap(grid.theTriangles);
+    vertices.swap(grid.theMeshVertices);
+    normals.swap(grid.theMeshNormals);
+    corners.swap(grid.theMeshTriangles);
   }
   mmdbManager = manager;
-  int const n = static_cast<int>(vertices.size());
+  int const n = static_cast<int>(vertices.size() / 3);
   int const base = numberOfVertices();
-  // In blocks through one small buffer rather than a copy of each list, the last block first so
-  // that the records are made at their full number at once.
-  int const block = 16384;
-  std::vector<double> xyz(3 * static_cast<size_t>(std::min(n, block)));
-  auto load = [&](std::vector<clipper::Coord_orth>& values, const char* name) {
-    // Even no vertices name the vector.
-    for (int first = n > 0 ? (n - 1) / block * block : 0; first >= 0; first -= block) {
-      int const count = std::min(block, n - first);
-      for (int k = 0; k < count; ++k) {
-        for (int c = 0; c < 3; ++c) xyz[3 * k + c] = values[first + k][c];
-      }
-      updateWithVectorData(count, name, base + first, xyz.data());
-    }
-    std::vector<clipper::Coord_orth>().swap(values);
-  };
-  load(vertices, "vertices");
-  load(normals, "normals");
-  std::vector<double>().swap(xyz);
+  updateWithVectorData(n, "vertices", base, vertices.data());
+  CXXQADSurface::Large<double>().swap(vertices);
+  updateWithVectorData(n, "normals", base, normals.data());
+  CXXQADSurface::Large<double>().swap(normals);
   assignAtom(manager, selHnd);
   triangleList.reserve(triangleList.size() + corners.size() / 3);
   for (size_t t = 0; t + 2 < corners.size(); t += 3) {

@@ -13,6 +13,7 @@
 
 #include "qel_export.h"
 #include "surface/mmdb_names.h"
+#include "surface/surface_storage.h"
 
 // The solvent-excluded surface on a grid: points that no probe centre reaches (inside an atom
 // inflated by the probe) hold the distance to the nearest accessible probe centre (touching one
@@ -82,9 +83,18 @@ class QEL_EXPORT CXXQADSurface {
     return theDistanceMap;
   }
   const clipper::Cell& getCell() const { return theCell; }
-  const std::vector<clipper::Coord_orth>& getVertices() const { return theVertices; }
-  const std::vector<clipper::Coord_orth>& getNormals() const { return theNormals; }
-  const std::vector<int>& getTriangles() const { return theTriangles; }
+  const std::vector<clipper::Coord_orth>& getVertices() const {
+    syncLists();
+    return theVertices;
+  }
+  const std::vector<clipper::Coord_orth>& getNormals() const {
+    syncLists();
+    return theNormals;
+  }
+  const std::vector<int>& getTriangles() const {
+    syncLists();
+    return theTriangles;
+  }
 
   void dump(clipper::Grid_range range);
   void dump(clipper::Coord_grid coord);
@@ -133,6 +143,8 @@ class QEL_EXPORT CXXQADSurface {
   void forInaccessibleRuns(size_t a, size_t b, F f);
   // Brings the clipper map up to date with the values, making it the first time.
   void syncMap() const;
+  // Brings the three mesh lists up to date with the mesh as built.
+  void syncLists() const;
   // Once the map has been handed out it follows every change at once: a reference to it taken
   // before a step shows the step's values.
   void valuesChanged();
@@ -152,15 +164,20 @@ class QEL_EXPORT CXXQADSurface {
   clipper::Grid_range theRange;
   int theSelHnd;
   CMMDBManager* theManager;  // not owned
-  std::vector<clipper::Coord_orth> theVertices;
-  std::vector<int> theTriangles;
-  std::vector<clipper::Coord_orth> theNormals;
+  template <typename T>
+  using Large = std::vector<T, hullforge::LargeArrayAllocator<T>>;
+  // The mesh as built: x, y and z of each vertex and of its normal, three vertex indices per
+  // triangle. The surface's entry point loads them as they are; the lists handed out are
+  // copies, made only when asked for.
+  Large<double> theMeshVertices;
+  Large<int> theMeshTriangles;
+  Large<double> theMeshNormals;
+  mutable std::vector<clipper::Coord_orth> theVertices;
+  mutable std::vector<int> theTriangles;
+  mutable std::vector<clipper::Coord_orth> theNormals;
+  mutable bool theListsCurrent = true;
   std::vector<clipper::Coord_orth> theProbes;
   std::vector<std::vector<int>> theNeighbours;
-  // The neighbour list of atom theNearestFirstAtom nearest first, for the burial tests of its
-  // van der Waals probes.
-  std::vector<int> theNearestFirst;
-  int theNearestFirstAtom = -1;
   std::vector<double> theRadii;
   double theLargestRadius;
   bool theRefusal;
@@ -174,7 +191,7 @@ class QEL_EXPORT CXXQADSurface {
   std::vector<std::uint64_t> theInaccessible;
   // The distance map's values of the inaccessible points only, in offset order: every other
   // point holds 0, which no step changes. theRank[k] counts the set bits before word k.
-  std::vector<double> theValues;
+  Large<double> theValues;
   std::vector<std::uint32_t> theRank;
   // The offsets of clipper's grid range for the radii met lately.
   mutable std::vector<std::pair<double, clipper::Grid_range>> theBoxes;
