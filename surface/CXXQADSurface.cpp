@@ -10,6 +10,13 @@
 #include <sstream>
 #include <unordered_map>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <mmdb2/mmdb_manager.h>
 #include <mmdb2/mmdb_tables.h>
 
@@ -124,6 +131,47 @@ void AtomBox(CAtom* const* atoms, int n, double (&lo)[3], double (&hi)[3]) {
 }
 
 }  // namespace
+
+namespace {
+
+const size_t kHugePage = size_t(2) << 20;
+// Below this a block comes from the heap.
+const size_t kLargeBlock = size_t(4) << 20;
+
+size_t HugePages(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+}  // namespace
+
+void* hullforge::takeGridStorage(size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes >= kLargeBlock) {
+    // One huge page more than needed, so that the block can start on a huge page boundary;
+    // the ends beyond it go back at once.
+    size_t const rounded = HugePages(bytes);
+    void* const mapped = mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    std::uintptr_t const start = reinterpret_cast<std::uintptr_t>(mapped);
+    std::uintptr_t const aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start) munmap(mapped, aligned - start);
+    std::uintptr_t const end = start + rounded + kHugePage;
+    if (end > aligned + rounded) munmap(reinterpret_cast<void*>(aligned + rounded), end - aligned - rounded);
+    madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);  // advice only
+    return reinterpret_cast<void*>(aligned);
+  }
+#endif
+  return ::operator new(bytes);
+}
+
+void hullforge::giveGridStorage(void* p, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes >= kLargeBlock) {
+    munmap(p, HugePages(bytes));
+    return;
+  }
+#endif
+  ::operator delete(p);
+}
 
 CXXQADSurface::CXXQADSurface(CMMDBManager* manager, int selHnd, double probeRadius,
                              double spacing)
@@ -1252,6 +1300,11 @@ int CXXSurface::calculateQADFromAtoms(CMMDBManager* manager, int selHnd, int con
     normals.swap(grid.theMeshNormals);
     corners.swap(grid.theMeshTriangles);
   }
+#if defined(__GLIBC__)
+  // The grid's smaller blocks came from the heap, which keeps what is freed for later use; the
+  // vertex records come straight from the system instead, so the heap gives it back now.
+  malloc_trim(0);
+#endif
   mmdbManager = manager;
   int const n = static_cast<int>(vertices.size() / 3);
   int const base = numberOfVertices();
