@@ -192,9 +192,22 @@ CXXQADSurface::CXXQADSurface(CMMDBManager* manager, int selHnd, double probeRadi
   theNeighbours.assign(theNAtoms, std::vector<int>());
   int nContacts = 0;
   if (theNAtoms > 0) {
-    mmdb::PContact contacts = nullptr;
-    manager->SeekContacts(theAtoms, theNAtoms, theAtoms, theNAtoms, 0.0,
-                          2.0 * theLargestRadius + 2.0 * theProbeRadius, 0, contacts, nContacts);
+    double const reach = 2.0 * theLargestRadius + 2.0 * theProbeRadius;
+    // Growing its list one step at a time costs the library more than the search itself: it is
+    // handed room for more contacts than proteins have, pages of which only the used ones are
+    // touched, and searches again with a list of its own should the room fill up.
+    int const room = static_cast<int>(std::min<std::int64_t>(std::int64_t(96) * theNAtoms + 1024,
+                                                             std::int64_t(1) << 28));
+    mmdb::PContact contacts = new mmdb::Contact[room];
+    manager->SeekContacts(theAtoms, theNAtoms, theAtoms, theNAtoms, 0.0, reach, 0, contacts,
+                          nContacts, room);
+    if (nContacts >= room) {
+      delete[] contacts;
+      contacts = nullptr;
+      nContacts = 0;
+      manager->SeekContacts(theAtoms, theNAtoms, theAtoms, theNAtoms, 0.0, reach, 0, contacts,
+                            nContacts);
+    }
     for (int c = 0; c < nContacts; ++c) theNeighbours[contacts[c].id1].push_back(contacts[c].id2);
     delete[] contacts;
   }
@@ -377,25 +390,14 @@ void CXXQADSurface::inaccessibleSpan(size_t a, int n, int& first, int& last) con
   }
 }
 
-void CXXQADSurface::indexInaccessible(const std::vector<std::uint64_t>& before) {
-  Large<double> values;
+void CXXQADSurface::indexInaccessible() {
   std::uint32_t count = 0;
   for (size_t word = 0; word < theInaccessible.size(); ++word) {
     theRank[word] = count;
     count += static_cast<std::uint32_t>(Bits(theInaccessible[word]));
   }
-  if (count == theValues.size()) return;
-  values.assign(count, 0.0);
-  // Bits are only ever added: the values kept are those of the points flagged before.
-  size_t from = 0, to = 0;
-  for (size_t word = 0; word < theInaccessible.size(); ++word) {
-    std::uint64_t const now = theInaccessible[word];
-    std::uint64_t const was = word < before.size() ? before[word] : 0;
-    for (std::uint64_t bits = now; bits != 0; bits &= bits - 1, ++to) {
-      if (was & bits & (~bits + 1)) values[to] = theValues[from++];
-    }
-  }
-  theValues.swap(values);
+  // The flags come from the atoms alone: once counted, a second count finds them unchanged.
+  if (count != theValues.size()) theValues.assign(count, 0.0);
 }
 
 template <class F>
@@ -475,8 +477,6 @@ bool CXXQADSurface::clip(const clipper::Grid_range& range, int lo[3], int hi[3])
 
 int CXXQADSurface::makeDistanceSqMap() {
   double const d = theSpacing;
-  std::vector<std::uint64_t> before;
-  if (!theValues.empty()) before = theInaccessible;
   for (int i = 0; i < theNAtoms; ++i) {
     double const R = theRadii[i] + theProbeRadius;
     double const cx = theAtoms[i]->x, cy = theAtoms[i]->y, cz = theAtoms[i]->z;
@@ -499,7 +499,7 @@ int CXXQADSurface::makeDistanceSqMap() {
       }
     }
   }
-  if (theGridsMade) indexInaccessible(before);
+  if (theGridsMade) indexInaccessible();
   return 0;
 }
 

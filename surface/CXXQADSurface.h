@@ -153,9 +153,8 @@ class QEL_EXPORT CXXQADSurface {
   // Lowers first and raises last to the first and last inaccessible point among the n points
   // from offset a, counted from a; leaves them where there is none.
   void inaccessibleSpan(size_t a, int n, int& first, int& last) const;
-  // Counts the flag bits anew and sizes the values to them; a point that was inaccessible
-  // before keeps its value, one that became so starts at 0.
-  void indexInaccessible(const std::vector<std::uint64_t>& before);
+  // Counts the flag bits anew and gives the values one entry, 0, per inaccessible point.
+  void indexInaccessible();
   // Calls f(k, value) for every inaccessible point k from offset a to offset b, inclusive, in
   // offset order, value its entry in the values.
   template <class F>

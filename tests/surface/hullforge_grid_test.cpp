@@ -413,6 +413,31 @@ TEST(GridSurface, StepLines) {
   EXPECT_NE(out.find("Off to precalculate contacts......Done 0 0 found\n"), std::string::npos);
 }
 
+// A cluster so dense that every atom touches nearly every other: the contact count reported
+// is every ordered pair within twice the radius and the probe, however many there are.
+TEST(GridSurface, DenseClusterReportsEveryContact) {
+  std::vector<std::vector<double>> at;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j)
+      for (int k = 0; k < 5; ++k) at.push_back({1.0 * i, 1.0 * j, 1.0 * k});
+  double const reach = 2 * 1.6 + 2 * kProbe;
+  int pairs = 0;
+  for (size_t a = 0; a < at.size(); ++a) {
+    for (size_t b = 0; b < at.size(); ++b) {
+      double const d2 = std::pow(at[a][0] - at[b][0], 2) + std::pow(at[a][1] - at[b][1], 2) +
+                        std::pow(at[a][2] - at[b][2], 2);
+      pairs += a != b && d2 <= reach * reach;
+    }
+  }
+  ASSERT_GT(pairs, 120 * 100);
+  Grid cluster(at);
+  std::string out;
+  cluster.Build(0.5, &out);
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(out, found, std::regex("contacts\\.\\.\\.\\.\\.\\.Done \\d+ (\\d+) found")));
+  EXPECT_EQ(std::stoi(found[1]), pairs);
+}
+
 // The vertices of a surface as exact triples.
 std::vector<std::tuple<double, double, double>> Positions(const CXXQADSurface& g) {
   std::vector<std::tuple<double, double, double>> p;
