@@ -1096,6 +1096,7 @@ int CXXQADSurface::contourMap(double level) {
   int const nv = theRange.max().v() - v0 + 2, nw = theRange.max().w() - w0 + 2;
   size_t const planePoints = static_cast<size_t>(nv) * nw;
   std::vector<int> lowerMade(4 * planePoints, -1), upperMade(4 * planePoints, -1);
+  std::vector<size_t> lowerFilled, upperFilled;
   std::vector<double> lowerPlane(planePoints, 0.0), upperPlane(planePoints, 0.0);
   auto const spread = [&](std::vector<double>& plane, int u, bool clear) {
     size_t const base = at(u, v0, w0);
@@ -1113,8 +1114,11 @@ int CXXQADSurface::contourMap(double level) {
     spread(upperPlane, u + 1, false);
     const double* const lower = lowerPlane.data();
     const double* const upper = upperPlane.data();
+    // The upper plane's slots are the ones plane u - 1 filled: only those are emptied.
     lowerMade.swap(upperMade);
-    std::fill(upperMade.begin(), upperMade.end(), -1);
+    lowerFilled.swap(upperFilled);
+    for (size_t slot : upperFilled) upperMade[slot] = -1;
+    upperFilled.clear();
     for (int j = 0; j + 1 < nv; ++j) {
       // The four corners a cube shares with its neighbour along w, as bits 0 .. 3 of its
       // index: each corner compared once, not once per cube it belongs to.
@@ -1183,6 +1187,9 @@ int CXXQADSurface::contourMap(double level) {
             int const slot = triangles[t][c];
             int& made = *slots[slot];
             if (made < 0) {
+              bool const up = &made >= upperMade.data() && &made < upperMade.data() + upperMade.size();
+              (up ? upperFilled : lowerFilled)
+                  .push_back(static_cast<size_t>(&made - (up ? upperMade : lowerMade).data()));
               made = static_cast<int>(theMeshVertices.size() / 3);
               const clipper::Coord_orth& p = cubeVertices[slot];
               theMeshVertices.insert(theMeshVertices.end(), {p.x(), p.y(), p.z()});
