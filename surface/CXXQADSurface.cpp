@@ -522,21 +522,16 @@ clipper::Grid_range& CXXQADSurface::gdIntersection(clipper::Grid_range& a, clipp
   return out;
 }
 
-int CXXQADSurface::allowProbeToEatWithinGridRange(clipper::Coord_orth probe,
-                                                  clipper::Grid_range limit) {
-  double const E = theSpacing + theProbeRadius, E2 = E * E;
-  clipper::Grid_range reach = rangeAbout(probe, E);
-  clipper::Grid_range range;
-  gdIntersection(reach, limit, range);
-  double const d = theSpacing;
-  int lo[3], hi[3];
-  if (!clip(range, lo, hi)) return 0;
-  theMapCurrent = false;
-  double const px = probe.x(), py = probe.y(), pz = probe.z();
+namespace {
+
+// Calls column(u, v, dxy, w0, w1) for every column of the box [lo, hi] that the ball of squared
+// radius E2 about p crosses, dxy the squared distance across it, cut to w0 .. w1. Each plane
+// of u is cut to the disc the ball leaves in it, both across (v) and along (w) the columns; a
+// point of slack on each side keeps the strict tests of the callers the ones that decide.
+template <class Column>
+void EatAround(double px, double py, double pz, double E2, double d, const int lo[3],
+               const int hi[3], Column column) {
   double const toGrid = 1.0 / d;
-  // Only the part of the box inside the probe's reach can change: each plane of u is cut to
-  // the disc the reach leaves in it, both across (v) and along (w) the columns. A point of
-  // slack on each side keeps the strict test below the one that decides.
   auto const cut = [toGrid](double centre, double half, int low, int high, int& from, int& to) {
     from = std::max(low, static_cast<int>(std::floor((centre - half) * toGrid)) - 1);
     to = std::min(high, static_cast<int>(std::ceil((centre + half) * toGrid)) + 1);
@@ -552,24 +547,101 @@ int CXXQADSurface::allowProbeToEatWithinGridRange(clipper::Coord_orth probe,
     for (int v = v0; v <= v1; ++v) {
       double const dy = v * d - py;
       double const dxy = dx2 + dy * dy;
-      if (dxy >= E2) continue;
-      // Accessible points hold 0, which no squared distance is below: only the runs of
-      // inaccessible ones are looked at, without a branch per point.
+      if (dxy < E2) column(u, v, dxy, w0, w1);
+    }
+  }
+}
+
+// Lowers value[t] for the points w = first + t, t below length, to their squared distance
+// d2 = dxy + dz^2 from the probe where d2 < E2 and d2 < value[t], without a branch per point.
+// Accessible points hold 0, which no squared distance is below.
+inline void EatRun(double dxy, double pz, double E2, double d, int first, int length,
+                   double* value) {
+  for (int t = 0; t < length; ++t) {
+    double const dz = (first + t) * d - pz;
+    double const d2 = dxy + dz * dz;
+    double const reached = d2 < E2 ? d2 : value[t];
+    value[t] = reached < value[t] ? reached : value[t];
+  }
+}
+
+}  // namespace
+
+int CXXQADSurface::allowProbeToEatWithinGridRange(clipper::Coord_orth probe,
+                                                  clipper::Grid_range limit) {
+  double const E = theSpacing + theProbeRadius, E2 = E * E;
+  clipper::Grid_range reach = rangeAbout(probe, E);
+  clipper::Grid_range range;
+  gdIntersection(reach, limit, range);
+  double const d = theSpacing;
+  int lo[3], hi[3];
+  if (!clip(range, lo, hi)) return 0;
+  theMapCurrent = false;
+  double const pz = probe.z();
+  // Only the runs of inaccessible points are looked at.
+  EatAround(probe.x(), probe.y(), pz, E2, d, lo, hi,
+            [&](int u, int v, double dxy, int w0, int w1) {
+              size_t const column = at(u, v, theLow[2]);
+              forInaccessibleRuns(column + (w0 - theLow[2]), column + (w1 - theLow[2]),
+                                  [&](size_t k, int length, double* value) {
+                                    int const first = static_cast<int>(k - column) + theLow[2];
+                                    EatRun(dxy, pz, E2, d, first, length, value);
+                                  });
+            });
+  valuesChanged();
+  return 0;
+}
+
+void CXXQADSurface::eat(const clipper::Coord_orth& probe, const clipper::Grid_range& limit,
+                        Patch& patch) {
+  double const E = theSpacing + theProbeRadius, E2 = E * E;
+  clipper::Grid_range reach = rangeAbout(probe, E);
+  clipper::Grid_range within = limit;
+  clipper::Grid_range range;
+  gdIntersection(reach, within, range);
+  int lo[3], hi[3];
+  if (!clip(range, lo, hi)) return;
+  double const pz = probe.z();
+  EatAround(probe.x(), probe.y(), pz, E2, theSpacing, lo, hi,
+            [&](int u, int v, double dxy, int w0, int w1) {
+              EatRun(dxy, pz, E2, theSpacing, w0, w1 - w0 + 1,
+                     patch.column(u, v) + (w0 - patch.lo[2]));
+            });
+}
+
+bool CXXQADSurface::gather(const clipper::Grid_range& range, Patch& patch) {
+  if (!clip(range, patch.lo, patch.hi)) return false;
+  patch.nv = patch.hi[1] - patch.lo[1] + 1;
+  patch.nw = patch.hi[2] - patch.lo[2] + 1;
+  patch.values.assign(static_cast<size_t>(patch.hi[0] - patch.lo[0] + 1) * patch.nv * patch.nw, 0.0);
+  for (int u = patch.lo[0]; u <= patch.hi[0]; ++u) {
+    for (int v = patch.lo[1]; v <= patch.hi[1]; ++v) {
       size_t const column = at(u, v, theLow[2]);
-      forInaccessibleRuns(column + (w0 - theLow[2]), column + (w1 - theLow[2]),
+      double* const out = patch.column(u, v);
+      forInaccessibleRuns(column + (patch.lo[2] - theLow[2]), column + (patch.hi[2] - theLow[2]),
                           [&](size_t k, int length, double* value) {
-                            int const first = static_cast<int>(k - column) + theLow[2];
-                            for (int t = 0; t < length; ++t) {
-                              double const dz = (first + t) * d - pz;
-                              double const d2 = dxy + dz * dz;
-                              double const reached = d2 < E2 ? d2 : value[t];
-                              value[t] = reached < value[t] ? reached : value[t];
-                            }
+                            std::copy(value, value + length,
+                                      out + (static_cast<int>(k - column) + theLow[2] - patch.lo[2]));
                           });
     }
   }
-  valuesChanged();
-  return 0;
+  return true;
+}
+
+void CXXQADSurface::scatter(Patch& patch) {
+  theMapCurrent = false;
+  for (int u = patch.lo[0]; u <= patch.hi[0]; ++u) {
+    for (int v = patch.lo[1]; v <= patch.hi[1]; ++v) {
+      size_t const column = at(u, v, theLow[2]);
+      const double* const in = patch.column(u, v);
+      forInaccessibleRuns(column + (patch.lo[2] - theLow[2]), column + (patch.hi[2] - theLow[2]),
+                          [&](size_t k, int length, double* value) {
+                            const double* const from =
+                                in + (static_cast<int>(k - column) + theLow[2] - patch.lo[2]);
+                            std::copy(from, from + length, value);
+                          });
+    }
+  }
 }
 
 int CXXQADSurface::coordIsBuriedByNeighbours(clipper::Coord_orth& probe, int i) {
@@ -601,6 +673,8 @@ int CXXQADSurface::addProbesFromVdwSurface() {
   };
   std::vector<std::pair<double, int>> byDistance;
   std::vector<Blocker> blockers;
+  Patch patch;
+  theMapCurrent = false;
   for (int i = 0; i < theNAtoms; ++i) {
     double const R = theRadii[i] + theProbeRadius;
     byDistance.clear();
@@ -651,6 +725,7 @@ int CXXQADSurface::addProbesFromVdwSurface() {
     int const hi[3] = {S.max().u(), S.max().v(), S.max().w()};
     // Columns along z, then x, then y: axes (a, b) scanned, t the column's axis.
     int const passes[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
+    int patched = 0;
     for (const auto& axes : passes) {
       int const a = axes[0], b = axes[1], t = axes[2];
       for (int ia = lo[a]; ia <= hi[a]; ++ia) {
@@ -669,12 +744,17 @@ int CXXQADSurface::addProbesFromVdwSurface() {
             point[t] = c[t] + side;
             clipper::Coord_orth q(c[0] + k * (point[0] - c[0]), c[1] + k * (point[1] - c[1]),
                                   c[2] + k * (point[2] - c[2]));
-            if (!buried(q)) allowProbeToEatWithinGridRange(q, P);
+            if (buried(q)) continue;
+            // The atom's probes eat within its range only: its values are taken out once.
+            if (patched == 0) patched = gather(P, patch) ? 1 : -1;
+            if (patched > 0) eat(q, P, patch);
           }
         }
       }
     }
+    if (patched > 0) scatter(patch);
   }
+  valuesChanged();
   return 0;
 }
 

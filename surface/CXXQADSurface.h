@@ -163,6 +163,23 @@ class QEL_EXPORT CXXQADSurface {
   // run's first offset and values its first entry.
   template <class F>
   void forInaccessibleRuns(size_t a, size_t b, F f);
+  // A box of the grid with every point's value, 0 at the accessible ones, w fastest: for the
+  // work about one atom, which goes over the same points many times.
+  struct Patch {
+    int lo[3] = {0, 0, 0}, hi[3] = {-1, -1, -1};
+    int nv = 0, nw = 0;
+    std::vector<double> values;
+    // The values of column (u, v) from w = lo[2].
+    double* column(int u, int v) {
+      return values.data() + (static_cast<size_t>(u - lo[0]) * nv + (v - lo[1])) * nw;
+    }
+  };
+  // The patch over the part of the range inside the grid range; false when nothing is left.
+  bool gather(const clipper::Grid_range& range, Patch& patch);
+  // Back into the values, at the inaccessible points.
+  void scatter(Patch& patch);
+  // allowProbeToEatWithinGridRange on a patch holding the limiting range.
+  void eat(const clipper::Coord_orth& probe, const clipper::Grid_range& limit, Patch& patch);
   // Brings the clipper map up to date with the values, making it the first time.
   void syncMap() const;
   // Brings the three mesh lists up to date with the mesh as built.
