@@ -765,19 +765,21 @@ namespace {
 // angleBetween measures it from the reference unit radius) lies between b0 and b1.
 struct ArcPiece {
   double m0[3], m1[3];
+  double perM0, perM1;  // 1 / m0[2] and 1 / m1[2]
 };
 
 // How far, in Å, a point must lie from a piece's sides for the planar test to settle whether
 // its angle lies in the piece: orders of magnitude above the rounding of the angles and planes.
 const double kSideSlack = 1e-6;
 
-// Narrows [lo, hi] (z along a column) to where a + b (z - c) >= -kSideSlack; half bounds
-// |z - c| over the column. False when nothing is left.
-bool CutBySide(double a, double b, double c, double half, double& lo, double& hi) {
+// Narrows [lo, hi] (z along a column) to about where a + b (z - c) >= -kSideSlack, with
+// perB = 1 / b; half bounds |z - c| over the column. False when nothing is left. The bounds
+// need only be close: the columns are widened by a point on each side.
+bool CutBySide(double a, double b, double perB, double c, double half, double& lo, double& hi) {
   if (b > 1e-12) {
-    lo = std::max(lo, c + (-kSideSlack - a) / b);
+    lo = std::max(lo, c + (-kSideSlack - a) * perB);
   } else if (b < -1e-12) {
-    hi = std::min(hi, c + (-kSideSlack - a) / b);
+    hi = std::min(hi, c + (-kSideSlack - a) * perB);
   } else if (a + std::fabs(b) * half < -kSideSlack) {
     return false;
   }
@@ -897,6 +899,8 @@ int CXXQADSurface::toruses() {
               piece.m0[t] = c0 * k[t] - s0 * e[t];
               piece.m1[t] = s1 * e[t] - c1 * k[t];
             }
+            piece.perM0 = 1.0 / piece.m0[2];
+            piece.perM1 = 1.0 / piece.m1[2];
             pieces.push_back(piece);
             // The piece lies in the triangle of its ends and the meeting point of their tangents.
             reach(b0, rho);
@@ -923,10 +927,17 @@ int CXXQADSurface::toruses() {
       // would take.
       double const ball = Sq(rho + E + d);
       double const slab = E + d;
+      double const toGrid = 1.0 / d, perN2 = 1.0 / n2;
       for (int u = lo3[0]; u <= hi3[0]; ++u) {
         double const x0 = u * d;
         double const du = x0 - C0;
-        for (int v = lo3[1]; v <= hi3[1]; ++v) {
+        double const across = ball - du * du;
+        if (across <= 0.0) continue;
+        // The columns of the plane that meet the ball.
+        double const disc = std::sqrt(across);
+        int const v0 = std::max(lo3[1], static_cast<int>(std::floor((C1 - disc) * toGrid)) - 1);
+        int const v1 = std::min(hi3[1], static_cast<int>(std::ceil((C1 + disc) * toGrid)) + 1);
+        for (int v = v0; v <= v1; ++v) {
           double const x1 = v * d;
           double const dv = x1 - C1;
           double const rest = ball - du * du - dv * dv;
@@ -936,7 +947,7 @@ int CXXQADSurface::toruses() {
           // h at z = C2; it changes by n2 per unit of z.
           double const hc = n0 * du + n1 * dv - n3 * C3;
           if (std::fabs(n2) > 1e-3) {
-            double const za = C2 + (-slab - hc) / n2, zb = C2 + (slab - hc) / n2;
+            double const za = C2 + (-slab - hc) * perN2, zb = C2 + (slab - hc) * perN2;
             zLow = std::max(zLow, std::min(za, zb));
             zHigh = std::min(zHigh, std::max(za, zb));
           } else if (std::fabs(hc) - std::fabs(n2) * half > slab) {
@@ -944,8 +955,8 @@ int CXXQADSurface::toruses() {
           }
           if (zLow > zHigh) continue;
           auto const wSpan = [&](double z0, double z1) {
-            return Span{std::max(lo3[2], static_cast<int>(std::floor(z0 / d)) - 1),
-                        std::min(hi3[2], static_cast<int>(std::ceil(z1 / d)) + 1)};
+            return Span{std::max(lo3[2], static_cast<int>(std::floor(z0 * toGrid)) - 1),
+                        std::min(hi3[2], static_cast<int>(std::ceil(z1 * toGrid)) + 1)};
           };
           spans.clear();
           if (planar) {
@@ -954,8 +965,8 @@ int CXXQADSurface::toruses() {
               sideA0[j] = piece.m0[0] * du + piece.m0[1] * dv;
               sideA1[j] = piece.m1[0] * du + piece.m1[1] * dv;
               double z0 = zLow, z1 = zHigh;
-              if (!CutBySide(sideA0[j], piece.m0[2], C2, half, z0, z1) ||
-                  !CutBySide(sideA1[j], piece.m1[2], C2, half, z0, z1)) {
+              if (!CutBySide(sideA0[j], piece.m0[2], piece.perM0, C2, half, z0, z1) ||
+                  !CutBySide(sideA1[j], piece.m1[2], piece.perM1, C2, half, z0, z1)) {
                 continue;
               }
               Span const s = wSpan(z0, z1);
