@@ -620,8 +620,8 @@ bool CXXQADSurface::gather(const clipper::Grid_range& range, Patch& patch) {
       double* const out = patch.column(u, v);
       forInaccessibleRuns(column + (patch.lo[2] - theLow[2]), column + (patch.hi[2] - theLow[2]),
                           [&](size_t k, int length, double* value) {
-                            std::copy(value, value + length,
-                                      out + (static_cast<int>(k - column) + theLow[2] - patch.lo[2]));
+                            double* const to = out + (static_cast<int>(k - column) + theLow[2] - patch.lo[2]);
+                            for (int t = 0; t < length; ++t) to[t] = value[t];
                           });
     }
   }
@@ -638,7 +638,7 @@ void CXXQADSurface::scatter(Patch& patch) {
                           [&](size_t k, int length, double* value) {
                             const double* const from =
                                 in + (static_cast<int>(k - column) + theLow[2] - patch.lo[2]);
-                            std::copy(from, from + length, value);
+                            for (int t = 0; t < length; ++t) value[t] = from[t];
                           });
     }
   }
@@ -1283,7 +1283,9 @@ int CXXQADSurface::contourMap(double level) {
                   .push_back(static_cast<size_t>(&made - (up ? upperMade : lowerMade).data()));
               made = static_cast<int>(theMeshVertices.size() / 3);
               const clipper::Coord_orth& p = cubeVertices[slot];
-              theMeshVertices.insert(theMeshVertices.end(), {p.x(), p.y(), p.z()});
+              theMeshVertices.push_back(p.x());
+              theMeshVertices.push_back(p.y());
+              theMeshVertices.push_back(p.z());
             }
             theMeshTriangles.push_back(made);
           }
