@@ -665,14 +665,13 @@ int CXXQADSurface::addProbe(clipper::Coord_orth probe) {
 
 int CXXQADSurface::addProbesFromVdwSurface() {
   double const d = theSpacing;
-  // The neighbours that can bury a probe touching atom i, with their reach, nearest first (the
-  // likeliest to bury one), and the one that buried the last probe tried first: whether any
-  // buries a probe does not depend on the order they are tried in.
-  struct Blocker {
-    double x, y, z, reach;
-  };
+  // The neighbours that can bury a probe touching atom i, nearest first (the likeliest to bury
+  // one), in blocks of four tried whole: whether any buries a probe does not depend on the
+  // order they are tried in, and the test on one axis the full test would repeat is left out.
+  // The block that buried the last probe is tried first. Blocks are filled up with blockers
+  // that bury nothing.
   std::vector<std::pair<double, int>> byDistance;
-  std::vector<Blocker> blockers;
+  std::vector<double> bx, by, bz, reach2;
   Patch patch;
   theMapCurrent = false;
   for (int i = 0; i < theNAtoms; ++i) {
@@ -691,25 +690,34 @@ int CXXQADSurface::addProbesFromVdwSurface() {
                      [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
                        return a.first < b.first;
                      });
-    blockers.clear();
-    for (const auto& near : byDistance) {
-      int const j = near.second;
-      blockers.push_back({theAtoms[j]->x, theAtoms[j]->y, theAtoms[j]->z, theProbeRadius + theRadii[j]});
+    size_t const blocks = (byDistance.size() + 3) / 4;
+    bx.assign(4 * blocks, 0.0);
+    by.assign(4 * blocks, 0.0);
+    bz.assign(4 * blocks, 0.0);
+    reach2.assign(4 * blocks, -1.0);
+    for (size_t k = 0; k < byDistance.size(); ++k) {
+      int const j = byDistance[k].second;
+      bx[k] = theAtoms[j]->x;
+      by[k] = theAtoms[j]->y;
+      bz[k] = theAtoms[j]->z;
+      double const reach = theProbeRadius + theRadii[j];
+      reach2[k] = reach * reach;
     }
     size_t last = 0;
     auto const buried = [&](const clipper::Coord_orth& q) {
-      auto const buries = [&](const Blocker& b) {
-        double const dx = q.x() - b.x;
-        if (std::fabs(dx) >= b.reach) return false;
-        double const dy = q.y() - b.y;
-        if (std::fabs(dy) >= b.reach) return false;
-        double const dz = q.z() - b.z;
-        return dx * dx + dy * dy + dz * dz < b.reach * b.reach;
+      double const qx = q.x(), qy = q.y(), qz = q.z();
+      auto const block = [&](size_t b) {
+        bool any = false;
+        for (size_t k = 4 * b; k < 4 * b + 4; ++k) {
+          double const dx = qx - bx[k], dy = qy - by[k], dz = qz - bz[k];
+          any |= dx * dx + dy * dy + dz * dz < reach2[k];
+        }
+        return any;
       };
-      if (last < blockers.size() && buries(blockers[last])) return true;
-      for (size_t k = 0; k < blockers.size(); ++k) {
-        if (buries(blockers[k])) {
-          last = k;
+      if (last < blocks && block(last)) return true;
+      for (size_t b = 0; b < blocks; ++b) {
+        if (block(b)) {
+          last = b;
           return true;
         }
       }
