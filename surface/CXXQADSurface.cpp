@@ -488,8 +488,15 @@ int CXXQADSurface::makeDistanceSqMap() {
       for (int v = lo[1]; v <= hi[1]; ++v) {
         double const dy = v * d - cy;
         if (std::fabs(dy) >= R) continue;
+        // Only the chord of the column inside the sphere, and a point of slack on each side,
+        // can pass the test.
+        double const rest = R * R - dx * dx - dy * dy;
+        if (rest <= 0.0) continue;
+        double const half = std::sqrt(rest);
+        int const w0 = std::max(lo[2], static_cast<int>(std::floor((cz - half) / d)) - 1);
+        int const w1 = std::min(hi[2], static_cast<int>(std::ceil((cz + half) / d)) + 1);
         size_t const column = at(u, v, theLow[2]);
-        for (int w = lo[2]; w <= hi[2]; ++w) {
+        for (int w = w0; w <= w1; ++w) {
           double const dz = w * d - cz;
           if (dx * dx + dy * dy + dz * dz < R * R) {
             size_t const k = column + (w - theLow[2]);
