@@ -495,14 +495,22 @@ int CXXQADSurface::makeDistanceSqMap() {
         double const half = std::sqrt(rest);
         int const w0 = std::max(lo[2], static_cast<int>(std::floor((cz - half) / d)) - 1);
         int const w1 = std::min(hi[2], static_cast<int>(std::ceil((cz + half) / d)) + 1);
-        size_t const column = at(u, v, theLow[2]);
+        if (w0 > w1) continue;
+        // The column's bits gathered word by word, each word written once.
+        size_t const first = at(u, v, w0);
+        size_t word = first >> 6;
+        std::uint64_t bits = 0;
         for (int w = w0; w <= w1; ++w) {
           double const dz = w * d - cz;
-          if (dx * dx + dy * dy + dz * dz < R * R) {
-            size_t const k = column + (w - theLow[2]);
-            theInaccessible[k >> 6] |= std::uint64_t(1) << (k & 63);
+          size_t const k = first + (w - w0);
+          if ((k >> 6) != word) {
+            theInaccessible[word] |= bits;
+            word = k >> 6;
+            bits = 0;
           }
+          if (dx * dx + dy * dy + dz * dz < R * R) bits |= std::uint64_t(1) << (k & 63);
         }
+        theInaccessible[word] |= bits;
       }
     }
   }
