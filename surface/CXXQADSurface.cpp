@@ -791,6 +791,10 @@ struct ArcPiece {
   double perM0, perM1;  // 1 / m0[2] and 1 / m1[2]
 };
 
+// How far, in Å², a lower bound of a torus point's squared distance must lie above its value
+// to pass the point over: far above the rounding of either.
+const double kBoundSlack = 1e-9;
+
 // How far, in Å, a point must lie from a piece's sides for the planar test to settle whether
 // its angle lies in the piece: orders of magnitude above the rounding of the angles and planes.
 const double kSideSlack = 1e-6;
@@ -943,6 +947,7 @@ int CXXQADSurface::toruses() {
       sideA0.resize(nPieces);
       sideA1.resize(nPieces);
       double const rhoMinusP2 = Sq(rho - p), rhoPlusP2 = Sq(rho + p), E2 = E * E;
+      double const rho2 = rho * rho, radialBound = 1.0 / Sq(2.0 * rho + p);
       double const n3r = n3 * (0.0 - C3);
       // A point the tests below accept lies within E of the circle: inside the ball of radius
       // rho + E about its centre and in the slab |h| < E. Each column is cut to both, widened
@@ -1022,10 +1027,15 @@ int CXXQADSurface::toruses() {
             double const dz = x2 - C2;
             double const h = (hab + n2 * dz) + n3r;
             if (!(std::fabs(h) < E)) return;
+            // The point's squared distance from the circle, what D2 comes to, is at least h^2
+            // and at least h^2 + (L^2 - rho^2)^2 / (2 rho + p)^2 once L < rho + p: a point these
+            // bounds put clearly above its value is passed over before any root is taken.
+            if (h * h > value + kBoundSlack) return;
             double const ip[4] = {(x0 - n0 * h) - C0, (x1 - n1 * h) - C1, (x2 - n2 * h) - C2,
                                   (0.0 - n3 * h) - C3};
             double const L2 = ip[0] * ip[0] + ip[1] * ip[1] + ip[2] * ip[2];
             if (!(rhoMinusP2 < L2 && L2 < rhoPlusP2)) return;
+            if (h * h + Sq(L2 - rho2) * radialBound > value + kBoundSlack) return;
             double const s = std::sqrt(E2 - h * h);
             if (!(Sq(rho - s) < L2 && L2 < Sq(rho + s))) return;
             double const f = rho / std::sqrt(L2);
