@@ -173,6 +173,18 @@ void hullforge::giveGridStorage(void* p, size_t bytes) {
   ::operator delete(p);
 }
 
+void hullforge::dropGridStorage(void* p, size_t bytes, size_t from, size_t to) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Large blocks start on a huge page boundary and end on one.
+  if (bytes < kLargeBlock) return;
+  size_t const start = (from + kHugePage - 1) / kHugePage * kHugePage;
+  size_t const end = to >= bytes ? HugePages(bytes) : to / kHugePage * kHugePage;
+  if (end > start) madvise(static_cast<char*>(p) + start, end - start, MADV_DONTNEED);
+#else
+  (void)p, (void)bytes, (void)from, (void)to;
+#endif
+}
+
 CXXQADSurface::CXXQADSurface(CMMDBManager* manager, int selHnd, double probeRadius,
                              double spacing)
     : theSpacing(spacing), theProbeRadius(probeRadius), theAtoms(nullptr), theNAtoms(0),
@@ -1441,15 +1453,30 @@ int CXXSurface::calculateQADFromAtoms(CMMDBManager* manager, int selHnd, int con
   mmdbManager = manager;
   int const n = static_cast<int>(vertices.size() / 3);
   int const base = numberOfVertices();
-  updateWithVectorData(n, "vertices", base, vertices.data());
-  CXXQADSurface::Large<double>().swap(vertices);
-  updateWithVectorData(n, "normals", base, normals.data());
-  CXXQADSurface::Large<double>().swap(normals);
+  // In blocks from the last, so that the records are made at their full number at once, each
+  // block's part of the list going back to the system once loaded.
+  auto const load = [&](CXXQADSurface::Large<double>& xyz, const char* name) {
+    int const block = 1 << 17;
+    size_t const bytes = xyz.capacity() * sizeof(double);
+    for (int first = n > 0 ? (n - 1) / block * block : 0; first >= 0; first -= block) {
+      int const count = std::min(block, n - first);
+      updateWithVectorData(count, name, base + first, xyz.data() + 3 * static_cast<size_t>(first));
+      hullforge::dropGridStorage(xyz.data(), bytes, 3 * static_cast<size_t>(first) * sizeof(double), bytes);
+    }
+    CXXQADSurface::Large<double>().swap(xyz);
+  };
+  load(vertices, "vertices");
+  load(normals, "normals");
   assignAtom(manager, selHnd);
   triangleList.reserve(triangleList.size() + corners.size() / 3);
+  // The corners already made into triangles go back to the system as the list fills.
+  size_t const step = size_t(1) << 17;
   for (size_t t = 0; t + 2 < corners.size(); t += 3) {
     triangleList.emplace_back(corners[t] + base, corners[t + 1] + base, corners[t + 2] + base, 0);
     ++triangleCount;
+    if ((t / 3 + 1) % step == 0) {
+      hullforge::dropGridStorage(corners.data(), corners.capacity() * sizeof(int), 0, (t + 3) * sizeof(int));
+    }
   }
   colorByAssignedAtom();
   return 0;

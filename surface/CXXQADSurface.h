@@ -21,6 +21,10 @@ namespace hullforge {
 // pages where the system gives them on request.
 QEL_EXPORT void* takeGridStorage(size_t bytes);
 QEL_EXPORT void giveGridStorage(void* p, size_t bytes);
+// Hands the bytes from..to of a block of the given size back to the system while the block
+// stays in use, as far as they fill whole pages; a read of them afterwards finds zeros. Blocks
+// from the heap keep everything.
+QEL_EXPORT void dropGridStorage(void* p, size_t bytes, size_t from, size_t to);
 
 template <typename T>
 struct GridStorageAllocator {
