@@ -1079,15 +1079,18 @@ int CXXQADSurface::toruses() {
       }
     }
     // Each triple's probe once, from its first atom; a node no other circle makes is no probe.
+    // A node of this neighbourhood's circle c has atom i first and c's atom second, so only the
+    // circles of later atoms have nodes to try.
     for (int c = 0; c < nCircles; ++c) {
       const CXXCircle& circle = *hood.getCircle(c);
-      if (circle.getEaten()) continue;
+      if (circle.getEaten() || partnerOf(&circle) <= i) continue;
       for (int k = 0; k < circle.getNNodes(); ++k) {
         const CXXCircleNode& node = *circle.getNode(k);
-        if (node.deleted != 0 || !node.getAtomK()) continue;
-        CAtom* const atomI = node.getAtomI();
-        int const iI = atomI == theAtoms[i] ? i : indexOf(atomI);
-        int const iJ = partnerOf(node.circle), iK = partnerOf(node.otherCircle);
+        if (node.deleted != 0 || !node.otherCircle || !node.otherCircle->getAtomJ()) continue;
+        bool const own = node.circle == &circle && circle.getParent() == &hood;
+        int const iI = own ? i : indexOf(node.getAtomI());
+        int const iJ = own ? partnerOf(&circle) : partnerOf(node.circle);
+        int const iK = partnerOf(node.otherCircle);
         if (iI < iJ && iJ < iK) {
           allowProbeToEatWithinGridRange(
               clipper::Coord_orth(node.coord.x(), node.coord.y(), node.coord.z()), A);
