@@ -210,18 +210,28 @@ CXXQADSurface::CXXQADSurface(CMMDBManager* manager, int selHnd, double probeRadi
     // touched, and searches again with a list of its own should the room fill up.
     int const room = static_cast<int>(std::min<std::int64_t>(std::int64_t(96) * theNAtoms + 1024,
                                                              std::int64_t(1) << 28));
-    mmdb::PContact contacts = new mmdb::Contact[room];
+    size_t const roomBytes = static_cast<size_t>(room) * sizeof(mmdb::Contact);
+    mmdb::PContact contacts = static_cast<mmdb::PContact>(hullforge::takeGridStorage(roomBytes));
     manager->SeekContacts(theAtoms, theNAtoms, theAtoms, theNAtoms, 0.0, reach, 0, contacts,
                           nContacts, room);
-    if (nContacts >= room) {
-      delete[] contacts;
+    bool const own = nContacts < room;
+    if (!own) {
+      hullforge::giveGridStorage(contacts, roomBytes);
       contacts = nullptr;
       nContacts = 0;
       manager->SeekContacts(theAtoms, theNAtoms, theAtoms, theNAtoms, 0.0, reach, 0, contacts,
                             nContacts);
     }
+    // Each list made at its length at once.
+    std::vector<int> counts(theNAtoms, 0);
+    for (int c = 0; c < nContacts; ++c) ++counts[contacts[c].id1];
+    for (int i = 0; i < theNAtoms; ++i) theNeighbours[i].reserve(counts[i]);
     for (int c = 0; c < nContacts; ++c) theNeighbours[contacts[c].id1].push_back(contacts[c].id2);
-    delete[] contacts;
+    if (own) {
+      hullforge::giveGridStorage(contacts, roomBytes);
+    } else {
+      delete[] contacts;
+    }
   }
   {
     std::ostringstream s = Text();
