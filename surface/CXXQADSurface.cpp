@@ -136,7 +136,7 @@ namespace {
 
 const size_t kHugePage = size_t(2) << 20;
 // Below this a block comes from the heap.
-const size_t kLargeBlock = size_t(4) << 20;
+const size_t kLargeBlock = size_t(1) << 20;
 
 size_t HugePages(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
@@ -1244,10 +1244,10 @@ int CXXQADSurface::contourMap(double level) {
   int const v0 = theRange.min().v(), w0 = theRange.min().w();
   int const nv = theRange.max().v() - v0 + 2, nw = theRange.max().w() - w0 + 2;
   size_t const planePoints = static_cast<size_t>(nv) * nw;
-  std::vector<int> lowerMade(4 * planePoints, -1), upperMade(4 * planePoints, -1);
+  Large<int> lowerMade(4 * planePoints, -1), upperMade(4 * planePoints, -1);
   std::vector<size_t> lowerFilled, upperFilled;
-  std::vector<double> lowerPlane(planePoints, 0.0), upperPlane(planePoints, 0.0);
-  auto const spread = [&](std::vector<double>& plane, int u, bool clear) {
+  Large<double> lowerPlane(planePoints, 0.0), upperPlane(planePoints, 0.0);
+  auto const spread = [&](Large<double>& plane, int u, bool clear) {
     size_t const base = at(u, v0, w0);
     forInaccessibleIn(base, base + planePoints - 1, [&](size_t k, double& value) {
       plane[k - base] = clear ? 0.0 : value;
@@ -1310,7 +1310,7 @@ int CXXQADSurface::contourMap(double level) {
         int* slots[12];
         int cut = 0;
         auto const slotOf = [&](int corner, int kind) {
-          std::vector<int>& made = kStep[corner][0] ? upperMade : lowerMade;
+          Large<int>& made = kStep[corner][0] ? upperMade : lowerMade;
           return &made[4 * ((j + kStep[corner][1]) * static_cast<size_t>(nw) + k + kStep[corner][2]) + kind];
         };
         for (int e = 0; e < 12; ++e) {

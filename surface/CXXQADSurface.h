@@ -231,11 +231,11 @@ class QEL_EXPORT CXXQADSurface {
   // elsewhere, the only two values, so one bit holds it.
   int theLow[3] = {0, 0, 0};
   int theCells[3] = {0, 0, 0};
-  std::vector<std::uint64_t> theInaccessible;
+  Large<std::uint64_t> theInaccessible;
   // The distance map's values of the inaccessible points only, in offset order: every other
   // point holds 0, which no step changes. theRank[k] counts the set bits before word k.
   Large<double> theValues;
-  std::vector<std::uint32_t> theRank;
+  Large<std::uint32_t> theRank;
   // The offsets of clipper's grid range for the radii met lately.
   mutable std::vector<std::pair<double, clipper::Grid_range>> theBoxes;
 };
