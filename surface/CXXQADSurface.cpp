@@ -1235,10 +1235,6 @@ int CXXQADSurface::contourMap(double level) {
   theListsCurrent = false;
   theMeshVertices.reserve(theMeshVertices.size() + 3 * expected);
   theMeshTriangles.reserve(theMeshTriangles.size() + 6 * expected);
-  std::vector<clipper::Coord_orth> cubeVertices;
-  cubeVertices.reserve(12);
-  clipper::Coord_orth edgeVertices[12];
-  int triangles[5][3];
   // The values on planes u and u + 1, spread out from the inaccessible points' values, and the
   // vertices made on each (-1 where none is yet).
   int const v0 = theRange.min().v(), w0 = theRange.min().w();
@@ -1296,18 +1292,10 @@ int CXXQADSurface::contourMap(double level) {
           const double* const plane = kStep[c][0] ? upper : lower;
           value[c] = plane[(j + kStep[c][1]) * nw + k + kStep[c][2]];
         }
-        clipper::Coord_orth position[8];
-        for (int c = 0; c < 8; ++c) {
-          position[c] = clipper::Coord_orth((u + kStep[c][0]) * theSpacing,
-                                            (v + kStep[c][1]) * theSpacing,
-                                            (w + kStep[c][2]) * theSpacing);
-        }
-        cubeVertices.clear();
-        int const n = cubeTriangles(index, level, value, position, edgeVertices, cubeVertices,
-                                    triangles);
         // The slots of the cut edges' vertices, in the cube's list order (ascending edges), by
         // the rule coordOrthInterp places them with.
         int* slots[12];
+        int edges[12];
         int cut = 0;
         auto const slotOf = [&](int corner, int kind) {
           Large<int>& made = kStep[corner][0] ? upperMade : lowerMade;
@@ -1320,6 +1308,7 @@ int CXXQADSurface::contourMap(double level) {
           if (std::fabs(level - value[a]) < 0.00000001) corner = a;
           else if (std::fabs(level - value[b]) < 0.00000001) corner = b;
           else if (std::fabs(value[a] - value[b]) < 0.00000001) corner = a;
+          edges[cut] = e;
           if (corner >= 0) {
             slots[cut++] = slotOf(corner, 3);
           } else {
@@ -1331,16 +1320,23 @@ int CXXQADSurface::contourMap(double level) {
             slots[cut++] = slotOf(low, axis);
           }
         }
-        for (int t = 0; t < n; ++t) {
+        // Triangle t's corners are positions in the list of cut edges; a vertex not yet made
+        // is interpolated, as coordOrthInterp places it, by the first cube that needs it.
+        auto const corner = [&](int c) {
+          return clipper::Coord_orth((u + kStep[c][0]) * theSpacing, (v + kStep[c][1]) * theSpacing,
+                                     (w + kStep[c][2]) * theSpacing);
+        };
+        for (int t = 0; t < 5 && triTable[index][3 * t] != -1; ++t) {
           for (int c = 0; c < 3; ++c) {
-            int const slot = triangles[t][c];
+            int const slot = triTablePrime[index][3 * t + c];
             int& made = *slots[slot];
             if (made < 0) {
               bool const up = &made >= upperMade.data() && &made < upperMade.data() + upperMade.size();
               (up ? upperFilled : lowerFilled)
                   .push_back(static_cast<size_t>(&made - (up ? upperMade : lowerMade).data()));
               made = static_cast<int>(theMeshVertices.size() / 3);
-              const clipper::Coord_orth& p = cubeVertices[slot];
+              int const a = kEdgeCorners[edges[slot]][0], b = kEdgeCorners[edges[slot]][1];
+              clipper::Coord_orth const p = coordOrthInterp(level, corner(a), corner(b), value[a], value[b]);
               theMeshVertices.push_back(p.x());
               theMeshVertices.push_back(p.y());
               theMeshVertices.push_back(p.z());
