@@ -564,14 +564,15 @@ namespace {
 // Calls column(u, v, dxy, w0, w1) for every column of the box [lo, hi] that the ball of squared
 // radius E2 about p crosses, dxy the squared distance across it, cut to w0 .. w1. Each plane
 // of u is cut to the disc the ball leaves in it, both across (v) and along (w) the columns; a
-// point of slack on each side keeps the strict tests of the callers the ones that decide.
+// slack of 1e-6 of a step, far above the rounding of either side, keeps the strict tests of the
+// callers the ones that decide.
 template <class Column>
 void EatAround(double px, double py, double pz, double E2, double d, const int lo[3],
                const int hi[3], Column column) {
   double const toGrid = 1.0 / d;
   auto const cut = [toGrid](double centre, double half, int low, int high, int& from, int& to) {
-    from = std::max(low, static_cast<int>(std::floor((centre - half) * toGrid)) - 1);
-    to = std::min(high, static_cast<int>(std::ceil((centre + half) * toGrid)) + 1);
+    from = std::max(low, static_cast<int>(std::ceil((centre - half) * toGrid - 1e-6)));
+    to = std::min(high, static_cast<int>(std::floor((centre + half) * toGrid + 1e-6)));
     return from <= to;
   };
   for (int u = lo[0]; u <= hi[0]; ++u) {
