@@ -973,12 +973,20 @@ int CXXQADSurface::toruses() {
       double const rho2 = rho * rho, radialBound = 1.0 / Sq(2.0 * rho + p);
       double const n3r = n3 * (0.0 - C3);
       // A point the tests below accept lies within E of the circle: inside the ball of radius
-      // rho + E about its centre and in the slab |h| < E. Each column is cut to both, widened
-      // by a grid step and a point on each side so that rounding never drops a point the tests
-      // would take.
-      double const ball = Sq(rho + E + d);
-      double const slab = E + d;
+      // rho + E about its centre and in the slab |h| < E. Each column is cut to both. With the
+      // fourth components 0 the tests are the three-dimensional ones, and a millionth of an
+      // angstrom and of a step, far above the rounding, keeps every point they would take;
+      // otherwise a grid step and a point on each side.
+      bool const exact = n3 == 0.0 && C3 == 0.0;
+      double const ball = Sq(rho + E + (exact ? 1e-6 : d));
+      double const slab = E + (exact ? 1e-6 : d);
       double const toGrid = 1.0 / d, perN2 = 1.0 / n2;
+      auto const first = [exact](double x) {
+        return exact ? static_cast<int>(std::ceil(x - 1e-6)) : static_cast<int>(std::floor(x)) - 1;
+      };
+      auto const last = [exact](double x) {
+        return exact ? static_cast<int>(std::floor(x + 1e-6)) : static_cast<int>(std::ceil(x)) + 1;
+      };
       for (int u = lo3[0]; u <= hi3[0]; ++u) {
         double const x0 = u * d;
         double const du = x0 - C0;
@@ -986,8 +994,8 @@ int CXXQADSurface::toruses() {
         if (across <= 0.0) continue;
         // The columns of the plane that meet the ball.
         double const disc = std::sqrt(across);
-        int const v0 = std::max(lo3[1], static_cast<int>(std::floor((C1 - disc) * toGrid)) - 1);
-        int const v1 = std::min(hi3[1], static_cast<int>(std::ceil((C1 + disc) * toGrid)) + 1);
+        int const v0 = std::max(lo3[1], first((C1 - disc) * toGrid));
+        int const v1 = std::min(hi3[1], last((C1 + disc) * toGrid));
         for (int v = v0; v <= v1; ++v) {
           double const x1 = v * d;
           double const dv = x1 - C1;
@@ -1006,8 +1014,7 @@ int CXXQADSurface::toruses() {
           }
           if (zLow > zHigh) continue;
           auto const wSpan = [&](double z0, double z1) {
-            return Span{std::max(lo3[2], static_cast<int>(std::floor(z0 * toGrid)) - 1),
-                        std::min(hi3[2], static_cast<int>(std::ceil(z1 * toGrid)) + 1)};
+            return Span{std::max(lo3[2], first(z0 * toGrid)), std::min(hi3[2], last(z1 * toGrid))};
           };
           spans.clear();
           if (planar) {
