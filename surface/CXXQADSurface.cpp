@@ -510,13 +510,13 @@ int CXXQADSurface::makeDistanceSqMap() {
       for (int v = lo[1]; v <= hi[1]; ++v) {
         double const dy = v * d - cy;
         if (std::fabs(dy) >= R) continue;
-        // Only the chord of the column inside the sphere, and a point of slack on each side,
-        // can pass the test.
+        // Only the chord of the column inside the sphere can pass the test; a millionth of a
+        // step of slack on each side is far above the rounding of either.
         double const rest = R * R - dx * dx - dy * dy;
         if (rest <= 0.0) continue;
         double const half = std::sqrt(rest);
-        int const w0 = std::max(lo[2], static_cast<int>(std::floor((cz - half) / d)) - 1);
-        int const w1 = std::min(hi[2], static_cast<int>(std::ceil((cz + half) / d)) + 1);
+        int const w0 = std::max(lo[2], static_cast<int>(std::ceil((cz - half) / d - 1e-6)));
+        int const w1 = std::min(hi[2], static_cast<int>(std::floor((cz + half) / d + 1e-6)));
         if (w0 > w1) continue;
         // The column's bits gathered word by word, each word written once.
         size_t const first = at(u, v, w0);
