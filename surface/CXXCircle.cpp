@@ -39,6 +39,25 @@ CXXCircle::CXXCircle(CXXNewHood* parent_, CAtom* atomJ_, double radiusJ, double 
   performPrecalculations();
 }
 
+void CXXCircle::remake(CXXNewHood* parent_, CAtom* atomJ_, double radiusJ, double probeRadius) {
+  atomJ = atomJ_;
+  nodeJ = nullptr;
+  parent = parent_;
+  centreOfSecondSphere = CXXCoord(atomJ_->x, atomJ_->y, atomJ_->z, 0.0);
+  radiusOfSecondSphere = radiusJ + probeRadius;
+  radiusOfSphere = parent_->getRadius();
+  theCentreOfCircle = CXXCoord();
+  theCentreToCircle = CXXCoord();
+  referenceUnitRadius = CXXCoord();
+  theRadiusOfCircle = 0.0;
+  nodes.clear();
+  starts.clear();
+  stops.clear();
+  eaten = 0;
+  theNormal = centreOfSecondSphere - parent->getCentre();
+  performPrecalculations();
+}
+
 CXXCircle::CXXCircle(CXXNewHood* parent_, const CXXCircleNode& nodeJ_, int)
     : atomJ(nullptr), nodeJ(&nodeJ_), parent(parent_), centreOfSecondSphere(nodeJ_.coord),
       radiusOfSecondSphere(parent_->getRadius()), radiusOfSphere(parent_->getRadius()),
@@ -147,11 +166,7 @@ int CXXCircle::meetsCircle(const CXXCircle& other, std::vector<CXXCoord>& points
   bool const parallel = !(den > 1e-12 * A * B);
   bool const finite = std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
   double const pSq = p.get3DLengthSq();
-  if (parallel || !finite || !(R * R > pSq)) {
-    if (other.theNormal * (theCentreOfCircle - other.theCentreOfCircle) >= 0.0) return 2;
-    if (theNormal * (other.theCentreOfCircle - theCentreOfCircle) >= 0.0) return 1;
-    return 3;
-  }
+  if (parallel || !finite || !(R * R > pSq)) return sidesOf(other);
   CXXCoord u = a ^ b;
   u.normalise();
   double const h = std::sqrt(R * R - pSq);
@@ -170,6 +185,12 @@ int CXXCircle::meetsCircle(const CXXCircle& other, std::vector<CXXCoord>& points
     points[1] = C + p + v;
   }
   return 0;
+}
+
+int CXXCircle::sidesOf(const CXXCircle& other) const {
+  if (other.theNormal * (theCentreOfCircle - other.theCentreOfCircle) >= 0.0) return 2;
+  if (theNormal * (other.theCentreOfCircle - theCentreOfCircle) >= 0.0) return 1;
+  return 3;
 }
 
 void CXXCircle::setEaten(int value) {
@@ -205,39 +226,50 @@ bool InFront(const CXXCircle& c, const CXXCircleNode& node) {
 void CXXCircle::trimOwnNodes() {
   // Nodes come in pairs, one pair per crossing circle; a node goes when it lies in front of
   // any crossing circle but its own. Stopping once every node is gone changes nothing, so each
-  // node is judged alone and its scan ends at the first circle that buries it. The plane test
-  // is InFront's four-term sum.
+  // node is judged alone, its scan ending once a circle buries it. The plane test is InFront's
+  // four-term sum.
   struct Plane {
     const CXXCircle* circle;
     double n[4], c[4];
   };
-  // Kept from call to call: every live circle of every atom is trimmed.
-  static thread_local std::vector<Plane> planes;
-  planes.clear();
   int const count = getNNodes();
+  // On the stack for the usual few crossings; kept from call to call beyond that.
+  Plane local[32];
+  Plane* planes = local;
+  if (count / 2 + 1 > 32) {
+    static thread_local std::vector<Plane> many;
+    many.resize(count / 2 + 1);
+    planes = many.data();
+  }
+  int nPlanes = 0;
   for (int k = 0; k < count; k += 2) {
     const CXXCircle* c = nodes[k].otherCircle;
     if (!c) continue;
-    Plane p;
+    Plane& p = planes[nPlanes++];
     p.circle = c;
     for (int i = 0; i < 4; ++i) {
       p.n[i] = c->theNormal[i];
       p.c[i] = c->theCentreOfCircle[i];
     }
-    planes.push_back(p);
   }
+  auto buries = [](const Plane& p, const double* x, const CXXCircle* own) {
+    double const front = p.n[0] * (x[0] - p.c[0]) + p.n[1] * (x[1] - p.c[1]) +
+                         p.n[2] * (x[2] - p.c[2]) + p.n[3] * (x[3] - p.c[3]);
+    return (front >= 0.0) & (p.circle != own);
+  };
   for (CXXCircleNode& node : nodes) {
     if (node.deleted != 0) continue;
     double const x[4] = {node.coord[0], node.coord[1], node.coord[2], node.coord[3]};
-    for (const Plane& p : planes) {
-      if (p.circle == node.otherCircle) continue;
-      double const front = p.n[0] * (x[0] - p.c[0]) + p.n[1] * (x[1] - p.c[1]) +
-                           p.n[2] * (x[2] - p.c[2]) + p.n[3] * (x[3] - p.c[3]);
-      if (front >= 0.0) {
-        node.deleted = 1;
-        break;
-      }
+    const CXXCircle* const own = node.otherCircle;
+    // Four planes at a time without a branch between them: most nodes go within the first few.
+    bool gone = false;
+    int q = 0;
+    for (; q + 4 <= nPlanes && !gone; q += 4) {
+      gone = buries(planes[q], x, own) | buries(planes[q + 1], x, own) |
+             buries(planes[q + 2], x, own) | buries(planes[q + 3], x, own);
     }
+    for (; q < nPlanes && !gone; ++q) gone = buries(planes[q], x, own);
+    if (gone) node.deleted = 1;
   }
 }
 

@@ -95,7 +95,14 @@ class QEL_EXPORT CXXCircle {
   void dumpVdw() const;
 
  private:
+  friend class CXXNewHood;
+
   void adoptNodes();
+  // meetsCircle's answer for circles that do not cross: 2, 1 or 3.
+  int sidesOf(const CXXCircle& other) const;
+  // This circle made anew as the constructor from an atom makes it, its lists keeping their
+  // storage.
+  void remake(CXXNewHood* parent, CAtom* atomJ, double radiusJ, double probeRadius);
 
   CAtom* atomJ;                // not owned
   const CXXCircleNode* nodeJ;  // not owned

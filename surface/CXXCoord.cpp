@@ -23,14 +23,6 @@ int CXXCoord::getXyzr(double* v) const {
   return 0;
 }
 
-void CXXCoord::normalise() {
-  if (isZero()) return;
-  double const f = 1.0 / get3DLength();
-  xyzr[0] *= f;
-  xyzr[1] *= f;
-  xyzr[2] *= f;
-}
-
 double CXXCoord::angleBetween(const CXXCoord& a, const CXXCoord& b) const {
   CXXCoord const c = a ^ b;
   double angle = std::atan2(c.get3DLength(), a * b);

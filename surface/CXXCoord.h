@@ -65,8 +65,15 @@ class QEL_EXPORT CXXCoord {
   }
   double get3DLength() const { return std::sqrt(get3DLengthSq()); }
   // Scales x, y, z to unit length; r stays. A vector with x, y and z all 0 has no direction
-  // and is left as it is rather than filled with NaN.
-  void normalise();
+  // and is left as it is rather than filled with NaN. Inline: the patch builders call it in
+  // their inner loops.
+  void normalise() {
+    if (xyzr[0] == 0.0 && xyzr[1] == 0.0 && xyzr[2] == 0.0) return;
+    double const f = 1.0 / get3DLength();
+    xyzr[0] *= f;
+    xyzr[1] *= f;
+    xyzr[2] *= f;
+  }
   // Angle in [0, 2pi) turning a into b about this coordinate as axis, anticlockwise seen with
   // the axis towards the viewer. The cosine term is the four-component dot product.
   double angleBetween(const CXXCoord& a, const CXXCoord& b) const;

@@ -21,6 +21,17 @@ CXXNewHood::CXXNewHood(const CXXCircleNode& node, double radius) : buried(false)
 
 CXXNewHood::~CXXNewHood() { theCircles.clear(); }
 
+void CXXNewHood::remakeFor(CAtom* atom, double atomRadius, double probeRadius) {
+  theAtom = atom;
+  theNode = nullptr;
+  theRadius = atomRadius + probeRadius;
+  theProbeRadius = probeRadius;
+  theCentre = CXXCoord(atom->x, atom->y, atom->z, 0.0);
+  buried = false;
+  for (CXXCircle& c : theCircles) theSpareCircles.push_back(std::move(c));
+  theCircles.clear();
+}
+
 void CXXNewHood::initWith(const CXXCircleNode& node, double radius) {
   theAtom = nullptr;
   theNode = &node;
@@ -57,7 +68,13 @@ int CXXNewHood::addAtom(CAtom* atom, double radius) {
     buried = true;
     return 0;
   }
-  theCircles.emplace_back(this, atom, radius, theProbeRadius);
+  if (theSpareCircles.empty()) {
+    theCircles.emplace_back(this, atom, radius, theProbeRadius);
+  } else {
+    theCircles.push_back(std::move(theSpareCircles.back()));
+    theSpareCircles.pop_back();
+    theCircles.back().remake(this, atom, radius, theProbeRadius);
+  }
   return 1;
 }
 
@@ -87,17 +104,43 @@ int CXXNewHood::findSegments() {
   std::vector<CXXCoord> points(2);
   // Room for two nodes per other circle: no node list grows while the pairs are met.
   for (CXXCircle& c : theCircles) c.reserveNodes(2 * n);
+  // Each circle's cap (the part of the sphere in front of it) as the cosine and sine of its
+  // angle about the normal. Two circles cross only where the angle between their normals lies
+  // between the difference and the sum of their caps' angles; well outside that range, with a
+  // margin far above any rounding of meetsCircle, they cannot, and only its side tests remain.
+  std::vector<double> caps(2 * static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const CXXCircle& c = theCircles[i];
+    const CXXCoord& normal = c.theNormal;
+    const CXXCoord& a = c.theCentreToCircle;
+    double const R = c.radiusOfSphere;
+    caps[2 * i] = (normal.x() * a.x() + normal.y() * a.y() + normal.z() * a.z()) / R;
+    caps[2 * i + 1] = c.theRadiusOfCircle / R;
+  }
+  auto cannotCross = [&](int i, int j) {
+    const CXXCoord& p = theCircles[i].theNormal;
+    const CXXCoord& q = theCircles[j].theNormal;
+    double const cosine = p.x() * q.x() + p.y() * q.y() + p.z() * q.z();
+    double const cc = caps[2 * i] * caps[2 * j], ss = caps[2 * i + 1] * caps[2 * j + 1];
+    return cosine < cc - ss - 1e-9 || cosine > cc + ss + 1e-9;
+  };
   for (int i = 0; i < n; ++i) {
     CXXCircle& ci = theCircles[i];
     for (int j = i + 1; j < n && !ci.getEaten(); ++j) {
       CXXCircle& cj = theCircles[j];
-      points.assign(2, CXXCoord());
-      switch (ci.meetsCircle(cj, points)) {
+      int meets;
+      if (cannotCross(i, j)) {
+        meets = ci.sidesOf(cj);
+      } else {
+        points.assign(2, CXXCoord());
+        meets = ci.meetsCircle(cj, points);
+      }
+      switch (meets) {
         case 0:
-          ci.addNode(CXXCircleNode(&ci, &cj, points[0], 1));
-          ci.addNode(CXXCircleNode(&ci, &cj, points[1], 2));
-          cj.addNode(CXXCircleNode(&cj, &ci, points[0], 2));
-          cj.addNode(CXXCircleNode(&cj, &ci, points[1], 1));
+          ci.nodes.emplace_back(&ci, &cj, points[0], 1);
+          ci.nodes.emplace_back(&ci, &cj, points[1], 2);
+          cj.nodes.emplace_back(&cj, &ci, points[0], 2);
+          cj.nodes.emplace_back(&cj, &ci, points[1], 1);
           break;
         case 1:
           cj.setEaten(1);
@@ -145,25 +188,24 @@ void CXXNewHood::triangulateAsRegularHoodInto(CXXSurface* target, double delta,
 void CXXNewHood::triangulateAsRegularHoodInto(CXXSurface* target, double delta,
                                               const CXXSphereElement* unitSphere,
                                               CXXSphereElement& contact) const {
-  contact = *unitSphere;
-  contact.scaleBy(theRadius);
-  contact.translateBy(theCentre);
-  contact.setAtom(theAtom);
+  contact.placeTemplate(*unitSphere, theRadius, theCentre, theAtom);
   for (const CXXCircle& c : theCircles) {
     if (c.getEaten()) continue;
     contact.trimBy(c);
     if (contact.theDrawnCount == 0) break;
   }
 
-  // The contact patch's border vertices, per circle, become vertices of the tori too.
-  std::vector<std::pair<const CXXCircle*, std::vector<CXXCircleNode>>> edgeNodes;
-  auto nodesOf = [&edgeNodes](const CXXCircle* c) -> std::vector<CXXCircleNode>& {
-    for (auto& entry : edgeNodes) {
-      if (entry.first == c) return entry.second;
-    }
-    edgeNodes.emplace_back(c, std::vector<CXXCircleNode>());
-    return edgeNodes.back().second;
-  };
+  // The contact patch's border vertices, per circle, become vertices of the tori too. Every
+  // vertex a cut made lies on one of this neighbourhood's circles; the lists, one per circle,
+  // keep their storage from atom to atom.
+  // Looked up once: uses of a thread_local itself may each ask the runtime for its address.
+  std::vector<std::vector<CXXCircleNode>>& edgeNodes = *[]() __attribute__((noinline)) {
+    static thread_local std::vector<std::vector<CXXCircleNode>> kept;
+    return &kept;
+  }();
+  int const nCircles = static_cast<int>(theCircles.size());
+  if (static_cast<int>(edgeNodes.size()) < nCircles) edgeNodes.resize(nCircles);
+  for (int k = 0; k < nCircles; ++k) edgeNodes[k].clear();
   if (contact.nFlatTriangles() > 0) {
     for (int v = 0; v < contact.nVertices(); ++v) {
       const CXXSphereNode& vertex = contact.vertex(v);
@@ -171,16 +213,21 @@ void CXXNewHood::triangulateAsRegularHoodInto(CXXSurface* target, double delta,
       if (!vertex.doDraw() || !c) continue;
       CXXCircleNode node(c, nullptr, vertex.vertex(), v);
       node.setReference(c->getReferenceUnitRadius());
-      nodesOf(c).push_back(node);
+      edgeNodes[c - theCircles.data()].push_back(node);
     }
   }
 
+  // One torus element, its storage kept from arc to arc and atom to atom.
+  CXXTorusElement& torus = *[]() __attribute__((noinline)) {
+    static thread_local CXXTorusElement kept;
+    return &kept;
+  }();
   for (const CXXCircle& c : theCircles) {
     if (c.getEaten() || c.getNNodes() == 0) continue;
     contact.flagCutTriangles(c);
-    std::vector<CXXCircleNode>& border = nodesOf(&c);
+    std::vector<CXXCircleNode>& border = edgeNodes[&c - theCircles.data()];
     for (int j = 0; j < c.nSegments(); ++j) {
-      CXXTorusElement torus(c, j, delta, theProbeRadius);
+      torus.rebuild(c, j, delta, theProbeRadius);
       for (CXXCircleNode& node : border) torus.addEdgeVertex(node);
       torus.upload(target);
       contact.addTorusVertices(torus);
@@ -232,9 +279,14 @@ bool TrimByProbeSpheres(CXXSphereElement& patch, const CXXNewHood& hood) {
 void CXXNewHood::triangulateNodes(std::map<int, CXXNewHood>& hoods, double delta,
                                   double probeRadius, CXXSurface* target) const {
   std::vector<CXXNewHood*> deferred;
+  // One patch element, its storage kept from probe position to probe position.
+  CXXSphereElement& patch = *[]() __attribute__((noinline)) {
+    static thread_local CXXSphereElement kept;
+    return &kept;
+  }();
   for (auto& entry : hoods) {
     CXXNewHood& hood = entry.second;
-    CXXSphereElement patch;
+    patch.reset();
     patch.initWith(*hood.theNode, delta, probeRadius, false, hood.theCircles, 0);
     if (TrimByProbeSpheres(patch, hood)) {
       deferred.push_back(&hood);
@@ -243,7 +295,7 @@ void CXXNewHood::triangulateNodes(std::map<int, CXXNewHood>& hoods, double delta
     }
   }
   for (CXXNewHood* hood : deferred) {
-    CXXSphereElement patch;
+    patch.reset();
     patch.initWith(*hood->theNode, delta, probeRadius, false, hood->theCircles, 1);
     TrimByProbeSpheres(patch, *hood);
     for (int i = 0; i < hood->nCircles() && patch.theDrawnCount != 0; ++i) {

@@ -57,7 +57,8 @@ class QEL_EXPORT CXXNewHood {
   void triangulateAsRegularHoodInto(CXXSurface* target, double delta,
                                     const CXXSphereElement* unitSphere) const;
   // The same with the contact patch built in `contact`, whose storage a caller working atom by
-  // atom keeps from one atom to the next.
+  // atom keeps from one atom to the next. It holds the template's vertices and facets, trimmed,
+  // but none of its edges.
   void triangulateAsRegularHoodInto(CXXSurface* target, double delta,
                                     const CXXSphereElement* unitSphere,
                                     CXXSphereElement& contact) const;
@@ -70,7 +71,12 @@ class QEL_EXPORT CXXNewHood {
                         CXXSurface* target) const;
 
  private:
+  friend class CXXSurface;
+
   void eatAllCircles();
+  // This neighbourhood made anew as the constructor from an atom makes it; its circles keep
+  // their storage for the circles added next.
+  void remakeFor(CAtom* atom, double atomRadius, double probeRadius);
 
   CAtom* theAtom;               // not owned
   const CXXCircleNode* theNode;  // not owned
@@ -80,6 +86,8 @@ class QEL_EXPORT CXXNewHood {
   std::vector<CXXCircle> theCircles;
   // Set when a neighbour's sphere holds this whole sphere, or two circles' caps cover it.
   bool buried;
+  // Circles of an earlier atom, kept for their storage.
+  std::vector<CXXCircle> theSpareCircles;
 };
 
 #endif

@@ -10,6 +10,13 @@
 #include <sstream>
 #include <unordered_map>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <mmdb2/mmdb_manager.h>
 #include <mmdb2/mmdb_tables.h>
 
@@ -33,6 +40,14 @@ std::ostringstream Text() {
 }
 
 double Sq(double v) { return v * v; }
+
+// The number of set bits, without the instruction the baseline target lacks.
+inline unsigned Bits(std::uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<unsigned>((x * 0x0101010101010101ULL) >> 56);
+}
 
 // How far from a segment end an estimated angle must lie to be trusted: five times the
 // estimate's error.
@@ -64,6 +79,35 @@ double EstimateAngle(const CXXCoord& normal, const CXXCoord& a, const CXXCoord& 
   return angle;
 }
 
+// Whether the direction's angle about the normal, from e, lies in one of the arcs (start, stop
+// angles), tried in order; an arc that stops at exactly 2 pi is the whole circle. An estimate
+// settles every arc whose ends it is not within kAngleSlack of; only the rest need the exact
+// angle, found once.
+bool InArcs(const std::vector<std::pair<double, double>>& arcs, const CXXCoord& normal,
+            const CXXCoord& direction, const CXXCoord& e) {
+  double theta = 0.0, estimate = 0.0;
+  bool haveTheta = false, haveEstimate = false, nearZero = false;
+  for (const auto& arc : arcs) {
+    double const start = arc.first, stop = arc.second;
+    if (stop == kTwoPi) return true;
+    if (!haveEstimate) {
+      estimate = EstimateAngle(normal, direction, e, nearZero);
+      haveEstimate = true;
+    }
+    if (!nearZero && std::fabs(estimate - start) > kAngleSlack &&
+        std::fabs(estimate - stop) > kAngleSlack) {
+      if (start < estimate && estimate < stop) return true;
+    } else {
+      if (!haveTheta) {
+        theta = normal.angleBetween(direction, e);
+        haveTheta = true;
+      }
+      if (start <= theta && theta <= stop) return true;
+    }
+  }
+  return false;
+}
+
 // Per axis, the grid indices that cover [lo, hi] at the spacing.
 void Bounds(double lo, double hi, double spacing, int& low, int& high) {
   double const a = lo / spacing, b = hi / spacing;
@@ -88,6 +132,59 @@ void AtomBox(CAtom* const* atoms, int n, double (&lo)[3], double (&hi)[3]) {
 
 }  // namespace
 
+namespace {
+
+const size_t kHugePage = size_t(2) << 20;
+// Below this a block comes from the heap.
+const size_t kLargeBlock = size_t(4) << 20;
+
+size_t HugePages(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+}  // namespace
+
+void* hullforge::takeGridStorage(size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes >= kLargeBlock) {
+    // One huge page more than needed, so that the block can start on a huge page boundary;
+    // the ends beyond it go back at once.
+    size_t const rounded = HugePages(bytes);
+    void* const mapped = mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    std::uintptr_t const start = reinterpret_cast<std::uintptr_t>(mapped);
+    std::uintptr_t const aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start) munmap(mapped, aligned - start);
+    std::uintptr_t const end = start + rounded + kHugePage;
+    if (end > aligned + rounded) munmap(reinterpret_cast<void*>(aligned + rounded), end - aligned - rounded);
+    madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);  // advice only
+    return reinterpret_cast<void*>(aligned);
+  }
+#endif
+  return ::operator new(bytes);
+}
+
+void hullforge::giveGridStorage(void* p, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes >= kLargeBlock) {
+    munmap(p, HugePages(bytes));
+    return;
+  }
+#endif
+  ::operator delete(p);
+}
+
+void hullforge::dropGridStorage(void* p, size_t bytes, size_t from, size_t to) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Large blocks start on a huge page boundary and end on one.
+  if (bytes < kLargeBlock) return;
+  size_t const start = (from + kHugePage - 1) / kHugePage * kHugePage;
+  size_t const end = to >= bytes ? HugePages(bytes) : to / kHugePage * kHugePage;
+  if (end > start) madvise(static_cast<char*>(p) + start, end - start, MADV_DONTNEED);
+#else
+  (void)p, (void)bytes, (void)from, (void)to;
+#endif
+}
+
 CXXQADSurface::CXXQADSurface(CMMDBManager* manager, int selHnd, double probeRadius,
                              double spacing)
     : theSpacing(spacing), theProbeRadius(probeRadius), theAtoms(nullptr), theNAtoms(0),
@@ -107,9 +204,22 @@ CXXQADSurface::CXXQADSurface(CMMDBManager* manager, int selHnd, double probeRadi
   theNeighbours.assign(theNAtoms, std::vector<int>());
   int nContacts = 0;
   if (theNAtoms > 0) {
-    mmdb::PContact contacts = nullptr;
-    manager->SeekContacts(theAtoms, theNAtoms, theAtoms, theNAtoms, 0.0,
-                          2.0 * theLargestRadius + 2.0 * theProbeRadius, 0, contacts, nContacts);
+    double const reach = 2.0 * theLargestRadius + 2.0 * theProbeRadius;
+    // Growing its list one step at a time costs the library more than the search itself: it is
+    // handed room for more contacts than proteins have, pages of which only the used ones are
+    // touched, and searches again with a list of its own should the room fill up.
+    int const room = static_cast<int>(std::min<std::int64_t>(std::int64_t(96) * theNAtoms + 1024,
+                                                             std::int64_t(1) << 28));
+    mmdb::PContact contacts = new mmdb::Contact[room];
+    manager->SeekContacts(theAtoms, theNAtoms, theAtoms, theNAtoms, 0.0, reach, 0, contacts,
+                          nContacts, room);
+    if (nContacts >= room) {
+      delete[] contacts;
+      contacts = nullptr;
+      nContacts = 0;
+      manager->SeekContacts(theAtoms, theNAtoms, theAtoms, theNAtoms, 0.0, reach, 0, contacts,
+                            nContacts);
+    }
     for (int c = 0; c < nContacts; ++c) theNeighbours[contacts[c].id1].push_back(contacts[c].id2);
     delete[] contacts;
   }
@@ -265,13 +375,9 @@ int CXXQADSurface::prepareGrids() {
     theCells[k] = n[k] + 1;
   }
   size_t const points = static_cast<size_t>(theCells[0]) * theCells[1] * theCells[2];
-  // calloc hands a large block over as untouched pages the system zeroes when first touched,
-  // where a filled vector would write every page.
-  theValues.reset();
-  theValues.reset(static_cast<double*>(std::calloc(points, sizeof(double))));
-  if (!theValues) throw std::bad_alloc();
-  theValueCount = points;
+  Large<double>().swap(theValues);
   theInaccessible.assign((points + 63) / 64, 0);
+  theRank.assign(theInaccessible.size(), 0);
   bool const mapWasMade = theMapMade;
   theMapMade = false;
   theMapCurrent = false;
@@ -281,8 +387,6 @@ int CXXQADSurface::prepareGrids() {
   return 0;
 }
 
-
-void CXXQADSurface::Release::operator()(double* p) const { std::free(p); }
 
 void CXXQADSurface::inaccessibleSpan(size_t a, int n, int& first, int& last) const {
   size_t const end = a + n;
@@ -298,12 +402,52 @@ void CXXQADSurface::inaccessibleSpan(size_t a, int n, int& first, int& last) con
   }
 }
 
-template <class F>
-void CXXQADSurface::forEachInaccessible(F f) {
+void CXXQADSurface::indexInaccessible() {
+  std::uint32_t count = 0;
   for (size_t word = 0; word < theInaccessible.size(); ++word) {
-    for (std::uint64_t bits = theInaccessible[word]; bits != 0; bits &= bits - 1) {
-      f(word * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+    theRank[word] = count;
+    count += static_cast<std::uint32_t>(Bits(theInaccessible[word]));
+  }
+  // The flags come from the atoms alone: once counted, a second count finds them unchanged.
+  if (count != theValues.size()) theValues.assign(count, 0.0);
+}
+
+template <class F>
+void CXXQADSurface::forInaccessibleIn(size_t a, size_t b, F f) {
+  size_t word = a >> 6;
+  size_t const lastWord = b >> 6;
+  std::uint64_t const below = (std::uint64_t(1) << (a & 63)) - 1;
+  size_t index = theRank[word] + static_cast<size_t>(Bits(theInaccessible[word] & below));
+  std::uint64_t bits = theInaccessible[word] & ~below;
+  for (;;) {
+    if (word == lastWord) bits &= ~std::uint64_t(0) >> (63 - (b & 63));
+    for (; bits != 0; bits &= bits - 1) {
+      f(word * 64 + static_cast<size_t>(__builtin_ctzll(bits)), theValues[index++]);
     }
+    if (word == lastWord) return;
+    bits = theInaccessible[++word];
+  }
+}
+
+template <class F>
+void CXXQADSurface::forInaccessibleRuns(size_t a, size_t b, F f) {
+  size_t word = a >> 6;
+  size_t const lastWord = b >> 6;
+  std::uint64_t const below = (std::uint64_t(1) << (a & 63)) - 1;
+  size_t index = theRank[word] + static_cast<size_t>(Bits(theInaccessible[word] & below));
+  std::uint64_t bits = theInaccessible[word] & ~below;
+  for (;;) {
+    if (word == lastWord) bits &= ~std::uint64_t(0) >> (63 - (b & 63));
+    while (bits != 0) {
+      int const start = __builtin_ctzll(bits);
+      std::uint64_t const rest = ~(bits >> start);
+      int const length = rest == 0 ? 64 - start : __builtin_ctzll(rest);
+      f(word * 64 + static_cast<size_t>(start), length, &theValues[index]);
+      index += static_cast<size_t>(length);
+      bits = length + start >= 64 ? 0 : bits & (~std::uint64_t(0) << (start + length));
+    }
+    if (word == lastWord) return;
+    bits = theInaccessible[++word];
   }
 }
 
@@ -314,11 +458,14 @@ void CXXQADSurface::syncMap() const {
     theMapMade = true;
   }
   clipper::Xmap_base::Map_reference_coord ix(theDistanceMap);
+  // The points in offset order, so that the inaccessible ones meet their values in turn.
+  size_t k = 0, next = 0;
   for (int i = 0; i < theCells[0]; ++i) {
     for (int j = 0; j < theCells[1]; ++j) {
       ix.set_coord(clipper::Coord_grid(theLow[0] + i, theLow[1] + j, theLow[2]));
-      const double* const column = &theValues[at(theLow[0] + i, theLow[1] + j, theLow[2])];
-      for (int k = 0; k < theCells[2]; ++k, ix.next_w()) theDistanceMap[ix] = column[k];
+      for (int w = 0; w < theCells[2]; ++w, ++k, ix.next_w()) {
+        theDistanceMap[ix] = inaccessible(k) ? theValues[next++] : 0.0;
+      }
     }
   }
   theMapCurrent = true;
@@ -353,17 +500,33 @@ int CXXQADSurface::makeDistanceSqMap() {
       for (int v = lo[1]; v <= hi[1]; ++v) {
         double const dy = v * d - cy;
         if (std::fabs(dy) >= R) continue;
-        size_t const column = at(u, v, theLow[2]);
-        for (int w = lo[2]; w <= hi[2]; ++w) {
+        // Only the chord of the column inside the sphere, and a point of slack on each side,
+        // can pass the test.
+        double const rest = R * R - dx * dx - dy * dy;
+        if (rest <= 0.0) continue;
+        double const half = std::sqrt(rest);
+        int const w0 = std::max(lo[2], static_cast<int>(std::floor((cz - half) / d)) - 1);
+        int const w1 = std::min(hi[2], static_cast<int>(std::ceil((cz + half) / d)) + 1);
+        if (w0 > w1) continue;
+        // The column's bits gathered word by word, each word written once.
+        size_t const first = at(u, v, w0);
+        size_t word = first >> 6;
+        std::uint64_t bits = 0;
+        for (int w = w0; w <= w1; ++w) {
           double const dz = w * d - cz;
-          if (dx * dx + dy * dy + dz * dz < R * R) {
-            size_t const k = column + (w - theLow[2]);
-            theInaccessible[k >> 6] |= std::uint64_t(1) << (k & 63);
+          size_t const k = first + (w - w0);
+          if ((k >> 6) != word) {
+            theInaccessible[word] |= bits;
+            word = k >> 6;
+            bits = 0;
           }
+          if (dx * dx + dy * dy + dz * dz < R * R) bits |= std::uint64_t(1) << (k & 63);
         }
+        theInaccessible[word] |= bits;
       }
     }
   }
+  if (theGridsMade) indexInaccessible();
   return 0;
 }
 
@@ -371,8 +534,7 @@ int CXXQADSurface::setInaccessibleDistanceSq() {
   if (!theGridsMade) return 0;
   double const E2 = Sq(theSpacing + theProbeRadius);
   theMapCurrent = false;
-  double* const values = theValues.get();
-  forEachInaccessible([&](size_t k) { values[k] = E2; });
+  std::fill(theValues.begin(), theValues.end(), E2);
   valuesChanged();
   return 0;
 }
@@ -387,9 +549,54 @@ clipper::Grid_range& CXXQADSurface::gdIntersection(clipper::Grid_range& a, clipp
   return out;
 }
 
+namespace {
+
+// Calls column(u, v, dxy, w0, w1) for every column of the box [lo, hi] that the ball of squared
+// radius E2 about p crosses, dxy the squared distance across it, cut to w0 .. w1. Each plane
+// of u is cut to the disc the ball leaves in it, both across (v) and along (w) the columns; a
+// point of slack on each side keeps the strict tests of the callers the ones that decide.
+template <class Column>
+void EatAround(double px, double py, double pz, double E2, double d, const int lo[3],
+               const int hi[3], Column column) {
+  double const toGrid = 1.0 / d;
+  auto const cut = [toGrid](double centre, double half, int low, int high, int& from, int& to) {
+    from = std::max(low, static_cast<int>(std::floor((centre - half) * toGrid)) - 1);
+    to = std::min(high, static_cast<int>(std::ceil((centre + half) * toGrid)) + 1);
+    return from <= to;
+  };
+  for (int u = lo[0]; u <= hi[0]; ++u) {
+    double const dx = u * d - px;
+    double const dx2 = dx * dx;
+    if (dx2 >= E2) continue;
+    double const disc = std::sqrt(E2 - dx2);
+    int v0, v1, w0, w1;
+    if (!cut(py, disc, lo[1], hi[1], v0, v1) || !cut(pz, disc, lo[2], hi[2], w0, w1)) continue;
+    for (int v = v0; v <= v1; ++v) {
+      double const dy = v * d - py;
+      double const dxy = dx2 + dy * dy;
+      if (dxy < E2) column(u, v, dxy, w0, w1);
+    }
+  }
+}
+
+// Lowers value[t] for the points w = first + t, t below length, to their squared distance
+// d2 = dxy + dz^2 from the probe where d2 < E2 and d2 < value[t], without a branch per point.
+// Accessible points hold 0, which no squared distance is below.
+inline void EatRun(double dxy, double pz, double E2, double d, int first, int length,
+                   double* value) {
+  for (int t = 0; t < length; ++t) {
+    double const dz = (first + t) * d - pz;
+    double const d2 = dxy + dz * dz;
+    double const reached = d2 < E2 ? d2 : value[t];
+    value[t] = reached < value[t] ? reached : value[t];
+  }
+}
+
+}  // namespace
+
 int CXXQADSurface::allowProbeToEatWithinGridRange(clipper::Coord_orth probe,
                                                   clipper::Grid_range limit) {
-  double const E = theSpacing + theProbeRadius;
+  double const E = theSpacing + theProbeRadius, E2 = E * E;
   clipper::Grid_range reach = rangeAbout(probe, E);
   clipper::Grid_range range;
   gdIntersection(reach, limit, range);
@@ -397,38 +604,75 @@ int CXXQADSurface::allowProbeToEatWithinGridRange(clipper::Coord_orth probe,
   int lo[3], hi[3];
   if (!clip(range, lo, hi)) return 0;
   theMapCurrent = false;
-  double* const values = theValues.get();
-  for (int u = lo[0]; u <= hi[0]; ++u) {
-    double const dx = u * d - probe.x();
-    if (dx * dx >= E * E) continue;
-    for (int v = lo[1]; v <= hi[1]; ++v) {
-      double const dy = v * d - probe.y();
-      double const rest = E * E - dx * dx - dy * dy;
-      if (rest <= 0.0) continue;
-      // Only the part of the column inside the probe's reach can change; one point of slack
-      // on each side keeps the strict test below the one that decides.
-      double const half = std::sqrt(rest);
-      int const w0 = std::max(lo[2], static_cast<int>(std::floor((probe.z() - half) / d)) - 1);
-      int const w1 = std::min(hi[2], static_cast<int>(std::ceil((probe.z() + half) / d)) + 1);
-      // Accessible points hold 0, which no squared distance is below.
-      double* const column = values + at(u, v, theLow[2]);
-      for (int w = w0; w <= w1; ++w) {
-        double const dz = w * d - probe.z();
-        double const d2 = dx * dx + dy * dy + dz * dz;
-        double& value = column[w - theLow[2]];
-        if (d2 < E * E && d2 < value) value = d2;
-      }
-    }
-  }
+  double const pz = probe.z();
+  // Only the runs of inaccessible points are looked at.
+  EatAround(probe.x(), probe.y(), pz, E2, d, lo, hi,
+            [&](int u, int v, double dxy, int w0, int w1) {
+              size_t const column = at(u, v, theLow[2]);
+              forInaccessibleRuns(column + (w0 - theLow[2]), column + (w1 - theLow[2]),
+                                  [&](size_t k, int length, double* value) {
+                                    int const first = static_cast<int>(k - column) + theLow[2];
+                                    EatRun(dxy, pz, E2, d, first, length, value);
+                                  });
+            });
   valuesChanged();
   return 0;
 }
 
+void CXXQADSurface::eat(const clipper::Coord_orth& probe, const clipper::Grid_range& limit,
+                        Patch& patch) {
+  double const E = theSpacing + theProbeRadius, E2 = E * E;
+  clipper::Grid_range reach = rangeAbout(probe, E);
+  clipper::Grid_range within = limit;
+  clipper::Grid_range range;
+  gdIntersection(reach, within, range);
+  int lo[3], hi[3];
+  if (!clip(range, lo, hi)) return;
+  double const pz = probe.z();
+  EatAround(probe.x(), probe.y(), pz, E2, theSpacing, lo, hi,
+            [&](int u, int v, double dxy, int w0, int w1) {
+              EatRun(dxy, pz, E2, theSpacing, w0, w1 - w0 + 1,
+                     patch.column(u, v) + (w0 - patch.lo[2]));
+            });
+}
+
+bool CXXQADSurface::gather(const clipper::Grid_range& range, Patch& patch) {
+  if (!clip(range, patch.lo, patch.hi)) return false;
+  patch.nv = patch.hi[1] - patch.lo[1] + 1;
+  patch.nw = patch.hi[2] - patch.lo[2] + 1;
+  patch.values.assign(static_cast<size_t>(patch.hi[0] - patch.lo[0] + 1) * patch.nv * patch.nw, 0.0);
+  for (int u = patch.lo[0]; u <= patch.hi[0]; ++u) {
+    for (int v = patch.lo[1]; v <= patch.hi[1]; ++v) {
+      size_t const column = at(u, v, theLow[2]);
+      double* const out = patch.column(u, v);
+      forInaccessibleRuns(column + (patch.lo[2] - theLow[2]), column + (patch.hi[2] - theLow[2]),
+                          [&](size_t k, int length, double* value) {
+                            double* const to = out + (static_cast<int>(k - column) + theLow[2] - patch.lo[2]);
+                            for (int t = 0; t < length; ++t) to[t] = value[t];
+                          });
+    }
+  }
+  return true;
+}
+
+void CXXQADSurface::scatter(Patch& patch) {
+  theMapCurrent = false;
+  for (int u = patch.lo[0]; u <= patch.hi[0]; ++u) {
+    for (int v = patch.lo[1]; v <= patch.hi[1]; ++v) {
+      size_t const column = at(u, v, theLow[2]);
+      const double* const in = patch.column(u, v);
+      forInaccessibleRuns(column + (patch.lo[2] - theLow[2]), column + (patch.hi[2] - theLow[2]),
+                          [&](size_t k, int length, double* value) {
+                            const double* const from =
+                                in + (static_cast<int>(k - column) + theLow[2] - patch.lo[2]);
+                            for (int t = 0; t < length; ++t) value[t] = from[t];
+                          });
+    }
+  }
+}
+
 int CXXQADSurface::coordIsBuriedByNeighbours(clipper::Coord_orth& probe, int i) {
-  // Whether any neighbour buries the probe does not depend on the order they are tried in:
-  // the nearest neighbours, likeliest to bury a probe touching atom i, come first.
-  const std::vector<int>& order = theNearestFirst.empty() ? theNeighbours[i] : theNearestFirst[i];
-  for (int j : order) {
+  for (int j : theNeighbours[i]) {
     if (j == i) continue;
     double const reach = theProbeRadius + theRadii[j];
     double const dx = probe.x() - theAtoms[j]->x;
@@ -447,17 +691,65 @@ int CXXQADSurface::addProbe(clipper::Coord_orth probe) {
 }
 
 int CXXQADSurface::addProbesFromVdwSurface() {
-  theNearestFirst = theNeighbours;
-  for (int i = 0; i < theNAtoms; ++i) {
-    auto const distanceSq = [&](int j) {
-      return Sq(theAtoms[j]->x - theAtoms[i]->x) + Sq(theAtoms[j]->y - theAtoms[i]->y) +
-             Sq(theAtoms[j]->z - theAtoms[i]->z);
-    };
-    std::stable_sort(theNearestFirst[i].begin(), theNearestFirst[i].end(),
-                     [&](int a, int b) { return distanceSq(a) < distanceSq(b); });
-  }
   double const d = theSpacing;
+  // The neighbours that can bury a probe touching atom i, nearest first (the likeliest to bury
+  // one), in blocks of four tried whole: whether any buries a probe does not depend on the
+  // order they are tried in, and the test on one axis the full test would repeat is left out.
+  // The block that buried the last probe is tried first. Blocks are filled up with blockers
+  // that bury nothing.
+  std::vector<std::pair<double, int>> byDistance;
+  std::vector<double> bx, by, bz, reach2;
+  Patch patch;
+  theMapCurrent = false;
   for (int i = 0; i < theNAtoms; ++i) {
+    double const R = theRadii[i] + theProbeRadius;
+    byDistance.clear();
+    for (int j : theNeighbours[i]) {
+      if (j == i) continue;
+      double const distanceSq = Sq(theAtoms[j]->x - theAtoms[i]->x) +
+                                Sq(theAtoms[j]->y - theAtoms[i]->y) +
+                                Sq(theAtoms[j]->z - theAtoms[i]->z);
+      // Beyond both reaches no probe on atom i's inflated sphere is buried by it.
+      if (!(distanceSq < Sq(R + theProbeRadius + theRadii[j] + 1e-6))) continue;
+      byDistance.emplace_back(distanceSq, j);
+    }
+    std::stable_sort(byDistance.begin(), byDistance.end(),
+                     [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+                       return a.first < b.first;
+                     });
+    size_t const blocks = (byDistance.size() + 3) / 4;
+    bx.assign(4 * blocks, 0.0);
+    by.assign(4 * blocks, 0.0);
+    bz.assign(4 * blocks, 0.0);
+    reach2.assign(4 * blocks, -1.0);
+    for (size_t k = 0; k < byDistance.size(); ++k) {
+      int const j = byDistance[k].second;
+      bx[k] = theAtoms[j]->x;
+      by[k] = theAtoms[j]->y;
+      bz[k] = theAtoms[j]->z;
+      double const reach = theProbeRadius + theRadii[j];
+      reach2[k] = reach * reach;
+    }
+    size_t last = 0;
+    auto const buried = [&](const clipper::Coord_orth& q) {
+      double const qx = q.x(), qy = q.y(), qz = q.z();
+      auto const block = [&](size_t b) {
+        bool any = false;
+        for (size_t k = 4 * b; k < 4 * b + 4; ++k) {
+          double const dx = qx - bx[k], dy = qy - by[k], dz = qz - bz[k];
+          any |= dx * dx + dy * dy + dz * dz < reach2[k];
+        }
+        return any;
+      };
+      if (last < blocks && block(last)) return true;
+      for (size_t b = 0; b < blocks; ++b) {
+        if (block(b)) {
+          last = b;
+          return true;
+        }
+      }
+      return false;
+    };
     double const r = theRadii[i];
     double const c[3] = {theAtoms[i]->x, theAtoms[i]->y, theAtoms[i]->z};
     clipper::Coord_orth const centre(c[0], c[1], c[2]);
@@ -468,6 +760,7 @@ int CXXQADSurface::addProbesFromVdwSurface() {
     int const hi[3] = {S.max().u(), S.max().v(), S.max().w()};
     // Columns along z, then x, then y: axes (a, b) scanned, t the column's axis.
     int const passes[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
+    int patched = 0;
     for (const auto& axes : passes) {
       int const a = axes[0], b = axes[1], t = axes[2];
       for (int ia = lo[a]; ia <= hi[a]; ++ia) {
@@ -486,38 +779,99 @@ int CXXQADSurface::addProbesFromVdwSurface() {
             point[t] = c[t] + side;
             clipper::Coord_orth q(c[0] + k * (point[0] - c[0]), c[1] + k * (point[1] - c[1]),
                                   c[2] + k * (point[2] - c[2]));
-            if (coordIsBuriedByNeighbours(q, i) == 0) allowProbeToEatWithinGridRange(q, P);
+            if (buried(q)) continue;
+            // The atom's probes eat within its range only: its values are taken out once.
+            if (patched == 0) patched = gather(P, patch) ? 1 : -1;
+            if (patched > 0) eat(q, P, patch);
           }
         }
       }
     }
+    if (patched > 0) scatter(patch);
   }
-  theNearestFirst.clear();
+  valuesChanged();
   return 0;
 }
 
+namespace {
+
+// One piece, at most a quarter turn, of a circle's exposed arc [b0, b1]. With y a point's offset
+// from the circle's centre, y . m0 >= 0 and y . m1 >= 0 exactly where the point's angle (as
+// angleBetween measures it from the reference unit radius) lies between b0 and b1.
+struct ArcPiece {
+  double m0[3], m1[3];
+  double perM0, perM1;  // 1 / m0[2] and 1 / m1[2]
+};
+
+// How far, in Å², a lower bound of a torus point's squared distance must lie above its value
+// to pass the point over: far above the rounding of either.
+const double kBoundSlack = 1e-9;
+
+// How far, in Å, a point must lie from a piece's sides for the planar test to settle whether
+// its angle lies in the piece: orders of magnitude above the rounding of the angles and planes.
+const double kSideSlack = 1e-6;
+
+// Narrows [lo, hi] (z along a column) to about where a + b (z - c) >= -kSideSlack, with
+// perB = 1 / b; half bounds |z - c| over the column. False when nothing is left. The bounds
+// need only be close: the columns are widened by a point on each side.
+bool CutBySide(double a, double b, double perB, double c, double half, double& lo, double& hi) {
+  if (b > 1e-12) {
+    lo = std::max(lo, c + (-kSideSlack - a) * perB);
+  } else if (b < -1e-12) {
+    hi = std::min(hi, c + (-kSideSlack - a) * perB);
+  } else if (a + std::fabs(b) * half < -kSideSlack) {
+    return false;
+  }
+  return lo <= hi;
+}
+
+}  // namespace
+
 int CXXQADSurface::toruses() {
   double const d = theSpacing, p = theProbeRadius, E = d + p;
-  // Atoms by position in the selection: neighbourhoods compare atoms by identity, and serial
-  // numbers may repeat.
+  // Atoms by position in the selection, for nodes whose circles are not the neighbourhood's
+  // own: neighbourhoods compare atoms by identity, and serial numbers may repeat.
   std::unordered_map<const CAtom*, int> position;
-  for (int i = 0; i < theNAtoms; ++i) position.emplace(theAtoms[i], i);
-  auto indexOf = [&position](const CAtom* atom) {
+  auto indexOf = [&](const CAtom* atom) {
+    if (position.empty()) {
+      for (int i = 0; i < theNAtoms; ++i) position.emplace(theAtoms[i], i);
+    }
     auto const found = position.find(atom);
     return found == position.end() ? -1 : found->second;
   };
   int tori = 0;
   theMapCurrent = false;
-  double* const values = theValues.get();
+  // Kept from circle to circle and atom to atom.
+  std::vector<int> circleAtom;
+  std::vector<std::pair<double, double>> arcs;
+  std::vector<ArcPiece> pieces;
+  std::vector<double> sideA0, sideA1;
+  struct Span {
+    int w0, w1;
+  };
+  std::vector<Span> spans;
   for (int i = 0; i < theNAtoms; ++i) {
     clipper::Coord_orth const centre(theAtoms[i]->x, theAtoms[i]->y, theAtoms[i]->z);
     clipper::Grid_range A = rangeAbout(centre, p + theRadii[i]);
     CXXNewHood hood(theAtoms[i], theRadii[i], p);
-    for (int j : theNeighbours[i]) hood.addAtom(theAtoms[j], theRadii[j]);
+    // Circle c is the one the atom circleAtom[c] cut.
+    circleAtom.clear();
+    for (int j : theNeighbours[i]) {
+      if (hood.addAtom(theAtoms[j], theRadii[j])) circleAtom.push_back(j);
+    }
     hood.findSegments();
-    for (int c = 0; c < hood.nCircles(); ++c) {
+    int const nCircles = hood.nCircles();
+    const CXXCircle* const firstCircle = nCircles > 0 ? hood.getCircle(0) : nullptr;
+    auto const partnerOf = [&](const CXXCircle* circle) {
+      std::ptrdiff_t const k = circle - firstCircle;
+      if (circle && firstCircle && k >= 0 && k < nCircles && k < std::ptrdiff_t(circleAtom.size())) {
+        return circleAtom[k];
+      }
+      return circle ? indexOf(circle->getAtomJ()) : -1;
+    };
+    for (int c = 0; c < nCircles; ++c) {
       const CXXCircle& circle = *hood.getCircle(c);
-      if (indexOf(circle.getAtomJ()) <= i || circle.nSegments() < 1) continue;
+      if (partnerOf(&circle) <= i || circle.nSegments() < 1) continue;
       ++tori;
       const CXXCoord& C = circle.theCentreOfCircle;
       const CXXCoord& n = circle.getNormal();
@@ -525,6 +879,15 @@ int CXXQADSurface::toruses() {
       const CXXCoord& e = circle.getReferenceUnitRadius();
       double const n0 = n[0], n1 = n[1], n2 = n[2], n3 = n[3];
       double const C0 = C[0], C1 = C[1], C2 = C[2], C3 = C[3];
+      // A stop at exactly 2 pi makes its segment the whole circle: every point passes.
+      arcs.clear();
+      bool whole = false;
+      for (int sgm = 0; sgm < circle.nSegments(); ++sgm) {
+        double const start = circle.getNode(circle.start(sgm))->angle;
+        double const stop = circle.getNode(circle.stop(sgm))->angle;
+        whole = whole || stop == kTwoPi;
+        arcs.emplace_back(start, stop);
+      }
       double lo[3], hi[3];
       for (int t = 0; t < 3; ++t) {
         double const ext = rho * std::sqrt(std::max(0.0, 1.0 - n[t] * n[t])) + p;
@@ -543,16 +906,80 @@ int CXXQADSurface::toruses() {
       gdIntersection(box, A, T);
       int lo3[3], hi3[3];
       if (!clip(T, lo3, hi3)) continue;
+      // A point passes only within E of its nearest point of the circle, and that point must
+      // lie on an exposed arc. In the circle's plane (the fourth components all 0) each arc is
+      // cut into pieces of at most a quarter turn, each a wedge between two planes through the
+      // axis: the scan is kept to the box about the pieces and, along each column, to where it
+      // crosses a wedge; most points are then settled by the planes, not by their angle.
+      bool const planar = !whole && n3 == 0.0 && C3 == 0.0 && e[3] == 0.0;
+      pieces.clear();
+      if (planar) {
+        double const k[3] = {e[1] * n2 - e[2] * n1, e[2] * n0 - e[0] * n2, e[0] * n1 - e[1] * n0};
+        double arcLo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, arcHi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        auto const reach = [&](double angle, double scale) {
+          double const cs = std::cos(angle), sn = std::sin(angle);
+          for (int t = 0; t < 3; ++t) {
+            double const x = C[t] + scale * (cs * e[t] + sn * k[t]);
+            arcLo[t] = std::min(arcLo[t], x);
+            arcHi[t] = std::max(arcHi[t], x);
+          }
+        };
+        for (const auto& arc : arcs) {
+          double const a0 = arc.first, a1 = arc.second;
+          // No angle lies in an arc that ends before it starts.
+          if (!(a0 <= a1)) continue;
+          int const count = std::max(1, static_cast<int>(std::ceil((a1 - a0) / 1.5707963267948966)));
+          for (int q = 0; q < count; ++q) {
+            double const b0 = q == 0 ? a0 : a0 + (a1 - a0) * q / count;
+            double const b1 = q + 1 == count ? a1 : a0 + (a1 - a0) * (q + 1) / count;
+            double const c0 = std::cos(b0), s0 = std::sin(b0), c1 = std::cos(b1), s1 = std::sin(b1);
+            ArcPiece piece;
+            for (int t = 0; t < 3; ++t) {
+              piece.m0[t] = c0 * k[t] - s0 * e[t];
+              piece.m1[t] = s1 * e[t] - c1 * k[t];
+            }
+            piece.perM0 = 1.0 / piece.m0[2];
+            piece.perM1 = 1.0 / piece.m1[2];
+            pieces.push_back(piece);
+            // The piece lies in the triangle of its ends and the meeting point of their tangents.
+            reach(b0, rho);
+            reach(b1, rho);
+            reach(0.5 * (b0 + b1), rho / std::cos(0.5 * (b1 - b0)));
+          }
+        }
+        if (pieces.empty()) continue;
+        for (int t = 0; t < 3; ++t) {
+          lo3[t] = std::max(lo3[t], static_cast<int>(std::floor((arcLo[t] - E - d) / d)) - 1);
+          hi3[t] = std::min(hi3[t], static_cast<int>(std::ceil((arcHi[t] + E + d) / d)) + 1);
+          if (lo3[t] > hi3[t]) break;
+        }
+        if (lo3[0] > hi3[0] || lo3[1] > hi3[1] || lo3[2] > hi3[2]) continue;
+      }
+      int const nPieces = static_cast<int>(pieces.size());
+      sideA0.resize(nPieces);
+      sideA1.resize(nPieces);
+      double const rhoMinusP2 = Sq(rho - p), rhoPlusP2 = Sq(rho + p), E2 = E * E;
+      double const rho2 = rho * rho, radialBound = 1.0 / Sq(2.0 * rho + p);
+      double const n3r = n3 * (0.0 - C3);
       // A point the tests below accept lies within E of the circle: inside the ball of radius
       // rho + E about its centre and in the slab |h| < E. Each column is cut to both, widened
       // by a grid step and a point on each side so that rounding never drops a point the tests
       // would take.
       double const ball = Sq(rho + E + d);
       double const slab = E + d;
+      double const toGrid = 1.0 / d, perN2 = 1.0 / n2;
       for (int u = lo3[0]; u <= hi3[0]; ++u) {
-        double const du = u * d - C0;
-        for (int v = lo3[1]; v <= hi3[1]; ++v) {
-          double const dv = v * d - C1;
+        double const x0 = u * d;
+        double const du = x0 - C0;
+        double const across = ball - du * du;
+        if (across <= 0.0) continue;
+        // The columns of the plane that meet the ball.
+        double const disc = std::sqrt(across);
+        int const v0 = std::max(lo3[1], static_cast<int>(std::floor((C1 - disc) * toGrid)) - 1);
+        int const v1 = std::min(hi3[1], static_cast<int>(std::ceil((C1 + disc) * toGrid)) + 1);
+        for (int v = v0; v <= v1; ++v) {
+          double const x1 = v * d;
+          double const dv = x1 - C1;
           double const rest = ball - du * du - dv * dv;
           if (rest <= 0.0) continue;
           double const half = std::sqrt(rest);
@@ -560,78 +987,110 @@ int CXXQADSurface::toruses() {
           // h at z = C2; it changes by n2 per unit of z.
           double const hc = n0 * du + n1 * dv - n3 * C3;
           if (std::fabs(n2) > 1e-3) {
-            double const za = C2 + (-slab - hc) / n2, zb = C2 + (slab - hc) / n2;
+            double const za = C2 + (-slab - hc) * perN2, zb = C2 + (slab - hc) * perN2;
             zLow = std::max(zLow, std::min(za, zb));
             zHigh = std::min(zHigh, std::max(za, zb));
           } else if (std::fabs(hc) - std::fabs(n2) * half > slab) {
             continue;
           }
           if (zLow > zHigh) continue;
-          int const w0 = std::max(lo3[2], static_cast<int>(std::floor(zLow / d)) - 1);
-          int const w1 = std::min(hi3[2], static_cast<int>(std::ceil(zHigh / d)) + 1);
-          double* const column = values + at(u, v, theLow[2]);
-          for (int w = w0; w <= w1; ++w) {
-            double& value = column[w - theLow[2]];
-            // Accessible points hold 0, which no squared distance is below.
-            if (!(value > 0.0)) continue;
-            // CXXCoord's arithmetic written out on doubles, term for term.
-            double const x[4] = {u * d, v * d, w * d, 0.0};
-            double const h = n0 * (x[0] - C0) + n1 * (x[1] - C1) + n2 * (x[2] - C2) +
-                             n3 * (x[3] - C3);
-            if (!(std::fabs(h) < E)) continue;
-            double const ip[4] = {(x[0] - n0 * h) - C0, (x[1] - n1 * h) - C1,
-                                  (x[2] - n2 * h) - C2, (x[3] - n3 * h) - C3};
-            double const L2 = ip[0] * ip[0] + ip[1] * ip[1] + ip[2] * ip[2];
-            if (!(Sq(rho - p) < L2 && L2 < Sq(rho + p))) continue;
-            double const s = std::sqrt(E * E - h * h);
-            if (!(Sq(rho - s) < L2 && L2 < Sq(rho + s))) continue;
-            double const f = rho / std::sqrt(L2);
-            CXXCoord const Q(C0 + ip[0] * f, C1 + ip[1] * f, C2 + ip[2] * f, C3 + ip[3] * f);
-            double const D2 = Sq(x[0] - Q.x()) + Sq(x[1] - Q.y()) + Sq(x[2] - Q.z());
-            if (!(D2 < value)) continue;
-            // The point's angle on the circle is the same for every segment. An estimate
-            // settles every segment whose ends it is not within kAngleSlack of; only the rest
-            // need the exact angle, found once.
-            double theta = 0.0, estimate = 0.0;
-            bool haveTheta = false, haveEstimate = false, nearZero = false;
-            for (int sgm = 0; sgm < circle.nSegments(); ++sgm) {
-              double const stop = circle.getNode(circle.stop(sgm))->angle;
-              bool inside = stop == kTwoPi;
-              if (!inside) {
-                double const start = circle.getNode(circle.start(sgm))->angle;
-                if (!haveEstimate) {
-                  estimate = EstimateAngle(n, Q - C, e, nearZero);
-                  haveEstimate = true;
-                }
-                if (!nearZero && std::fabs(estimate - start) > kAngleSlack &&
-                    std::fabs(estimate - stop) > kAngleSlack) {
-                  inside = start < estimate && estimate < stop;
-                } else {
-                  if (!haveTheta) {
-                    theta = n.angleBetween(Q - C, e);
-                    haveTheta = true;
-                  }
-                  inside = start <= theta && theta <= stop;
-                }
+          auto const wSpan = [&](double z0, double z1) {
+            return Span{std::max(lo3[2], static_cast<int>(std::floor(z0 * toGrid)) - 1),
+                        std::min(hi3[2], static_cast<int>(std::ceil(z1 * toGrid)) + 1)};
+          };
+          spans.clear();
+          if (planar) {
+            for (int j = 0; j < nPieces; ++j) {
+              const ArcPiece& piece = pieces[j];
+              sideA0[j] = piece.m0[0] * du + piece.m0[1] * dv;
+              sideA1[j] = piece.m1[0] * du + piece.m1[1] * dv;
+              double z0 = zLow, z1 = zHigh;
+              if (!CutBySide(sideA0[j], piece.m0[2], piece.perM0, C2, half, z0, z1) ||
+                  !CutBySide(sideA1[j], piece.m1[2], piece.perM1, C2, half, z0, z1)) {
+                continue;
               }
-              if (inside) {
-                value = D2;
-                break;
+              Span const s = wSpan(z0, z1);
+              if (s.w0 > s.w1) continue;
+              // Ascending starts, overlapping or touching spans joined.
+              size_t at = spans.size();
+              while (at > 0 && spans[at - 1].w0 > s.w0) --at;
+              spans.insert(spans.begin() + at, s);
+            }
+            size_t kept = 0;
+            for (size_t s = 0; s < spans.size(); ++s) {
+              if (kept > 0 && spans[s].w0 <= spans[kept - 1].w1 + 1) {
+                spans[kept - 1].w1 = std::max(spans[kept - 1].w1, spans[s].w1);
+              } else {
+                spans[kept++] = spans[s];
               }
             }
+            spans.resize(kept);
+          } else {
+            Span const s = wSpan(zLow, zHigh);
+            if (s.w0 <= s.w1) spans.push_back(s);
+          }
+          double const hab = n0 * du + n1 * dv;
+          size_t const column = at(u, v, theLow[2]);
+          auto const point = [&](size_t k, double& value) {
+            // Accessible points hold 0, which no squared distance is below.
+            if (!(value > 0.0)) return;
+            // CXXCoord's arithmetic written out on doubles, term for term.
+            double const x2 = (static_cast<int>(k - column) + theLow[2]) * d;
+            double const dz = x2 - C2;
+            double const h = (hab + n2 * dz) + n3r;
+            if (!(std::fabs(h) < E)) return;
+            // The point's squared distance from the circle, what D2 comes to, is at least h^2
+            // and at least h^2 + (L^2 - rho^2)^2 / (2 rho + p)^2 once L < rho + p: a point these
+            // bounds put clearly above its value is passed over before any root is taken.
+            if (h * h > value + kBoundSlack) return;
+            double const ip[4] = {(x0 - n0 * h) - C0, (x1 - n1 * h) - C1, (x2 - n2 * h) - C2,
+                                  (0.0 - n3 * h) - C3};
+            double const L2 = ip[0] * ip[0] + ip[1] * ip[1] + ip[2] * ip[2];
+            if (!(rhoMinusP2 < L2 && L2 < rhoPlusP2)) return;
+            if (h * h + Sq(L2 - rho2) * radialBound > value + kBoundSlack) return;
+            double const s = std::sqrt(E2 - h * h);
+            if (!(Sq(rho - s) < L2 && L2 < Sq(rho + s))) return;
+            double const f = rho / std::sqrt(L2);
+            CXXCoord const Q(C0 + ip[0] * f, C1 + ip[1] * f, C2 + ip[2] * f, C3 + ip[3] * f);
+            double const D2 = Sq(x0 - Q.x()) + Sq(x1 - Q.y()) + Sq(x2 - Q.z());
+            if (!(D2 < value)) return;
+            // The segment test: settled by the pieces' planes where the point lies well inside
+            // one piece or well outside all; by its angle otherwise.
+            int settled = whole ? 1 : 0;
+            if (planar) {
+              settled = -1;
+              for (int j = 0; j < nPieces; ++j) {
+                double const f0 = sideA0[j] + pieces[j].m0[2] * dz;
+                double const f1 = sideA1[j] + pieces[j].m1[2] * dz;
+                if (f0 > kSideSlack && f1 > kSideSlack) {
+                  settled = 1;
+                  break;
+                }
+                if (!(f0 < -kSideSlack || f1 < -kSideSlack)) settled = 0;
+              }
+              if (settled < 0) return;
+            }
+            if (settled == 1 || InArcs(arcs, n, Q - C, e)) value = D2;
+          };
+          for (const Span& span : spans) {
+            forInaccessibleIn(column + (span.w0 - theLow[2]), column + (span.w1 - theLow[2]), point);
           }
         }
       }
     }
     // Each triple's probe once, from its first atom; a node no other circle makes is no probe.
-    for (int c = 0; c < hood.nCircles(); ++c) {
+    // A node of this neighbourhood's circle c has atom i first and c's atom second, so only the
+    // circles of later atoms have nodes to try.
+    for (int c = 0; c < nCircles; ++c) {
       const CXXCircle& circle = *hood.getCircle(c);
-      if (circle.getEaten()) continue;
+      if (circle.getEaten() || partnerOf(&circle) <= i) continue;
       for (int k = 0; k < circle.getNNodes(); ++k) {
         const CXXCircleNode& node = *circle.getNode(k);
-        if (node.deleted != 0 || !node.getAtomK()) continue;
-        int const iI = indexOf(node.getAtomI()), iJ = indexOf(node.getAtomJ()),
-                  iK = indexOf(node.getAtomK());
+        if (node.deleted != 0 || !node.otherCircle || !node.otherCircle->getAtomJ()) continue;
+        bool const own = node.circle == &circle && circle.getParent() == &hood;
+        int const iI = own ? i : indexOf(node.getAtomI());
+        int const iJ = own ? partnerOf(&circle) : partnerOf(node.circle);
+        int const iK = partnerOf(node.otherCircle);
         if (iI < iJ && iJ < iK) {
           allowProbeToEatWithinGridRange(
               clipper::Coord_orth(node.coord.x(), node.coord.y(), node.coord.z()), A);
@@ -649,19 +1108,19 @@ int CXXQADSurface::toruses() {
 int CXXQADSurface::allowProbesToEat() {
   double const E = theSpacing + theProbeRadius, d = theSpacing;
   theMapCurrent = false;
-  double* const values = theValues.get();
   for (const clipper::Coord_orth& q : theProbes) {
     int lo[3], hi[3];
     if (!clip(rangeAbout(q, E), lo, hi)) continue;
     for (int u = lo[0]; u <= hi[0]; ++u) {
       for (int v = lo[1]; v <= hi[1]; ++v) {
-        for (int w = lo[2]; w <= hi[2]; ++w) {
-          size_t const k = at(u, v, w);
-          if (!inaccessible(k)) continue;
-          double const d2 = Sq(u * d - q.x()) + Sq(v * d - q.y()) + Sq(w * d - q.z());
-          double& value = values[k];
-          if (d2 <= E * E && d2 <= value) value = d2;
-        }
+        size_t const column = at(u, v, theLow[2]);
+        forInaccessibleIn(column + (lo[2] - theLow[2]), column + (hi[2] - theLow[2]),
+                          [&](size_t k, double& value) {
+                            int const w = static_cast<int>(k - column) + theLow[2];
+                            double const d2 =
+                                Sq(u * d - q.x()) + Sq(v * d - q.y()) + Sq(w * d - q.z());
+                            if (d2 <= E * E && d2 <= value) value = d2;
+                          });
       }
     }
   }
@@ -673,10 +1132,9 @@ int CXXQADSurface::sqrtDistanceSq() {
   if (!theGridsMade) return 0;
   // Only inaccessible points hold anything but 0.
   theMapCurrent = false;
-  double* const values = theValues.get();
-  forEachInaccessible([&](size_t k) {
-    if (values[k] != 0.0) values[k] = std::sqrt(values[k]);
-  });
+  for (double& value : theValues) {
+    if (value != 0.0) value = std::sqrt(value);
+  }
   valuesChanged();
   return 0;
 }
@@ -684,9 +1142,7 @@ int CXXQADSurface::sqrtDistanceSq() {
 int CXXQADSurface::copyFlagToDouble() {
   if (!theGridsMade) return 0;
   theMapCurrent = false;
-  std::fill(theValues.get(), theValues.get() + theValueCount, 0.0);
-  double* const values = theValues.get();
-  forEachInaccessible([&](size_t k) { values[k] = 2.0; });
+  std::fill(theValues.begin(), theValues.end(), 2.0);
   valuesChanged();
   return 0;
 }
@@ -762,25 +1218,46 @@ int CXXQADSurface::cubeTriangles(int index, double level, const double* value,
 // along u, v and w from it, and the point itself).
 int CXXQADSurface::contourMap(double level) {
   if (!theGridsMade) return 0;
+  // A surface of proteins at the usual spacings has about one vertex for every four or five
+  // inaccessible points and two triangles for each vertex. Room a little beyond that is never
+  // touched, so costs no memory, and spares the lists the copies of their growth.
+  size_t const expected = theValues.size() / 3 + 1024;
+  theListsCurrent = false;
+  theMeshVertices.reserve(theMeshVertices.size() + 3 * expected);
+  theMeshTriangles.reserve(theMeshTriangles.size() + 6 * expected);
   std::vector<clipper::Coord_orth> cubeVertices;
   cubeVertices.reserve(12);
   clipper::Coord_orth edgeVertices[12];
   int triangles[5][3];
-  // The values on planes u and u + 1 (each a block of the values) and the vertices made on
-  // each (-1 where none is yet).
+  // The values on planes u and u + 1, spread out from the inaccessible points' values, and the
+  // vertices made on each (-1 where none is yet).
   int const v0 = theRange.min().v(), w0 = theRange.min().w();
   int const nv = theRange.max().v() - v0 + 2, nw = theRange.max().w() - w0 + 2;
   size_t const planePoints = static_cast<size_t>(nv) * nw;
   std::vector<int> lowerMade(4 * planePoints, -1), upperMade(4 * planePoints, -1);
-  const double* lower = nullptr;
-  const double* upper = &theValues[at(theRange.min().u(), v0, w0)];
+  std::vector<size_t> lowerFilled, upperFilled;
+  std::vector<double> lowerPlane(planePoints, 0.0), upperPlane(planePoints, 0.0);
+  auto const spread = [&](std::vector<double>& plane, int u, bool clear) {
+    size_t const base = at(u, v0, w0);
+    forInaccessibleIn(base, base + planePoints - 1, [&](size_t k, double& value) {
+      plane[k - base] = clear ? 0.0 : value;
+    });
+  };
+  spread(upperPlane, theRange.min().u(), false);
   static const int kStep[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                                   {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
   for (int u = theRange.min().u(); u <= theRange.max().u(); ++u) {
-    lower = upper;
-    upper = &theValues[at(u + 1, v0, w0)];
+    // The lower plane, u - 1, is cleared and becomes the upper, u + 1.
+    if (u > theRange.min().u()) spread(lowerPlane, u - 1, true);
+    lowerPlane.swap(upperPlane);
+    spread(upperPlane, u + 1, false);
+    const double* const lower = lowerPlane.data();
+    const double* const upper = upperPlane.data();
+    // The upper plane's slots are the ones plane u - 1 filled: only those are emptied.
     lowerMade.swap(upperMade);
-    std::fill(upperMade.begin(), upperMade.end(), -1);
+    lowerFilled.swap(upperFilled);
+    for (size_t slot : upperFilled) upperMade[slot] = -1;
+    upperFilled.clear();
     for (int j = 0; j + 1 < nv; ++j) {
       // The four corners a cube shares with its neighbour along w, as bits 0 .. 3 of its
       // index: each corner compared once, not once per cube it belongs to.
@@ -849,10 +1326,16 @@ int CXXQADSurface::contourMap(double level) {
             int const slot = triangles[t][c];
             int& made = *slots[slot];
             if (made < 0) {
-              made = static_cast<int>(theVertices.size());
-              theVertices.push_back(cubeVertices[slot]);
+              bool const up = &made >= upperMade.data() && &made < upperMade.data() + upperMade.size();
+              (up ? upperFilled : lowerFilled)
+                  .push_back(static_cast<size_t>(&made - (up ? upperMade : lowerMade).data()));
+              made = static_cast<int>(theMeshVertices.size() / 3);
+              const clipper::Coord_orth& p = cubeVertices[slot];
+              theMeshVertices.push_back(p.x());
+              theMeshVertices.push_back(p.y());
+              theMeshVertices.push_back(p.z());
             }
-            theTriangles.push_back(made);
+            theMeshTriangles.push_back(made);
           }
         }
       }
@@ -862,26 +1345,50 @@ int CXXQADSurface::contourMap(double level) {
 }
 
 int CXXQADSurface::calculateAveragedNormals() {
-  theNormals.assign(theVertices.size(), clipper::Coord_orth(0.0, 0.0, 0.0));
-  for (size_t t = 0; t + 2 < theTriangles.size(); t += 3) {
-    int const a = theTriangles[t], b = theTriangles[t + 1], c = theTriangles[t + 2];
-    clipper::Coord_orth const ab = theVertices[b] - theVertices[a];
-    clipper::Coord_orth const ac = theVertices[c] - theVertices[a];
-    clipper::Coord_orth const N(ab.y() * ac.z() - ab.z() * ac.y(), ab.z() * ac.x() - ab.x() * ac.z(),
-                                ab.x() * ac.y() - ab.y() * ac.x());
-    double const S = N.x() * N.x() + N.y() * N.y() + N.z() * N.z();
+  theListsCurrent = false;
+  // Coord_orth's arithmetic written out on the x, y, z triples, term for term.
+  const double* const V = theMeshVertices.data();
+  theMeshNormals.assign(theMeshVertices.size(), 0.0);
+  double* const normals = theMeshNormals.data();
+  for (size_t t = 0; t + 2 < theMeshTriangles.size(); t += 3) {
+    int const a = theMeshTriangles[t], b = theMeshTriangles[t + 1], c = theMeshTriangles[t + 2];
+    const double* const A = V + 3 * static_cast<size_t>(a);
+    const double* const B = V + 3 * static_cast<size_t>(b);
+    const double* const C = V + 3 * static_cast<size_t>(c);
+    double const ab[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]};
+    double const ac[3] = {C[0] - A[0], C[1] - A[1], C[2] - A[2]};
+    double const N[3] = {ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2],
+                         ab[0] * ac[1] - ab[1] * ac[0]};
+    double const S = N[0] * N[0] + N[1] * N[1] + N[2] * N[2];
     if (!(S > 0.00000000000001)) continue;
-    clipper::Coord_orth const weighted(N.x() / S, N.y() / S, N.z() / S);
-    for (int k : {a, b, c}) theNormals[k] = theNormals[k] + weighted;
+    double const weighted[3] = {N[0] / S, N[1] / S, N[2] / S};
+    for (int k : {a, b, c}) {
+      double* const n = normals + 3 * static_cast<size_t>(k);
+      for (int q = 0; q < 3; ++q) n[q] = n[q] + weighted[q];
+    }
   }
-  for (clipper::Coord_orth& normal : theNormals) {
-    double const l = std::sqrt(normal.lengthsq());
+  for (size_t k = 0; k < theMeshNormals.size(); k += 3) {
+    double* const n = normals + k;
+    double const l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (l < 0.000000000001) Say("On dear \n");
     // A sum of exactly nothing has no direction and stays (0, 0, 0).
     if (l == 0.0) continue;
-    normal = clipper::Coord_orth(normal.x() / l, normal.y() / l, normal.z() / l);
+    for (int q = 0; q < 3; ++q) n[q] = n[q] / l;
   }
   return 0;
+}
+
+void CXXQADSurface::syncLists() const {
+  if (theListsCurrent) return;
+  auto const points = [](const Large<double>& xyz, std::vector<clipper::Coord_orth>& out) {
+    out.clear();
+    out.reserve(xyz.size() / 3);
+    for (size_t k = 0; k + 2 < xyz.size(); k += 3) out.emplace_back(xyz[k], xyz[k + 1], xyz[k + 2]);
+  };
+  points(theMeshVertices, theVertices);
+  points(theMeshNormals, theNormals);
+  theTriangles.assign(theMeshTriangles.begin(), theMeshTriangles.end());
+  theListsCurrent = true;
 }
 
 int CXXQADSurface::transformTriTable() {
@@ -930,36 +1437,49 @@ int CXXSurface::calculateQADFromAtoms(CMMDBManager* manager, int selHnd, int con
                                       double probeRadius, double spacing) {
   // The context takes no part: the grid surface is the selection's own.
   (void)contextSelHnd;
-  // The mesh lists are taken over and the grid released before the surface is filled, so the
-  // grid's values and the surface's vertex records are never held at once.
-  std::vector<clipper::Coord_orth> vertices, normals;
-  std::vector<int> corners;
+  // The mesh is taken over and the grid released before the surface is filled, so the grid's
+  // values and the surface's vertex records are never held at once.
+  CXXQADSurface::Large<double> vertices, normals;
+  CXXQADSurface::Large<int> corners;
   {
     CXXQADSurface grid(manager, selHnd, probeRadius, spacing);
     if (grid.refused()) return 1;
-    vertices.swap(grid.theVertices);
-    normals.swap(grid.theNormals);
-    corners.swap(grid.theTriangles);
+    vertices.swap(grid.theMeshVertices);
+    normals.swap(grid.theMeshNormals);
+    corners.swap(grid.theMeshTriangles);
   }
+#if defined(__GLIBC__)
+  // The grid's smaller blocks came from the heap, which keeps what is freed for later use; the
+  // vertex records come straight from the system instead, so the heap gives it back now.
+  malloc_trim(0);
+#endif
   mmdbManager = manager;
-  int const n = static_cast<int>(vertices.size());
+  int const n = static_cast<int>(vertices.size() / 3);
   int const base = numberOfVertices();
-  std::vector<double> xyz(3 * static_cast<size_t>(n));
-  auto load = [&](std::vector<clipper::Coord_orth>& values, const char* name) {
-    for (int k = 0; k < n; ++k) {
-      for (int c = 0; c < 3; ++c) xyz[3 * k + c] = values[k][c];
+  // In blocks from the last, so that the records are made at their full number at once, each
+  // block's part of the list going back to the system once loaded.
+  auto const load = [&](CXXQADSurface::Large<double>& xyz, const char* name) {
+    int const block = 1 << 17;
+    size_t const bytes = xyz.capacity() * sizeof(double);
+    for (int first = n > 0 ? (n - 1) / block * block : 0; first >= 0; first -= block) {
+      int const count = std::min(block, n - first);
+      updateWithVectorData(count, name, base + first, xyz.data() + 3 * static_cast<size_t>(first));
+      hullforge::dropGridStorage(xyz.data(), bytes, 3 * static_cast<size_t>(first) * sizeof(double), bytes);
     }
-    std::vector<clipper::Coord_orth>().swap(values);
-    updateWithVectorData(n, name, base, xyz.data());
+    CXXQADSurface::Large<double>().swap(xyz);
   };
   load(vertices, "vertices");
   load(normals, "normals");
-  std::vector<double>().swap(xyz);
   assignAtom(manager, selHnd);
   triangleList.reserve(triangleList.size() + corners.size() / 3);
+  // The corners already made into triangles go back to the system as the list fills.
+  size_t const step = size_t(1) << 17;
   for (size_t t = 0; t + 2 < corners.size(); t += 3) {
     triangleList.emplace_back(corners[t] + base, corners[t + 1] + base, corners[t + 2] + base, 0);
     ++triangleCount;
+    if ((t / 3 + 1) % step == 0) {
+      hullforge::dropGridStorage(corners.data(), corners.capacity() * sizeof(int), 0, (t + 3) * sizeof(int));
+    }
   }
   colorByAssignedAtom();
   return 0;

@@ -14,6 +14,34 @@
 #include "qel_export.h"
 #include "surface/mmdb_names.h"
 
+namespace hullforge {
+
+// Storage for the grid's large arrays, each taken from the system on its own and given back
+// whole when released, so that a grid's memory is gone with it; large blocks ask for huge
+// pages where the system gives them on request.
+QEL_EXPORT void* takeGridStorage(size_t bytes);
+QEL_EXPORT void giveGridStorage(void* p, size_t bytes);
+// Hands the bytes from..to of a block of the given size back to the system while the block
+// stays in use, as far as they fill whole pages; a read of them afterwards finds zeros. Blocks
+// from the heap keep everything.
+QEL_EXPORT void dropGridStorage(void* p, size_t bytes, size_t from, size_t to);
+
+template <typename T>
+struct GridStorageAllocator {
+  using value_type = T;
+  GridStorageAllocator() = default;
+  template <typename U>
+  GridStorageAllocator(const GridStorageAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(takeGridStorage(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { giveGridStorage(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const GridStorageAllocator<U>&) const { return true; }
+  template <typename U>
+  bool operator!=(const GridStorageAllocator<U>&) const { return false; }
+};
+
+}  // namespace hullforge
+
 // The solvent-excluded surface on a grid: points that no probe centre reaches (inside an atom
 // inflated by the probe) hold the distance to the nearest accessible probe centre (touching one
 // atom, rolling along a pair's circle, or touching three), and the map is contoured at the
@@ -82,9 +110,18 @@ class QEL_EXPORT CXXQADSurface {
     return theDistanceMap;
   }
   const clipper::Cell& getCell() const { return theCell; }
-  const std::vector<clipper::Coord_orth>& getVertices() const { return theVertices; }
-  const std::vector<clipper::Coord_orth>& getNormals() const { return theNormals; }
-  const std::vector<int>& getTriangles() const { return theTriangles; }
+  const std::vector<clipper::Coord_orth>& getVertices() const {
+    syncLists();
+    return theVertices;
+  }
+  const std::vector<clipper::Coord_orth>& getNormals() const {
+    syncLists();
+    return theNormals;
+  }
+  const std::vector<int>& getTriangles() const {
+    syncLists();
+    return theTriangles;
+  }
 
   void dump(clipper::Grid_range range);
   void dump(clipper::Coord_grid coord);
@@ -120,11 +157,37 @@ class QEL_EXPORT CXXQADSurface {
   // Lowers first and raises last to the first and last inaccessible point among the n points
   // from offset a, counted from a; leaves them where there is none.
   void inaccessibleSpan(size_t a, int n, int& first, int& last) const;
-  // Calls f with the offset of every inaccessible point, in offset order.
+  // Counts the flag bits anew and gives the values one entry, 0, per inaccessible point.
+  void indexInaccessible();
+  // Calls f(k, value) for every inaccessible point k from offset a to offset b, inclusive, in
+  // offset order, value its entry in the values.
   template <class F>
-  void forEachInaccessible(F f);
+  void forInaccessibleIn(size_t a, size_t b, F f);
+  // The same by runs of consecutive inaccessible points: f(k, length, values) with k the
+  // run's first offset and values its first entry.
+  template <class F>
+  void forInaccessibleRuns(size_t a, size_t b, F f);
+  // A box of the grid with every point's value, 0 at the accessible ones, w fastest: for the
+  // work about one atom, which goes over the same points many times.
+  struct Patch {
+    int lo[3] = {0, 0, 0}, hi[3] = {-1, -1, -1};
+    int nv = 0, nw = 0;
+    std::vector<double> values;
+    // The values of column (u, v) from w = lo[2].
+    double* column(int u, int v) {
+      return values.data() + (static_cast<size_t>(u - lo[0]) * nv + (v - lo[1])) * nw;
+    }
+  };
+  // The patch over the part of the range inside the grid range; false when nothing is left.
+  bool gather(const clipper::Grid_range& range, Patch& patch);
+  // Back into the values, at the inaccessible points.
+  void scatter(Patch& patch);
+  // allowProbeToEatWithinGridRange on a patch holding the limiting range.
+  void eat(const clipper::Coord_orth& probe, const clipper::Grid_range& limit, Patch& patch);
   // Brings the clipper map up to date with the values, making it the first time.
   void syncMap() const;
+  // Brings the three mesh lists up to date with the mesh as built.
+  void syncLists() const;
   // Once the map has been handed out it follows every change at once: a reference to it taken
   // before a step shows the step's values.
   void valuesChanged();
@@ -144,31 +207,35 @@ class QEL_EXPORT CXXQADSurface {
   clipper::Grid_range theRange;
   int theSelHnd;
   CMMDBManager* theManager;  // not owned
-  std::vector<clipper::Coord_orth> theVertices;
-  std::vector<int> theTriangles;
-  std::vector<clipper::Coord_orth> theNormals;
+  template <typename T>
+  using Large = std::vector<T, hullforge::GridStorageAllocator<T>>;
+  // The mesh as built: x, y and z of each vertex and of its normal, three vertex indices per
+  // triangle. The surface's entry point loads them as they are; the lists handed out are
+  // copies, made only when asked for.
+  Large<double> theMeshVertices;
+  Large<int> theMeshTriangles;
+  Large<double> theMeshNormals;
+  mutable std::vector<clipper::Coord_orth> theVertices;
+  mutable std::vector<int> theTriangles;
+  mutable std::vector<clipper::Coord_orth> theNormals;
+  mutable bool theListsCurrent = true;
   std::vector<clipper::Coord_orth> theProbes;
   std::vector<std::vector<int>> theNeighbours;
-  // The neighbour lists nearest first, for the burial tests of the van der Waals probes.
-  std::vector<std::vector<int>> theNearestFirst;
   std::vector<double> theRadii;
   double theLargestRadius;
   bool theRefusal;
   bool theGridsMade;
   std::clock_t theClock;
-  // The distance map's values and the flag map over the cell from the range's lower corner: the
-  // range and the plane beyond it on each axis, w fastest. A point's flag is 2 (inaccessible)
-  // where its bit is set and 0 elsewhere, the only two values, so one bit holds it.
+  // The flag map over the cell from the range's lower corner: the range and the plane beyond it
+  // on each axis, w fastest. A point's flag is 2 (inaccessible) where its bit is set and 0
+  // elsewhere, the only two values, so one bit holds it.
   int theLow[3] = {0, 0, 0};
   int theCells[3] = {0, 0, 0};
-  // Zeroed by the system as its pages are first touched: the points no atom reaches are never
-  // written, and the contouring reads only the cubes with an inaccessible corner.
-  struct Release {
-    void operator()(double* p) const;
-  };
-  std::unique_ptr<double[], Release> theValues;
-  size_t theValueCount = 0;
   std::vector<std::uint64_t> theInaccessible;
+  // The distance map's values of the inaccessible points only, in offset order: every other
+  // point holds 0, which no step changes. theRank[k] counts the set bits before word k.
+  Large<double> theValues;
+  std::vector<std::uint32_t> theRank;
   // The offsets of clipper's grid range for the radii met lately.
   mutable std::vector<std::pair<double, clipper::Grid_range>> theBoxes;
 };

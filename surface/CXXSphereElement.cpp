@@ -51,7 +51,8 @@ CXXSphereElement& CXXSphereElement::operator=(const CXXSphereElement& other) {
   theTriangles = other.theTriangles;
   theEdges = other.theEdges;
   theFlatTriangles = other.theFlatTriangles;
-  theFlaggedEdges.clear();
+  forgetLive();
+  clearFlagged();
   theRadius = other.theRadius;
   theDelta = other.theDelta;
   theDrawnCount = other.theDrawnCount;
@@ -78,6 +79,7 @@ int CXXSphereElement::calculate() {
   theVertices.clear();
   theTriangles.clear();
   theFlatTriangles.clear();
+  forgetLive();
   double const R = theRadius;
   const CXXCoord& c = theCentre;
   int const v[3] = {addVertex(CXXSphereNode(c + CXXCoord(R, 0, 0, 0))),
@@ -134,6 +136,7 @@ void CXXSphereElement::hideFlatTriangle(int i) {
   CXXSphereFlatTriangle& t = theFlatTriangles[i];
   if (t.getDoDraw() != 0) --theDrawnCount;
   t.setDoDraw(0);
+  theLiveExact = false;
 }
 
 int CXXSphereElement::moveVertex(int i, const CXXCoord& position) {
@@ -172,6 +175,31 @@ int CXXSphereElement::scaleBy(double factor) {
     v.setVertex(theCentre + d);
   }
   return 0;
+}
+
+void CXXSphereElement::placeTemplate(const CXXSphereElement& unit, double factor,
+                                     const CXXCoord& offset, CAtom* atom) {
+  theAtom = atom;
+  theRadius = unit.theRadius * factor;
+  theDelta = unit.theDelta;
+  theDrawnCount = unit.theDrawnCount;
+  theTriangles.clear();
+  theEdges.clear();
+  clearFlagged();
+  theFlatTriangles = unit.theFlatTriangles;
+  forgetLive();
+  // scaleBy's and translateBy's arithmetic, one vertex at a time.
+  const CXXCoord& c = unit.theCentre;
+  double const f = theRadius / unit.theRadius;
+  theVertices = unit.theVertices;
+  for (CXXSphereNode& v : theVertices) {
+    CXXCoord d = v.vertex() - c;
+    d.setX(d.x() * f);
+    d.setY(d.y() * f);
+    d.setZ(d.z() * f);
+    v.setVertex((c + d) + offset);
+  }
+  theCentre = c + offset;
 }
 
 int CXXSphereElement::translateBy(const CXXCoord& offset) {
@@ -213,11 +241,6 @@ namespace {
 
 const double kTwoPi = 6.283185307179586;
 
-// Behind the circle's plane, strictly: on the side away from its second sphere.
-bool Exposed(const CXXCircle& circle, const CXXCoord& p) {
-  return (p - circle.theCentreOfCircle) * circle.getNormal() < 0.0;
-}
-
 // Whether the point lies in front of a live circle of the first circle's neighbourhood other
 // than the two given, past rounding: inside a third sphere. A probe patch's sides are circles of
 // its neighbourhood too, but of no sphere: a point inside the patch lies in front of them.
@@ -233,28 +256,57 @@ bool BuriedByAnother(const CXXCircle& a, const CXXCircle& b, const CXXCoord& q) 
   return false;
 }
 
-// The crossing of the two circles nearer to p, when they cross.
-bool NearerCrossing(const CXXCircle& a, const CXXCircle& b, const CXXCoord& p,
-                    std::vector<CXXCoord>& corners, CXXCoord& out) {
-  corners.resize(2);
-  if (a.meetsCircle(b, corners) != 0) return false;
-  out = (corners[0] - p).get3DLengthSq() < (corners[1] - p).get3DLengthSq() ? corners[0]
-                                                                           : corners[1];
-  return true;
-}
-
 }  // namespace
+
+// Many facets along one edge circle meet the trimming circle near the same corner; the
+// crossing and whether a third sphere buries each of its points are worked out once.
+struct CXXSphereElement::CutCorners {
+  struct Entry {
+    const CXXCircle* edge;
+    bool meets;
+    CXXCoord corner[2];
+    signed char buried[2];  // -1 until asked
+  };
+  static constexpr int kRoom = 8;
+  Entry entries[kRoom];
+  int used = 0;
+
+  Entry& of(const CXXCircle& circle, const CXXCircle* edge) {
+    for (int e = 0; e < used; ++e) {
+      if (entries[e].edge == edge) return entries[e];
+    }
+    // Past the room the oldest entry makes way.
+    Entry& entry = entries[used < kRoom ? used++ : (used++ % kRoom)];
+    if (used > kRoom) used = kRoom;
+    static thread_local std::vector<CXXCoord> points(2);
+    entry.edge = edge;
+    entry.meets = circle.meetsCircle(*edge, points) == 0;
+    entry.corner[0] = points[0];
+    entry.corner[1] = points[1];
+    entry.buried[0] = entry.buried[1] = -1;
+    return entry;
+  }
+};
 
 int CXXSphereElement::addCutVertex(const CXXCircle& circle, int a, int b,
                                    const CXXCircle* edgeCircle, CAtom* atom,
-                                   std::vector<CXXCoord>& corners) {
+                                   CutCorners& corners) {
   CXXCoord p = circle.accPlaneIntersect(theVertices[a].vertex(), theVertices[b].vertex());
-  CXXCoord q;
-  if (edgeCircle && NearerCrossing(circle, *edgeCircle, p, corners, q)) {
-    // The crossing is the patch's corner only when no other sphere of the neighbourhood buries
-    // it: the circles trim one at a time, and one that trimmed earlier never judges this vertex,
-    // so a buried corner would stay or go with the order of the neighbours.
-    if (!BuriedByAnother(circle, *edgeCircle, q)) p = q;
+  if (edgeCircle) {
+    CutCorners::Entry& entry = corners.of(circle, edgeCircle);
+    if (entry.meets) {
+      // The crossing nearer to p (the second on a tie).
+      int const k = (entry.corner[0] - p).get3DLengthSq() < (entry.corner[1] - p).get3DLengthSq()
+                        ? 0
+                        : 1;
+      // The crossing is the patch's corner only when no other sphere of the neighbourhood
+      // buries it: the circles trim one at a time, and one that trimmed earlier never judges
+      // this vertex, so a buried corner would stay or go with the order of the neighbours.
+      if (entry.buried[k] < 0) {
+        entry.buried[k] = BuriedByAnother(circle, *edgeCircle, entry.corner[k]) ? 1 : 0;
+      }
+      if (entry.buried[k] == 0) p = entry.corner[k];
+    }
   }
   CXXSphereNode node(p);
   node.theAtom = atom;
@@ -262,28 +314,80 @@ int CXXSphereElement::addCutVertex(const CXXCircle& circle, int a, int b,
   return addVertex(node);
 }
 
+void CXXSphereElement::clearFlagged() {
+  theSpareFlagged.splice(theSpareFlagged.end(), theFlaggedEdges);
+}
+
+void CXXSphereElement::pushFlagged(const TriangleEdgePair& entry) {
+  if (theSpareFlagged.empty()) {
+    theFlaggedEdges.push_back(entry);
+    return;
+  }
+  theFlaggedEdges.splice(theFlaggedEdges.end(), theSpareFlagged, theSpareFlagged.begin());
+  theFlaggedEdges.back() = entry;
+}
+
+void CXXSphereElement::reset() {
+  theAtom = nullptr;
+  theCentre = CXXCoord();
+  theVertices.clear();
+  theTriangles.clear();
+  theEdges.clear();
+  theFlatTriangles.clear();
+  clearFlagged();
+  forgetLive();
+  theRadius = 0.0;
+  theDelta = 0.0;
+  theDrawnCount = 0;
+}
+
+void CXXSphereElement::refreshLive() {
+  int const n = nFlatTriangles();
+  for (int i = theLiveUpTo; i < n; ++i) {
+    const CXXSphereFlatTriangle& t = theFlatTriangles[i];
+    if (t.getDoDraw() != 0) theLive.push_back(LiveFacet{i, {t.element(0), t.element(1), t.element(2)}});
+  }
+  theLiveUpTo = n;
+}
+
 int CXXSphereElement::trimBy(const CXXCircle& circle) {
   int result = 0;
   int const n = nFlatTriangles();
-  // Each vertex is judged once; vertices appended below are never corners of old facets.
-  theExposure.resize(theVertices.size());
-  bool anyBuried = false;
-  for (size_t v = 0; v < theVertices.size(); ++v) {
-    bool const exposed = Exposed(circle, theVertices[v].vertex());
-    theExposure[v] = exposed ? 1 : 0;
-    anyBuried = anyBuried || !exposed;
+  refreshLive();
+  // Every vertex is judged up front, without branches; vertices appended below are never
+  // corners of old facets.
+  size_t const nV = theVertices.size();
+  theExposure.resize(nV);
+  {
+    // Exposed: behind the circle's plane, strictly, on the side away from its second sphere.
+    // The dot product term by term with the circle in locals, as the byte stores may alias it.
+    const CXXCoord& c = circle.theCentreOfCircle;
+    const CXXCoord& m = circle.getNormal();
+    double const c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
+    double const m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3];
+    const CXXSphereNode* const vs = theVertices.data();
+    signed char* const ex = theExposure.data();
+    for (size_t v = 0; v < nV; ++v) {
+      const CXXCoord& p = vs[v].vertex();
+      ex[v] = (p[0] - c0) * m0 + (p[1] - c1) * m1 + (p[2] - c2) * m2 + (p[3] - c3) * m3 < 0.0;
+    }
   }
-  // A facet is cut only at a buried corner.
-  if (!anyBuried) return 0;
-  std::vector<CXXCoord> corners;
-  for (int i = 0; i < n; ++i) {
-    const CXXSphereFlatTriangle& facet = theFlatTriangles[i];
-    if (facet.getDoDraw() == 0) continue;
-    int const v[3] = {facet.element(0), facet.element(1), facet.element(2)};
-    bool const exposed[3] = {theExposure[v[0]] != 0, theExposure[v[1]] != 0,
-                             theExposure[v[2]] != 0};
+  auto exposedAt = [&](int v) { return theExposure[v] != 0; };
+  CutCorners corners;
+  size_t stillLive = 0;
+  for (size_t l = 0; l < theLive.size(); ++l) {
+    LiveFacet const live = theLive[l];
+    int const i = live.facet;
+    if (!theLiveExact && theFlatTriangles[i].getDoDraw() == 0) continue;
+    const int* const v = live.corners;
+    bool const exposed[3] = {exposedAt(v[0]), exposedAt(v[1]), exposedAt(v[2])};
     int const nExposed = int(exposed[0]) + int(exposed[1]) + int(exposed[2]);
-    if (nExposed == 3) continue;
+    // A facet is cut only at a buried corner.
+    if (nExposed == 3) {
+      theLive[stillLive++] = live;
+      continue;
+    }
+    const CXXSphereFlatTriangle& facet = theFlatTriangles[i];
     result = 1;
     theFlatTriangles[i].setDoDraw(0);
     --theDrawnCount;
@@ -301,13 +405,12 @@ int CXXSphereElement::trimBy(const CXXCircle& circle) {
       CAtom* const atom = theVertices[v[k]].theAtom;
       int const a1 = addCutVertex(circle, v[k], v[k1], edgeCircles[k], atom, corners);
       int const a2 = addCutVertex(circle, v[k], v[k2], edgeCircles[k2], atom, corners);
-      CXXSphereFlatTriangle cut;
+      CXXSphereFlatTriangle& cut = theFlatTriangles.emplace_back();
       cut.setIjk(v[k], a1, a2);
       cut.setAtom(facetAtom);
       cut.theEdgeCircles[0] = edgeCircles[k];
       cut.theEdgeCircles[1] = &circle;
       cut.theEdgeCircles[2] = edgeCircles[k2];
-      theFlatTriangles.push_back(cut);
       ++theDrawnCount;
     } else {
       int const r = !exposed[0] ? 0 : (!exposed[1] ? 1 : 2);
@@ -315,40 +418,50 @@ int CXXSphereElement::trimBy(const CXXCircle& circle) {
       theVertices[v[r]].setDoDraw(0);
       CAtom* const atom = theVertices[v[r]].theAtom;
       int const a1 = addCutVertex(circle, v[r1], v[r], edgeCircles[r], atom, corners);
-      CXXSphereFlatTriangle first;
-      first.setIjk(a1, v[r1], v[r2]);
-      first.setAtom(facetAtom);
-      first.theEdgeCircles[0] = edgeCircles[r];
-      first.theEdgeCircles[1] = edgeCircles[r1];
-      theFlatTriangles.push_back(first);
-      ++theDrawnCount;
+      {
+        CXXSphereFlatTriangle& first = theFlatTriangles.emplace_back();
+        first.setIjk(a1, v[r1], v[r2]);
+        first.setAtom(facetAtom);
+        first.theEdgeCircles[0] = edgeCircles[r];
+        first.theEdgeCircles[1] = edgeCircles[r1];
+        ++theDrawnCount;
+      }
       int const a2 = addCutVertex(circle, v[r2], v[r], edgeCircles[r2], atom, corners);
-      CXXSphereFlatTriangle second;
+      CXXSphereFlatTriangle& second = theFlatTriangles.emplace_back();
       second.setIjk(a2, a1, v[r2]);
       second.setAtom(facetAtom);
       second.theEdgeCircles[0] = &circle;
       second.theEdgeCircles[2] = edgeCircles[r2];
-      theFlatTriangles.push_back(second);
       ++theDrawnCount;
     }
   }
+  theLive.resize(stillLive);
+  theLiveUpTo = n;
+  theLiveExact = true;
+  refreshLive();
   return result;
 }
 
 int CXXSphereElement::flagCutTriangles(const CXXCircle& circle) {
-  theFlaggedEdges.clear();
-  for (int i = 0; i < nFlatTriangles(); ++i) {
+  clearFlagged();
+  refreshLive();
+  size_t stillLive = 0;
+  for (size_t l = 0; l < theLive.size(); ++l) {
+    int const i = theLive[l].facet;
     CXXSphereFlatTriangle& t = theFlatTriangles[i];
     if (t.getDoDraw() == 0) continue;
+    theLive[stillLive++] = theLive[l];
     for (int k = 0; k < 3; ++k) {
       if (t.theEdgeCircles[k] != &circle) continue;
-      theFlaggedEdges.push_back(TriangleEdgePair{i, k});
+      pushFlagged(TriangleEdgePair{i, k});
       int const k1 = (k + 1) % 3;
       t.theEdgeNodes[k] = CXXCircleNode(&circle, nullptr, theVertices[t.element(k)].vertex(), 0);
       t.theEdgeNodes[k1] = CXXCircleNode(&circle, nullptr, theVertices[t.element(k1)].vertex(), 0);
       break;
     }
   }
+  theLive.resize(stillLive);
+  theLiveExact = true;
   return static_cast<int>(theFlaggedEdges.size());
 }
 
@@ -377,14 +490,15 @@ int CXXSphereElement::addVertex(const CXXCircleNode& node) {
       child.theEdgeCircles[cleared] = nullptr;
       theFlatTriangles.push_back(child);
       ++theDrawnCount;
-      theFlaggedEdges.push_back(TriangleEdgePair{nFlatTriangles() - 1, a});
+      pushFlagged(TriangleEdgePair{nFlatTriangles() - 1, a});
     };
     addChild(a1, a1, a1);
     addChild(a, a, a2);
 
     theFlatTriangles[i].setDoDraw(0);
     --theDrawnCount;
-    theFlaggedEdges.erase(entry);
+    theLiveExact = false;
+    theSpareFlagged.splice(theSpareFlagged.end(), theFlaggedEdges, entry);
     return 0;
   }
   return 1;
@@ -445,7 +559,7 @@ int CXXSphereElement::addTriangularPatch(const CXXCoord& A_, const CXXCoord& B_,
     if (circleMode == 0) {
       for (int k = 0; k < 3; ++k) circles.emplace_back();
     }
-    theFlaggedEdges.clear();
+    clearFlagged();
     theDrawnCount = countDrawnTriangles();
     return 0;
   }
@@ -490,7 +604,7 @@ int CXXSphereElement::addTriangularPatch(const CXXCoord& A_, const CXXCoord& B_,
   for (int t = firstFacet; t < nFlatTriangles(); ++t) {
     for (int k = 0; k < 3; ++k) theVertices[theFlatTriangles[t].element(k)].theAtom = atom;
   }
-  theFlaggedEdges.clear();
+  clearFlagged();
   theDrawnCount = countDrawnTriangles();
   return 0;
 }

@@ -129,13 +129,23 @@ class QEL_EXPORT CXXSphereElement {
   CXXCoord voronoiPoint(const CXXCoord& p1, const CXXCoord& p2, const CXXCoord& p3) const;
 
  private:
+  friend class CXXNewHood;
+
+  // This element becomes the template scaled to the radius, moved by the offset and given the
+  // atom, as a copy followed by scaleBy, translateBy and setAtom makes it, but holding only
+  // what trimming, seams and upload read: the vertices and facets, no edges or work list. The
+  // lists keep their storage, so an element reused atom after atom allocates nothing.
+  void placeTemplate(const CXXSphereElement& unit, double factor, const CXXCoord& offset,
+                     CAtom* atom);
   // Bisects or flattens the last triangle of the work list until the list is empty.
   void subdivide();
   void adoptParts();
+  // What one trimBy has found of the circle's crossings with the circles facet edges lie on.
+  struct CutCorners;
   // The vertex where the circle cuts the edge from a to b; on the corner with the edge's own
   // circle when the two meet.
   int addCutVertex(const CXXCircle& circle, int a, int b, const CXXCircle* edgeCircle,
-                   CAtom* atom, std::vector<CXXCoord>& corners);
+                   CAtom* atom, CutCorners& corners);
   // initWith's patch; include says whether the sub-triangles of atom I, J or K are made.
   template <typename Include>
   void buildProbePatch(const CXXCircleNode& node, double delta, double radius, Include include,
@@ -152,6 +162,30 @@ class QEL_EXPORT CXXSphereElement {
   double theDelta;
   // trimBy's verdict per vertex, kept for its room only; copies start without it.
   std::vector<signed char> theExposure;
+  // In increasing order, the facets below theLiveUpTo that may still be drawn, with their
+  // corners: every drawn one and, unless theLiveExact, some hidden since. Facets are appended
+  // and hidden but never shown again or changed, so trimming and flagging walk this list instead
+  // of every facet ever made, and bring it up to date with the facets appended since; trimming
+  // reads a facet itself only when it cuts it. Whatever replaces the facets empties it.
+  struct LiveFacet {
+    int facet;
+    int corners[3];
+  };
+  std::vector<LiveFacet> theLive;
+  int theLiveUpTo = 0;
+  bool theLiveExact = true;
+  void refreshLive();
+  void forgetLive() {
+    theLive.clear();
+    theLiveUpTo = 0;
+    theLiveExact = true;
+  }
+  // Entries taken out of the flagged-edge list, kept for the next ones put in.
+  std::list<TriangleEdgePair> theSpareFlagged;
+  void clearFlagged();
+  void pushFlagged(const TriangleEdgePair& entry);
+  // Back to what the default constructor makes, the lists keeping their storage.
+  void reset();
 
  public:
   // Facets whose draw flag is set; read directly to stop trimming once nothing is drawn.

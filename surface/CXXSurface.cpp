@@ -164,7 +164,18 @@ int CXXSurface::extendTriangles(int* ijk, int n) {
 int CXXSurface::upLoadSphere(const CXXSphereElement& element, double probeRadius, int mode) {
   const CXXCoord& c = element.centre();
   double const R = element.radius();
-  std::vector<int> renumbered(element.nVertices(), -1);
+  // Work lists kept from call to call: every atom uploads its contact and re-entrant patches.
+  struct Work {
+    std::vector<int> renumbered, corners;
+    std::vector<void*> atoms;
+  };
+  // Looked up once: uses of a thread_local itself may each ask the runtime for its address.
+  Work& work = *[]() __attribute__((noinline)) {
+    static thread_local Work kept;
+    return &kept;
+  }();
+  std::vector<int>& renumbered = work.renumbered;
+  renumbered.assign(element.nVertices(), -1);
   int count = 0;
   for (int i = 0; i < element.nVertices(); ++i) {
     if (element.vertex(i).doDraw()) renumbered[i] = count++;
@@ -174,8 +185,8 @@ int CXXSurface::upLoadSphere(const CXXSphereElement& element, double probeRadius
   unsigned const hVertices = getVectorHandle("vertices");
   unsigned const hAccessibles = getVectorHandle("accessibles");
   unsigned const hNormals = getVectorHandle("normals");
-  std::vector<void*> atoms;
-  atoms.reserve(count);
+  std::vector<void*>& atoms = work.atoms;
+  atoms.clear();
   for (int i = 0; i < element.nVertices(); ++i) {
     if (renumbered[i] < 0) continue;
     const CXXSphereNode& node = element.vertex(i);
@@ -197,7 +208,8 @@ int CXXSurface::upLoadSphere(const CXXSphereElement& element, double probeRadius
     atoms.push_back(node.theAtom ? node.theAtom : element.getAtom());
   }
   updateWithPointerData(count, "atom", base, atoms.data());
-  std::vector<int> corners;
+  std::vector<int>& corners = work.corners;
+  corners.clear();
   for (int t = 0; t < element.nFlatTriangles(); ++t) {
     const CXXSphereFlatTriangle& facet = element.flatTriangle(t);
     if (!facet.getDoDraw()) continue;
@@ -205,11 +217,10 @@ int CXXSurface::upLoadSphere(const CXXSphereElement& element, double probeRadius
                       renumbered[facet.element(2)]};
     // Only drawn vertices were stored; a facet naming another would index outside them.
     if (n[0] < 0 || n[1] < 0 || n[2] < 0) continue;
-    if (mode == 2) {
-      corners.insert(corners.end(), {base + n[2], base + n[1], base + n[0]});
-    } else {
-      corners.insert(corners.end(), {base + n[0], base + n[1], base + n[2]});
-    }
+    int const first = mode == 2 ? 2 : 0, last = 2 - first;
+    corners.push_back(base + n[first]);
+    corners.push_back(base + n[1]);
+    corners.push_back(base + n[last]);
   }
   extendTriangles(corners.data(), static_cast<int>(corners.size() / 3));
   return 0;
@@ -246,97 +257,214 @@ int CXXSurface::appendSurface(const CXXSurface& other) {
   return 0;
 }
 
-void CXXSurface::compress(double tolerance) {
+void CXXSurface::compress(double tolerance) { compressFrom(0, 0, tolerance); }
+
+namespace {
+
+// The kept vertices of one weld by their x, in buckets twice the window wide: every kept vertex
+// within the window of a point lies in the point's bucket or the one on either side. Each
+// bucket lists its vertices in the order they were kept. The table keeps its room from call to
+// call and is emptied by moving on its stamp.
+class KeptByX {
+ public:
+  // Needs width > 0; false, leaving the buckets unusable, when some x is too far out to bucket.
+  bool start(const std::vector<double>& values, int n, double width) {
+    inverse_ = 1.0 / width;
+    for (int i = 0; i < n; ++i) {
+      double const x = values[8 * static_cast<size_t>(i)];
+      if (std::isfinite(x) && !(std::fabs(x * inverse_) < 1e15)) return false;
+    }
+    size_t size = 64;
+    while (size < 2 * static_cast<size_t>(n)) size *= 2;
+    if (slots_.size() < size || ++stamp_ == 0) {
+      slots_.assign(std::max(size, slots_.size()), Slot());
+      stamp_ = 1;
+    }
+    mask_ = slots_.size() - 1;
+    next_.resize(n);
+    return true;
+  }
+  long long bucket(double x) const { return static_cast<long long>(std::floor(x * inverse_)); }
+  // The first kept vertex of the bucket, -1 when there is none; then next(m).
+  int first(long long key) const {
+    const Slot* s = find(key);
+    return s->stamp == stamp_ ? s->head : -1;
+  }
+  int next(int m) const { return next_[m]; }
+  void add(long long key, int m) {
+    Slot* s = find(key);
+    next_[m] = -1;
+    if (s->stamp != stamp_) {
+      *s = Slot{key, m, m, stamp_};
+    } else {
+      next_[s->tail] = m;
+      s->tail = m;
+    }
+  }
+
+ private:
+  struct Slot {
+    long long key = 0;
+    int head = -1, tail = -1;
+    unsigned stamp = 0;
+  };
+  // The key's slot, or the empty slot where it would go.
+  Slot* find(long long key) const {
+    size_t h = (static_cast<unsigned long long>(key) * 0x9E3779B97F4A7C15ull) >> 20 & mask_;
+    while (slots_[h].stamp == stamp_ && slots_[h].key != key) h = (h + 1) & mask_;
+    return const_cast<Slot*>(&slots_[h]);
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<int> next_;
+  size_t mask_ = 0;
+  unsigned stamp_ = 0;
+  double inverse_ = 0.0;
+};
+
+}  // namespace
+
+void CXXSurface::compressFrom(int firstVertex, int firstTriangle, double tolerance) {
   unsigned const hv = getVectorHandle("vertices");
   unsigned const hn = getVectorHandle("normals");
-  auto const close = [tolerance](const CXXCoord& a, const CXXCoord& b) {
-    for (int k = 0; k < 4; ++k) {
+  // "vertices" then "normals", four components each.
+  auto const close = [tolerance](const double* a, const double* b) {
+    for (int k = 0; k < 8; ++k) {
       if (!(std::fabs(static_cast<float>(a[k] - b[k])) <= tolerance)) return false;
     }
     return true;
   };
 
-  // Candidates come from the vertices sorted by x within the tolerance (widened by the single
-  // precision rounding of the test); the lowest kept number that matches wins, as a scan of the
-  // kept vertices from the front finds it. A vertex whose x is not finite matches nothing.
-  int const n = numberOfVertices();
+  // A vertex's candidates are the kept vertices whose x lies within the tolerance of its own
+  // (widened by the single precision rounding of the test): no other can match. The lowest kept
+  // number that matches wins, as a scan of the kept vertices from the front finds it. A vertex
+  // whose x is not finite matches nothing. Vertices are numbered from firstVertex here; those
+  // before it take no part.
+  int const base = firstVertex;
+  int const n = numberOfVertices() - base;
   double const window = tolerance * (1.0 + 1e-6);
   // Work lists kept from call to call: the analytic surface welds every atom's piece.
-  static thread_local struct {
-    std::vector<double> xs;
-    std::vector<int> order, rank, keptNumber, newNumber;
-  } work;
-  std::vector<double>& xs = work.xs;
-  std::vector<int>& order = work.order;
-  xs.resize(n);
-  order.clear();
+  struct Work {
+    std::vector<double> values, sortedX;
+    std::vector<std::pair<double, int>> byX;
+    std::vector<int> order, rank, keptNumber, keptFrom, newNumber;
+    KeptByX buckets;
+  };
+  // Looked up once: uses of a thread_local itself may each ask the runtime for its address.
+  Work& work = *[]() __attribute__((noinline)) {
+    static thread_local Work kept;
+    return &kept;
+  }();
+  // Each vertex's two values side by side, read from its record once.
+  std::vector<double>& values = work.values;
+  values.resize(8 * static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
-    xs[i] = vertexList[i].coordRef(hv).x();
-    if (std::isfinite(xs[i])) order.push_back(i);
+    const CXXSurfaceVertex& v = vertexList[base + i];
+    v.coordRef(hv).getXyzr(&values[8 * static_cast<size_t>(i)]);
+    v.coordRef(hn).getXyzr(&values[8 * static_cast<size_t>(i) + 4]);
   }
-  auto xOf = [&xs](int i) { return xs[i]; };
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return xOf(a) < xOf(b); });
-  // Each vertex's place in that order: its candidates lie around it.
-  std::vector<int>& rank = work.rank;
-  rank.assign(n, -1);
-  for (size_t r = 0; r < order.size(); ++r) rank[order[r]] = static_cast<int>(r);
+  auto valuesOf = [&values](int i) { return &values[8 * static_cast<size_t>(i)]; };
 
   // Kept vertices move down the list in place: kept vertex m sits at position m, never beyond
-  // the vertex being judged, and later vertices compare with it there.
+  // the vertex being judged; its values are those of the vertex it came from.
   std::vector<int>& keptNumber = work.keptNumber;
+  std::vector<int>& keptFrom = work.keptFrom;
   std::vector<int>& newNumber = work.newNumber;
-  keptNumber.assign(n, -1);
+  keptFrom.resize(n);
   newNumber.resize(n);
   int kept = 0;
-  int const sorted = static_cast<int>(order.size());
-  for (int i = 0; i < n; ++i) {
-    const CXXSurfaceVertex& v = vertexList[i];
-    double const x = xs[i];
-    int match = -1;
-    // The lowest kept number among the earlier vertices that pass.
-    auto consider = [&](int j) {
-      int const m = keptNumber[j];
-      if (j >= i || m < 0 || (match >= 0 && m > match)) return;
-      const CXXSurfaceVertex& k = vertexList[m];
-      if (close(v.coordRef(hv), k.coordRef(hv)) && close(v.coordRef(hn), k.coordRef(hn))) {
-        match = m;
-      }
-    };
-    if (rank[i] >= 0 && window >= 0.0) {
-      for (int r = rank[i] - 1; r >= 0 && xOf(order[r]) >= x - window; --r) consider(order[r]);
-      for (int r = rank[i] + 1; r < sorted && xOf(order[r]) <= x + window; ++r) {
-        consider(order[r]);
-      }
-    }
-    if (match < 0) {
-      match = kept++;
-      keptNumber[i] = match;
-      if (match != i) vertexList[match] = std::move(vertexList[i]);
-    }
-    newNumber[i] = match;
-  }
-  vertexList.resize(kept);
+  auto keep = [&](int i) {
+    int const m = kept++;
+    keptFrom[m] = i;
+    if (m != i) vertexList[base + m] = std::move(vertexList[base + i]);
+    return m;
+  };
 
-  size_t out = 0;
-  for (const CXXTriangle& t : triangleList) {
-    int const i = newNumber[t.element(0)];
-    int const j = newNumber[t.element(1)];
-    int const k = newNumber[t.element(2)];
+  KeptByX& buckets = work.buckets;
+  if (window > 0.0 && std::isfinite(window) && buckets.start(values, n, 2.0 * window)) {
+    for (int i = 0; i < n; ++i) {
+      const double* const v = valuesOf(i);
+      int match = -1;
+      bool const finite = std::isfinite(v[0]);
+      long long const b = finite ? buckets.bucket(v[0]) : 0;
+      for (long long key = b - 1; finite && key <= b + 1; ++key) {
+        for (int m = buckets.first(key); m >= 0 && (match < 0 || m < match); m = buckets.next(m)) {
+          if (close(v, valuesOf(keptFrom[m]))) {
+            match = m;
+            break;
+          }
+        }
+      }
+      if (match < 0) {
+        match = keep(i);
+        if (finite) buckets.add(b, match);
+      }
+      newNumber[i] = match;
+    }
+  } else {
+    // The same candidates from the vertices sorted by x.
+    std::vector<int>& order = work.order;
+    std::vector<std::pair<double, int>>& byX = work.byX;
+    byX.clear();
+    for (int i = 0; i < n; ++i) {
+      if (std::isfinite(valuesOf(i)[0])) byX.emplace_back(valuesOf(i)[0], i);
+    }
+    std::sort(byX.begin(), byX.end(),
+              [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+                return a.first < b.first;
+              });
+    int const sorted = static_cast<int>(byX.size());
+    order.resize(sorted);
+    std::vector<double>& sortedX = work.sortedX;
+    sortedX.resize(sorted);
+    for (int r = 0; r < sorted; ++r) {
+      sortedX[r] = byX[r].first;
+      order[r] = byX[r].second;
+    }
+    std::vector<int>& rank = work.rank;
+    rank.assign(n, -1);
+    for (int r = 0; r < sorted; ++r) rank[order[r]] = r;
+    keptNumber.assign(n, -1);
+    for (int i = 0; i < n; ++i) {
+      const double* const v = valuesOf(i);
+      double const x = v[0];
+      int match = -1;
+      auto consider = [&](int j) {
+        int const m = keptNumber[j];
+        if (j >= i || m < 0 || (match >= 0 && m > match)) return;
+        if (close(v, valuesOf(keptFrom[m]))) match = m;
+      };
+      if (rank[i] >= 0 && window >= 0.0) {
+        for (int r = rank[i] - 1; r >= 0 && sortedX[r] >= x - window; --r) consider(order[r]);
+        for (int r = rank[i] + 1; r < sorted && sortedX[r] <= x + window; ++r) {
+          consider(order[r]);
+        }
+      }
+      if (match < 0) {
+        match = keep(i);
+        keptNumber[i] = match;
+      }
+      newNumber[i] = match;
+    }
+  }
+  vertexList.resize(base + kept);
+
+  auto renumbered = [&](int v) { return v >= base ? base + newNumber[v - base] : v; };
+  size_t out = static_cast<size_t>(firstTriangle);
+  for (size_t t = out; t < triangleList.size(); ++t) {
+    const CXXTriangle& from = triangleList[t];
+    int const i = renumbered(from.element(0));
+    int const j = renumbered(from.element(1));
+    int const k = renumbered(from.element(2));
     if (i == j || j == k || i == k) continue;
     CXXTriangle& moved = triangleList[out++];
-    moved = t;
+    moved = from;
     moved.setIjk(i, j, k);
   }
   triangleList.resize(out);
   triangleCount = numberOfTriangles();
   // A whole large surface's lists are not worth keeping.
-  if (n > 65536) {
-    xs = std::vector<double>();
-    order = std::vector<int>();
-    rank = std::vector<int>();
-    keptNumber = std::vector<int>();
-    newNumber = std::vector<int>();
-  }
+  if (n > 65536) work = {};
 }
 
 namespace {

@@ -177,6 +177,12 @@ class QEL_EXPORT CXXSurface {
   // The appending common to both: other's handles where this surface has none of a kind, and
   // other's triangles with their corners moved on by base.
   void adoptHandlesAndTriangles(const CXXSurface& other, int base);
+  // Whether the analytic surface's per-atom pieces can be built and welded at the end of this
+  // surface's lists with the result appending them would give.
+  bool piecesFitInPlace() const;
+  // compress for the vertices from firstVertex and the triangles from firstTriangle, which
+  // name only those vertices: a piece appended in place welded as it would be on its own.
+  void compressFrom(int firstVertex, int firstTriangle, double tolerance);
   // Lengthens the vertex list to n vertices when it is shorter.
   void growTo(int n);
 };

@@ -34,6 +34,36 @@ CXXTorusElement::CXXTorusElement()
 CXXTorusElement::CXXTorusElement(const CXXCircle& circle, int segment, double delta,
                                  double probeRadius_)
     : CXXTorusElement() {
+  build(circle, segment, delta, probeRadius_);
+}
+
+void CXXTorusElement::rebuild(const CXXCircle& circle, int segment, double delta,
+                              double probeRadius_) {
+  theNodes.clear();
+  theTriangles.clear();
+  spareEdgeTriangles.splice(spareEdgeTriangles.end(), edgeTriangles);
+  build(circle, segment, delta, probeRadius_);
+}
+
+void CXXTorusElement::pushEdgeTriangle(int triangle) {
+  if (spareEdgeTriangles.empty()) {
+    edgeTriangles.push_back(triangle);
+    return;
+  }
+  edgeTriangles.splice(edgeTriangles.end(), spareEdgeTriangles, spareEdgeTriangles.begin());
+  edgeTriangles.back() = triangle;
+}
+
+CXXCoord CXXTorusElement::fromProbe(const CXXCoord& probe, const CXXCoord& inward,
+                                    double cosTheta, double sinTheta, CXXCoord* normal) const {
+  // normalToProbeAtTheta's and coordFromThetaOmega's arithmetic.
+  CXXCoord const d = axis * cosTheta + inward * sinTheta;
+  if (normal) *normal = d;
+  return probe + CXXCoord(d.x() * probeRadius, d.y() * probeRadius, d.z() * probeRadius, d.r());
+}
+
+void CXXTorusElement::build(const CXXCircle& circle, int segment, double delta,
+                            double probeRadius_) {
   theCircle = &circle;
   centre = circle.theCentreOfCircle;
   axis = circle.getNormal();
@@ -83,19 +113,46 @@ CXXTorusElement::CXXTorusElement(const CXXCircle& circle, int segment, double de
     }
   }
 
-  theNodes.resize(static_cast<size_t>(omegaSteps + 1) * (thetaSteps + 1));
+  // Every row runs through the same thetas; their cosines and sines are taken once.
+  gridColumns = thetaSteps + 1;
+  gridThetas.resize(gridColumns);
+  gridCos.resize(gridColumns);
+  gridSin.resize(gridColumns);
+  double theta = thetaI;
+  for (int j = 0; j <= thetaSteps; ++j) {
+    gridThetas[j] = theta;
+    gridCos[j] = std::cos(theta);
+    gridSin[j] = std::sin(theta);
+    theta -= thetaStep;
+    if ((thetaStep > 0.0 && theta <= limit) || (thetaStep <= 0.0 && theta >= limit)) {
+      theta = limit;
+    }
+  }
+
+  CAtom* const atom = atomI();
+  edgeOmegas.clear();
+  edgeProbes.clear();
+  edgeNormals.clear();
+  gridNodes = (omegaSteps + 1) * gridColumns;
+  theNodes.resize(static_cast<size_t>(gridNodes));
+  gridOmegas.resize(omegaSteps + 1);
+  gridProbes.resize(omegaSteps + 1);
+  gridNormals.resize(gridNodes);
   double omega = startOmega;
   for (int i = 0; i <= omegaSteps; ++i) {
-    double theta = thetaI;
+    CXXCoord const probe = probeAtOmega(omega);
+    CXXCoord inward = centre - probe;
+    inward.normalise();
+    gridOmegas[i] = omega;
+    gridProbes[i] = probe;
     for (int j = 0; j <= thetaSteps; ++j) {
-      CXXTorusNode& node = theNodes[i * (thetaSteps + 1) + j];
-      node.setTheta(theta);
+      int const k = i * gridColumns + j;
+      CXXTorusNode& node = theNodes[k];
+      node.init();
+      node.setTheta(gridThetas[j]);
       node.setOmega(omega);
-      node.setCoord(coordFromThetaOmega(theta, omega));
-      theta -= thetaStep;
-      if ((thetaStep > 0.0 && theta <= limit) || (thetaStep <= 0.0 && theta >= limit)) {
-        theta = limit;
-      }
+      node.setCoord(fromProbe(probe, inward, gridCos[j], gridSin[j], &gridNormals[k]));
+      node.setAtom(atom);
     }
     omega += omegaStep;
   }
@@ -106,13 +163,10 @@ CXXTorusElement::CXXTorusElement(const CXXCircle& circle, int segment, double de
       int const b = a + thetaSteps + 1;
       int const n = static_cast<int>(theTriangles.size());
       theTriangles.emplace_back(b, a, a + 1, n);
-      if (j == 0) edgeTriangles.push_back(n);
+      if (j == 0) pushEdgeTriangle(n);
       theTriangles.emplace_back(a + 1, b + 1, b, n + 1);
     }
   }
-
-  CAtom* const atom = atomI();
-  for (CXXTorusNode& node : theNodes) node.setAtom(atom);
 }
 
 CXXTorusElement::~CXXTorusElement() = default;
@@ -153,17 +207,31 @@ void CXXTorusElement::addEdgeVertex(CXXCircleNode& point) {
     int const p = found.element(0), q = found.element(1), r = found.element(2);
     if (!(theNodes[q].getOmega() <= omega && omega <= theNodes[p].getOmega())) continue;
     CXXTorusNode node(thetaI, omega);
-    node.setCoord(coordFromThetaOmega(thetaI, omega));
+    if (gridColumns > 0 && gridThetas[0] == thetaI) {
+      CXXCoord const probe = probeAtOmega(omega);
+      CXXCoord inward = centre - probe;
+      inward.normalise();
+      CXXCoord normal;
+      node.setCoord(fromProbe(probe, inward, gridCos[0], gridSin[0], &normal));
+      size_t const extra = theNodes.size() - static_cast<size_t>(gridNodes);
+      if (extra == edgeOmegas.size()) {
+        edgeOmegas.push_back(omega);
+        edgeProbes.push_back(probe);
+        edgeNormals.push_back(normal);
+      }
+    } else {
+      node.setCoord(coordFromThetaOmega(thetaI, omega));
+    }
     node.setAtom(atomI());
     int const m = numberOfTorusNodes();
     theNodes.push_back(node);
     found.setDoDraw(0);
-    edgeTriangles.erase(entry);
+    spareEdgeTriangles.splice(spareEdgeTriangles.end(), edgeTriangles, entry);
     int const first = static_cast<int>(theTriangles.size());
     theTriangles.emplace_back(p, m, r, 0);
     theTriangles.emplace_back(m, q, r, 0);
-    edgeTriangles.push_back(first);
-    edgeTriangles.push_back(first + 1);
+    pushEdgeTriangle(first);
+    pushEdgeTriangle(first + 1);
     return;
   }
 }
@@ -178,12 +246,43 @@ int CXXTorusElement::addNode(CXXTorusNode& node) {
 int CXXTorusElement::upload(CXXSurface* surface) {
   int const first = surface->numberOfVertices();
   int const n = numberOfTorusNodes();
-  std::vector<double> vertices(3 * n), accessibles(3 * n), normals(3 * n);
-  std::vector<void*> atoms(n);
+  // Kept from call to call: every arc of every atom uploads its patch.
+  struct Work {
+    std::vector<double> vertices, accessibles, normals;
+    std::vector<void*> atoms;
+    std::vector<int> corners;
+  };
+  // Looked up once: uses of a thread_local itself may each ask the runtime for its address.
+  Work& work = *[]() __attribute__((noinline)) {
+    static thread_local Work kept;
+    return &kept;
+  }();
+  std::vector<double>& vertices = work.vertices;
+  std::vector<double>& accessibles = work.accessibles;
+  std::vector<double>& normals = work.normals;
+  std::vector<void*>& atoms = work.atoms;
+  vertices.resize(3 * n);
+  accessibles.resize(3 * n);
+  normals.resize(3 * n);
+  atoms.resize(n);
   for (int k = 0; k < n; ++k) {
     const CXXTorusNode& node = theNodes[k];
-    CXXCoord probe = probeAtOmega(node.getOmega());
-    CXXCoord const normal = normalToProbeAtTheta(probe, node.getTheta()) * -1.0;
+    CXXCoord probe, normal;
+    int const row = gridColumns > 0 ? k / gridColumns : 0;
+    int const column = gridColumns > 0 ? k % gridColumns : 0;
+    size_t const extra = static_cast<size_t>(k - gridNodes);
+    if (k < gridNodes && node.getOmega() == gridOmegas[row] &&
+        node.getTheta() == gridThetas[column]) {
+      probe = gridProbes[row];
+      normal = gridNormals[k] * -1.0;
+    } else if (k >= gridNodes && extra < edgeOmegas.size() && node.getOmega() == edgeOmegas[extra] &&
+               gridColumns > 0 && node.getTheta() == gridThetas[0]) {
+      probe = edgeProbes[extra];
+      normal = edgeNormals[extra] * -1.0;
+    } else {
+      probe = probeAtOmega(node.getOmega());
+      normal = normalToProbeAtTheta(probe, node.getTheta()) * -1.0;
+    }
     for (int c = 0; c < 3; ++c) {
       vertices[3 * k + c] = node.coord()[c];
       accessibles[3 * k + c] = probe[c];
@@ -195,7 +294,8 @@ int CXXTorusElement::upload(CXXSurface* surface) {
   surface->updateWithVectorData(n, "accessibles", first, accessibles.data());
   surface->updateWithVectorData(n, "normals", first, normals.data());
   surface->updateWithPointerData(n, "atom", first, atoms.data());
-  std::vector<int> corners;
+  std::vector<int>& corners = work.corners;
+  corners.clear();
   for (const CXXTriangle& t : theTriangles) {
     if (t.getDoDraw() == 0) continue;
     for (int c = 0; c < 3; ++c) corners.push_back(t.element(c) + first);

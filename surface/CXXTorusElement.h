@@ -71,7 +71,32 @@ class QEL_EXPORT CXXTorusElement {
   double circleRadius;
 
  private:
+  friend class CXXNewHood;
+
+  // The patch of segment s of the circle, built into lists that keep their storage: an element
+  // rebuilt arc after arc allocates nothing once its lists are large enough.
+  void rebuild(const CXXCircle& circle, int segment, double delta, double probeRadius);
+  void build(const CXXCircle& circle, int segment, double delta, double probeRadius);
+  // Appends to the edge triangles, and takes an entry out of them, through a list of spare
+  // entries rather than the heap.
+  void pushEdgeTriangle(int triangle);
+  // X(theta, omega) from theta's cosine and sine, with P(omega) and the probe's inward
+  // direction u made once for all the thetas of one omega.
+  CXXCoord fromProbe(const CXXCoord& probe, const CXXCoord& inward, double cosTheta,
+                     double sinTheta, CXXCoord* normal) const;
   CAtom* atomI() const;
+
+  std::list<int> spareEdgeTriangles;
+  // The grid as built: its omegas by row, thetas by column with their cosines and sines, each
+  // row's probe centre and each grid node's D(theta, P); upload takes them for the nodes whose
+  // angles they still are.
+  int gridColumns = 0;
+  int gridNodes = 0;
+  std::vector<double> gridOmegas, gridThetas, gridCos, gridSin;
+  std::vector<CXXCoord> gridProbes, gridNormals;
+  // The same for the nodes addEdgeVertex appends after the grid, by their place after it.
+  std::vector<double> edgeOmegas;
+  std::vector<CXXCoord> edgeProbes, edgeNormals;
 };
 
 #endif

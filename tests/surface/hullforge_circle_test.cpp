@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -526,6 +527,106 @@ TEST(NewHood, SpheresThatDoNotCrossMakeNoNaN) {
     EXPECT_EQ(h.hood.getCircle(0)->getEaten(), 1);
     EXPECT_EQ(h.hood.getCircle(1)->nSegments(), 1);
     EXPECT_FALSE(CXXNewHood::doesNotContainDrawable(h.hood));
+  }
+}
+
+// findSegments as the rule states it: every pair met by meetsCircle, in order.
+void FindSegmentsByEveryPair(CXXNewHood& hood) {
+  int const n = hood.nCircles();
+  std::vector<CXXCoord> points(2);
+  for (int i = 0; i < n; ++i) {
+    CXXCircle& ci = *hood.getCircle(i);
+    for (int j = i + 1; j < n && !ci.getEaten(); ++j) {
+      CXXCircle& cj = *hood.getCircle(j);
+      points.assign(2, CXXCoord());
+      switch (ci.meetsCircle(cj, points)) {
+        case 0:
+          ci.addNode(CXXCircleNode(&ci, &cj, points[0], 1));
+          ci.addNode(CXXCircleNode(&ci, &cj, points[1], 2));
+          cj.addNode(CXXCircleNode(&cj, &ci, points[0], 2));
+          cj.addNode(CXXCircleNode(&cj, &ci, points[1], 1));
+          break;
+        case 1:
+          cj.setEaten(1);
+          break;
+        case 2:
+          if (cj.getNormal() * (ci.theCentreOfCircle - cj.theCentreOfCircle) > 0.0 &&
+              ci.getNormal() * (cj.theCentreOfCircle - ci.theCentreOfCircle) > 0.0) {
+            for (int k = 0; k < n; ++k) hood.getCircle(k)->setEaten(1);
+            return;
+          }
+          ci.setEaten(1);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    CXXCircle& c = *hood.getCircle(i);
+    if (c.getEaten()) continue;
+    if (c.getNNodes() == 0) c.setArbitraryReference();
+    c.trimOwnNodes();
+    c.sortNodes();
+    c.newIdentifyArcs();
+  }
+}
+
+TEST(NewHood, PairsMeetAsMeetsCircleSays) {
+  // Caps that just touch, just overlap, just miss, or lie just inside one another, both ways
+  // round, besides random neighbourhoods: pairs that cannot cross may be told apart without
+  // the crossing computation, and must come out as meetsCircle has them.
+  struct Pair {
+    double d1, r1, d2, r2, angle;
+  };
+  std::vector<Pair> pairs;
+  // A neighbour at distance d of radius r gives a cap of angle acos(h / 3) about its direction.
+  auto cap = [](double d, double r) {
+    double const R = 3.0, R2 = r + kProbe;
+    return std::acos((d * d + R * R - R2 * R2) / (2.0 * d) / R);
+  };
+  for (double off : {-1e-6, -1e-8, -1e-10, -1e-12, 0.0, 1e-12, 1e-10, 1e-8, 1e-6}) {
+    pairs.push_back({4.0, 1.6, 4.0, 1.6, 2.0 * cap(4.0, 1.6) + off});
+    pairs.push_back({4.5, 1.2, 3.5, 1.8, cap(4.5, 1.2) + cap(3.5, 1.8) + off});
+    pairs.push_back({3.0, 1.8, 5.0, 1.2, cap(3.0, 1.8) - cap(5.0, 1.2) + off});
+  }
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), distance(1.5, 5.6), radius(1.0, 1.9);
+  for (int trial = 0; trial < 160 + static_cast<int>(pairs.size()); ++trial) {
+    Atoms atoms;
+    mmdb::Atom* centre = atoms.Add(0, 0, 0);
+    CXXNewHood fast(centre, 1.6, kProbe), rule(centre, 1.6, kProbe);
+    auto add = [&](double x, double y, double z, double r) {
+      mmdb::Atom* a = atoms.Add(x, y, z);
+      fast.addAtom(a, r);
+      rule.addAtom(a, r);
+    };
+    if (trial < static_cast<int>(pairs.size())) {
+      const Pair& p = pairs[trial];
+      add(p.d1, 0, 0, p.r1);
+      add(p.d2 * std::cos(p.angle), p.d2 * std::sin(p.angle), 0, p.r2);
+      add(0, 0.3, 4.2, 1.5);
+    } else {
+      for (int k = 0; k < 12; ++k) {
+        CXXCoord u(unit(random), unit(random), unit(random));
+        u.normalise();
+        u = u * distance(random);
+        add(u.x(), u.y(), u.z(), radius(random));
+      }
+    }
+    fast.findSegments();
+    FindSegmentsByEveryPair(rule);
+    ASSERT_EQ(fast.nCircles(), rule.nCircles());
+    for (int i = 0; i < fast.nCircles(); ++i) {
+      const CXXCircle& a = *fast.getCircle(i);
+      const CXXCircle& b = *rule.getCircle(i);
+      ASSERT_EQ(a.getEaten(), b.getEaten()) << trial << " " << i;
+      ASSERT_EQ(a.getNNodes(), b.getNNodes()) << trial << " " << i;
+      ASSERT_EQ(a.nSegments(), b.nSegments()) << trial << " " << i;
+      for (int k = 0; k < a.getNNodes(); ++k) {
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(a.getNode(k)->coord[c], b.getNode(k)->coord[c]);
+      }
+    }
   }
 }
 

@@ -13,7 +13,10 @@
 
 #include <mmdb2/mmdb_atom.h>
 #include <mmdb2/mmdb_manager.h>
+#include <mmdb2/mmdb_tables.h>
 
+#include "surface/CXXCircle.h"
+#include "surface/CXXNewHood.h"
 #include "surface/CXXQADSurface.h"
 #include "surface/CXXSurface.h"
 #include "tests/harness/capture.h"
@@ -411,6 +414,258 @@ TEST(GridSurface, StepLines) {
             "Off to calculate averaged normals......Done T\n");
   // Step 1 is whole seconds.
   EXPECT_NE(out.find("Off to precalculate contacts......Done 0 0 found\n"), std::string::npos);
+}
+
+// A cluster so dense that every atom touches nearly every other: the contact count reported
+// is every ordered pair within twice the radius and the probe, however many there are.
+TEST(GridSurface, DenseClusterReportsEveryContact) {
+  std::vector<std::vector<double>> at;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j)
+      for (int k = 0; k < 5; ++k) at.push_back({1.0 * i, 1.0 * j, 1.0 * k});
+  double const reach = 2 * 1.6 + 2 * kProbe;
+  int pairs = 0;
+  for (size_t a = 0; a < at.size(); ++a) {
+    for (size_t b = 0; b < at.size(); ++b) {
+      double const d2 = std::pow(at[a][0] - at[b][0], 2) + std::pow(at[a][1] - at[b][1], 2) +
+                        std::pow(at[a][2] - at[b][2], 2);
+      pairs += a != b && d2 <= reach * reach;
+    }
+  }
+  ASSERT_GT(pairs, 120 * 100);
+  Grid cluster(at);
+  std::string out;
+  cluster.Build(0.5, &out);
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(out, found, std::regex("contacts\\.\\.\\.\\.\\.\\.Done \\d+ (\\d+) found")));
+  EXPECT_EQ(std::stoi(found[1]), pairs);
+}
+
+// The distance map as the construction defines it, computed the plain way: every point of each
+// range tried, every probe, the exact angle of every torus point, no point or column skipped.
+class ReferenceMap {
+ public:
+  ReferenceMap(mmdb::Manager* manager, int selHnd, double probe, double spacing,
+               const clipper::Cell& cell, const clipper::Grid_sampling& sampling)
+      : p_(probe), d_(spacing), E_(spacing + probe), cell_(cell), sampling_(sampling) {
+    mmdb::PPAtom atoms = nullptr;
+    manager->GetSelIndex(selHnd, atoms, n_);
+    atoms_ = atoms;
+    double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30}, largest = 0;
+    for (int i = 0; i < n_; ++i) {
+      radii_.push_back(mmdb::getVdWaalsRadius(atoms_[i]->element));
+      largest = std::max(largest, radii_.back());
+      double const x[3] = {atoms_[i]->x, atoms_[i]->y, atoms_[i]->z};
+      for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], x[k]), hi[k] = std::max(hi[k], x[k]);
+    }
+    double const pad = 2 * d_ + 2 * p_ + largest;
+    for (int k = 0; k < 3; ++k) {
+      double const a = (lo[k] - pad) / d_, b = (hi[k] + pad) / d_;
+      low_[k] = a > 0 ? static_cast<int>(a) : static_cast<int>(a - 1);
+      high_[k] = b >= 0 ? static_cast<int>(b + 1) : static_cast<int>(b);
+      size_[k] = high_[k] - low_[k] + 2;
+    }
+    flag_.assign(size_[0] * size_[1] * size_[2], false);
+    value_.assign(flag_.size(), 0.0);
+    for (int i = 0; i < n_; ++i) {
+      double const R = radii_[i] + p_;
+      Box(Centre(i), R, [&](int u, int v, int w, size_t k) {
+        if (Sq(u * d_ - atoms_[i]->x) + Sq(v * d_ - atoms_[i]->y) + Sq(w * d_ - atoms_[i]->z) < R * R) flag_[k] = true;
+      });
+    }
+    for (size_t k = 0; k < flag_.size(); ++k) value_[k] = flag_[k] ? E_ * E_ : 0.0;
+    VanDerWaals();
+    int nContacts = 0;
+    mmdb::PContact contacts = nullptr;
+    manager->SeekContacts(atoms_, n_, atoms_, n_, 0.0, 2 * largest + 2 * p_, 0, contacts, nContacts);
+    std::vector<std::vector<int>> neighbours(n_);
+    for (int c = 0; c < nContacts; ++c) neighbours[contacts[c].id1].push_back(contacts[c].id2);
+    delete[] contacts;
+    Tori(neighbours);
+    for (double& v : value_) v = v != 0.0 ? std::sqrt(v) : 0.0;
+  }
+
+  // The value at grid point (u, v, w) of the range or the plane beyond.
+  double at(int u, int v, int w) const { return value_[Index(u, v, w)]; }
+  int low(int k) const { return low_[k]; }
+  int size(int k) const { return size_[k]; }
+
+ private:
+  static double Sq(double x) { return x * x; }
+  clipper::Coord_orth Centre(int i) const {
+    return clipper::Coord_orth(atoms_[i]->x, atoms_[i]->y, atoms_[i]->z);
+  }
+  size_t Index(int u, int v, int w) const {
+    return (static_cast<size_t>(u - low_[0]) * size_[1] + (v - low_[1])) * size_[2] + (w - low_[2]);
+  }
+  clipper::Grid_range Range(const clipper::Coord_orth& x, double rho) const {
+    clipper::Coord_grid const g = x.coord_frac(cell_).coord_grid(sampling_);
+    clipper::Grid_range const offsets(cell_, sampling_, rho);
+    return clipper::Grid_range(g + offsets.min(), g + offsets.max());
+  }
+  // Every point of the range within the grid range.
+  template <class F>
+  void Each(const clipper::Grid_range& r, F f) const {
+    for (int u = std::max(r.min().u(), low_[0]); u <= std::min(r.max().u(), high_[0]); ++u)
+      for (int v = std::max(r.min().v(), low_[1]); v <= std::min(r.max().v(), high_[1]); ++v)
+        for (int w = std::max(r.min().w(), low_[2]); w <= std::min(r.max().w(), high_[2]); ++w)
+          f(u, v, w, Index(u, v, w));
+  }
+  template <class F>
+  void Box(const clipper::Coord_orth& x, double rho, F f) const { Each(Range(x, rho), f); }
+  static clipper::Grid_range Meet(const clipper::Grid_range& a, const clipper::Grid_range& b) {
+    return clipper::Grid_range(
+        clipper::Coord_grid(std::max(a.min().u(), b.min().u()), std::max(a.min().v(), b.min().v()),
+                            std::max(a.min().w(), b.min().w())),
+        clipper::Coord_grid(std::min(a.max().u(), b.max().u()), std::min(a.max().v(), b.max().v()),
+                            std::min(a.max().w(), b.max().w())));
+  }
+  void Eat(const clipper::Coord_orth& q, const clipper::Grid_range& limit) {
+    Each(Meet(Range(q, E_), limit), [&](int u, int v, int w, size_t k) {
+      double const d2 = Sq(u * d_ - q.x()) + Sq(v * d_ - q.y()) + Sq(w * d_ - q.z());
+      if (flag_[k] && d2 < E_ * E_ && d2 < value_[k]) value_[k] = d2;
+    });
+  }
+  void VanDerWaals() {
+    for (int i = 0; i < n_; ++i) {
+      double const r = radii_[i];
+      double const c[3] = {atoms_[i]->x, atoms_[i]->y, atoms_[i]->z};
+      clipper::Grid_range const S = Range(Centre(i), r), P = Range(Centre(i), r + p_);
+      int const lo[3] = {S.min().u(), S.min().v(), S.min().w()};
+      int const hi[3] = {S.max().u(), S.max().v(), S.max().w()};
+      for (const auto& axes : {std::vector<int>{0, 1, 2}, {1, 2, 0}, {2, 0, 1}}) {
+        int const a = axes[0], b = axes[1], t = axes[2];
+        for (int ia = lo[a]; ia <= hi[a]; ++ia) {
+          for (int ib = lo[b]; ib <= hi[b]; ++ib) {
+            double const da = ia * d_ - c[a], db = ib * d_ - c[b];
+            if (std::fabs(da) > r || std::fabs(db) > r || da * da + db * db > r * r) continue;
+            double const s = std::sqrt(std::max(0.0, r * r - da * da - db * db));
+            for (double side : {s, -s}) {
+              double point[3];
+              point[a] = ia * d_, point[b] = ib * d_, point[t] = c[t] + side;
+              double const k = (r + p_) / r;
+              clipper::Coord_orth const q(c[0] + k * (point[0] - c[0]), c[1] + k * (point[1] - c[1]),
+                                          c[2] + k * (point[2] - c[2]));
+              bool buried = false;
+              for (int j = 0; j < n_ && !buried; ++j) {
+                buried = j != i && Sq(q.x() - atoms_[j]->x) + Sq(q.y() - atoms_[j]->y) +
+                                           Sq(q.z() - atoms_[j]->z) < Sq(p_ + radii_[j]);
+              }
+              if (!buried) Eat(q, P);
+            }
+          }
+        }
+      }
+    }
+  }
+  void Tori(const std::vector<std::vector<int>>& neighbours) {
+    std::map<const mmdb::Atom*, int> position;
+    for (int i = 0; i < n_; ++i) position[atoms_[i]] = i;
+    for (int i = 0; i < n_; ++i) {
+      clipper::Grid_range const A = Range(Centre(i), p_ + radii_[i]);
+      CXXNewHood hood(atoms_[i], radii_[i], p_);
+      for (int j : neighbours[i]) hood.addAtom(atoms_[j], radii_[j]);
+      hood.findSegments();
+      for (int c = 0; c < hood.nCircles(); ++c) {
+        const CXXCircle& circle = *hood.getCircle(c);
+        if (position[circle.getAtomJ()] <= i || circle.nSegments() < 1) continue;
+        const CXXCoord C = circle.theCentreOfCircle, n = circle.getNormal();
+        const CXXCoord e = circle.getReferenceUnitRadius();
+        double const rho = circle.theRadiusOfCircle;
+        double lo[3], hi[3];
+        for (int t = 0; t < 3; ++t) {
+          double const ext = rho * std::sqrt(std::max(0.0, 1 - n[t] * n[t])) + p_;
+          lo[t] = C[t] - ext, hi[t] = C[t] + ext;
+          if (lo[t] < 0) lo[t] -= d_;
+          if (hi[t] > 0) hi[t] += d_;
+        }
+        clipper::Grid_range const box(
+            clipper::Coord_orth(lo[0], lo[1], lo[2]).coord_frac(cell_).coord_grid(sampling_),
+            clipper::Coord_orth(hi[0], hi[1], hi[2]).coord_frac(cell_).coord_grid(sampling_));
+        Each(Meet(box, A), [&](int u, int v, int w, size_t k) {
+          if (!flag_[k]) return;
+          CXXCoord const x(u * d_, v * d_, w * d_, 0.0);
+          double const h = n * (x - C);
+          if (!(std::fabs(h) < E_)) return;
+          CXXCoord const along = (x - n * h) - C;
+          double const L2 = along.get3DLengthSq();
+          if (!(Sq(rho - p_) < L2 && L2 < Sq(rho + p_))) return;
+          double const s = std::sqrt(E_ * E_ - h * h);
+          if (!(Sq(rho - s) < L2 && L2 < Sq(rho + s))) return;
+          CXXCoord const Q = C + along * (rho / std::sqrt(L2));
+          double const D2 = (x - Q).get3DLengthSq();
+          if (!(D2 < value_[k])) return;
+          for (int g = 0; g < circle.nSegments(); ++g) {
+            double const stop = circle.getNode(circle.stop(g))->angle;
+            double const start = circle.getNode(circle.start(g))->angle;
+            double const theta = n.angleBetween(Q - C, e);
+            if (stop == 6.283185307179586 || (start <= theta && theta <= stop)) {
+              value_[k] = D2;
+              return;
+            }
+          }
+        });
+      }
+      for (int c = 0; c < hood.nCircles(); ++c) {
+        const CXXCircle& circle = *hood.getCircle(c);
+        if (circle.getEaten()) continue;
+        for (int k = 0; k < circle.getNNodes(); ++k) {
+          const CXXCircleNode& node = *circle.getNode(k);
+          if (node.deleted != 0 || !node.getAtomK()) continue;
+          if (position[node.getAtomI()] < position[node.getAtomJ()] &&
+              position[node.getAtomJ()] < position[node.getAtomK()]) {
+            Eat(clipper::Coord_orth(node.coord.x(), node.coord.y(), node.coord.z()), A);
+          }
+        }
+      }
+    }
+  }
+
+  double p_, d_, E_;
+  clipper::Cell cell_;
+  clipper::Grid_sampling sampling_;
+  mmdb::PPAtom atoms_ = nullptr;
+  int n_ = 0;
+  std::vector<double> radii_;
+  int low_[3], high_[3], size_[3];
+  std::vector<bool> flag_;
+  std::vector<double> value_;
+};
+
+// A piece of a zinc finger at several spacings and probe radii: every map value as the plain
+// computation gives it, to within rounding.
+TEST(GridSurface, MapMatchesThePlainComputation) {
+  mmdb::InitMatType();
+  mmdb::Manager manager;
+  ASSERT_EQ(manager.ReadCoorFile(kZincFinger), 0) << "needs mustang-testdata";
+  int const sel = manager.NewSelection();
+  manager.Select(sel, mmdb::STYPE_ATOM, "/*/*/104-109/*", mmdb::SKEY_NEW);
+  ASSERT_GT(manager.GetSelLength(sel), 30);
+  struct Case {
+    double probe, spacing;
+  };
+  for (const Case& k : {Case{1.4, 0.5}, Case{1.4, 0.37}, Case{1.2, 0.6}, Case{1.8, 0.45}}) {
+    SCOPED_TRACE(testing::Message() << "probe " << k.probe << ", spacing " << k.spacing);
+    std::unique_ptr<CXXQADSurface> g;
+    qeltest::Capture([&] { g = std::make_unique<CXXQADSurface>(&manager, sel, k.probe, k.spacing); });
+    const clipper::Xmap<double>& map = g->getDoubleMap();
+    ReferenceMap const want(&manager, sel, k.probe, k.spacing, g->getCell(), map.grid_sampling());
+    int eaten = 0, differ = 0;
+    for (int u = want.low(0); u < want.low(0) + want.size(0); ++u) {
+      for (int v = want.low(1); v < want.low(1) + want.size(1); ++v) {
+        for (int w = want.low(2); w < want.low(2) + want.size(2); ++w) {
+          double const expected = want.at(u, v, w);
+          double const got = map.get_data(clipper::Coord_grid(u, v, w));
+          eaten += expected > 0 && expected < k.spacing + k.probe;
+          if (!(std::fabs(got - expected) <= 1e-12 * std::max(1.0, expected)) && differ++ < 5) {
+            ADD_FAILURE() << u << " " << v << " " << w << ": " << got << " instead of " << expected;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(eaten, 1000);
+  }
 }
 
 // The vertices of a surface as exact triples.

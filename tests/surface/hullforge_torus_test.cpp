@@ -270,6 +270,32 @@ TEST(TorusElement, UploadAppendsAfterExistingVertices) {
   }
 }
 
+TEST(TorusElement, UploadFollowsEachNodesOwnAngles) {
+  // Grid nodes, an edge node, and nodes whose angles were changed after they were made: each
+  // uploads the probe centre and the inward normal of the angles it holds at upload time.
+  Pair pair(1.6, {{4, 0, 0, 1.6}});
+  CXXTorusElement t(pair.circle(), 0, kDelta, kProbe);
+  CXXCircleNode inside = PointAt(t, pair.circle(), 0.2);
+  t.addEdgeVertex(inside);
+  int const edge = t.numberOfTorusNodes() - 1;
+  t.theNodes[4].setOmega(t.theNodes[4].getOmega() + 0.1);
+  t.theNodes[7].setTheta(t.theNodes[7].getTheta() - 0.05);
+  t.theNodes[edge - 1].setOmega(1.0);
+  CXXSurface s;
+  ASSERT_EQ(t.upload(&s), 0);
+  for (int k : {0, 3, 4, 7, edge - 1, edge}) {
+    CXXTorusNode const& node = t.getNode(k);
+    CXXCoord probe = t.probeAtOmega(node.getOmega());
+    CXXCoord const normal = t.normalToProbeAtTheta(probe, node.getTheta()) * -1.0;
+    CXXCoord const p = ReadCoord(s, "accessibles", k);
+    CXXCoord const n = ReadCoord(s, "normals", k);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(p[c], probe[c]) << k;
+      EXPECT_EQ(n[c], normal[c]) << k;
+    }
+  }
+}
+
 TEST(TorusElement, ContactAnglesSurviveCosinesJustPastOne) {
   // A normal a bit longer than 1 along the line from the node to both centres: the cosines
   // come out just above 1 in magnitude.
