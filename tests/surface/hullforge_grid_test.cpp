@@ -981,4 +981,58 @@ TEST(GridSurface, MapAskedForBeforeAStepShowsIt) {
   }
 }
 
+// The vertex, normal and triangle lists handed out before a step that adds to them follow it,
+// read through the references taken then or asked for again, as the map does.
+TEST(GridSurface, MeshListsAskedForBeforeAStepShowIt) {
+  std::vector<std::vector<double>> const at = {{0.1, 0.2, -0.1}, {2.4, 0.3, 0.2}};
+  Grid two(at);
+  double const spacing = 0.5, level = kProbe - 0.000001;
+  struct Step {
+    const char* name;
+    std::function<void(CXXQADSurface&)> run;
+  };
+  std::vector<Step> const steps = {
+      {"contourMap", [&](CXXQADSurface& g) { g.contourMap(level); }},
+      {"contourMap at a higher level", [&](CXXQADSurface& g) { g.contourMap(level + 0.3); }},
+      {"calculateAveragedNormals after contourMap",
+       [&](CXXQADSurface& g) {
+         g.contourMap(level);
+         g.calculateAveragedNormals();
+       }},
+  };
+  using Lists = std::tuple<std::vector<double>, std::vector<double>, std::vector<int>>;
+  auto const flat = [](const std::vector<clipper::Coord_orth>& points) {
+    std::vector<double> xyz;
+    for (const clipper::Coord_orth& p : points) xyz.insert(xyz.end(), {p.x(), p.y(), p.z()});
+    return xyz;
+  };
+  auto const lists = [&](const std::vector<clipper::Coord_orth>& v,
+                         const std::vector<clipper::Coord_orth>& n, const std::vector<int>& t) {
+    return Lists(flat(v), flat(n), t);
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    auto asked = two.Build(spacing);
+    const std::vector<clipper::Coord_orth>& vertices = asked->getVertices();
+    const std::vector<clipper::Coord_orth>& normals = asked->getNormals();
+    const std::vector<int>& triangles = asked->getTriangles();
+    Lists const before = lists(vertices, normals, triangles);
+    auto fresh = two.Build(spacing);
+    qeltest::Capture([&] {
+      step.run(*asked);
+      step.run(*fresh);
+    });
+    Lists const after = lists(fresh->getVertices(), fresh->getNormals(), fresh->getTriangles());
+    ASSERT_NE(after, before);
+    auto const expectAfter = [&](const Lists& got, const char* how) {
+      EXPECT_EQ(std::get<0>(got).size(), std::get<0>(after).size()) << how << ": vertices";
+      EXPECT_EQ(std::get<1>(got).size(), std::get<1>(after).size()) << how << ": normals";
+      EXPECT_EQ(std::get<2>(got).size(), std::get<2>(after).size()) << how << ": triangles";
+      EXPECT_TRUE(got == after) << how;
+    };
+    expectAfter(lists(vertices, normals, triangles), "held");
+    expectAfter(lists(asked->getVertices(), asked->getNormals(), asked->getTriangles()), "asked again");
+  }
+}
+
 }  // namespace
