@@ -1035,4 +1035,51 @@ TEST(GridSurface, MeshListsAskedForBeforeAStepShowIt) {
   }
 }
 
+// A probe eats a point whose squared distance from it is below (δ + p)², strictly, when it eats
+// within a limiting range, and up to and including it from the probe queue. With δ = 0.25 and
+// p = 1 the reach is 1.25 Å, exactly five grid steps along an axis and the diagonal (3, 4, 0);
+// after copyFlagToDouble every inaccessible point holds 2, above the reach squared.
+TEST(GridSurface, ProbeReachIsStrictWithinARangeAndInclusiveFromTheQueue) {
+  Grid one({{0.05, -0.1, 0.02}});
+  double const spacing = 0.25, probe = 1.0, reach2 = 1.25 * 1.25;
+  std::unique_ptr<CXXQADSurface> g;
+  qeltest::Capture([&] { g = std::make_unique<CXXQADSurface>(one.manager(), one.all, probe, spacing); });
+  clipper::Grid_range const everywhere(clipper::Coord_grid(-1000, -1000, -1000),
+                                       clipper::Coord_grid(1000, 1000, 1000));
+  clipper::Coord_orth const q(0.0, 0.0, 0.0);
+  struct Case {
+    const char* name;
+    std::function<void(CXXQADSurface&)> eat;
+    int u, v, w;
+    double value;
+  };
+  auto const ranged = [&](CXXQADSurface& s) { s.allowProbeToEatWithinGridRange(q, everywhere); };
+  auto const queued = [&](CXXQADSurface& s) {
+    s.addProbe(q);
+    s.allowProbesToEat();
+  };
+  std::vector<Case> const cases = {
+      {"ranged, at the reach on u", ranged, 5, 0, 0, 2.0},
+      {"ranged, at the reach on -w", ranged, 0, 0, -5, 2.0},
+      {"ranged, at the reach across", ranged, 3, 4, 0, 2.0},
+      {"ranged, at the reach across -v", ranged, 0, -4, 3, 2.0},
+      {"ranged, inside", ranged, 4, 0, 0, 1.0},
+      {"ranged, at the probe", ranged, 0, 0, 0, 0.0},
+      {"queued, at the reach on u", queued, 5, 0, 0, reach2},
+      {"queued, at the reach across", queued, 3, 4, 0, reach2},
+      {"queued, at the reach across -v", queued, 0, -4, 3, reach2},
+      {"queued, inside", queued, 0, 4, 0, 1.0},
+      {"queued, beyond", queued, 4, 4, 0, 2.0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    g->copyFlagToDouble();
+    k.eat(*g);
+    const clipper::Xmap<double>& map = g->getDoubleMap();
+    EXPECT_EQ(map.get_data(clipper::Coord_grid(k.u, k.v, k.w)), k.value);
+    // Every point the probe left holds its flag.
+    EXPECT_EQ(map.get_data(clipper::Coord_grid(6, 0, 0)), 2.0);
+  }
+}
+
 }  // namespace
