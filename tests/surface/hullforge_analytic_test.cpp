@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -619,6 +620,78 @@ TEST(AnalyticSurface, AccessibleAreaOfTheZincFinger) {
     CXXSurface s;
     Quiet([&] { s.calculateFromAtoms(&manager, selHnd, kProbe, delta, false); });
     EXPECT_NEAR(ReportedAccessibleArea(s) / reference, 1.0, 0.01) << delta;
+  }
+}
+
+// A surface computed after other work on the same surface, whether its own or another's, or
+// onto a surface whose lists or names a piece cannot be built straight into, appends exactly
+// the vertices, values and triangles a fresh surface gets: nothing an atom or a call leaves
+// behind reaches the next.
+TEST(AnalyticSurface, SurfaceAfterOtherWorkIsTheFreshOne) {
+  Atoms target({{0, 0, 0}, {3.0, 0.4, 0}, {1.4, 2.6, 0.3}, {1.5, 1.0, 2.5}, {-2.2, 1.8, 0.8}});
+  Atoms other({{10, 0, 0}, {10.5, 3.1, 0}, {12.9, 1.2, -0.4}, {11.2, 1.4, 2.7}, {30, 0, 0}});
+  double const probe = 1.4, delta = 0.5;
+  auto const compute = [&](CXXSurface& s, Atoms& atoms) {
+    Quiet([&] { s.calculateFromAtoms(atoms.manager(), atoms.all, probe, delta, false); });
+  };
+  struct Case {
+    const char* name;
+    std::function<void(CXXSurface&)> before;
+  };
+  std::vector<Case> const cases = {
+      {"the same atoms first", [&](CXXSurface& s) { compute(s, target); }},
+      {"other atoms first", [&](CXXSurface& s) { compute(s, other); }},
+      {"other atoms twice first",
+       [&](CXXSurface& s) {
+         compute(s, other);
+         CXXSurface elsewhere;
+         compute(elsewhere, target);
+         compute(s, other);
+       }},
+      {"a triangle appended past the counter",
+       [&](CXXSurface& s) {
+         compute(s, other);
+         s.addTriangle(CXXTriangle());
+       }},
+      {"the usual names and more registered first",
+       [&](CXXSurface& s) {
+         for (const char* name : {"vertices", "accessibles", "normals", "colour"}) s.getVectorHandle(name);
+         s.getScalarHandle("potential");
+       }},
+      {"another pointer name before the atom's",
+       [&](CXXSurface& s) {
+         s.getPointerHandle("owner");
+         compute(s, other);
+       }},
+  };
+  CXXSurface fresh;
+  compute(fresh, target);
+  ASSERT_GT(fresh.numberOfTriangles(), 500);
+  const char* const names[] = {"vertices", "accessibles", "normals"};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CXXSurface s;
+    k.before(s);
+    int const base = s.numberOfVertices(), first = s.numberOfTriangles();
+    compute(s, target);
+    ASSERT_EQ(s.numberOfVertices() - base, fresh.numberOfVertices());
+    ASSERT_EQ(s.numberOfTriangles() - first, fresh.numberOfTriangles());
+    int differ = 0;
+    for (int v = 0; v < fresh.numberOfVertices(); ++v) {
+      for (const char* name : names) {
+        CXXCoord const a = ReadCoord(s, name, base + v), b = ReadCoord(fresh, name, v);
+        for (int c = 0; c < 4; ++c) differ += !(a[c] == b[c]);
+      }
+    }
+    EXPECT_EQ(differ, 0);
+    int moved = 0;
+    for (int t = 0; t < fresh.numberOfTriangles(); ++t) {
+      const CXXTriangle& a = s.getTriangle(first + t);
+      const CXXTriangle& b = fresh.getTriangle(t);
+      for (int c = 0; c < 3; ++c) moved += a.element(c) != b.element(c) + base;
+      moved += a.getIndex() != b.getIndex();
+    }
+    EXPECT_EQ(moved, 0);
   }
 }
 
