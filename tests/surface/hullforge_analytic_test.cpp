@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -619,6 +620,145 @@ TEST(AnalyticSurface, AccessibleAreaOfTheZincFinger) {
     CXXSurface s;
     Quiet([&] { s.calculateFromAtoms(&manager, selHnd, kProbe, delta, false); });
     EXPECT_NEAR(ReportedAccessibleArea(s) / reference, 1.0, 0.01) << delta;
+  }
+}
+
+// A surface computed after other work on the same surface, whether its own or another's, or
+// onto a surface whose lists or names a piece cannot be built straight into, appends exactly
+// the vertices, values and triangles a fresh surface gets: nothing an atom or a call leaves
+// behind reaches the next.
+TEST(AnalyticSurface, SurfaceAfterOtherWorkIsTheFreshOne) {
+  Atoms target({{0, 0, 0}, {3.0, 0.4, 0}, {1.4, 2.6, 0.3}, {1.5, 1.0, 2.5}, {-2.2, 1.8, 0.8}});
+  Atoms other({{10, 0, 0}, {10.5, 3.1, 0}, {12.9, 1.2, -0.4}, {11.2, 1.4, 2.7}, {30, 0, 0}});
+  double const probe = 1.4, delta = 0.5;
+  auto const compute = [&](CXXSurface& s, Atoms& atoms) {
+    Quiet([&] { s.calculateFromAtoms(atoms.manager(), atoms.all, probe, delta, false); });
+  };
+  struct Case {
+    const char* name;
+    std::function<void(CXXSurface&)> before;
+  };
+  std::vector<Case> const cases = {
+      {"the same atoms first", [&](CXXSurface& s) { compute(s, target); }},
+      {"other atoms first", [&](CXXSurface& s) { compute(s, other); }},
+      {"other atoms twice first",
+       [&](CXXSurface& s) {
+         compute(s, other);
+         CXXSurface elsewhere;
+         compute(elsewhere, target);
+         compute(s, other);
+       }},
+      {"a triangle appended past the counter",
+       [&](CXXSurface& s) {
+         compute(s, other);
+         s.addTriangle(CXXTriangle());
+       }},
+      {"the usual names and more registered first",
+       [&](CXXSurface& s) {
+         for (const char* name : {"vertices", "accessibles", "normals", "colour"}) s.getVectorHandle(name);
+         s.getScalarHandle("potential");
+       }},
+      {"another pointer name before the atom's",
+       [&](CXXSurface& s) {
+         s.getPointerHandle("owner");
+         compute(s, other);
+       }},
+  };
+  CXXSurface fresh;
+  compute(fresh, target);
+  ASSERT_GT(fresh.numberOfTriangles(), 500);
+  const char* const names[] = {"vertices", "accessibles", "normals"};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CXXSurface s;
+    k.before(s);
+    int const base = s.numberOfVertices(), first = s.numberOfTriangles();
+    compute(s, target);
+    ASSERT_EQ(s.numberOfVertices() - base, fresh.numberOfVertices());
+    ASSERT_EQ(s.numberOfTriangles() - first, fresh.numberOfTriangles());
+    int differ = 0;
+    for (int v = 0; v < fresh.numberOfVertices(); ++v) {
+      for (const char* name : names) {
+        CXXCoord const a = ReadCoord(s, name, base + v), b = ReadCoord(fresh, name, v);
+        for (int c = 0; c < 4; ++c) differ += !(a[c] == b[c]);
+      }
+    }
+    EXPECT_EQ(differ, 0);
+    int moved = 0;
+    for (int t = 0; t < fresh.numberOfTriangles(); ++t) {
+      const CXXTriangle& a = s.getTriangle(first + t);
+      const CXXTriangle& b = fresh.getTriangle(t);
+      for (int c = 0; c < 3; ++c) moved += a.element(c) != b.element(c) + base;
+      moved += a.getIndex() != b.getIndex();
+    }
+    EXPECT_EQ(moved, 0);
+  }
+}
+
+// Each atom's piece of a surface is what a call for that atom alone, against the same context,
+// makes: whatever the atoms before it left behind. The one-atom calls run last atom first, so
+// that no atom follows the one it follows in the whole call. Among the clusters: atoms buried
+// whole in a larger neighbour's inflated sphere, circles eaten by other circles, probe
+// positions close enough to cut each other's patches.
+TEST(AnalyticSurface, EveryAtomsPieceIsItsOwn) {
+  struct Cluster {
+    const char* name;
+    std::vector<std::vector<double>> at;  // x, y, z, radius
+  };
+  std::vector<Cluster> const clusters = {
+      {"a small atom buried whole, then others",
+       {{0, 0, 0, 1.6}, {0.3, 0.1, 0, 0.5}, {3.1, 0.2, 0, 1.6}, {1.2, 2.7, 0.4, 1.6},
+        {20, 0, 0, 1.6}, {21.5, 1.0, 0.2, 1.2}}},
+      {"a tight tetrahedron and a ring",
+       {{0, 0, 0, 1.6}, {2.2, 0, 0, 1.6}, {1.1, 1.9, 0, 1.6}, {1.1, 0.6, 1.8, 1.6},
+        {5.0, 0, 0, 1.6}, {6.3, 2.8, 0, 1.6}, {4.1, 4.2, 0.5, 1.6}, {2.2, 4.4, -0.4, 1.6}}},
+      {"a pair inside a ring of six",
+       {{0, 0, 0.0, 1.0}, {0, 0, 1.2, 1.0}, {3.2, 0, 0, 1.8}, {1.6, 2.77, 0, 1.8},
+        {-1.6, 2.77, 0, 1.8}, {-3.2, 0, 0, 1.8}, {-1.6, -2.77, 0, 1.8}, {1.6, -2.77, 0, 1.8}}},
+  };
+  double const probe = 1.4, delta = 0.4;
+  const char* const names[] = {"vertices", "accessibles", "normals"};
+  for (const Cluster& cluster : clusters) {
+    SCOPED_TRACE(cluster.name);
+    std::vector<std::vector<double>> positions;
+    for (const auto& a : cluster.at) positions.push_back({a[0], a[1], a[2]});
+    Atoms atoms(positions);
+    int const h = atoms.manager()->GetUDDHandle(mmdb::UDR_ATOM, "PerAtomRadius");
+    std::vector<mmdb::Atom*> const list = atoms.model.Atoms(atoms.all);
+    ASSERT_EQ(list.size(), cluster.at.size());
+    for (size_t i = 0; i < list.size(); ++i) list[i]->PutUDData(h, cluster.at[i][3]);
+    CXXSurface whole;
+    Quiet([&] { whole.calculateFromAtoms(atoms.manager(), atoms.all, atoms.all, probe, delta, false); });
+    int const n = static_cast<int>(list.size());
+    std::vector<CXXSurface> alone(n);
+    for (int i = n - 1; i >= 0; --i) {
+      int const one = atoms.model.Select(("/1/A/" + std::to_string(i + 1) + "/*").c_str());
+      Quiet([&] { alone[i].calculateFromAtoms(atoms.manager(), one, atoms.all, probe, delta, false); });
+    }
+    int base = 0, first = 0, differ = 0;
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(i);
+      const CXXSurface& piece = alone[i];
+      ASSERT_LE(base + piece.numberOfVertices(), whole.numberOfVertices());
+      ASSERT_LE(first + piece.numberOfTriangles(), whole.numberOfTriangles());
+      for (int v = 0; v < piece.numberOfVertices(); ++v) {
+        for (const char* name : names) {
+          CXXCoord const a = ReadCoord(whole, name, base + v), b = ReadCoord(piece, name, v);
+          for (int c = 0; c < 4; ++c) differ += !(a[c] == b[c]);
+        }
+      }
+      for (int t = 0; t < piece.numberOfTriangles(); ++t) {
+        const CXXTriangle& a = whole.getTriangle(first + t);
+        const CXXTriangle& b = piece.getTriangle(t);
+        for (int c = 0; c < 3; ++c) differ += a.element(c) != b.element(c) + base;
+        differ += a.getIndex() != b.getIndex();
+      }
+      base += piece.numberOfVertices();
+      first += piece.numberOfTriangles();
+    }
+    EXPECT_EQ(base, whole.numberOfVertices());
+    EXPECT_EQ(first, whole.numberOfTriangles());
+    EXPECT_EQ(differ, 0);
   }
 }
 

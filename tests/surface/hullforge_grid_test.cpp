@@ -981,4 +981,105 @@ TEST(GridSurface, MapAskedForBeforeAStepShowsIt) {
   }
 }
 
+// The vertex, normal and triangle lists handed out before a step that adds to them follow it,
+// read through the references taken then or asked for again, as the map does.
+TEST(GridSurface, MeshListsAskedForBeforeAStepShowIt) {
+  std::vector<std::vector<double>> const at = {{0.1, 0.2, -0.1}, {2.4, 0.3, 0.2}};
+  Grid two(at);
+  double const spacing = 0.5, level = kProbe - 0.000001;
+  struct Step {
+    const char* name;
+    std::function<void(CXXQADSurface&)> run;
+  };
+  std::vector<Step> const steps = {
+      {"contourMap", [&](CXXQADSurface& g) { g.contourMap(level); }},
+      {"contourMap at a higher level", [&](CXXQADSurface& g) { g.contourMap(level + 0.3); }},
+      {"calculateAveragedNormals after contourMap",
+       [&](CXXQADSurface& g) {
+         g.contourMap(level);
+         g.calculateAveragedNormals();
+       }},
+  };
+  using Lists = std::tuple<std::vector<double>, std::vector<double>, std::vector<int>>;
+  auto const flat = [](const std::vector<clipper::Coord_orth>& points) {
+    std::vector<double> xyz;
+    for (const clipper::Coord_orth& p : points) xyz.insert(xyz.end(), {p.x(), p.y(), p.z()});
+    return xyz;
+  };
+  auto const lists = [&](const std::vector<clipper::Coord_orth>& v,
+                         const std::vector<clipper::Coord_orth>& n, const std::vector<int>& t) {
+    return Lists(flat(v), flat(n), t);
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    auto asked = two.Build(spacing);
+    const std::vector<clipper::Coord_orth>& vertices = asked->getVertices();
+    const std::vector<clipper::Coord_orth>& normals = asked->getNormals();
+    const std::vector<int>& triangles = asked->getTriangles();
+    Lists const before = lists(vertices, normals, triangles);
+    auto fresh = two.Build(spacing);
+    qeltest::Capture([&] {
+      step.run(*asked);
+      step.run(*fresh);
+    });
+    Lists const after = lists(fresh->getVertices(), fresh->getNormals(), fresh->getTriangles());
+    ASSERT_NE(after, before);
+    auto const expectAfter = [&](const Lists& got, const char* how) {
+      EXPECT_EQ(std::get<0>(got).size(), std::get<0>(after).size()) << how << ": vertices";
+      EXPECT_EQ(std::get<1>(got).size(), std::get<1>(after).size()) << how << ": normals";
+      EXPECT_EQ(std::get<2>(got).size(), std::get<2>(after).size()) << how << ": triangles";
+      EXPECT_TRUE(got == after) << how;
+    };
+    expectAfter(lists(vertices, normals, triangles), "held");
+    expectAfter(lists(asked->getVertices(), asked->getNormals(), asked->getTriangles()), "asked again");
+  }
+}
+
+// A probe eats a point whose squared distance from it is below (δ + p)², strictly, when it eats
+// within a limiting range, and up to and including it from the probe queue. With δ = 0.25 and
+// p = 1 the reach is 1.25 Å, exactly five grid steps along an axis and the diagonal (3, 4, 0);
+// after copyFlagToDouble every inaccessible point holds 2, above the reach squared.
+TEST(GridSurface, ProbeReachIsStrictWithinARangeAndInclusiveFromTheQueue) {
+  Grid one({{0.05, -0.1, 0.02}});
+  double const spacing = 0.25, probe = 1.0, reach2 = 1.25 * 1.25;
+  std::unique_ptr<CXXQADSurface> g;
+  qeltest::Capture([&] { g = std::make_unique<CXXQADSurface>(one.manager(), one.all, probe, spacing); });
+  clipper::Grid_range const everywhere(clipper::Coord_grid(-1000, -1000, -1000),
+                                       clipper::Coord_grid(1000, 1000, 1000));
+  clipper::Coord_orth const q(0.0, 0.0, 0.0);
+  struct Case {
+    const char* name;
+    std::function<void(CXXQADSurface&)> eat;
+    int u, v, w;
+    double value;
+  };
+  auto const ranged = [&](CXXQADSurface& s) { s.allowProbeToEatWithinGridRange(q, everywhere); };
+  auto const queued = [&](CXXQADSurface& s) {
+    s.addProbe(q);
+    s.allowProbesToEat();
+  };
+  std::vector<Case> const cases = {
+      {"ranged, at the reach on u", ranged, 5, 0, 0, 2.0},
+      {"ranged, at the reach on -w", ranged, 0, 0, -5, 2.0},
+      {"ranged, at the reach across", ranged, 3, 4, 0, 2.0},
+      {"ranged, at the reach across -v", ranged, 0, -4, 3, 2.0},
+      {"ranged, inside", ranged, 4, 0, 0, 1.0},
+      {"ranged, at the probe", ranged, 0, 0, 0, 0.0},
+      {"queued, at the reach on u", queued, 5, 0, 0, reach2},
+      {"queued, at the reach across", queued, 3, 4, 0, reach2},
+      {"queued, at the reach across -v", queued, 0, -4, 3, reach2},
+      {"queued, inside", queued, 0, 4, 0, 1.0},
+      {"queued, beyond", queued, 4, 4, 0, 2.0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    g->copyFlagToDouble();
+    k.eat(*g);
+    const clipper::Xmap<double>& map = g->getDoubleMap();
+    EXPECT_EQ(map.get_data(clipper::Coord_grid(k.u, k.v, k.w)), k.value);
+    // Every point the probe left holds its flag.
+    EXPECT_EQ(map.get_data(clipper::Coord_grid(6, 0, 0)), 2.0);
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -576,6 +577,57 @@ TEST(ProbePatch, TrimmingAfterInitWithIntoAListWithoutSpareRoom) {
   EXPECT_LT(e.theDrawnCount, before);
   EXPECT_GT(e.theDrawnCount, 0);
   EXPECT_EQ(e.theDrawnCount, e.countDrawnTriangles());
+}
+
+// A facet hidden by hand between two trims stays hidden: the second trim, or flagging, treats
+// the element as a copy made after the hiding does, for every facet that could be hidden, the
+// sphere's own and those the first trim made.
+TEST(SphereTrim, AFacetHiddenBetweenTrimsStaysHidden) {
+  CXXCircle const first = Plane(CXXCoord(0, 0, 0.5), CXXCoord(0, 0, 1), std::sqrt(0.75));
+  CXXCoord const normal = CXXCoord(1, 0.5, 0.2) * (1.0 / std::sqrt(1.29));
+  CXXCoord const through(0.3, 0.2, 0);
+  double const along = through * normal;
+  CXXCircle const second = Plane(normal * along, normal, std::sqrt(1.0 - along * along));
+  struct Step {
+    const char* name;
+    std::function<int(CXXSphereElement&)> run;
+  };
+  std::vector<Step> const steps = {
+      {"trimBy", [&](CXXSphereElement& e) { return e.trimBy(second); }},
+      {"flagCutTriangles", [&](CXXSphereElement& e) { return e.flagCutTriangles(first); }},
+      {"trimBy then flagCutTriangles",
+       [&](CXXSphereElement& e) { return 2 * e.trimBy(second) + e.flagCutTriangles(second); }},
+  };
+  CXXSphereElement trimmed(CXXCoord(0, 0, 0, 0), 1.0, 0.6);
+  ASSERT_EQ(trimmed.trimBy(first), 1);
+  int const nFacets = trimmed.nFlatTriangles();
+  ASSERT_GT(nFacets, trimmed.theDrawnCount);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    int hidden = 0;
+    for (int f = 0; f < nFacets; ++f) {
+      if (trimmed.flatTriangle(f).getDoDraw() == 0) continue;
+      SCOPED_TRACE(f);
+      ++hidden;
+      CXXSphereElement e(CXXCoord(0, 0, 0, 0), 1.0, 0.6);
+      e.trimBy(first);
+      e.hideFlatTriangle(f);
+      CXXSphereElement copy(e);
+      ASSERT_EQ(step.run(e), step.run(copy));
+      EXPECT_EQ(e.flatTriangle(f).getDoDraw(), 0);
+      EXPECT_EQ(e.theDrawnCount, e.countDrawnTriangles());
+      EXPECT_EQ(e.theDrawnCount, copy.theDrawnCount);
+      ASSERT_EQ(e.nVertices(), copy.nVertices());
+      ASSERT_EQ(e.nFlatTriangles(), copy.nFlatTriangles());
+      int differ = 0;
+      for (int t = 0; t < e.nFlatTriangles(); ++t) {
+        differ += Corners(e.flatTriangle(t)) != Corners(copy.flatTriangle(t));
+        differ += e.flatTriangle(t).getDoDraw() != copy.flatTriangle(t).getDoDraw();
+      }
+      EXPECT_EQ(differ, 0);
+    }
+    EXPECT_GT(hidden, 20);
+  }
 }
 
 }  // namespace
