@@ -23,6 +23,7 @@
 #include "surface/CXXCircle.h"
 #include "surface/CXXCoord.h"
 #include "surface/CXXNewHood.h"
+#include "surface/surface_contacts.h"
 #include "surface/surface_input.h"
 
 namespace {
@@ -204,34 +205,9 @@ CXXQADSurface::CXXQADSurface(CMMDBManager* manager, int selHnd, double probeRadi
   theNeighbours.assign(theNAtoms, std::vector<int>());
   int nContacts = 0;
   if (theNAtoms > 0) {
-    double const reach = 2.0 * theLargestRadius + 2.0 * theProbeRadius;
-    // Growing its list one step at a time costs the library more than the search itself: it is
-    // handed room for more contacts than proteins have, pages of which only the used ones are
-    // touched, and searches again with a list of its own should the room fill up.
-    int const room = static_cast<int>(std::min<std::int64_t>(std::int64_t(96) * theNAtoms + 1024,
-                                                             std::int64_t(1) << 28));
-    size_t const roomBytes = static_cast<size_t>(room) * sizeof(mmdb::Contact);
-    mmdb::PContact contacts = static_cast<mmdb::PContact>(hullforge::takeGridStorage(roomBytes));
-    manager->SeekContacts(theAtoms, theNAtoms, theAtoms, theNAtoms, 0.0, reach, 0, contacts,
-                          nContacts, room);
-    bool const own = nContacts < room;
-    if (!own) {
-      hullforge::giveGridStorage(contacts, roomBytes);
-      contacts = nullptr;
-      nContacts = 0;
-      manager->SeekContacts(theAtoms, theNAtoms, theAtoms, theNAtoms, 0.0, reach, 0, contacts,
-                            nContacts);
-    }
-    // Each list made at its length at once.
-    std::vector<int> counts(theNAtoms, 0);
-    for (int c = 0; c < nContacts; ++c) ++counts[contacts[c].id1];
-    for (int i = 0; i < theNAtoms; ++i) theNeighbours[i].reserve(counts[i]);
-    for (int c = 0; c < nContacts; ++c) theNeighbours[contacts[c].id1].push_back(contacts[c].id2);
-    if (own) {
-      hullforge::giveGridStorage(contacts, roomBytes);
-    } else {
-      delete[] contacts;
-    }
+    theNeighbours = hullforge::neighbourLists(manager, theAtoms, theNAtoms, theAtoms, theNAtoms,
+                                              2.0 * theLargestRadius + 2.0 * theProbeRadius,
+                                              nContacts);
   }
   {
     std::ostringstream s = Text();
@@ -1355,6 +1331,7 @@ int CXXQADSurface::contourMap(double level) {
       }
     }
   }
+  meshChanged();
   return 0;
 }
 
@@ -1389,10 +1366,17 @@ int CXXQADSurface::calculateAveragedNormals() {
     if (l == 0.0) continue;
     for (int q = 0; q < 3; ++q) n[q] = n[q] / l;
   }
+  meshChanged();
   return 0;
 }
 
+void CXXQADSurface::meshChanged() {
+  theListsCurrent = false;
+  if (theListsShown) syncLists();
+}
+
 void CXXQADSurface::syncLists() const {
+  theListsShown = true;
   if (theListsCurrent) return;
   auto const points = [](const Large<double>& xyz, std::vector<clipper::Coord_orth>& out) {
     out.clear();

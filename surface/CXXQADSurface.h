@@ -188,6 +188,9 @@ class QEL_EXPORT CXXQADSurface {
   void syncMap() const;
   // Brings the three mesh lists up to date with the mesh as built.
   void syncLists() const;
+  // Once the lists have been handed out they follow every change of the mesh at once, as the
+  // map follows the values.
+  void meshChanged();
   // Once the map has been handed out it follows every change at once: a reference to it taken
   // before a step shows the step's values.
   void valuesChanged();
@@ -219,6 +222,7 @@ class QEL_EXPORT CXXQADSurface {
   mutable std::vector<int> theTriangles;
   mutable std::vector<clipper::Coord_orth> theNormals;
   mutable bool theListsCurrent = true;
+  mutable bool theListsShown = false;
   std::vector<clipper::Coord_orth> theProbes;
   std::vector<std::vector<int>> theNeighbours;
   std::vector<double> theRadii;
