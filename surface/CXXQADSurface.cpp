@@ -399,23 +399,6 @@ void CXXQADSurface::indexInaccessible() {
 }
 
 template <class F>
-void CXXQADSurface::forInaccessibleIn(size_t a, size_t b, F f) {
-  size_t word = a >> 6;
-  size_t const lastWord = b >> 6;
-  std::uint64_t const below = (std::uint64_t(1) << (a & 63)) - 1;
-  size_t index = theRank[word] + static_cast<size_t>(Bits(theInaccessible[word] & below));
-  std::uint64_t bits = theInaccessible[word] & ~below;
-  for (;;) {
-    if (word == lastWord) bits &= ~std::uint64_t(0) >> (63 - (b & 63));
-    for (; bits != 0; bits &= bits - 1) {
-      f(word * 64 + static_cast<size_t>(__builtin_ctzll(bits)), theValues[index++]);
-    }
-    if (word == lastWord) return;
-    bits = theInaccessible[++word];
-  }
-}
-
-template <class F>
 void CXXQADSurface::forInaccessibleRuns(size_t a, size_t b, F f) {
   size_t word = a >> 6;
   size_t const lastWord = b >> 6;
@@ -435,6 +418,13 @@ void CXXQADSurface::forInaccessibleRuns(size_t a, size_t b, F f) {
     if (word == lastWord) return;
     bits = theInaccessible[++word];
   }
+}
+
+template <class F>
+void CXXQADSurface::forInaccessibleIn(size_t a, size_t b, F f) {
+  forInaccessibleRuns(a, b, [&f](size_t first, int length, double* values) {
+    for (int k = 0; k < length; ++k) f(first + static_cast<size_t>(k), values[k]);
+  });
 }
 
 void CXXQADSurface::syncMap() const {

@@ -3,19 +3,11 @@
 
 #include "export/ribbridge/renderprimitive.h"
 #include "export/ribbridge/ribshapes.h"
+#include "export/ribbridge/ribwrite.h"
 #include "primitives/dashes.h"
 #include "primitives/exportframe.h"
 
 namespace {
-
-void Values(std::ostream& os, double a, double b, double c) {
-  WriteNumber(os, a);
-  os << " ";
-  WriteNumber(os, b);
-  os << " ";
-  WriteNumber(os, c);
-  os << "\n";
-}
 
 // What both arrow writers share of one arrow.
 struct ArrowFrame {
@@ -44,16 +36,16 @@ void Head(std::ostream& os, Primitive const& p, Cartesian const& base, RIBOrient
   double const* c = p.GetColour();
   os << "\t\tAttributeBegin\n";
   os << "\t\t\tColor ";
-  Values(os, c[0], c[1], c[2]);
+  WriteRIBThree(os, c[0], c[1], c[2]);
   os << "\t\t\tOpacity ";
-  Values(os, p.GetAlpha(), p.GetAlpha(), p.GetAlpha());
+  WriteRIBThree(os, p.GetAlpha(), p.GetAlpha(), p.GetAlpha());
   os << "\t\t\tTranslate ";
-  Values(os, base.x, base.y, -base.z);
+  WriteRIBThree(os, base.x, base.y, -base.z);
   if (o.rotates()) {
     os << "\t\t\tRotate ";
     WriteNumber(os, o.angle);
     os << " ";
-    Values(os, o.axis.x, o.axis.y, o.axis.z);
+    WriteRIBThree(os, o.axis.x, o.axis.y, o.axis.z);
   }
   os << "\t\t\tCone ";
   WriteNumber(os, length);
