@@ -31,12 +31,8 @@ CXXCircle::CXXCircle()
       radiusOfSphere(0.0), theRadiusOfCircle(0.0), eaten(0) {}
 
 CXXCircle::CXXCircle(CXXNewHood* parent_, CAtom* atomJ_, double radiusJ, double probeRadius)
-    : atomJ(atomJ_), nodeJ(nullptr), parent(parent_),
-      centreOfSecondSphere(atomJ_->x, atomJ_->y, atomJ_->z, 0.0),
-      radiusOfSecondSphere(radiusJ + probeRadius), radiusOfSphere(parent_->getRadius()),
-      theRadiusOfCircle(0.0), eaten(0) {
-  theNormal = centreOfSecondSphere - parent->getCentre();
-  performPrecalculations();
+    : CXXCircle() {
+  remake(parent_, atomJ_, radiusJ, probeRadius);
 }
 
 void CXXCircle::remake(CXXNewHood* parent_, CAtom* atomJ_, double radiusJ, double probeRadius) {

@@ -839,11 +839,9 @@ int CXXQADSurface::toruses() {
     hood.findSegments();
     int const nCircles = hood.nCircles();
     const CXXCircle* const firstCircle = nCircles > 0 ? hood.getCircle(0) : nullptr;
+    // Only a circle of this neighbourhood lies in its list: any other is looked up by its atom.
     auto const partnerOf = [&](const CXXCircle* circle) {
-      std::ptrdiff_t const k = circle - firstCircle;
-      if (circle && firstCircle && k >= 0 && k < nCircles && k < std::ptrdiff_t(circleAtom.size())) {
-        return circleAtom[k];
-      }
+      if (circle && circle->getParent() == &hood) return circleAtom[circle - firstCircle];
       return circle ? indexOf(circle->getAtomJ()) : -1;
     };
     for (int c = 0; c < nCircles; ++c) {

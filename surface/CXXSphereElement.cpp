@@ -270,14 +270,15 @@ struct CXXSphereElement::CutCorners {
   static constexpr int kRoom = 8;
   Entry entries[kRoom];
   int used = 0;
+  int next = 0;  // the slot filled next: past the room, the oldest entry's
 
   Entry& of(const CXXCircle& circle, const CXXCircle* edge) {
     for (int e = 0; e < used; ++e) {
       if (entries[e].edge == edge) return entries[e];
     }
-    // Past the room the oldest entry makes way.
-    Entry& entry = entries[used < kRoom ? used++ : (used++ % kRoom)];
-    if (used > kRoom) used = kRoom;
+    Entry& entry = entries[next];
+    next = (next + 1) % kRoom;
+    if (used < kRoom) ++used;
     static thread_local std::vector<CXXCoord> points(2);
     entry.edge = edge;
     entry.meets = circle.meetsCircle(*edge, points) == 0;
