@@ -10,9 +10,6 @@
 #include <sstream>
 #include <unordered_map>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -132,59 +129,6 @@ void AtomBox(CAtom* const* atoms, int n, double (&lo)[3], double (&hi)[3]) {
 }
 
 }  // namespace
-
-namespace {
-
-const size_t kHugePage = size_t(2) << 20;
-// Below this a block comes from the heap.
-const size_t kLargeBlock = size_t(1) << 20;
-
-size_t HugePages(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
-
-}  // namespace
-
-void* hullforge::takeGridStorage(size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (bytes >= kLargeBlock) {
-    // One huge page more than needed, so that the block can start on a huge page boundary;
-    // the ends beyond it go back at once.
-    size_t const rounded = HugePages(bytes);
-    void* const mapped = mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    std::uintptr_t const start = reinterpret_cast<std::uintptr_t>(mapped);
-    std::uintptr_t const aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-    if (aligned > start) munmap(mapped, aligned - start);
-    std::uintptr_t const end = start + rounded + kHugePage;
-    if (end > aligned + rounded) munmap(reinterpret_cast<void*>(aligned + rounded), end - aligned - rounded);
-    madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);  // advice only
-    return reinterpret_cast<void*>(aligned);
-  }
-#endif
-  return ::operator new(bytes);
-}
-
-void hullforge::giveGridStorage(void* p, size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (bytes >= kLargeBlock) {
-    munmap(p, HugePages(bytes));
-    return;
-  }
-#endif
-  ::operator delete(p);
-}
-
-void hullforge::dropGridStorage(void* p, size_t bytes, size_t from, size_t to) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  // Large blocks start on a huge page boundary and end on one.
-  if (bytes < kLargeBlock) return;
-  size_t const start = (from + kHugePage - 1) / kHugePage * kHugePage;
-  size_t const end = to >= bytes ? HugePages(bytes) : to / kHugePage * kHugePage;
-  if (end > start) madvise(static_cast<char*>(p) + start, end - start, MADV_DONTNEED);
-#else
-  (void)p, (void)bytes, (void)from, (void)to;
-#endif
-}
 
 CXXQADSurface::CXXQADSurface(CMMDBManager* manager, int selHnd, double probeRadius,
                              double spacing)
@@ -1450,7 +1394,7 @@ int CXXSurface::calculateQADFromAtoms(CMMDBManager* manager, int selHnd, int con
     for (int first = n > 0 ? (n - 1) / block * block : 0; first >= 0; first -= block) {
       int const count = std::min(block, n - first);
       updateWithVectorData(count, name, base + first, xyz.data() + 3 * static_cast<size_t>(first));
-      hullforge::dropGridStorage(xyz.data(), bytes, 3 * static_cast<size_t>(first) * sizeof(double), bytes);
+      hullforge::dropStorage(xyz.data(), bytes, 3 * static_cast<size_t>(first) * sizeof(double), bytes);
     }
     CXXQADSurface::Large<double>().swap(xyz);
   };
@@ -1464,7 +1408,7 @@ int CXXSurface::calculateQADFromAtoms(CMMDBManager* manager, int selHnd, int con
     triangleList.emplace_back(corners[t] + base, corners[t + 1] + base, corners[t + 2] + base, 0);
     ++triangleCount;
     if ((t / 3 + 1) % step == 0) {
-      hullforge::dropGridStorage(corners.data(), corners.capacity() * sizeof(int), 0, (t + 3) * sizeof(int));
+      hullforge::dropStorage(corners.data(), corners.capacity() * sizeof(int), 0, (t + 3) * sizeof(int));
     }
   }
   colorByAssignedAtom();

@@ -13,34 +13,8 @@
 
 #include "qel_export.h"
 #include "surface/mmdb_names.h"
+#include "surface/surface_storage.h"
 
-namespace hullforge {
-
-// Storage for the grid's large arrays, each taken from the system on its own and given back
-// whole when released, so that a grid's memory is gone with it; large blocks ask for huge
-// pages where the system gives them on request.
-QEL_EXPORT void* takeGridStorage(size_t bytes);
-QEL_EXPORT void giveGridStorage(void* p, size_t bytes);
-// Hands the bytes from..to of a block of the given size back to the system while the block
-// stays in use, as far as they fill whole pages; a read of them afterwards finds zeros. Blocks
-// from the heap keep everything.
-QEL_EXPORT void dropGridStorage(void* p, size_t bytes, size_t from, size_t to);
-
-template <typename T>
-struct GridStorageAllocator {
-  using value_type = T;
-  GridStorageAllocator() = default;
-  template <typename U>
-  GridStorageAllocator(const GridStorageAllocator<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(takeGridStorage(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) { giveGridStorage(p, n * sizeof(T)); }
-  template <typename U>
-  bool operator==(const GridStorageAllocator<U>&) const { return true; }
-  template <typename U>
-  bool operator!=(const GridStorageAllocator<U>&) const { return false; }
-};
-
-}  // namespace hullforge
 
 // The solvent-excluded surface on a grid: points that no probe centre reaches (inside an atom
 // inflated by the probe) hold the distance to the nearest accessible probe centre (touching one
@@ -211,7 +185,7 @@ class QEL_EXPORT CXXQADSurface {
   int theSelHnd;
   CMMDBManager* theManager;  // not owned
   template <typename T>
-  using Large = std::vector<T, hullforge::GridStorageAllocator<T>>;
+  using Large = std::vector<T, hullforge::LargeArrayAllocator<T>>;
   // The mesh as built: x, y and z of each vertex and of its normal, three vertex indices per
   // triangle. The surface's entry point loads them as they are; the lists handed out are
   // copies, made only when asked for.
