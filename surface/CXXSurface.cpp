@@ -13,6 +13,7 @@
 #include <mmdb2/mmdb_tables.h>
 
 #include "surface/CXXSphereElement.h"
+#include "surface/surface_contacts.h"
 
 CXXSurface::CXXSurface() = default;
 
@@ -473,46 +474,9 @@ namespace {
 // in order gives: the least squared distance below 1e30, ties to the earlier atom.
 class AtomCells {
  public:
-  AtomCells(mmdb::PPAtom atoms, int n) : atoms_(atoms), n_(n) {
-    if (n == 0) return;
-    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-    for (int a = 0; a < n; ++a) {
-      double const x[3] = {atoms[a]->x, atoms[a]->y, atoms[a]->z};
-      for (int k = 0; k < 3; ++k) {
-        if (!std::isfinite(x[k])) return;  // such atoms are scanned with all the others
-        lo[k] = std::min(lo[k], x[k]);
-        hi[k] = std::max(hi[k], x[k]);
-      }
-    }
-    // Cells of 3 A, coarser when the atoms are spread so thin that cells would outnumber them.
-    cell_ = 3.0;
-    auto count = [&](double size) {
-      double c = 1.0;
-      for (int k = 0; k < 3; ++k) c *= std::floor((hi[k] - lo[k]) / size) + 1.0;
-      return c;
-    };
-    while (count(cell_) > 8.0 * n + 64.0) cell_ *= 2.0;
-    for (int k = 0; k < 3; ++k) {
-      origin_[k] = lo[k];
-      dims_[k] = static_cast<int>(std::floor((hi[k] - lo[k]) / cell_)) + 1;
-    }
-    std::vector<int> cellOf(n);
-    start_.assign(static_cast<size_t>(dims_[0]) * dims_[1] * dims_[2] + 1, 0);
-    for (int a = 0; a < n; ++a) {
-      int c[3];
-      for (int k = 0; k < 3; ++k) c[k] = Clamp(CellIndex(Coordinate(a, k), k), k);
-      cellOf[a] = Flat(c);
-      ++start_[cellOf[a] + 1];
-    }
-    for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-    // The atoms' positions side by side in cell order: the queries read them cell by cell.
-    members_.resize(n);
-    std::vector<int> fill(start_.begin(), start_.end() - 1);
-    for (int a = 0; a < n; ++a) {
-      members_[fill[cellOf[a]]++] = {atoms[a]->x, atoms[a]->y, atoms[a]->z, a};
-    }
-    usable_ = true;
-  }
+  // Cells of 3 A; atoms with a coordinate that is not finite leave them unused, and every
+  // query scans all the atoms.
+  AtomCells(mmdb::PPAtom atoms, int n) : atoms_(atoms), n_(n), usable_(bins_.bin(atoms, n, 3.0)) {}
 
   CAtom* nearest(const CXXCoord& p) const {
     int best = -1;
@@ -530,8 +494,8 @@ class AtomCells {
     int c[3];
     bool near = usable_;
     for (int k = 0; k < 3 && near; ++k) {
-      double const f = (p[k] - origin_[k]) / cell_;
-      near = std::isfinite(f) && f > -64.0 && f < dims_[k] + 64.0;
+      double const f = (p[k] - bins_.origin[k]) / bins_.cell;
+      near = std::isfinite(f) && f > -64.0 && f < bins_.dims[k] + 64.0;
       if (near) c[k] = static_cast<int>(std::floor(f));
     }
     if (!near) {
@@ -539,55 +503,35 @@ class AtomCells {
       return best < 0 ? nullptr : atoms_[best];
     }
     int reach = 0;
-    for (int k = 0; k < 3; ++k) reach = std::max({reach, c[k] + 1, dims_[k] - c[k]});
+    for (int k = 0; k < 3; ++k) reach = std::max({reach, c[k] + 1, bins_.dims[k] - c[k]});
     for (int r = 0; r <= reach; ++r) {
       for (int i = c[0] - r; i <= c[0] + r; ++i) {
-        if (i < 0 || i >= dims_[0]) continue;
+        if (i < 0 || i >= bins_.dims[0]) continue;
         for (int j = c[1] - r; j <= c[1] + r; ++j) {
-          if (j < 0 || j >= dims_[1]) continue;
+          if (j < 0 || j >= bins_.dims[1]) continue;
           bool const rim = std::abs(i - c[0]) == r || std::abs(j - c[1]) == r;
           for (int k = c[2] - r; k <= c[2] + r; k += (rim ? 1 : 2 * std::max(r, 1))) {
-            if (k < 0 || k >= dims_[2]) continue;
-            int const at[3] = {i, j, k};
-            int const f = Flat(at);
-            for (int m = start_[f]; m < start_[f + 1]; ++m) {
-              const Member& a = members_[m];
+            if (k < 0 || k >= bins_.dims[2]) continue;
+            int const f = bins_.flat(i, j, k);
+            for (int m = bins_.start[f]; m < bins_.start[f + 1]; ++m) {
+              const hullforge::AtomBins::Member& a = bins_.members[m];
               consider(a.x, a.y, a.z, a.atom);
             }
           }
         }
       }
       // Every cell further out lies more than r cells from the point.
-      double const bound = r * cell_;
+      double const bound = r * bins_.cell;
       if (best >= 0 && bestD < bound * bound) break;
     }
     return best < 0 ? nullptr : atoms_[best];
   }
 
-  bool usable() const { return usable_; }
-
  private:
-  double Coordinate(int a, int k) const {
-    return k == 0 ? atoms_[a]->x : (k == 1 ? atoms_[a]->y : atoms_[a]->z);
-  }
-  int CellIndex(double x, int k) const {
-    return static_cast<int>(std::floor((x - origin_[k]) / cell_));
-  }
-  int Clamp(int c, int k) const { return std::max(0, std::min(dims_[k] - 1, c)); }
-  int Flat(const int* c) const { return (c[0] * dims_[1] + c[1]) * dims_[2] + c[2]; }
-
   mmdb::PPAtom atoms_;
   int n_;
-  bool usable_ = false;
-  double cell_ = 3.0;
-  double origin_[3] = {0.0, 0.0, 0.0};
-  int dims_[3] = {0, 0, 0};
-  struct Member {
-    double x, y, z;
-    int atom;
-  };
-  std::vector<int> start_;
-  std::vector<Member> members_;
+  hullforge::AtomBins bins_;
+  bool usable_;
 };
 
 }  // namespace

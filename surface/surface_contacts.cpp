@@ -13,46 +13,12 @@ namespace {
 // At least as many pairs (a, b) within reach of each other as the contact search reports, from
 // the atoms of b binned in cells no smaller than the reach; 0 when there are none, -1 when a
 // coordinate is not finite.
-long ContactBound(mmdb::PPAtom a, int n, mmdb::PPAtom b, int m, double reach) {
+long ContactBound(CAtom* const* a, int n, CAtom* const* b, int m, double reach) {
   if (!(reach >= 0.0) || !std::isfinite(reach)) return -1;
-  double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-  for (int j = 0; j < m; ++j) {
-    double const x[3] = {b[j]->x, b[j]->y, b[j]->z};
-    for (int k = 0; k < 3; ++k) {
-      if (!std::isfinite(x[k])) return -1;
-      lo[k] = std::min(lo[k], x[k]);
-      hi[k] = std::max(hi[k], x[k]);
-    }
-  }
   // Slack well beyond any rounding of the search's own distance test.
   double const limit = reach * (1.0 + 1e-6) + 1e-6;
-  double cell = limit;
-  auto cells = [&](double size) {
-    double c = 1.0;
-    for (int k = 0; k < 3; ++k) c *= std::floor((hi[k] - lo[k]) / size) + 1.0;
-    return c;
-  };
-  while (cells(cell) > 8.0 * m + 64.0) cell *= 2.0;
-  int dims[3];
-  for (int k = 0; k < 3; ++k) dims[k] = static_cast<int>(std::floor((hi[k] - lo[k]) / cell)) + 1;
-  auto index = [&](double x, int k) {
-    return std::max(0, std::min(dims[k] - 1, static_cast<int>(std::floor((x - lo[k]) / cell))));
-  };
-  std::vector<int> start(static_cast<size_t>(dims[0]) * dims[1] * dims[2] + 1, 0);
-  std::vector<int> cellOf(m);
-  for (int j = 0; j < m; ++j) {
-    cellOf[j] = (index(b[j]->x, 0) * dims[1] + index(b[j]->y, 1)) * dims[2] + index(b[j]->z, 2);
-    ++start[cellOf[j] + 1];
-  }
-  for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-  std::vector<double> xyz(3 * static_cast<size_t>(m));
-  std::vector<int> fill(start.begin(), start.end() - 1);
-  for (int j = 0; j < m; ++j) {
-    int const at = fill[cellOf[j]]++;
-    xyz[3 * at] = b[j]->x;
-    xyz[3 * at + 1] = b[j]->y;
-    xyz[3 * at + 2] = b[j]->z;
-  }
+  AtomBins bins;
+  if (!bins.bin(b, m, limit)) return -1;
   double const limitSq = limit * limit;
   long count = 0;
   for (int i = 0; i < n; ++i) {
@@ -60,15 +26,15 @@ long ContactBound(mmdb::PPAtom a, int n, mmdb::PPAtom b, int m, double reach) {
     if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) return -1;
     int from[3], to[3];
     for (int k = 0; k < 3; ++k) {
-      from[k] = index(p[k] - limit, k);
-      to[k] = index(p[k] + limit, k);
+      from[k] = bins.cellIndex(p[k] - limit, k);
+      to[k] = bins.cellIndex(p[k] + limit, k);
     }
     for (int cx = from[0]; cx <= to[0]; ++cx) {
       for (int cy = from[1]; cy <= to[1]; ++cy) {
-        int const row = (cx * dims[1] + cy) * dims[2];
-        for (int s = start[row + from[2]]; s < start[row + to[2] + 1]; ++s) {
-          double const dx = xyz[3 * s] - p[0], dy = xyz[3 * s + 1] - p[1],
-                       dz = xyz[3 * s + 2] - p[2];
+        int const row = bins.flat(cx, cy, 0);
+        for (int s = bins.start[row + from[2]]; s < bins.start[row + to[2] + 1]; ++s) {
+          const AtomBins::Member& q = bins.members[s];
+          double const dx = q.x - p[0], dy = q.y - p[1], dz = q.z - p[2];
           if (dx * dx + dy * dy + dz * dz <= limitSq) ++count;
         }
       }
@@ -78,6 +44,47 @@ long ContactBound(mmdb::PPAtom a, int n, mmdb::PPAtom b, int m, double reach) {
 }
 
 }  // namespace
+
+bool AtomBins::bin(CAtom* const* atoms, int n, double size) {
+  start.clear();
+  members.clear();
+  if (n <= 0) return false;
+  double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (int a = 0; a < n; ++a) {
+    double const x[3] = {atoms[a]->x, atoms[a]->y, atoms[a]->z};
+    for (int k = 0; k < 3; ++k) {
+      if (!std::isfinite(x[k])) return false;
+      lo[k] = std::min(lo[k], x[k]);
+      hi[k] = std::max(hi[k], x[k]);
+    }
+  }
+  auto cells = [&](double s) {
+    double c = 1.0;
+    for (int k = 0; k < 3; ++k) c *= std::floor((hi[k] - lo[k]) / s) + 1.0;
+    return c;
+  };
+  cell = size;
+  while (cells(cell) > 8.0 * n + 64.0) cell *= 2.0;
+  for (int k = 0; k < 3; ++k) {
+    origin[k] = lo[k];
+    dims[k] = static_cast<int>(std::floor((hi[k] - lo[k]) / cell)) + 1;
+  }
+  start.assign(static_cast<size_t>(dims[0]) * dims[1] * dims[2] + 1, 0);
+  std::vector<int> cellOf(n);
+  for (int a = 0; a < n; ++a) {
+    cellOf[a] = flat(cellIndex(atoms[a]->x, 0), cellIndex(atoms[a]->y, 1), cellIndex(atoms[a]->z, 2));
+    ++start[cellOf[a] + 1];
+  }
+  for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+  members.resize(n);
+  std::vector<int> fill(start.begin(), start.end() - 1);
+  for (int a = 0; a < n; ++a) members[fill[cellOf[a]]++] = {atoms[a]->x, atoms[a]->y, atoms[a]->z, a};
+  return true;
+}
+
+int AtomBins::cellIndex(double x, int k) const {
+  return std::max(0, std::min(dims[k] - 1, static_cast<int>(std::floor((x - origin[k]) / cell))));
+}
 
 std::vector<std::vector<int>> neighbourLists(CMMDBManager* manager, CAtom** a, int n,
                                              CAtom** b, int m, double reach, int& found) {
