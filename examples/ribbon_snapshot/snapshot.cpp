@@ -28,6 +28,7 @@
 #include "appservices/hueworks/colourscheme.h"
 #include "appservices/hueworks/molcolour.h"
 #include "atomcolour/atomtint/atomcolourvector.h"
+#include "examples/ribbon_snapshot/whole_file.h"
 #include "geometry/cartesian.h"
 #include "geometry/quat.h"
 #include "imaging/glstage/offscreen.h"
@@ -241,6 +242,27 @@ class Redirected {
   }
   int saved_[2] = {-1, -1};
 };
+
+// The picture through a fresh file renamed into place. The image library's own lines about a
+// failure stay off the terminal (the caller's one line names the file); what it says when the
+// picture is written is passed on.
+bool WritePictureWhole(OffScreenBuffer& buffer, std::string const& name) {
+  WholeFile file(name);
+  if (!file.ok()) return false;
+  std::FILE* said = std::tmpfile();
+  bool written = false;
+  {
+    Redirected quiet(true, said ? fileno(said) : -1);
+    written = buffer.Write(file.path().c_str(), 0, 0, 1) != 0;
+  }
+  if (said) {
+    std::rewind(said);
+    char chunk[512];
+    for (std::size_t n; written && (n = std::fread(chunk, 1, sizeof chunk, said)) > 0;) std::fwrite(chunk, 1, n, stderr);
+    std::fclose(said);
+  }
+  return written && file.Commit();
+}
 
 // What the solver's exception says (it can only print itself), without its newline.
 std::string ReportText(CXXException& e) {
@@ -702,7 +724,7 @@ bool Snapshot::WritePicture(std::string const& png) {
     }
   }
   glFinish();
-  if (!buffer_->Write(png.c_str(), 0, 0, 1)) {
+  if (!WritePictureWhole(*buffer_, png)) {
     std::fprintf(stderr, "ribbon_snapshot: could not write %s\n", png.c_str());
     return false;
   }
@@ -716,7 +738,9 @@ bool Snapshot::WritePovray(std::string const& path) const {
   View const& v = view_;
   Displayobject const& obj = obj_;
   if (buffer_) buffer_->MakeCurrent();
-  std::ofstream out(path);
+  WholeFile file(path);
+  if (!file.ok()) return false;
+  std::ofstream out(file.path());
   if (!out) return false;
   out.imbue(std::locale::classic());
   double const aspect = static_cast<double>(kWidth) / kHeight;
@@ -742,5 +766,5 @@ bool Snapshot::WritePovray(std::string const& path) const {
     glPopMatrix();
   }
   out.close();
-  return static_cast<bool>(out);
+  return static_cast<bool>(out) && file.Commit();
 }

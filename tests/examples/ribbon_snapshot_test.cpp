@@ -3,8 +3,13 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "imaging/pixfile/image_info.h"
@@ -159,6 +164,56 @@ TEST(RibbonSnapshot, UnwritableFileFailsWithAMessage) {
   EXPECT_NE(qeltest::ReadFile(dir.file("err.txt"))
                 .find("ribbon_snapshot: could not write /nonexistent-directory/scene.png\n"),
             std::string::npos);
+}
+
+// A full disk, as a file-size limit makes it (writes past it fail, the signal ignored): the
+// picture or the scene that cannot be written whole leaves the earlier file of its name as it was,
+// mode included, and nothing partial beside it; one line of ours names the file.
+TEST(RibbonSnapshot, AFullDiskKeepsTheEarlierPictureAndScene) {
+  qeltest::TempDir dir, logs;
+  std::string const png = dir.file("scene.png"), pov = dir.file("scene.pov"), err = logs.file("err.txt");
+  qeltest::CommandRun first = RunSnapshot(png, err);
+  ASSERT_EQ(first.status, 0) << qeltest::ReadFile(err);
+  std::uintmax_t const png_size = std::filesystem::file_size(png), pov_size = std::filesystem::file_size(pov);
+  ASSERT_GT(pov_size, png_size + 20000) << "the limit must fall between the two";
+  mode_t const mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(std::filesystem::status(png).permissions(), std::filesystem::perms(0666 & ~mask));
+
+  auto listing = [&] {
+    std::set<std::string> names;
+    for (auto const& entry : std::filesystem::directory_iterator(dir.path())) names.insert(entry.path().filename());
+    return names;
+  };
+  std::set<std::string> const both = {"scene.png", "scene.pov"};
+  struct Case {
+    std::uintmax_t limit;
+    std::string failed;
+  };
+  for (Case const& c : {Case{png_size / 2, png}, Case{png_size + (pov_size - png_size) / 2, pov}}) {
+    SCOPED_TRACE(c.failed);
+    qeltest::WriteFile(png, "the earlier picture");
+    qeltest::WriteFile(pov, "the earlier scene");
+    std::filesystem::permissions(png, std::filesystem::perms(0640));
+    qeltest::CommandRun run = qeltest::RunCommand(
+        "trap '' XFSZ; ulimit -f " + std::to_string((c.limit + 511) / 512) + " && env -u DISPLAY -u WAYLAND_DISPLAY '" +
+        RIBBON_SNAPSHOT "' '" + png + "' 2>'" + err + "'");
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+    EXPECT_EQ(qeltest::ReadFile(err), "ribbon_snapshot: could not write " + c.failed + "\n");
+    EXPECT_EQ(run.out.find("Wrote " + c.failed), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("rror"), std::string::npos) << run.out;
+    EXPECT_EQ(listing(), both);
+    EXPECT_TRUE(qeltest::ReadFile(pov) == "the earlier scene") << qeltest::ReadFile(pov).size() << " bytes";
+    EXPECT_EQ(std::filesystem::status(png).permissions(), std::filesystem::perms(0640));
+    if (c.failed == png) {
+      EXPECT_TRUE(qeltest::ReadFile(png) == "the earlier picture") << qeltest::ReadFile(png).size() << " bytes";
+    } else {  // the picture was written whole before the scene failed
+      EXPECT_NE(run.out.find("Wrote " + png + " ("), std::string::npos) << run.out;
+      image_info image(png.c_str());
+      EXPECT_EQ(image.get_width(), 1600);
+      EXPECT_EQ(image.get_height(), 1200);
+    }
+  }
 }
 
 std::string DefaultEntryAtoms() {

@@ -1,0 +1,54 @@
+#include "examples/ribbon_snapshot/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+WholeFile::WholeFile(std::string const& target) : target_(target) {
+  // Writing through a link replaces what it points at, as opening the link for writing would.
+  std::error_code error;
+  if (std::filesystem::is_symlink(target_, error)) {
+    std::filesystem::path const resolved = std::filesystem::weakly_canonical(target_, error);
+    if (!error) target_ = resolved.string();
+  }
+  std::size_t const slash = target_.rfind('/');
+  std::string const folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+  std::string const name = target_.substr(folder.size());
+  std::size_t const dot = name.rfind('.');
+  std::string const extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+  // Hidden, and short enough to stay a valid name whatever the target's length.
+  std::string temporary = folder + "." + name.substr(0, 200) + ".XXXXXX" + extension;
+  int const fd = mkostemps(&temporary[0], static_cast<int>(extension.size()), O_CLOEXEC);
+  if (fd < 0) return;
+  close(fd);
+  temporary_ = temporary;
+}
+
+WholeFile::~WholeFile() {
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+}
+
+bool WholeFile::Commit() {
+  if (temporary_.empty()) return false;
+  struct stat earlier {};
+  mode_t mode;
+  if (stat(target_.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode)) {
+    mode = earlier.st_mode & 07777;
+    if (chown(temporary_.c_str(), earlier.st_uid, earlier.st_gid) != 0) {
+      // Not ours to give away: the file is the writer's, as a new one would be.
+    }
+  } else {
+    mode_t const mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  bool const placed = chmod(temporary_.c_str(), mode) == 0 && std::rename(temporary_.c_str(), target_.c_str()) == 0;
+  if (!placed) unlink(temporary_.c_str());
+  temporary_.clear();
+  return placed;
+}

@@ -1,0 +1,30 @@
+#ifndef QEL_EXAMPLES_RIBBON_SNAPSHOT_WHOLE_FILE_H
+#define QEL_EXAMPLES_RIBBON_SNAPSHOT_WHOLE_FILE_H
+
+// A file put in place whole or not at all: it is written under a fresh name in the target's own
+// folder and renamed over the target only once complete, so that a failed write (a full disk, a
+// file-size limit) leaves the earlier file of that name as it was and nothing partial beside it.
+
+#include <string>
+
+class WholeFile {
+ public:
+  // Makes the fresh file beside `target` (a symbolic link's own target when it is one); its name
+  // ends in the target's extension, so that writers choosing a format by suffix choose the same.
+  explicit WholeFile(std::string const& target);
+  ~WholeFile();  // removes the fresh file unless it was put in place
+  WholeFile(WholeFile const&) = delete;
+  WholeFile& operator=(WholeFile const&) = delete;
+
+  // Whether the fresh file could be made; where to write.
+  bool ok() const { return !temporary_.empty(); }
+  std::string const& path() const { return temporary_; }
+  // Gives the written file the earlier file's mode (a new file's otherwise) and renames it over
+  // the target; false, with the fresh file removed, when that fails.
+  bool Commit();
+
+ private:
+  std::string target_, temporary_;
+};
+
+#endif
