@@ -613,7 +613,9 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
   clipper::Message::set_stream(null_stream);
   std::unique_ptr<XMap> map;
   try {
-    Redirected quiet(true);
+    // The file library's chatter goes to standard output; standard error stays the terminal's,
+    // where a fault found while reading must be seen.
+    Redirected quiet(false);
     if (IsMtz(file)) {
       std::string f, phi;
       if (columns.empty()) {

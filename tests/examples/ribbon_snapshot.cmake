@@ -20,4 +20,9 @@ if(TARGET ribbon_snapshot AND TARGET pixfile)
                              RIBBON_SNAPSHOT="$<TARGET_FILE:ribbon_snapshot>"
                              QEL_POVRAY="${QELVO_POVRAY}")
   add_dependencies(ribbon_snapshot_tests ribbon_snapshot)
+  # Preloaded into the program: says on standard error when a map file is opened.
+  add_library(ribbon_snapshot_open_probe MODULE ${CMAKE_SOURCE_DIR}/tests/examples/open_probe.c)
+  target_link_libraries(ribbon_snapshot_open_probe PRIVATE ${CMAKE_DL_LIBS})
+  target_compile_definitions(ribbon_snapshot_tests PRIVATE OPEN_PROBE="$<TARGET_FILE:ribbon_snapshot_open_probe>")
+  add_dependencies(ribbon_snapshot_tests ribbon_snapshot_open_probe)
 endif()

@@ -487,4 +487,23 @@ TEST(RibbonSnapshotLayers, UnreadableMapsAndBadOptionsEndWithTheirMessages) {
   EXPECT_EQ(help.out, usage);
 }
 
+// What is printed on standard error while a map loads, as a sanitizer prints its report, reaches
+// the terminal; what the file library prints on standard output stays out of the stage lines.
+TEST(RibbonSnapshotLayers, StandardErrorStaysTheTerminalsWhileAMapLoads) {
+  ASSERT_TRUE(Density().ok);
+  qeltest::TempDir dir;
+  std::string const err = dir.file("err.txt");
+  // The probe comes before the sanitizer runtime in a sanitizer build.
+  char const* options = std::getenv("ASAN_OPTIONS");
+  std::string const asan = std::string(options && *options ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
+  qeltest::CommandRun run = qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY LD_PRELOAD='" OPEN_PROBE "' ASAN_OPTIONS='" +
+                                                asan + "' '" RIBBON_SNAPSHOT "' --map '" + Density().map + "' '" +
+                                                dir.file("out.png") + "' 2>'" + err + "'");
+  ASSERT_EQ(ExitCode(run.status), 0) << qeltest::ReadFile(err);
+  EXPECT_NE(qeltest::ReadFile(err).find("open probe: " + Density().map + "\n"), std::string::npos)
+      << qeltest::ReadFile(err);
+  EXPECT_TRUE(std::regex_match(run.out, std::regex("((Read |Bonds: |Secondary structure: |Primitives: |Map |Wrote )[^\n]*\n)+")))
+      << run.out;
+}
+
 }  // namespace
