@@ -335,6 +335,7 @@ bool Snapshot::Read(std::string const& input) {
   if (!empty) reading = ReadCoordinateFile(*mol_, input);
   if (!reading.message.empty()) std::fprintf(stderr, "ribbon_snapshot: %s\n", reading.message.c_str());
   if (reading.status != 0) return false;
+  KeepFirstModel();
   // The first model alone: an ensemble's later models would be drawn over it.
   int first = 1;
   while (first < mol_->GetNumberOfModels() && !mol_->GetModel(first)) ++first;
@@ -349,6 +350,20 @@ bool Snapshot::Read(std::string const& input) {
     return false;
   }
   return true;
+}
+
+// Later models are neither drawn nor analysed: bond finding and every later stage would still
+// walk them all (seconds for an ensemble of many small models).
+void Snapshot::KeepFirstModel() {
+  int const n = mol_->GetNumberOfModels();
+  models_ = 0;
+  for (int m = 1; m <= n; ++m) models_ += mol_->GetModel(m) ? 1 : 0;
+  CModel* first = FirstModel(*mol_);
+  drawn_model_ = first ? first->GetSerNum() : 0;
+  if (!first || models_ < 2) return;
+  for (int m = n; m >= 1; --m)
+    if (mol_->GetModel(m) && mol_->GetModel(m) != first) mol_->DeleteModel(m);
+  mol_->FinishStructEdit();
 }
 
 // The stage line counts the drawn model's chains that hold residues, and its residues.

@@ -41,6 +41,10 @@ class Snapshot {
   int Atoms() const { return n_atoms_; }
   int Residues() const;
   int Chains() const;
+  // The models the file holds and the number of the one drawn, the first: the others are
+  // dropped as soon as the file is read.
+  int Models() const { return models_; }
+  int DrawnModel() const { return drawn_model_; }
   // The number of bonds found.
   long FindBonds();
   // The secondary structure of the first model and its ribbon; the helices and strands the
@@ -101,6 +105,8 @@ class Snapshot {
   CMolBondParams bond_params_;
   std::unique_ptr<CMMANManager> mol_;
   int all_ = 0;
+  int models_ = 0, drawn_model_ = 0;
+  void KeepFirstModel();
   CAtom** atoms_ = nullptr;
   int n_atoms_ = 0;
   int ribbon_ = 0;  // model 1's atoms, the ribbon's selection

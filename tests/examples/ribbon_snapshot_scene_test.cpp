@@ -301,6 +301,49 @@ TEST(RibbonSnapshotScene, AnEnsembleDrawsItsFirstModel) {
   EXPECT_EQ(RibbonPieces(two.scene()).size(), RibbonPieces(one.scene()).size());
 }
 
+// Only the drawn model, the first in the file, is bonded and kept: later models are dropped
+// before bond finding, which would walk them all. Models numbered from 3, the later ones moved.
+TEST(RibbonSnapshotScene, OnlyTheDrawnModelIsBonded) {
+  std::string const atoms = AtomLines(Entry("2drp1"));
+  std::string shifted;
+  for (std::size_t at = 0; at < atoms.size();) {
+    std::size_t const end = atoms.find('\n', at);
+    std::string line = atoms.substr(at, end - at);
+    at = end + 1;
+    char x[16];
+    std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + 40.0);
+    shifted += line.replace(30, 8, x) + "\n";
+  }
+  auto bonds = [](Drawn& drawn, double& highest_x) {
+    mmdb::PPAtom table = nullptr;
+    int n = 0, atoms = 0;
+    long ends = 0;
+    highest_x = -1e30;
+    drawn.snapshot().Molecule().GetAtomTable(table, n);
+    for (int i = 0; i < n; ++i) {
+      if (!table[i]) continue;
+      ++atoms;
+      ends += table[i]->GetNBonds();
+      highest_x = std::max(highest_x, table[i]->x);
+    }
+    return std::make_pair(atoms, ends / 2);
+  };
+  Drawn one(atoms + "END\n");
+  Drawn three("MODEL        3\n" + atoms + "ENDMDL\nMODEL        4\n" + shifted + "ENDMDL\nMODEL        6\n" + shifted +
+              "ENDMDL\nEND\n");
+  ASSERT_TRUE(one.ok()) << one.printed();
+  ASSERT_TRUE(three.ok()) << three.printed();
+  EXPECT_EQ(one.snapshot().Models(), 1);
+  EXPECT_EQ(three.snapshot().Models(), 3);
+  EXPECT_EQ(three.snapshot().DrawnModel(), 3);
+  EXPECT_EQ(three.snapshot().Molecule().GetNumberOfModels(), 1);
+  double one_x = 0.0, three_x = 0.0;
+  std::pair<int, long> const expected = bonds(one, one_x);
+  EXPECT_GT(expected.second, 250);
+  EXPECT_EQ(bonds(three, three_x), expected);
+  EXPECT_NEAR(three_x, one_x, 1e-9) << "the first model is the one kept";
+}
+
 // Coils run through their CA atoms, in a full model and in a CA-only one.
 TEST(RibbonSnapshotScene, TheWormPassesThroughEveryCoilCA) {
   std::string const full = AtomLines(Entry("2drp1"));
