@@ -50,6 +50,7 @@
 #include "surface/CXXSurface.h"
 #include "surface/surface.h"
 #include "xtalfiles/bridge/xtalbridge.h"
+#include "xtalfiles/cmtzlib.h"
 
 // The surface primitive with its mesh readable, for the summary line and the view's fit.
 class MolecularSurface : public surface {
@@ -606,6 +607,32 @@ std::pair<std::string, std::string> FirstAmplitudeAndPhase(std::string const& mt
   return {f->label, phi->label};
 }
 
+// Why a map computed from an MTZ file came out flat, when the file says why: it holds no
+// reflection, or no reflection with both columns ("F,PHI", labels or paths) measured. Empty
+// otherwise. The reflections are read again, but only for a map that has nothing to contour.
+std::string ReflectionShortfall(std::string const& mtz_file, std::string const& columns) {
+  std::size_t const comma = columns.find(',');
+  if (comma == std::string::npos) return "";
+  std::string const labels[2] = {columns.substr(0, comma), columns.substr(comma + 1)};
+  // An absolute name: the file library takes a bare one for an environment variable first.
+  MTZ* mtz = MtzGet(std::filesystem::absolute(mtz_file).c_str(), 1);
+  if (!mtz) return "";
+  std::string reason;
+  MTZCOL* found[2] = {nullptr, nullptr};
+  for (int k = 0; k < 2; ++k)
+    found[k] = MtzColLookup(mtz, labels[k].substr(labels[k].rfind('/') + 1).c_str());
+  if (mtz->nref <= 0) {
+    reason = "the file holds no reflections";
+  } else if (found[0] && found[1] && found[0]->values && found[1]->values) {
+    bool measured = false;
+    for (int r = 0; r < mtz->nref && !measured; ++r)
+      measured = !zerv_ismnf(mtz, found[0]->values[r]) && !zerv_ismnf(mtz, found[1]->values[r]);
+    if (!measured) reason = "no measured values in columns " + columns;
+  }
+  MtzFree(mtz);
+  return reason;
+}
+
 class NullBuffer : public std::streambuf {
  protected:
   int overflow(int c) override { return c == traits_type::eof() ? 0 : c; }
@@ -664,6 +691,9 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
   delete[] cell;
   summary.mean = map->GetMean();
   summary.sigma = map->GetStdDev();
+  if (IsMtz(file) && !(summary.sigma > 0.0) &&
+      !(error = ReflectionShortfall(file, summary.columns)).empty())
+    return MapOutcome::kUnreadable;
   summary.level = summary.mean + 1.0 * summary.sigma;
 
   // The map lies where the molecule was read; its clip positions are the atoms there.

@@ -487,6 +487,58 @@ TEST(RibbonSnapshotLayers, UnreadableMapsAndBadOptionsEndWithTheirMessages) {
   EXPECT_EQ(help.out, usage);
 }
 
+// The fixture's cell and columns (H, K, L, FC, PHIC) with `rows` reflections, their FC measured
+// only when asked and PHIC missing (the file's flag), or with none: the header keeps a
+// resolution, as a tool that dropped every reflection leaves it.
+bool WriteHollowMtz(std::string const& path, double side, int rows, bool amplitudes) {
+  MTZ* mtz = MtzMalloc(0, nullptr);
+  float const nocell[6] = {0, 0, 0, 0, 0, 0};
+  float const cell[6] = {static_cast<float>(side), static_cast<float>(side), static_cast<float>(side), 90, 90, 90};
+  MTZSET* base = MtzAddDataset(mtz, MtzAddXtal(mtz, "HKL_base", "HKL_base", nocell), "HKL_base", 0.0f);
+  MTZSET* set = MtzAddDataset(mtz, MtzAddXtal(mtz, "model", "fixture", cell), "calc", 1.0f);
+  MTZCOL* cols[5] = {MtzAddColumn(mtz, base, "H", "H"), MtzAddColumn(mtz, base, "K", "H"),
+                     MtzAddColumn(mtz, base, "L", "H"), MtzAddColumn(mtz, set, "FC", "F"),
+                     MtzAddColumn(mtz, set, "PHIC", "P")};
+  xtaltest::SetP1(mtz->symmetry);
+  bool ok = true;
+  for (int row = 0; row < rows; ++row) {
+    float const values[5] = {static_cast<float>(row % 7 + 1), static_cast<float>(row / 7), 0.0f,
+                             amplitudes ? 10.0f : std::nanf(""), std::nanf("")};
+    ok = ok && zerv_lwrefl(mtz, values, cols, 5, row + 1) == 1;
+  }
+  mtz->out_resmin = static_cast<float>(1.0 / (side * side));
+  mtz->out_resmax = 0.25f;  // 2 A
+  ok = ok && MtzPut(mtz, path.c_str()) == 1;
+  MtzFree(mtz);
+  return ok;
+}
+
+// An MTZ file with nothing to compute a map from ends the job with one line saying so.
+TEST(RibbonSnapshotLayers, AnMtzFileWithoutMeasuredValuesIsRefused) {
+  ASSERT_TRUE(Density().ok);
+  qeltest::TempDir dir;
+  std::string const err = dir.file("err.txt"), png = dir.file("out.png");
+  struct Case {
+    std::string name;
+    int rows;
+    bool amplitudes;
+    std::string columns, reason;
+  };
+  for (Case const& c : {Case{"empty.mtz", 0, false, "", "the file holds no reflections"},
+                        Case{"missing.mtz", 40, false, "", "no measured values in columns FC,PHIC"},
+                        Case{"nophase.mtz", 40, true, "--columns /model/calc/FC,PHIC ",
+                             "no measured values in columns /model/calc/FC,PHIC"}}) {
+    SCOPED_TRACE(c.name);
+    std::string const mtz = dir.file(c.name);
+    ASSERT_TRUE(WriteHollowMtz(mtz, Density().side, c.rows, c.amplitudes));
+    qeltest::CommandRun run = RunProgram(c.columns + "--map '" + mtz + "' '" + png + "'", err);
+    EXPECT_EQ(ExitCode(run.status), 1) << run.out;
+    EXPECT_EQ(qeltest::ReadFile(err), "ribbon_snapshot: cannot read map " + mtz + ": " + c.reason + "\n");
+    EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(png));
+  }
+}
+
 // What is printed on standard error while a map loads, as a sanitizer prints its report, reaches
 // the terminal; what the file library prints on standard output stays out of the stage lines.
 TEST(RibbonSnapshotLayers, StandardErrorStaysTheTerminalsWhileAMapLoads) {
