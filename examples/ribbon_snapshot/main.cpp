@@ -36,13 +36,38 @@ class Clock {
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-// The picture's name with .pov for its .png (in any case), else with .pov added.
-std::string PovrayName(std::string const& image) {
-  std::filesystem::path path(image);
-  std::string extension = path.extension().string();
+// Where the extension of a file name begins (its last "."), or npos when it has none.
+std::size_t ExtensionAt(std::string const& name) {
+  std::size_t const dot = name.rfind('.');
+  std::size_t const slash = name.rfind('/');
+  return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string::npos : dot;
+}
+
+// Whether the name ends in the extension (in any case) of a picture the image writer makes.
+bool IsPictureName(std::string const& name) {
+  std::size_t const dot = ExtensionAt(name);
+  if (dot == std::string::npos) return false;
+  std::string extension = name.substr(dot + 1);
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension == ".png") return path.replace_extension(".pov").string();
-  return image + ".pov";
+  for (char const* type : {"png", "jpg", "jpeg", "tif", "tiff", "gif", "bmp", "ppm", "xbm", "wbmp", "yuv"})
+    if (extension == type) return true;
+  return false;
+}
+
+// The picture's name with .pov for its picture extension.
+std::string PovrayName(std::string const& image) { return image.substr(0, ExtensionAt(image)) + ".pov"; }
+
+// "1 helix", "2 helices".
+std::string Counted(long n, char const* one, char const* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Which model of an ensemble is drawn: " in model 1 of 10"; nothing for a single model.
+std::string DrawnModel(Snapshot const& snapshot) {
+  if (snapshot.Models() < 2) return "";
+  std::string const of = std::to_string(snapshot.Models());
+  if (snapshot.DrawnModel() == 1) return " in model 1 of " + of;
+  return " in model " + std::to_string(snapshot.DrawnModel()) + ", the first of " + of;
 }
 
 std::string Absolute(std::string const& path) {
@@ -58,7 +83,8 @@ struct Options {
 
 // Options anywhere among the positional arguments; false for anything else: an unknown option,
 // an option without its value or given twice, --columns without an MTZ map or not two names
-// joined by a comma, a third positional argument.
+// joined by a comma, a third positional argument, an output name that is not a picture's (the
+// coordinate file given alone, say).
 bool Parse(int argc, char** argv, Options& o) {
   std::vector<std::string> positional;
   bool columns_given = false;
@@ -90,7 +116,7 @@ bool Parse(int argc, char** argv, Options& o) {
   }
   if (!positional.empty()) o.output = positional[0];
   if (positional.size() > 1) o.input = positional[1];
-  return true;
+  return IsPictureName(o.output);
 }
 
 }  // namespace
@@ -112,15 +138,18 @@ int main(int argc, char** argv) {
   Clock clock;
   Snapshot snapshot;
   if (!snapshot.Read(input)) return 1;
-  std::printf("Read %s: %d atoms, %d residues, %d chains (%.1f ms)\n", input.c_str(), snapshot.Atoms(),
-              snapshot.Residues(), snapshot.Chains(), clock.Lap());
+  std::printf("Read %s: %s, %s, %s%s (%.1f ms)\n", input.c_str(), Counted(snapshot.Atoms(), "atom", "atoms").c_str(),
+              Counted(snapshot.Residues(), "residue", "residues").c_str(),
+              Counted(snapshot.Chains(), "chain", "chains").c_str(), DrawnModel(snapshot).c_str(), clock.Lap());
   long const bonds = snapshot.FindBonds();
   std::printf("Bonds: %ld (%.1f ms)\n", bonds, clock.Lap());
   auto const [helices, strands] = snapshot.FindSecondaryStructure();
-  std::printf("Secondary structure: %d helices, %d strands (%.1f ms)\n", helices, strands, clock.Lap());
+  std::printf("Secondary structure: %s, %s (%.1f ms)\n", Counted(helices, "helix", "helices").c_str(),
+              Counted(strands, "strand", "strands").c_str(), clock.Lap());
   auto const [pieces, collections] = snapshot.Build();
-  std::printf("Primitives: %zu ribbon and worm pieces, %zu stick collections (%.1f ms)\n", pieces,
-              collections, clock.Lap());
+  std::printf("Primitives: %s, %s (%.1f ms)\n",
+              Counted(long(pieces), "ribbon and worm piece", "ribbon and worm pieces").c_str(),
+              Counted(long(collections), "stick collection", "stick collections").c_str(), clock.Lap());
   if (!snapshot.Drawable()) {
     std::fprintf(stderr, "ribbon_snapshot: %s holds nothing to draw (no chain and no atom but water)\n",
                  input.c_str());
@@ -133,8 +162,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "ribbon_snapshot: cannot colour the surface of %s: %s\n", input.c_str(), error.c_str());
       return 1;
     }
-    std::printf("Surface: %d triangles, potential %.3f to %.3f V (%.1f ms)\n", surface.triangles, surface.low,
-                surface.high, clock.Lap());
+    std::printf("Surface: %s, potential %.3f to %.3f V (%.1f ms)\n",
+                Counted(surface.triangles, "triangle", "triangles").c_str(), surface.low, surface.high, clock.Lap());
   }
   if (!options.map.empty()) {
     Snapshot::MapSummary map;
@@ -147,10 +176,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::string const columns = map.columns.empty() ? "" : " (columns " + map.columns + ")";
-    std::printf("Map %s%s: cell %.2f %.2f %.2f %.2f %.2f %.2f, mean %.4g, sigma %.4g, contoured at %.4g: %zu "
-                "segments (%.1f ms)\n",
+    std::printf("Map %s%s: cell %.2f %.2f %.2f %.2f %.2f %.2f, mean %.4g, sigma %.4g, contoured at %.4g: %s "
+                "(%.1f ms)\n",
                 options.map.c_str(), columns.c_str(), map.cell[0], map.cell[1], map.cell[2], map.cell[3],
-                map.cell[4], map.cell[5], map.mean, map.sigma, map.level, map.segments, clock.Lap());
+                map.cell[4], map.cell[5], map.mean, map.sigma, map.level,
+                Counted(long(map.segments), "segment", "segments").c_str(), clock.Lap());
   }
   if (!snapshot.WritePicture(output)) return 1;
   std::printf("Wrote %s (%.1f ms)\n", Absolute(output).c_str(), clock.Lap());

@@ -20,7 +20,7 @@ WholeFile::WholeFile(std::string const& target) : target_(target) {
   std::string const folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
   std::string const name = target_.substr(folder.size());
   std::size_t const dot = name.rfind('.');
-  std::string const extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+  std::string const extension = dot == std::string::npos ? "" : name.substr(dot);
   // Hidden, and short enough to stay a valid name whatever the target's length.
   std::string temporary = folder + "." + name.substr(0, 200) + ".XXXXXX" + extension;
   int const fd = mkostemps(&temporary[0], static_cast<int>(extension.size()), O_CLOEXEC);

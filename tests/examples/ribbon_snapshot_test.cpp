@@ -5,12 +5,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "imaging/pixfile/image_info.h"
 #include "tests/harness/capture.h"
@@ -61,7 +63,7 @@ TEST(RibbonSnapshot, DrawsTheDefaultEntryAsRibbonsAndSticksAndItsScene) {
   std::string png = dir.file("scene.png");
   qeltest::CommandRun run = RunSnapshot(png, dir.file("err.txt"));
   ASSERT_EQ(run.status, 0) << qeltest::ReadFile(dir.file("err.txt"));
-  for (char const* stage : {"atoms", "Bonds: ", "helices", "strands", "Primitives: ", "Wrote "})
+  for (char const* stage : {"atoms", "Bonds: ", "Secondary structure: 1 helix, 3 strands (", "Primitives: ", "Wrote "})
     EXPECT_NE(run.out.find(stage), std::string::npos) << stage << "\n" << run.out;
   EXPECT_NE(run.out.find("Wrote " + dir.file("scene.pov")), std::string::npos);
 
@@ -257,6 +259,88 @@ TEST(RibbonSnapshot, SceneBesideAPictureNamedInCapitals) {
   ASSERT_EQ(run.status, 0) << qeltest::ReadFile(dir.file("err.txt"));
   EXPECT_NE(run.out.find("Wrote " + dir.file("Scene.pov") + " ("), std::string::npos) << run.out;
   EXPECT_FALSE(qeltest::ReadFile(dir.file("Scene.pov")).empty());
+}
+
+// An output name that is not a picture's, the coordinate file given alone above all, is refused
+// with the usage line before anything is read or written.
+TEST(RibbonSnapshot, AnOutputNameThatNamesNoPictureIsRefusedUntouched) {
+  qeltest::TempDir dir, logs;
+  std::string const model = dir.file("model.pdb"), err = logs.file("err.txt");
+  std::string const atoms = DefaultEntryAtoms() + "END\n";
+  qeltest::WriteFile(model, atoms);
+  for (std::string const& arguments :
+       {"'" + model + "'", "'" + dir.file("model.cif") + "' '" + model + "'", "'" + dir.file("scene") + "'",
+        "'" + dir.file("scene.pov") + "'", "'" + dir.file("scene.xpm") + "'", "'" + dir.file("scene.png.d") + "/'",
+        "'" + dir.file("scene.pdb") + "' '" + dir.file("missing.pdb") + "'", "--surface '" + dir.file("scene.txt") + "'"}) {
+    SCOPED_TRACE(arguments);
+    qeltest::CommandRun run =
+        qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' " + arguments + " 2>'" + err + "'");
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 2) << run.status;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(qeltest::ReadFile(err),
+              "usage: ribbon_snapshot [--surface] [--map FILE [--columns F,PHI]] [output.png [coordinates]]\n");
+    std::vector<std::string> names;
+    for (auto const& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"model.pdb"});
+    EXPECT_TRUE(qeltest::ReadFile(model) == atoms);
+  }
+}
+
+// The scene takes the picture's name with .pov in place of any picture extension.
+TEST(RibbonSnapshot, TheSceneReplacesAnyPictureExtension) {
+  qeltest::TempDir dir;
+  struct Case {
+    char const *picture, *scene;
+  };
+  for (Case const& c : {Case{"shot.jpg", "shot.pov"}, Case{"Shot.TIFF", "Shot.pov"}, Case{"v1.2.gif", "v1.2.pov"}}) {
+    SCOPED_TRACE(c.picture);
+    qeltest::CommandRun run = RunSnapshot(dir.file(c.picture), dir.file("err.txt"));
+    ASSERT_EQ(run.status, 0) << qeltest::ReadFile(dir.file("err.txt"));
+    EXPECT_NE(run.out.find("\nWrote " + dir.file(c.picture) + " ("), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nWrote " + dir.file(c.scene) + " ("), std::string::npos) << run.out;
+    EXPECT_NE(qeltest::ReadFile(dir.file(c.scene)).find("camera {"), std::string::npos);
+    image_info image(dir.file(c.picture).c_str());
+    EXPECT_EQ(image.get_width(), 1600);
+  }
+  std::vector<std::string> names;
+  for (auto const& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Shot.TIFF", "Shot.pov", "err.txt", "shot.jpg", "shot.pov", "v1.2.gif",
+                                             "v1.2.pov"}));
+}
+
+// The stage lines count in the singular where there is one, and an ensemble's says which of its
+// models is drawn.
+TEST(RibbonSnapshot, StageLinesCountRightAndNameTheDrawnModel) {
+  qeltest::TempDir dir;
+  std::string const atoms = DefaultEntryAtoms();
+  ASSERT_FALSE(atoms.empty()) << "needs mustang-testdata";
+  auto models = [&](std::vector<int> const& numbers) {
+    std::string text;
+    char line[32];
+    for (int n : numbers) {
+      std::snprintf(line, sizeof line, "MODEL     %4d\n", n);
+      text += line + atoms + "ENDMDL\n";
+    }
+    return text + "END\n";
+  };
+  struct Case {
+    std::string name, text, read;
+  };
+  for (Case const& c :
+       {Case{"ion.pdb", "HETATM    1 ZN    ZN A 101      11.104   6.134  -6.504  1.00 20.00          ZN\nEND\n",
+             ": 1 atom, 1 residue, 1 chain ("},
+        Case{"one.pdb", atoms + "END\n", ": 290 atoms, 34 residues, 1 chain ("},
+        Case{"three.pdb", models({1, 2, 3}), ": 290 atoms, 34 residues, 1 chain in model 1 of 3 ("},
+        Case{"later.pdb", models({3, 5}), ": 290 atoms, 34 residues, 1 chain in model 3, the first of 2 ("}}) {
+    SCOPED_TRACE(c.name);
+    qeltest::WriteFile(dir.file(c.name), c.text);
+    qeltest::CommandRun run = RunSnapshot(dir.file("out.png"), dir.file("err.txt"), dir.file(c.name));
+    ASSERT_EQ(run.status, 0) << qeltest::ReadFile(dir.file("err.txt"));
+    EXPECT_EQ(run.out.rfind("Read " + dir.file(c.name) + c.read, 0), 0u) << run.out;
+    if (c.name != "ion.pdb")
+      EXPECT_NE(run.out.find("\nSecondary structure: 1 helix, 3 strands ("), std::string::npos) << run.out;
+  }
 }
 
 // One atom a million kilometres away: bond finding and drawing stay bounded by the atom count
