@@ -10,12 +10,16 @@
 #include <system_error>
 
 WholeFile::WholeFile(std::string const& target) : target_(target) {
-  // Writing through a link replaces what it points at, as opening the link for writing would.
+  // Writing through a link replaces what it points at, as opening the link for writing would
+  // (a dangling link included).
   std::error_code error;
-  if (std::filesystem::is_symlink(target_, error)) {
-    std::filesystem::path const resolved = std::filesystem::weakly_canonical(target_, error);
-    if (!error) target_ = resolved.string();
+  std::filesystem::path resolved(target_);
+  for (int depth = 0; depth < 40 && std::filesystem::is_symlink(resolved, error); ++depth) {
+    std::filesystem::path const next = std::filesystem::read_symlink(resolved, error);
+    if (error) break;
+    resolved = next.is_absolute() ? next : resolved.parent_path() / next;
   }
+  target_ = resolved.lexically_normal().string();
   std::size_t const slash = target_.rfind('/');
   std::string const folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
   std::string const name = target_.substr(folder.size());

@@ -218,6 +218,26 @@ TEST(RibbonSnapshot, AFullDiskKeepsTheEarlierPictureAndScene) {
   }
 }
 
+// A picture named through a symbolic link is written where the link points, the link kept, as
+// writing through it would; a dangling link gets its file made.
+TEST(RibbonSnapshot, APictureNamedThroughALinkReplacesWhatItPointsAt) {
+  qeltest::TempDir dir;
+  std::filesystem::create_directory(dir.file("real"));
+  qeltest::WriteFile(dir.file("real/kept.png"), "the earlier picture");
+  std::filesystem::create_symlink("real/kept.png", dir.file("link.png"));
+  std::filesystem::create_symlink(dir.file("real/new.png"), dir.file("dangling.png"));
+  for (char const* name : {"link", "dangling"}) {
+    SCOPED_TRACE(name);
+    std::string const png = dir.file(std::string(name) + ".png");
+    qeltest::CommandRun run = RunSnapshot(png, dir.file("err.txt"));
+    ASSERT_EQ(run.status, 0) << qeltest::ReadFile(dir.file("err.txt"));
+    EXPECT_TRUE(std::filesystem::is_symlink(png));
+    image_info image(png.c_str());
+    EXPECT_EQ(image.get_width(), 1600);
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("real/new.png")));
+}
+
 std::string DefaultEntryAtoms() {
   std::string const entry = qeltest::ReadFile("/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb");
   std::string atoms;
