@@ -19,7 +19,7 @@ WholeFile::WholeFile(std::string const& target) : target_(target) {
     if (error) break;
     resolved = next.is_absolute() ? next : resolved.parent_path() / next;
   }
-  target_ = resolved.lexically_normal().string();
+  target_ = resolved.string();
   std::size_t const slash = target_.rfind('/');
   std::string const folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
   std::string const name = target_.substr(folder.size());
