@@ -619,8 +619,8 @@ std::string ReflectionShortfall(std::string const& mtz_file, std::string const& 
   if (!mtz) return "";
   std::string reason;
   MTZCOL* found[2] = {nullptr, nullptr};
-  for (int k = 0; k < 2; ++k)
-    found[k] = MtzColLookup(mtz, labels[k].substr(labels[k].rfind('/') + 1).c_str());
+  // A path names the column of its dataset, which may share its label with another's.
+  for (int k = 0; k < 2; ++k) found[k] = MtzColLookup(mtz, labels[k].c_str());
   if (mtz->nref <= 0) {
     reason = "the file holds no reflections";
   } else if (found[0] && found[1] && found[0]->values && found[1]->values) {

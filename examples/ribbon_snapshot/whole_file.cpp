@@ -10,6 +10,13 @@
 #include <system_error>
 
 WholeFile::WholeFile(std::string const& target) : target_(target) {
+  // The format a writer chooses by suffix is the one of the name it was given, link or not.
+  std::size_t const given_dot = target.rfind('.');
+  std::size_t const given_slash = target.rfind('/');
+  std::string const extension = given_dot == std::string::npos ||
+                                        (given_slash != std::string::npos && given_dot < given_slash)
+                                    ? ""
+                                    : target.substr(given_dot);
   // Writing through a link replaces what it points at, as opening the link for writing would
   // (a dangling link included).
   std::error_code error;
@@ -23,8 +30,6 @@ WholeFile::WholeFile(std::string const& target) : target_(target) {
   std::size_t const slash = target_.rfind('/');
   std::string const folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
   std::string const name = target_.substr(folder.size());
-  std::size_t const dot = name.rfind('.');
-  std::string const extension = dot == std::string::npos ? "" : name.substr(dot);
   // Hidden, and short enough to stay a valid name whatever the target's length.
   std::string temporary = folder + "." + name.substr(0, 200) + ".XXXXXX" + extension;
   int const fd = mkostemps(&temporary[0], static_cast<int>(extension.size()), O_CLOEXEC);

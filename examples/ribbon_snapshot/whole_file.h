@@ -10,7 +10,8 @@
 class WholeFile {
  public:
   // Makes the fresh file beside `target` (a symbolic link's own target when it is one); its name
-  // ends in the target's extension, so that writers choosing a format by suffix choose the same.
+  // ends in the extension of `target` as given, so that writers choosing a format by suffix
+  // choose the same.
   explicit WholeFile(std::string const& target);
   ~WholeFile();  // removes the fresh file unless it was put in place
   WholeFile(WholeFile const&) = delete;

@@ -489,22 +489,27 @@ TEST(RibbonSnapshotLayers, UnreadableMapsAndBadOptionsEndWithTheirMessages) {
 
 // The fixture's cell and columns (H, K, L, FC, PHIC) with `rows` reflections, their FC measured
 // only when asked and PHIC missing (the file's flag), or with none: the header keeps a
-// resolution, as a tool that dropped every reflection leaves it.
-bool WriteHollowMtz(std::string const& path, double side, int rows, bool amplitudes) {
+// resolution, as a tool that dropped every reflection leaves it. With `twin`, a dataset before
+// it holds columns of the same labels, all measured.
+bool WriteHollowMtz(std::string const& path, double side, int rows, bool amplitudes, bool twin = false) {
   MTZ* mtz = MtzMalloc(0, nullptr);
   float const nocell[6] = {0, 0, 0, 0, 0, 0};
   float const cell[6] = {static_cast<float>(side), static_cast<float>(side), static_cast<float>(side), 90, 90, 90};
   MTZSET* base = MtzAddDataset(mtz, MtzAddXtal(mtz, "HKL_base", "HKL_base", nocell), "HKL_base", 0.0f);
-  MTZSET* set = MtzAddDataset(mtz, MtzAddXtal(mtz, "model", "fixture", cell), "calc", 1.0f);
-  MTZCOL* cols[5] = {MtzAddColumn(mtz, base, "H", "H"), MtzAddColumn(mtz, base, "K", "H"),
-                     MtzAddColumn(mtz, base, "L", "H"), MtzAddColumn(mtz, set, "FC", "F"),
-                     MtzAddColumn(mtz, set, "PHIC", "P")};
+  MTZXTAL* xtal = MtzAddXtal(mtz, "model", "fixture", cell);
+  MTZSET* measured = twin ? MtzAddDataset(mtz, xtal, "measured", 1.0f) : nullptr;
+  MTZSET* set = MtzAddDataset(mtz, xtal, "calc", 1.0f);
+  MTZCOL* cols[7] = {MtzAddColumn(mtz, base, "H", "H"), MtzAddColumn(mtz, base, "K", "H"),
+                     MtzAddColumn(mtz, base, "L", "H"), nullptr, nullptr, nullptr, nullptr};
+  if (twin) cols[5] = MtzAddColumn(mtz, measured, "FC", "F"), cols[6] = MtzAddColumn(mtz, measured, "PHIC", "P");
+  cols[3] = MtzAddColumn(mtz, set, "FC", "F");
+  cols[4] = MtzAddColumn(mtz, set, "PHIC", "P");
   xtaltest::SetP1(mtz->symmetry);
   bool ok = true;
   for (int row = 0; row < rows; ++row) {
-    float const values[5] = {static_cast<float>(row % 7 + 1), static_cast<float>(row / 7), 0.0f,
-                             amplitudes ? 10.0f : std::nanf(""), std::nanf("")};
-    ok = ok && zerv_lwrefl(mtz, values, cols, 5, row + 1) == 1;
+    float const values[7] = {static_cast<float>(row % 7 + 1), static_cast<float>(row / 7), 0.0f,
+                             amplitudes ? 10.0f : std::nanf(""), std::nanf(""), 10.0f, 30.0f};
+    ok = ok && zerv_lwrefl(mtz, values, cols, twin ? 7 : 5, row + 1) == 1;
   }
   mtz->out_resmin = static_cast<float>(1.0 / (side * side));
   mtz->out_resmax = 0.25f;  // 2 A
@@ -523,14 +528,17 @@ TEST(RibbonSnapshotLayers, AnMtzFileWithoutMeasuredValuesIsRefused) {
     int rows;
     bool amplitudes;
     std::string columns, reason;
+    bool twin = false;
   };
   for (Case const& c : {Case{"empty.mtz", 0, false, "", "the file holds no reflections"},
                         Case{"missing.mtz", 40, false, "", "no measured values in columns FC,PHIC"},
                         Case{"nophase.mtz", 40, true, "--columns /model/calc/FC,PHIC ",
-                             "no measured values in columns /model/calc/FC,PHIC"}}) {
+                             "no measured values in columns /model/calc/FC,PHIC"},
+                        Case{"twin.mtz", 40, true, "--columns /model/calc/FC,/model/calc/PHIC ",
+                             "no measured values in columns /model/calc/FC,/model/calc/PHIC", true}}) {
     SCOPED_TRACE(c.name);
     std::string const mtz = dir.file(c.name);
-    ASSERT_TRUE(WriteHollowMtz(mtz, Density().side, c.rows, c.amplitudes));
+    ASSERT_TRUE(WriteHollowMtz(mtz, Density().side, c.rows, c.amplitudes, c.twin));
     qeltest::CommandRun run = RunProgram(c.columns + "--map '" + mtz + "' '" + png + "'", err);
     EXPECT_EQ(ExitCode(run.status), 1) << run.out;
     EXPECT_EQ(qeltest::ReadFile(err), "ribbon_snapshot: cannot read map " + mtz + ": " + c.reason + "\n");

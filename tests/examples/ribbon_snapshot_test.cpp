@@ -219,14 +219,17 @@ TEST(RibbonSnapshot, AFullDiskKeepsTheEarlierPictureAndScene) {
 }
 
 // A picture named through a symbolic link is written where the link points, the link kept, as
-// writing through it would; a dangling link gets its file made.
+// writing through it would; a dangling link gets its file made. The format is the one the name
+// given says, whatever the name the link points at.
 TEST(RibbonSnapshot, APictureNamedThroughALinkReplacesWhatItPointsAt) {
   qeltest::TempDir dir;
   std::filesystem::create_directory(dir.file("real"));
   qeltest::WriteFile(dir.file("real/kept.png"), "the earlier picture");
+  qeltest::WriteFile(dir.file("real/kept.dat"), "the earlier picture");
   std::filesystem::create_symlink("real/kept.png", dir.file("link.png"));
   std::filesystem::create_symlink(dir.file("real/new.png"), dir.file("dangling.png"));
-  for (char const* name : {"link", "dangling"}) {
+  std::filesystem::create_symlink("real/kept.dat", dir.file("other.png"));
+  for (char const* name : {"link", "dangling", "other"}) {
     SCOPED_TRACE(name);
     std::string const png = dir.file(std::string(name) + ".png");
     qeltest::CommandRun run = RunSnapshot(png, dir.file("err.txt"));
@@ -236,6 +239,22 @@ TEST(RibbonSnapshot, APictureNamedThroughALinkReplacesWhatItPointsAt) {
     EXPECT_EQ(image.get_width(), 1600);
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("real/new.png")));
+  EXPECT_EQ(qeltest::ReadFile(dir.file("real/kept.dat")).substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+// A picture whose name a folder holds cannot be put in place: one line says so, the folder is
+// left as it was and nothing is left beside it.
+TEST(RibbonSnapshot, APictureNameHeldByAFolderFailsLeavingNothingBeside) {
+  qeltest::TempDir dir, logs;
+  std::string const png = dir.file("scene.png");
+  std::filesystem::create_directory(png);
+  qeltest::CommandRun run = RunSnapshot(png, logs.file("err.txt"));
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+  EXPECT_EQ(qeltest::ReadFile(logs.file("err.txt")), "ribbon_snapshot: could not write " + png + "\n");
+  std::vector<std::string> names;
+  for (auto const& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"scene.png"});
+  EXPECT_TRUE(std::filesystem::is_empty(png));
 }
 
 std::string DefaultEntryAtoms() {
@@ -358,8 +377,8 @@ TEST(RibbonSnapshot, StageLinesCountRightAndNameTheDrawnModel) {
     qeltest::CommandRun run = RunSnapshot(dir.file("out.png"), dir.file("err.txt"), dir.file(c.name));
     ASSERT_EQ(run.status, 0) << qeltest::ReadFile(dir.file("err.txt"));
     EXPECT_EQ(run.out.rfind("Read " + dir.file(c.name) + c.read, 0), 0u) << run.out;
-    if (c.name != "ion.pdb")
-      EXPECT_NE(run.out.find("\nSecondary structure: 1 helix, 3 strands ("), std::string::npos) << run.out;
+    std::string const elements = c.name == "ion.pdb" ? "0 helices, 0 strands" : "1 helix, 3 strands";
+    EXPECT_NE(run.out.find("\nSecondary structure: " + elements + " ("), std::string::npos) << run.out;
   }
 }
 
