@@ -272,18 +272,24 @@ TEST(RibbonSnapshotScene, SticksTakeTheElementScheme) {
   }
 }
 
-// An ensemble: the second model, 40 A along x, is neither drawn nor counted.
-TEST(RibbonSnapshotScene, AnEnsembleDrawsItsFirstModel) {
-  std::string const atoms = AtomLines(Entry("2drp1"));
+// The atom lines moved by `dx` along x.
+std::string ShiftedAlongX(std::string const& atoms, double dx) {
   std::string shifted;
   for (std::size_t at = 0; at < atoms.size();) {
     std::size_t const end = atoms.find('\n', at);
     std::string line = atoms.substr(at, end - at);
     at = end + 1;
     char x[16];
-    std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + 40.0);
+    std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + dx);
     shifted += line.replace(30, 8, x) + "\n";
   }
+  return shifted;
+}
+
+// An ensemble: the second model, 40 A along x, is neither drawn nor counted.
+TEST(RibbonSnapshotScene, AnEnsembleDrawsItsFirstModel) {
+  std::string const atoms = AtomLines(Entry("2drp1"));
+  std::string const shifted = ShiftedAlongX(atoms, 40.0);
   Drawn one(atoms + "END\n");
   Drawn two("MODEL        1\n" + atoms + "ENDMDL\nMODEL        2\n" + shifted + "ENDMDL\nEND\n");
   ASSERT_TRUE(two.ok()) << two.printed();
@@ -305,15 +311,7 @@ TEST(RibbonSnapshotScene, AnEnsembleDrawsItsFirstModel) {
 // before bond finding, which would walk them all. Models numbered from 3, the later ones moved.
 TEST(RibbonSnapshotScene, OnlyTheDrawnModelIsBonded) {
   std::string const atoms = AtomLines(Entry("2drp1"));
-  std::string shifted;
-  for (std::size_t at = 0; at < atoms.size();) {
-    std::size_t const end = atoms.find('\n', at);
-    std::string line = atoms.substr(at, end - at);
-    at = end + 1;
-    char x[16];
-    std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + 40.0);
-    shifted += line.replace(30, 8, x) + "\n";
-  }
+  std::string const shifted = ShiftedAlongX(atoms, 40.0);
   auto bonds = [](Drawn& drawn, double& highest_x) {
     mmdb::PPAtom table = nullptr;
     int n = 0, atoms = 0;
