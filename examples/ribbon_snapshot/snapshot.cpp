@@ -744,8 +744,8 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
       }
       if (error.empty()) map = std::make_unique<XMap>(file.c_str(), f.c_str(), phi.c_str());
     } else {
-      map = std::make_unique<XMap>(file.c_str());
       FileStatistics(file, summary);
+      map = std::make_unique<XMap>(file.c_str());
     }
   } catch (clipper::Message_fatal const& fatal) {
     error = fatal.text();
