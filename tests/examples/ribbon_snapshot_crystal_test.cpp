@@ -107,6 +107,7 @@ struct MtzSymmetry {
 MtzSymmetry const kP1{1, "P 1", "PG1", "X,Y,Z", 1};
 MtzSymmetry const kP3121{152, "P 31 2 1", "PG321",
                          "X,Y,Z, -Y,X-Y,Z+1/3, -X+Y,-X,Z+2/3, Y,X,-Z, X-Y,-Y,-Z+2/3, -X,-X+Y,-Z+1/3", 6};
+MtzSymmetry const kP21{4, "P 1 21 1", "PG2", "X,Y,Z, -X,Y+1/2,-Z", 2};
 
 // The structure factors of the map to 2 A, after H, K and L, in the columns given.
 bool WriteMtz(clipper::Xmap<float> const& xmap, MtzSymmetry const& symmetry, std::vector<MtzColumn> const& columns,
@@ -194,32 +195,43 @@ std::vector<double> WireDistances(std::vector<double> const& segments, std::stri
   return nearest;
 }
 
-// In a trigonal cell (gamma 120 degrees) a corner of the model's box lies further along a than
-// half its extent: the wire must still wrap every atom, from the map file and from the MTZ file
-// of the space group, the model turned off the cell's axes and read away from its origin.
+// In a trigonal cell (gamma 120 degrees) or a monoclinic one a corner of the model's box lies
+// further along an axis than half its extent: the wire must still wrap every atom, from the map
+// file and from the MTZ file of the space group, the model turned off the cell's axes and read
+// away from its origin.
 TEST(RibbonSnapshotCrystal, TheWireWrapsEveryAtomInAnObliqueCell) {
-  clipper::Cell const cell(clipper::Cell_descr(64.0, 64.0, 48.0, 90.0, 90.0, 120.0));
-  clipper::Spacegroup const group(clipper::Spgr_descr(152));
-  ASSERT_EQ(group.symbol_hm(), "P 31 2 1");
+  struct Crystal {
+    clipper::Cell_descr cell;
+    MtzSymmetry const& symmetry;
+    clipper::Coord_frac at;
+  };
+  Crystal const crystals[] = {{{64.0, 64.0, 48.0, 90.0, 90.0, 120.0}, kP3121, {0.55, 0.2, 0.3}},
+                              {{70.0, 40.0, 60.0, 90.0, 117.0, 90.0}, kP21, {0.25, 0.2, 0.25}}};
   qeltest::TempDir dir;
-  for (double turn : {0.0, 45.0}) {
-    SCOPED_TRACE(turn);
-    std::string const text = Placed(turn, clipper::Coord_frac(0.55, 0.2, 0.3).coord_orth(cell));
-    clipper::Xmap<float> const density = DensityIn(group, cell, qeltest::AtomsOf(text).atoms);
-    std::string const map = dir.file("oblique.map"), mtz = dir.file("oblique.mtz");
-    qeltest::WriteMapFile(density, map);
-    ASSERT_TRUE(WriteMtz(density, kP3121, {{"FC", "F"}, {"PHIC", "P"}}, mtz));
-    for (std::string const& file : {map, mtz}) {
-      SCOPED_TRACE(file);
-      auto const drawn = Stage(text, file);
-      ASSERT_TRUE(drawn->ok) << drawn->printed << drawn->error;
-      EXPECT_NEAR(drawn->map.cell[5], 120.0, 1e-4);
-      std::vector<double> const nearest = WireDistances(drawn->snapshot.WireSegments(), text);
-      ASSERT_FALSE(nearest.empty());
-      int bare = 0;
-      for (double d : nearest) bare += d >= 2.5;
-      EXPECT_EQ(bare, 0) << "of " << nearest.size() << " atoms, farthest "
-                         << *std::max_element(nearest.begin(), nearest.end()) << " A from the wire";
+  for (Crystal const& crystal : crystals) {
+    clipper::Cell const cell(crystal.cell);
+    clipper::Spacegroup const group(clipper::Spgr_descr(crystal.symmetry.number));
+    ASSERT_EQ(group.symbol_hm(), crystal.symmetry.name);
+    for (double turn : {0.0, 45.0}) {
+      SCOPED_TRACE(group.symbol_hm() + " turned " + std::to_string(turn));
+      std::string const text = Placed(turn, crystal.at.coord_orth(cell));
+      clipper::Xmap<float> const density = DensityIn(group, cell, qeltest::AtomsOf(text).atoms);
+      std::string const map = dir.file("oblique.map"), mtz = dir.file("oblique.mtz");
+      qeltest::WriteMapFile(density, map);
+      ASSERT_TRUE(WriteMtz(density, crystal.symmetry, {{"FC", "F"}, {"PHIC", "P"}}, mtz));
+      for (std::string const& file : {map, mtz}) {
+        SCOPED_TRACE(file);
+        auto const drawn = Stage(text, file);
+        ASSERT_TRUE(drawn->ok) << drawn->printed << drawn->error;
+        EXPECT_NEAR(drawn->map.cell[4], cell.beta_deg(), 1e-4);
+        EXPECT_NEAR(drawn->map.cell[5], cell.gamma_deg(), 1e-4);
+        std::vector<double> const nearest = WireDistances(drawn->snapshot.WireSegments(), text);
+        ASSERT_FALSE(nearest.empty());
+        int bare = 0;
+        for (double d : nearest) bare += d >= 2.5;
+        EXPECT_EQ(bare, 0) << "of " << nearest.size() << " atoms, farthest "
+                           << *std::max_element(nearest.begin(), nearest.end()) << " A from the wire";
+      }
     }
   }
 }
