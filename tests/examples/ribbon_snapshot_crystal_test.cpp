@@ -195,10 +195,11 @@ std::vector<double> WireDistances(std::vector<double> const& segments, std::stri
   return nearest;
 }
 
-// In a trigonal cell (gamma 120 degrees) or a monoclinic one a corner of the model's box lies
-// further along an axis than half its extent: the wire must still wrap every atom, from the map
+// In a trigonal cell (gamma 120 degrees), a monoclinic one or a triclinic one a corner of the
+// model's box lies further along an axis than half its extent; with acute angles the farthest
+// corners are not those of the box's diagonal. The wire must still wrap every atom, from the map
 // file and from the MTZ file of the space group, the model turned off the cell's axes and read
-// away from its origin.
+// away from its origin; and, in those cells as in a rectangular one, close round the outermost.
 TEST(RibbonSnapshotCrystal, TheWireWrapsEveryAtomInAnObliqueCell) {
   struct Crystal {
     clipper::Cell_descr cell;
@@ -206,7 +207,9 @@ TEST(RibbonSnapshotCrystal, TheWireWrapsEveryAtomInAnObliqueCell) {
     clipper::Coord_frac at;
   };
   Crystal const crystals[] = {{{64.0, 64.0, 48.0, 90.0, 90.0, 120.0}, kP3121, {0.55, 0.2, 0.3}},
-                              {{70.0, 40.0, 60.0, 90.0, 117.0, 90.0}, kP21, {0.25, 0.2, 0.25}}};
+                              {{70.0, 40.0, 60.0, 90.0, 117.0, 90.0}, kP21, {0.25, 0.2, 0.25}},
+                              {{50.0, 56.0, 60.0, 72.0, 78.0, 64.0}, kP1, {0.4, 0.6, 0.5}},
+                              {{50.0, 56.0, 60.0, 90.0, 90.0, 90.0}, kP1, {0.4, 0.6, 0.5}}};
   qeltest::TempDir dir;
   for (Crystal const& crystal : crystals) {
     clipper::Cell const cell(crystal.cell);
@@ -231,6 +234,16 @@ TEST(RibbonSnapshotCrystal, TheWireWrapsEveryAtomInAnObliqueCell) {
         for (double d : nearest) bare += d >= 2.5;
         EXPECT_EQ(bare, 0) << "of " << nearest.size() << " atoms, farthest "
                            << *std::max_element(nearest.begin(), nearest.end()) << " A from the wire";
+        // The wire closes round the outermost atoms too: it runs past the atoms' box on every side.
+        std::vector<double> const& wire = drawn->snapshot.WireSegments();
+        qeltest::ModelDensity const model = qeltest::AtomsOf(text);
+        double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+        for (std::size_t i = 0; i + 2 < wire.size(); i += 3)
+          for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], wire[i + k]), hi[k] = std::max(hi[k], wire[i + k]);
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_GT(model.lo[k] - lo[k], 1.0) << "axis " << k;
+          EXPECT_GT(hi[k] - model.hi[k], 1.0) << "axis " << k;
+        }
       }
     }
   }
