@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     if (!map.warning.empty()) std::fprintf(stderr, "ribbon_snapshot: warning: %s\n", map.warning.c_str());
     std::string const columns = map.columns.empty() ? "" : " (columns " + map.columns + ")";
     // A map file's statistics are of the points it holds, an MTZ file's map's of the cell.
-    std::string const over = map.points == 0 ? "the cell"
+    std::string const over = Snapshot::IsMtz(options.map) ? "the cell"
                              : "the file's " + std::to_string(map.points) + (map.points == 1 ? " point" : " points");
     std::printf("Map %s%s: cell %.2f %.2f %.2f %.2f %.2f %.2f, mean %.4g, sigma %.4g over %s, contoured at %.4g: %zu "
                 "segments (%.1f ms)\n",

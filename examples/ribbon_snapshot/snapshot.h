@@ -66,8 +66,8 @@ class Snapshot {
     std::string columns;  // "F,PHI" of an MTZ file, empty for a map file
     double cell[6] = {0, 0, 0, 0, 0, 0};  // A and degrees
     double mean = 0.0, sigma = 0.0, level = 0.0;
-    // The points of a map file that mean and sigma are of; 0 for an MTZ file's map, whose are
-    // the cell's.
+    // The points of a map file that mean and sigma are of (0 when it holds no number); 0 for an
+    // MTZ file's map, whose are the cell's.
     std::size_t points = 0;
     // Why the map may be of another crystal than the model: empty, or the two cells named.
     std::string warning;

@@ -341,6 +341,63 @@ TEST(RibbonSnapshotCrystal, AMapFileIsContouredAtItsOwnPointsStatistics) {
   EXPECT_EQ(qeltest::ReadFile(err), "");
 }
 
+// Values of a map file that are not numbers take no part in its statistics; a file that holds
+// none is contoured at 0 and says it held no point, not that its statistics are the cell's.
+TEST(RibbonSnapshotCrystal, AMapFilesStatisticsLeaveOutWhatIsNotANumber) {
+  ASSERT_TRUE(Cube().ok);
+  qeltest::ModelDensity const m = qeltest::AtomsOf(Cube().text);
+  clipper::Cell const& cell = Cube().density.cell();
+  clipper::Grid_sampling const& g = Cube().density.grid_sampling();
+  // A box round the model, shifted off the cell's origin, with every third point not a number.
+  clipper::Coord_grid const low = clipper::Coord_orth(m.lo[0] - 3, m.lo[1] - 2, m.lo[2] - 4).coord_frac(cell).coord_grid(g);
+  clipper::Coord_grid const high = clipper::Coord_orth(m.hi[0] + 4, m.hi[1] + 3, m.hi[2] + 2).coord_frac(cell).coord_grid(g);
+  qeltest::TempDir dir;
+  std::string const holed = dir.file("holed.map"), blank = dir.file("blank.map");
+  double sum = 0.0;
+  std::vector<double> held;
+  for (bool none : {false, true}) {
+    clipper::NXmap<double> box(cell, g, clipper::Grid_range(low, high));
+    long i = 0;
+    for (int u = low.u(); u <= high.u(); ++u)
+      for (int v = low.v(); v <= high.v(); ++v)
+        for (int w = low.w(); w <= high.w(); ++w, ++i) {
+          clipper::Coord_grid const c(u, v, w);
+          double const value = none || i % 3 == 1 ? std::nan("") : Cube().density.get_data(c);
+          box.set_data(c - low, value);
+          if (!none && std::isfinite(value)) sum += value, held.push_back(value);
+        }
+    xtalbridge::DensityMapFile file;
+    file.open_write(none ? blank : holed);
+    file.set_cell(cell);
+    file.export_nxmap(box);
+    file.close_write();
+  }
+  double const mean = sum / held.size();
+  double squares = 0.0;
+  for (double v : held) squares += (v - mean) * (v - mean);
+  double const sigma = std::sqrt(squares / held.size());
+  ASSERT_GT(sigma, 0.0);
+
+  auto const drawn = Stage(Cube().text, holed);
+  ASSERT_TRUE(drawn->ok) << drawn->printed << drawn->error;
+  EXPECT_EQ(drawn->map.points, held.size());
+  EXPECT_NEAR(drawn->map.mean, mean, 1e-6 * sigma);
+  EXPECT_NEAR(drawn->map.sigma, sigma, 1e-6 * sigma);
+  EXPECT_NEAR(drawn->map.level, mean + sigma, 1e-6 * sigma);
+
+  auto const empty = Stage(Cube().text, blank);
+  ASSERT_TRUE(empty->ok) << empty->printed << empty->error;
+  EXPECT_EQ(empty->map.points, 0u);
+  EXPECT_EQ(empty->map.mean, 0.0);
+  EXPECT_EQ(empty->map.sigma, 0.0);
+  EXPECT_EQ(empty->map.segments, 0u);
+  std::string const err = dir.file("err.txt");
+  qeltest::CommandRun run = RunProgram("--map '" + blank + "' '" + dir.file("blank.png") + "'", err);
+  ASSERT_EQ(run.status, 0) << qeltest::ReadFile(err);
+  EXPECT_NE(run.out.find(", mean 0, sigma 0 over the file's 0 points, contoured at 0: 0 segments"), std::string::npos)
+      << run.out;
+}
+
 // Without --columns a refinement file's 2mFo-DFc map, FWT with PHWT, is taken when both are
 // there; else the first amplitude and the first phase; named columns are taken as named.
 TEST(RibbonSnapshotCrystal, ARefinementFilesMapColumnsComeFirst) {
