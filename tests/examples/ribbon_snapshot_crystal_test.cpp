@@ -412,6 +412,9 @@ TEST(RibbonSnapshotCrystal, ARefinementFilesMapColumnsComeFirst) {
       {{{"PHWT", "P"}, {"FP", "F", 0.5}, {"PHIC", "P"}, {"FWT", "F"}}, "", "FWT,PHWT"},
       {{{"FP", "F", 0.5}, {"SIGFP", "Q"}, {"PHIC", "P"}, {"FOM", "W"}, {"FWT", "F"}}, "", "FP,PHIC"},
       {{{"FP", "F", 0.5}, {"PHIC", "P"}, {"PHWT", "P"}}, "", "FP,PHIC"},
+      // Columns of those names but not of those types are no map's.
+      {{{"FP", "F", 0.5}, {"PHIC", "P"}, {"FWT", "W"}, {"PHWT", "P"}}, "", "FP,PHIC"},
+      {{{"FP", "F", 0.5}, {"PHIC", "P"}, {"FWT", "F"}, {"PHWT", "W"}}, "", "FP,PHIC"},
       {{{"FP", "F", 0.5}, {"SIGFP", "Q"}, {"PHIC", "P"}, {"FOM", "W"}, {"FWT", "F"}, {"PHWT", "P"}}, "FP,PHIC", "FP,PHIC"},
   };
   int n = 0;
