@@ -507,7 +507,8 @@ TEST(RibbonSnapshotCrystal, AModelOfAnotherCrystalIsWarnedOf) {
 
 // A C-terminal residue named as deposited files name it (O and OXT) carries the table's
 // C-terminal charges on those two atoms, and a metal in a residue of its own the table's charge of
-// that metal; a metal the table does not know, none. A model in which nothing is charged says so.
+// that metal, whatever its atom's name; a metal the table does not know, and metals that share a
+// residue, none. A model in which nothing is charged says so.
 TEST(RibbonSnapshotCrystal, ChargesFollowTheNamesOfDepositedFiles) {
   std::string text = Placed(0.0, clipper::Coord_orth(0, 0, 0));
   char line[96];
@@ -526,7 +527,10 @@ TEST(RibbonSnapshotCrystal, ChargesFollowTheNamesOfDepositedFiles) {
   std::string const charged = text + record("ATOM", 291, " OXT", "ARG", 136, cx + 0.7, cy + 0.4, cz - 1.0, "O") +
                               record("HETATM", 292, "ZN", "ZN", 201, m.lo[0] - 2.5, 0.0, 0.0, "ZN") +
                               record("HETATM", 293, "CU", "CU1", 202, 0.0, m.hi[1] + 2.5, 0.0, "CU") +
-                              record("HETATM", 294, "NA", "NA", 203, 0.0, 0.0, m.hi[2] + 2.5, "NA") + "END\n";
+                              record("HETATM", 294, "NA", "NA", 203, 0.0, 0.0, m.hi[2] + 2.5, "NA") +
+                              record("HETATM", 295, "ZN1", "ZN", 204, 0.0, m.lo[1] - 2.5, 0.0, "ZN") +
+                              record("HETATM", 296, "CU1", "CUA", 205, 0.0, 0.0, m.lo[2] - 2.5, "CU") +
+                              record("HETATM", 297, "CU2", "CUA", 205, 0.0, 0.0, m.lo[2] - 5.0, "CU") + "END\n";
   auto const drawn = Stage(charged, "", "", true);
   ASSERT_TRUE(drawn->ok) << drawn->printed << drawn->error;
 
@@ -543,7 +547,7 @@ TEST(RibbonSnapshotCrystal, ChargesFollowTheNamesOfDepositedFiles) {
     double expected = table.getCharge(residue, aligned(name));
     if (seq == 136 && name == "O") expected = -0.5;
     if (seq == 136 && name == "OXT") expected = -0.5;
-    if (seq >= 201) expected = residue == "NA" ? 0.0 : 2.0;
+    if (seq >= 201) expected = residue == "NA" || residue == "CUA" ? 0.0 : 2.0;
     EXPECT_DOUBLE_EQ(atoms[i]->charge, expected) << residue << " " << seq << " " << name;
     charged_atoms += expected != 0.0;
   }
