@@ -57,9 +57,10 @@ class Snapshot {
     int charged = 0;               // the atoms carrying a charge
   };
   // The drawn model's solvent-excluded surface (probe 1.4 A, waters left out), coloured by the
-  // Poisson-Boltzmann potential of the charged residues' charges from the engine's table. Drawn
-  // half transparent over the rest and written to the scene. false, with `error` set, when the
-  // potential cannot be computed; nothing is then added.
+  // Poisson-Boltzmann potential of the charges from the engine's table (the charged residues, the
+  // C-terminal O and OXT, lone metal ions). Drawn half transparent over the rest and written to
+  // the scene. false, with `error` set, when the potential cannot be computed; nothing is then
+  // added.
   bool BuildSurface(SurfaceSummary& summary, std::string& error);
 
   struct MapSummary {
