@@ -162,8 +162,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "ribbon_snapshot: cannot colour the surface of %s: %s\n", input.c_str(), error.c_str());
       return 1;
     }
-    std::printf("Surface: %s, potential %.3f to %.3f V (%.1f ms)\n",
-                Counted(surface.triangles, "triangle", "triangles").c_str(), surface.low, surface.high, clock.Lap());
+    std::printf("Surface: %s, potential %.3f to %.3f V%s (%.1f ms)\n",
+                Counted(surface.triangles, "triangle", "triangles").c_str(), surface.low, surface.high,
+                surface.charged == 0 ? ", no atom carries a charge" : "", clock.Lap());
   }
   if (!options.map.empty()) {
     Snapshot::MapSummary map;
@@ -175,11 +176,15 @@ int main(int argc, char** argv) {
                    error.c_str());
       return 1;
     }
+    if (!map.warning.empty()) std::fprintf(stderr, "ribbon_snapshot: warning: %s\n", map.warning.c_str());
     std::string const columns = map.columns.empty() ? "" : " (columns " + map.columns + ")";
-    std::printf("Map %s%s: cell %.2f %.2f %.2f %.2f %.2f %.2f, mean %.4g, sigma %.4g, contoured at %.4g: %s "
+    // A map file's statistics are of the points it holds, an MTZ file's map's of the cell.
+    std::string const over = Snapshot::IsMtz(options.map) ? "the cell"
+                             : "the file's " + Counted(long(map.points), "point", "points");
+    std::printf("Map %s%s: cell %.2f %.2f %.2f %.2f %.2f %.2f, mean %.4g, sigma %.4g over %s, contoured at %.4g: %s "
                 "(%.1f ms)\n",
                 options.map.c_str(), columns.c_str(), map.cell[0], map.cell[1], map.cell[2], map.cell[3],
-                map.cell[4], map.cell[5], map.mean, map.sigma, map.level,
+                map.cell[4], map.cell[5], map.mean, map.sigma, over.c_str(), map.level,
                 Counted(long(map.segments), "segment", "segments").c_str(), clock.Lap());
   }
   if (!snapshot.WritePicture(output)) return 1;

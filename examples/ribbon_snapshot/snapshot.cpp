@@ -64,6 +64,7 @@ class WireMap : public QelXMap {
  public:
   using QelXMap::QelXMap;
   std::size_t Segments() const { return line_vertices.size() / 6; }
+  std::vector<double> const& Wire() const { return line_vertices; }
 };
 
 namespace {
@@ -520,6 +521,49 @@ std::pair<std::size_t, std::size_t> Snapshot::Build() {
   return {ribbon_pieces_, obj_.GetPrimitives().size() - ribbon_pieces_};
 }
 
+namespace {
+
+bool HoldsOxt(CResidue* residue) {
+  for (int i = 0; residue && i < residue->GetNumberOfAtoms(); ++i)
+    if (residue->GetAtom(i) && Name(residue->GetAtom(i)) == "OXT") return true;
+  return false;
+}
+
+bool LoneAtom(CResidue* residue) {
+  int atoms = 0;
+  for (int i = 0; residue && i < residue->GetNumberOfAtoms(); ++i) atoms += residue->GetAtom(i) != nullptr;
+  return atoms == 1;
+}
+
+// The table's charges under the names deposited files give the atoms. The table names the
+// C-terminal oxygens OT1 and OT2 and keeps its metal ions under the residue "HET"; files name
+// them O and OXT and put an ion in a residue of its own (ZN, CU, CU1). The atoms charged.
+int SetCharges(CAtom** atoms, int n) {
+  CXXChargeTable table;
+  int charged = 0;
+  for (int i = 0; i < n; ++i) {
+    CAtom* atom = atoms[i];
+    CResidue* residue = atom->GetResidue();
+    std::string const name = Name(atom);
+    double charge = table.getCharge(atom->GetResName(), atom->name);
+    if ((name == "O" || name == "OXT") && HoldsOxt(residue)) {
+      charge = table.getCharge(atom->GetResName(), name == "O" ? " OT1" : " OT2");
+    } else if (charge == 0.0 && LoneAtom(residue)) {
+      std::string element = atom->element;
+      element.erase(0, element.find_first_not_of(' '));
+      element.erase(element.find_last_not_of(' ') + 1);
+      if (element.empty()) element = name;
+      for (char& c : element) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (element.size() <= 3) charge = table.getCharge("HET", (" " + element + "   ").substr(0, 4));
+    }
+    atom->charge = charge;
+    charged += charge != 0.0;
+  }
+  return charged;
+}
+
+}  // namespace
+
 bool Snapshot::BuildSurface(SurfaceSummary& summary, std::string& error) {
   // The surface wraps the molecule, not its waters.
   int const selection = mol_->NewSelection();
@@ -530,8 +574,7 @@ bool Snapshot::BuildSurface(SurfaceSummary& summary, std::string& error) {
   int n = 0;
   mol_->GetSelIndex(selection, atoms, n);
   // Without a dictionary only the charged groups of the standard residues carry a charge.
-  CXXChargeTable charges;
-  for (int i = 0; i < n; ++i) atoms[i]->charge = charges.getCharge(atoms[i]->GetResName(), atoms[i]->name);
+  summary.charged = SetCharges(atoms, n);
 
   std::unique_ptr<MolecularSurface> made;
   try {
@@ -587,7 +630,8 @@ Column Split(std::string const& listed) {
   return c;
 }
 
-// The first amplitude and phase columns in file order, as the labels the map is computed from:
+// FWT and PHWT, else the first amplitude and phase columns in file order, as the labels the map
+// is computed from:
 // full paths when both are of one dataset, else plain labels. Empty when the file has none.
 std::pair<std::string, std::string> FirstAmplitudeAndPhase(std::string const& mtz, std::string& names) {
   xtalbridge::ReflectionFile file;
@@ -597,6 +641,12 @@ std::pair<std::string, std::string> FirstAmplitudeAndPhase(std::string const& mt
   file.close_read();
   Column const* f = nullptr;
   Column const* phi = nullptr;
+  // A refinement program's 2mFo-DFc map before any other, where both its columns are there.
+  for (Column const& c : columns) {
+    if (!f && c.label == "FWT" && c.type == "F") f = &c;
+    if (!phi && c.label == "PHWT" && c.type == "P") phi = &c;
+  }
+  if (!f || !phi) f = phi = nullptr;
   for (Column const& c : columns) {
     if (!f && c.type == "F") f = &c;
     if (!phi && c.type == "P") phi = &c;
@@ -631,6 +681,95 @@ std::string ReflectionShortfall(std::string const& mtz_file, std::string const& 
   }
   MtzFree(mtz);
   return reason;
+}
+
+// The radius of the box the map display cuts round the centre, radius / a, radius / b and
+// radius / c to each side in fractional terms, that holds the atoms' bounding box widened by
+// 3 A; and the grid points of that box. In a cell with oblique axes a corner of the bounding box
+// lies further along an axis than half the box's extent: the corners' fractional coordinates
+// size it.
+double ContouringBox(clipper::Xmap<float> const& xmap, Cartesian const& centre, std::vector<Cartesian> const& atoms,
+                     float& radius) {
+  double constexpr kMargin = 3.0;
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  for (Cartesian const& a : atoms) {
+    double const p[3] = {a.x, a.y, a.z};
+    if (!(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))) continue;
+    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+  }
+  for (int k = 0; k < 3; ++k)
+    if (!(lo[k] <= hi[k])) lo[k] = hi[k] = (k == 0 ? centre.x : k == 1 ? centre.y : centre.z);
+  clipper::Cell const& cell = xmap.cell();
+  clipper::Mat33<> const frac = cell.matrix_frac();
+  clipper::Vec3<> const middle = frac * clipper::Vec3<>(centre.x, centre.y, centre.z);
+  double const edges[3] = {cell.a(), cell.b(), cell.c()};
+  double reach = 0.0;  // in A along the cell's edges
+  for (int corner = 0; corner < 8; ++corner) {
+    clipper::Vec3<> const at(corner & 1 ? hi[0] + kMargin : lo[0] - kMargin, corner & 2 ? hi[1] + kMargin : lo[1] - kMargin,
+                             corner & 4 ? hi[2] + kMargin : lo[2] - kMargin);
+    clipper::Vec3<> const f = frac * at;
+    for (int k = 0; k < 3; ++k) reach = std::max(reach, std::fabs(f[k] - middle[k]) * edges[k]);
+  }
+  radius = static_cast<float>(reach);
+  // Rounded to float as handed over, the box may not shrink.
+  if (static_cast<double>(radius) < reach) radius = std::nextafter(radius, HUGE_VALF);
+  clipper::Grid_sampling const& g = xmap.grid_sampling();
+  double const half[3] = {radius / edges[0], radius / edges[1], radius / edges[2]};
+  int const n[3] = {g.nu(), g.nv(), g.nw()};
+  double points = 1.0;
+  for (int k = 0; k < 3; ++k)
+    points *= std::nearbyint((middle[k] + half[k]) * n[k]) - std::nearbyint((middle[k] - half[k]) * n[k]) + 1.0;
+  return points;
+}
+
+// The mean and deviation of the values a map file holds, values that are not numbers left out,
+// and how many: a file may hold only a box of its cell, whose other points the map holds as
+// zeros.
+void FileStatistics(std::string const& file, Snapshot::MapSummary& summary) {
+  clipper::NXmap<double> box;
+  {
+    xtalbridge::DensityMapFile in;
+    in.open_read(file);
+    in.import_nxmap(box);
+    in.close_read();
+  }
+  double sum = 0.0;
+  std::size_t n = 0;
+  for (clipper::NXmap<double>::Map_reference_index ix = box.first(); !ix.last(); ix.next())
+    if (std::isfinite(box[ix])) sum += box[ix], ++n;
+  double const mean = n > 0 ? sum / static_cast<double>(n) : 0.0;
+  double squares = 0.0;
+  for (clipper::NXmap<double>::Map_reference_index ix = box.first(); !ix.last(); ix.next())
+    if (std::isfinite(box[ix])) squares += (box[ix] - mean) * (box[ix] - mean);
+  summary.points = n;
+  summary.mean = mean;
+  summary.sigma = n > 0 ? std::sqrt(squares / static_cast<double>(n)) : 0.0;
+}
+
+// Why the map may be of another crystal than the model: the model's own cell (CRYST1 or _cell;
+// the unit cube that files of no crystal carry does not count) differs from the map's by more
+// than 1 % in an edge or 1 degree in an angle. Empty when it does not.
+std::string OtherCrystal(CMMANManager& mol, double const map[6], std::string const& file) {
+  if (!mol.isCellInfo()) return "";
+  double model[6], volume = 0.0;
+  int orthogonalisation = 0;
+  mol.GetCell(model[0], model[1], model[2], model[3], model[4], model[5], volume, orthogonalisation);
+  bool usable = true;
+  for (double v : model) usable = usable && std::isfinite(v) && v > 0.0;
+  if (!usable || (model[0] == 1.0 && model[1] == 1.0 && model[2] == 1.0)) return "";
+  bool differs = false;
+  for (int k = 0; k < 6; ++k)
+    differs = differs || !(std::fabs(model[k] - map[k]) <= (k < 3 ? 0.01 * map[k] : 1.0));
+  if (!differs) return "";
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "the cell of map %%s, %.2f %.2f %.2f %.2f %.2f %.2f, differs from the model's, %.2f %.2f %.2f %.2f "
+                "%.2f %.2f: the map may be of another crystal",
+                map[0], map[1], map[2], map[3], map[4], map[5], model[0], model[1], model[2], model[3], model[4],
+                model[5]);
+  std::string warning = text;
+  warning.replace(warning.find("%s"), 2, file);
+  return warning;
 }
 
 class NullBuffer : public std::streambuf {
@@ -671,6 +810,7 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
       }
       if (error.empty()) map = std::make_unique<XMap>(file.c_str(), f.c_str(), phi.c_str());
     } else {
+      FileStatistics(file, summary);
       map = std::make_unique<XMap>(file.c_str());
     }
   } catch (clipper::Message_fatal const& fatal) {
@@ -689,12 +829,14 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
   double* cell = map->GetCell();
   for (int k = 0; k < 6; ++k) summary.cell[k] = k < 3 ? cell[k] : cell[k] * 180.0 / kPi;
   delete[] cell;
-  summary.mean = map->GetMean();
-  summary.sigma = map->GetStdDev();
-  if (IsMtz(file) && !(summary.sigma > 0.0) &&
-      !(error = ReflectionShortfall(file, summary.columns)).empty())
-    return MapOutcome::kUnreadable;
+  if (IsMtz(file)) {
+    summary.mean = map->GetMean();
+    summary.sigma = map->GetStdDev();
+    if (!(summary.sigma > 0.0) && !(error = ReflectionShortfall(file, summary.columns)).empty())
+      return MapOutcome::kUnreadable;
+  }
   summary.level = summary.mean + 1.0 * summary.sigma;
+  summary.warning = OtherCrystal(*mol_, summary.cell, file);
 
   // The map lies where the molecule was read; its clip positions are the atoms there.
   std::vector<Cartesian> atoms;
@@ -703,17 +845,10 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
     if (IsWater(atoms_[i]->GetResidue())) continue;
     atoms.push_back(Cartesian(atom->x + shift_.x, atom->y + shift_.y, atom->z + shift_.z, 1.0));
   }
-  float const radius = static_cast<float>(0.5 * extent_ + 3.0);
   // The box cut out of the map spans the molecule, as the contouring cuts it; one beyond what
   // the contouring takes would silently give no wire.
-  clipper::Cell const& c = map->xmap.cell();
-  clipper::Grid_sampling const& g = map->xmap.grid_sampling();
-  clipper::Vec3<> const f = c.matrix_frac() * clipper::Vec3<>(shift_.x, shift_.y, shift_.z);
-  double const half[3] = {radius / c.a(), radius / c.b(), radius / c.c()};
-  int const n[3] = {g.nu(), g.nv(), g.nw()};
-  double points = 1.0;
-  for (int k = 0; k < 3; ++k)
-    points *= std::nearbyint((f[k] + half[k]) * n[k]) - std::nearbyint((f[k] - half[k]) * n[k]) + 1.0;
+  float radius = 0.0f;
+  double const points = ContouringBox(map->xmap, shift_, atoms, radius);
   if (!(points <= kMaxBoxPoints)) {
     char text[160];
     std::snprintf(text, sizeof text, "the box around the model, %.0f grid points, is too large to contour", points);
@@ -735,6 +870,11 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
   summary.segments = wire->Segments();
   map_ = std::move(wire);
   return MapOutcome::kDrawn;
+}
+
+std::vector<double> const& Snapshot::WireSegments() const {
+  static std::vector<double> const none;
+  return map_ ? map_->Wire() : none;
 }
 
 bool Snapshot::WritePicture(std::string const& png) {

@@ -58,29 +58,40 @@ class Snapshot {
   struct SurfaceSummary {
     int triangles = 0;
     double low = 0.0, high = 0.0;  // the potential at the vertices, V
+    int charged = 0;               // the atoms carrying a charge
   };
   // The drawn model's solvent-excluded surface (probe 1.4 A, waters left out), coloured by the
-  // Poisson-Boltzmann potential of the charged residues' charges from the engine's table. Drawn
-  // half transparent over the rest and written to the scene. false, with `error` set, when the
-  // potential cannot be computed; nothing is then added.
+  // Poisson-Boltzmann potential of the charges from the engine's table (the charged residues, the
+  // C-terminal O and OXT, lone metal ions). Drawn half transparent over the rest and written to
+  // the scene. false, with `error` set, when the potential cannot be computed; nothing is then
+  // added.
   bool BuildSurface(SurfaceSummary& summary, std::string& error);
 
   struct MapSummary {
     std::string columns;  // "F,PHI" of an MTZ file, empty for a map file
     double cell[6] = {0, 0, 0, 0, 0, 0};  // A and degrees
     double mean = 0.0, sigma = 0.0, level = 0.0;
+    // The points of a map file that mean and sigma are of (0 when it holds no number); 0 for an
+    // MTZ file's map, whose are the cell's.
+    std::size_t points = 0;
+    // Why the map may be of another crystal than the model: empty, or the two cells named.
+    std::string warning;
     std::size_t segments = 0;
   };
   // The density of a map file, or of an MTZ file's amplitude and phase columns ("F,PHI", or
-  // empty for the first columns of types F and P), contoured as blue chicken wire at mean + 1
-  // sigma in a box around the model, within 2.5 A of its atoms. kUnreadable or kTooLarge (a box
-  // of more than kMaxBoxPoints grid points), with `error` set to the reason, adds nothing.
+  // empty for FWT and PHWT when both are there, else the first columns of types F and P),
+  // contoured as blue chicken wire at mean + 1 sigma (of the points a map file holds, of the cell
+  // for an MTZ file's map) in a box around the model that holds its bounding box and 3 A round
+  // it, within 2.5 A of its atoms. kUnreadable or kTooLarge (a box of more than kMaxBoxPoints
+  // grid points), with `error` set to the reason, adds nothing.
   enum class MapOutcome { kDrawn, kUnreadable, kTooLarge };
   // Whether a map file is read as reflections (by its .mtz extension, in any case).
   static bool IsMtz(std::string const& file);
   static constexpr double kMaxBoxPoints = 64.0 * 1024 * 1024;  // what the contouring takes
   MapOutcome LoadMap(std::string const& file, std::string const& columns, MapSummary& summary,
                      std::string& error);
+  // The wire's segments, six values each, where the map lies: the frame the model was read in.
+  std::vector<double> const& WireSegments() const;
   // The picture, 1600 x 1200, the view centred on what is drawn and fitted to it; false with a
   // message. The view's context stays current for the scene.
   bool WritePicture(std::string const& png);

@@ -396,7 +396,7 @@ TEST(RibbonSnapshotLayers, TheProgramDrawsTheSurfaceAndTheDensityIntoPictureAndS
     qeltest::CommandRun run = RunProgram(output_first ? c.arguments : c.arguments + " " + wire_png, err);
     ASSERT_EQ(run.status, 0) << qeltest::ReadFile(err);
     EXPECT_NE(run.out.find("\n" + c.named), std::string::npos) << run.out;
-    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(, mean [-0-9.e]+, sigma [0-9.e]+, contoured at [-0-9.e]+: )"
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(, mean [-0-9.e]+, sigma [0-9.e]+ over (the cell|the file's [0-9]+ points), contoured at [-0-9.e]+: )"
                                                       R"([0-9]{4,} segments \([0-9.]+ ms\)\nWrote )")))
         << run.out;
     Look const wired = LookAt(dir.file("wire.png"));

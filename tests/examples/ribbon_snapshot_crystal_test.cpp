@@ -1,0 +1,579 @@
+// The main job's density and charges on crystals as they are deposited: cells with oblique axes,
+// maps cut out around a model, refinement MTZ columns, a model of another crystal, and the
+// C-terminal and metal charges under the names deposited files give them.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "examples/ribbon_snapshot/snapshot.h"
+#include "maps/QelXMap.h"
+#include "surface/CXXChargeTable.h"
+#include "tests/examples/density_fixture.h"
+#include "tests/harness/capture.h"
+#include "tests/xtalfiles/mtz_symmetry.h"
+#include "xtalfiles/bridge/xtalbridge.h"
+#include "xtalfiles/cmtzlib.h"
+
+namespace {
+
+char const kDefaultEntry[] = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
+
+std::string Trimmed(std::string s) {
+  s.erase(0, s.find_first_not_of(' '));
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// The default entry's atom records, turned by `turn` degrees about z round its centre and then
+// moved so that the centre lies at `to`; `header` before them.
+std::string Placed(double turn, clipper::Coord_orth const& to, std::string const& header = "") {
+  std::string const entry = qeltest::ReadFile(kDefaultEntry);
+  qeltest::ModelDensity const m = qeltest::AtomsOf(entry);
+  double const centre[3] = {0.5 * (m.lo[0] + m.hi[0]), 0.5 * (m.lo[1] + m.hi[1]), 0.5 * (m.lo[2] + m.hi[2])};
+  double const c = std::cos(turn * M_PI / 180.0), s = std::sin(turn * M_PI / 180.0);
+  std::string text = header;
+  char xyz[32];
+  for (std::size_t at = 0; at < entry.size();) {
+    std::size_t const end = entry.find('\n', at);
+    std::string line = entry.substr(at, end - at);
+    at = end == std::string::npos ? entry.size() : end + 1;
+    if (line.rfind("ATOM", 0) != 0 && line.rfind("HETATM", 0) != 0) continue;
+    double const x = std::stod(line.substr(30, 8)) - centre[0], y = std::stod(line.substr(38, 8)) - centre[1],
+                 z = std::stod(line.substr(46, 8)) - centre[2];
+    std::snprintf(xyz, sizeof xyz, "%8.3f%8.3f%8.3f", c * x - s * y + to.x(), s * x + c * y + to.y(), z + to.z());
+    text += line.replace(30, 24, xyz) + "\n";
+  }
+  return text;
+}
+
+std::string Cryst1(double a, double b, double c, double alpha, double beta, double gamma) {
+  char line[96];
+  std::snprintf(line, sizeof line, "CRYST1%9.3f%9.3f%9.3f%7.2f%7.2f%7.2f P 1           1\n", a, b, c, alpha, beta,
+                gamma);
+  return line;
+}
+
+// Each atom a Gaussian blob on a map of the space group and cell (its symmetry mates follow from
+// the map's own symmetry), sampled for 2 A at 1.5.
+clipper::Xmap<float> DensityIn(clipper::Spacegroup const& group, clipper::Cell const& cell,
+                               std::vector<clipper::Coord_orth> const& atoms) {
+  clipper::Xmap<float> xmap(group, cell, clipper::Grid_sampling(group, cell, clipper::Resolution(2.0), 1.5));
+  xmap = 0.0f;
+  clipper::Grid_sampling const& g = xmap.grid_sampling();
+  double const sigma = 0.7, reach = 2.6;
+  // How far a sphere of the reach runs along each grid axis, in grid steps.
+  clipper::Mat33<> const frac = cell.matrix_frac();
+  int span[3];
+  int const n[3] = {g.nu(), g.nv(), g.nw()};
+  for (int k = 0; k < 3; ++k)
+    span[k] = 1 + static_cast<int>(std::ceil(reach * n[k] *
+                                             std::sqrt(frac(k, 0) * frac(k, 0) + frac(k, 1) * frac(k, 1) + frac(k, 2) * frac(k, 2))));
+  for (clipper::Coord_orth const& a : atoms) {
+    clipper::Coord_grid const at = a.coord_frac(cell).coord_grid(g);
+    for (int u = -span[0]; u <= span[0]; ++u)
+      for (int v = -span[1]; v <= span[1]; ++v)
+        for (int w = -span[2]; w <= span[2]; ++w) {
+          clipper::Coord_grid const p(at.u() + u, at.v() + v, at.w() + w);
+          double const d2 = (p.coord_frac(g).coord_orth(cell) - a).lengthsq();
+          if (d2 > reach * reach) continue;
+          xmap.set_data(p, xmap.get_data(p) + static_cast<float>(std::exp(-0.5 * d2 / (sigma * sigma))));
+        }
+  }
+  return xmap;
+}
+
+// An MTZ column of the map's structure factors: the amplitudes times `scale` (type F), the phases
+// in degrees (type P), or 1 (a weight W or a sigma Q).
+struct MtzColumn {
+  char const* label;
+  char const* type;
+  double scale = 1.0;
+};
+struct MtzSymmetry {
+  int number;
+  char const* name;
+  char const* pointgroup;
+  char const* operators;
+  int count;
+};
+MtzSymmetry const kP1{1, "P 1", "PG1", "X,Y,Z", 1};
+MtzSymmetry const kP3121{152, "P 31 2 1", "PG321",
+                         "X,Y,Z, -Y,X-Y,Z+1/3, -X+Y,-X,Z+2/3, Y,X,-Z, X-Y,-Y,-Z+2/3, -X,-X+Y,-Z+1/3", 6};
+MtzSymmetry const kP21{4, "P 1 21 1", "PG2", "X,Y,Z, -X,Y+1/2,-Z", 2};
+
+// The structure factors of the map to 2 A, after H, K and L, in the columns given.
+bool WriteMtz(clipper::Xmap<float> const& xmap, MtzSymmetry const& symmetry, std::vector<MtzColumn> const& columns,
+              std::string const& path) {
+  clipper::HKL_info hkl(xmap.spacegroup(), xmap.cell(), clipper::Resolution(2.0), true);
+  clipper::HKL_data<clipper::data32::F_phi> fphi(hkl);
+  xmap.fft_to(fphi);
+  MTZ* mtz = MtzMalloc(0, nullptr);
+  clipper::Cell const& c = xmap.cell();
+  float const nocell[6] = {0, 0, 0, 0, 0, 0};
+  float const cell[6] = {static_cast<float>(c.a()),         static_cast<float>(c.b()),
+                         static_cast<float>(c.c()),         static_cast<float>(c.alpha_deg()),
+                         static_cast<float>(c.beta_deg()),  static_cast<float>(c.gamma_deg())};
+  MTZSET* base = MtzAddDataset(mtz, MtzAddXtal(mtz, "HKL_base", "HKL_base", nocell), "HKL_base", 0.0f);
+  MTZSET* set = MtzAddDataset(mtz, MtzAddXtal(mtz, "model", "fixture", cell), "refined", 1.0f);
+  std::vector<MTZCOL*> cols = {MtzAddColumn(mtz, base, "H", "H"), MtzAddColumn(mtz, base, "K", "H"),
+                               MtzAddColumn(mtz, base, "L", "H")};
+  for (MtzColumn const& column : columns) cols.push_back(MtzAddColumn(mtz, set, column.label, column.type));
+  xtaltest::SetSymmetry(mtz->symmetry, symmetry.number, symmetry.name, symmetry.pointgroup, symmetry.operators,
+                        symmetry.count);
+  int row = 0;
+  bool ok = true;
+  std::vector<float> values(cols.size());
+  for (auto ih = hkl.first(); !ih.last(); ih.next()) {
+    if (fphi[ih].missing()) continue;
+    clipper::HKL const h = ih.hkl();
+    values[0] = static_cast<float>(h.h()), values[1] = static_cast<float>(h.k()), values[2] = static_cast<float>(h.l());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      std::string const type = columns[i].type;
+      values[i + 3] = type == "F"   ? static_cast<float>(columns[i].scale * fphi[ih].f())
+                      : type == "P" ? static_cast<float>(clipper::Util::rad2d(fphi[ih].phi()))
+                                    : 1.0f;
+    }
+    ok = ok && zerv_lwrefl(mtz, values.data(), cols.data(), static_cast<int>(cols.size()), ++row) == 1;
+  }
+  ok = ok && MtzPut(mtz, path.c_str()) == 1;
+  MtzFree(mtz);
+  return ok;
+}
+
+// Every stage of the main job in process, with the surface or a map when asked.
+struct Staged {
+  qeltest::TempDir dir;
+  Snapshot snapshot;
+  Snapshot::SurfaceSummary surface;
+  Snapshot::MapSummary map;
+  Snapshot::MapOutcome outcome = Snapshot::MapOutcome::kDrawn;
+  std::string error, printed;
+  bool ok = false;
+};
+std::unique_ptr<Staged> Stage(std::string const& pdb_text, std::string const& map, std::string const& columns = "",
+                              bool with_surface = false) {
+  auto s = std::make_unique<Staged>();
+  qeltest::WriteFile(s->dir.file("in.pdb"), pdb_text);
+  s->printed = qeltest::Capture([&] {
+                 if (!s->snapshot.Read(s->dir.file("in.pdb"))) return;
+                 s->snapshot.FindBonds();
+                 s->snapshot.FindSecondaryStructure();
+                 s->snapshot.Build();
+                 if (with_surface && !s->snapshot.BuildSurface(s->surface, s->error)) return;
+                 if (!map.empty() &&
+                     (s->outcome = s->snapshot.LoadMap(map, columns, s->map, s->error)) != Snapshot::MapOutcome::kDrawn)
+                   return;
+                 s->ok = true;
+               }).out;
+  return s;
+}
+
+qeltest::CommandRun RunProgram(std::string const& arguments, std::string const& err_file) {
+  return qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' " + arguments + " 2>'" + err_file +
+                             "'");
+}
+
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+// The nearest wire joint to each atom the text holds but waters, at the atoms' own place.
+std::vector<double> WireDistances(std::vector<double> const& segments, std::string const& pdb_text) {
+  std::vector<double> nearest;
+  for (clipper::Coord_orth const& a : qeltest::AtomsOf(pdb_text).atoms) {
+    double best = 1e300;
+    for (std::size_t i = 0; i + 2 < segments.size(); i += 3)
+      best = std::min(best, (clipper::Coord_orth(segments[i], segments[i + 1], segments[i + 2]) - a).lengthsq());
+    nearest.push_back(std::sqrt(best));
+  }
+  return nearest;
+}
+
+// In a trigonal cell (gamma 120 degrees), a monoclinic one or a triclinic one a corner of the
+// model's box lies further along an axis than half its extent; with acute angles the farthest
+// corners are not those of the box's diagonal. The wire must still wrap every atom, from the map
+// file and from the MTZ file of the space group, the model turned off the cell's axes and read
+// away from its origin; and, in those cells as in a rectangular one, close round the outermost.
+TEST(RibbonSnapshotCrystal, TheWireWrapsEveryAtomInAnObliqueCell) {
+  struct Crystal {
+    clipper::Cell_descr cell;
+    MtzSymmetry const& symmetry;
+    clipper::Coord_frac at;
+  };
+  Crystal const crystals[] = {{{64.0, 64.0, 48.0, 90.0, 90.0, 120.0}, kP3121, {0.55, 0.2, 0.3}},
+                              {{70.0, 40.0, 60.0, 90.0, 117.0, 90.0}, kP21, {0.25, 0.2, 0.25}},
+                              {{50.0, 56.0, 60.0, 72.0, 78.0, 64.0}, kP1, {0.4, 0.6, 0.5}},
+                              {{50.0, 56.0, 60.0, 90.0, 90.0, 90.0}, kP1, {0.4, 0.6, 0.5}}};
+  qeltest::TempDir dir;
+  for (Crystal const& crystal : crystals) {
+    clipper::Cell const cell(crystal.cell);
+    clipper::Spacegroup const group(clipper::Spgr_descr(crystal.symmetry.number));
+    ASSERT_EQ(group.symbol_hm(), crystal.symmetry.name);
+    for (double turn : {0.0, 45.0}) {
+      SCOPED_TRACE(group.symbol_hm() + " turned " + std::to_string(turn));
+      std::string const text = Placed(turn, crystal.at.coord_orth(cell));
+      clipper::Xmap<float> const density = DensityIn(group, cell, qeltest::AtomsOf(text).atoms);
+      std::string const map = dir.file("oblique.map"), mtz = dir.file("oblique.mtz");
+      qeltest::WriteMapFile(density, map);
+      ASSERT_TRUE(WriteMtz(density, crystal.symmetry, {{"FC", "F"}, {"PHIC", "P"}}, mtz));
+      for (std::string const& file : {map, mtz}) {
+        SCOPED_TRACE(file);
+        auto const drawn = Stage(text, file);
+        ASSERT_TRUE(drawn->ok) << drawn->printed << drawn->error;
+        EXPECT_NEAR(drawn->map.cell[4], cell.beta_deg(), 1e-4);
+        EXPECT_NEAR(drawn->map.cell[5], cell.gamma_deg(), 1e-4);
+        std::vector<double> const nearest = WireDistances(drawn->snapshot.WireSegments(), text);
+        ASSERT_FALSE(nearest.empty());
+        int bare = 0;
+        for (double d : nearest) bare += d >= 2.5;
+        EXPECT_EQ(bare, 0) << "of " << nearest.size() << " atoms, farthest "
+                           << *std::max_element(nearest.begin(), nearest.end()) << " A from the wire";
+        // The wire closes round the outermost atoms too: it runs past the atoms' box on every side.
+        std::vector<double> const& wire = drawn->snapshot.WireSegments();
+        qeltest::ModelDensity const model = qeltest::AtomsOf(text);
+        double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+        for (std::size_t i = 0; i + 2 < wire.size(); i += 3)
+          for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], wire[i + k]), hi[k] = std::max(hi[k], wire[i + k]);
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_GT(model.lo[k] - lo[k], 1.0) << "axis " << k;
+          EXPECT_GT(hi[k] - model.hi[k], 1.0) << "axis " << k;
+        }
+      }
+    }
+  }
+}
+
+// The density of the default entry on a cube around it, written whole and as a box cut out round
+// the model, and as an MTZ file of its structure factors.
+struct CubeFixtures {
+  CubeFixtures() : text(Placed(0.0, clipper::Coord_orth(0, 0, 0))) {
+    density = qeltest::DensityOf(qeltest::AtomsOf(text));
+    qeltest::WriteMapFile(density, whole);
+    // The box: the model's grid points and 4 A round them.
+    qeltest::ModelDensity const m = qeltest::AtomsOf(text);
+    clipper::Cell const& cell = density.cell();
+    clipper::Grid_sampling const& g = density.grid_sampling();
+    clipper::Coord_grid const low = clipper::Coord_orth(m.lo[0] - 4, m.lo[1] - 4, m.lo[2] - 4).coord_frac(cell).coord_grid(g);
+    clipper::Coord_grid const high = clipper::Coord_orth(m.hi[0] + 4, m.hi[1] + 4, m.hi[2] + 4).coord_frac(cell).coord_grid(g);
+    clipper::Grid_range const range(low, high);
+    clipper::NXmap<double> box(cell, g, range);
+    double sum = 0.0, squares = 0.0;
+    held = 0;
+    for (int u = low.u(); u <= high.u(); ++u)
+      for (int v = low.v(); v <= high.v(); ++v)
+        for (int w = low.w(); w <= high.w(); ++w) {
+          clipper::Coord_grid const c(u, v, w);
+          double const value = density.get_data(c);
+          box.set_data(c - low, value);
+          sum += value;
+          ++held;
+        }
+    mean = sum / held;
+    for (int u = low.u(); u <= high.u(); ++u)
+      for (int v = low.v(); v <= high.v(); ++v)
+        for (int w = low.w(); w <= high.w(); ++w) squares += std::pow(density.get_data(clipper::Coord_grid(u, v, w)) - mean, 2);
+    sigma = std::sqrt(squares / held);
+    xtalbridge::DensityMapFile file;
+    file.open_write(cut);
+    file.set_cell(cell);
+    file.export_nxmap(box);
+    file.close_write();
+    ok = WriteMtz(density, kP1, {{"FP", "F", 0.5}, {"SIGFP", "Q"}, {"PHIC", "P"}, {"FOM", "W"}, {"FWT", "F"}, {"PHWT", "P"}},
+                  refined);
+  }
+  std::string text;
+  clipper::Xmap<float> density;
+  qeltest::TempDir dir;
+  std::string whole = dir.file("whole.map"), cut = dir.file("cut.map"), refined = dir.file("refined.mtz");
+  long held = 0;              // the cut-out file's points
+  double mean = 0, sigma = 0;  // of those points
+  bool ok = false;
+};
+CubeFixtures const& Cube() {
+  static CubeFixtures const fixtures;
+  return fixtures;
+}
+
+// A map file is contoured at mean + 1 sigma of the points it holds, not of a whole cell it may
+// cover only in part; an MTZ file's map covers the cell and keeps the statistics of the cell.
+TEST(RibbonSnapshotCrystal, AMapFileIsContouredAtItsOwnPointsStatistics) {
+  ASSERT_TRUE(Cube().ok);
+  clipper::Grid_sampling const& g = Cube().density.grid_sampling();
+  ASSERT_LT(Cube().held, static_cast<long>(g.nu()) * g.nv() * g.nw() / 2) << "the box is a part of the cell";
+  auto const cut = Stage(Cube().text, Cube().cut);
+  ASSERT_TRUE(cut->ok) << cut->printed << cut->error;
+  EXPECT_NEAR(cut->map.mean, Cube().mean, 1e-6 * Cube().sigma);
+  EXPECT_NEAR(cut->map.sigma, Cube().sigma, 1e-6 * Cube().sigma);
+  EXPECT_NEAR(cut->map.level, Cube().mean + Cube().sigma, 1e-6 * Cube().sigma);
+  EXPECT_EQ(cut->map.points, static_cast<std::size_t>(Cube().held));
+  EXPECT_GT(cut->map.segments, 1000u);
+
+  // The whole cell as a map file: its own points are the cell's.
+  auto const whole = Stage(Cube().text, Cube().whole);
+  ASSERT_TRUE(whole->ok) << whole->printed << whole->error;
+  clipper::Map_stats const cell(Cube().density);
+  EXPECT_NEAR(whole->map.mean, cell.mean(), 1e-6 * cell.std_dev());
+  EXPECT_NEAR(whole->map.sigma, cell.std_dev(), 1e-5 * cell.std_dev());
+  EXPECT_EQ(whole->map.points, static_cast<std::size_t>(g.nu()) * g.nv() * g.nw());
+
+  auto const mtz = Stage(Cube().text, Cube().refined);
+  ASSERT_TRUE(mtz->ok) << mtz->printed << mtz->error;
+  XMap const computed(Cube().refined.c_str(), "FWT", "PHWT");
+  EXPECT_FLOAT_EQ(static_cast<float>(mtz->map.mean), computed.GetMean());
+  EXPECT_FLOAT_EQ(static_cast<float>(mtz->map.sigma), computed.GetStdDev());
+  EXPECT_EQ(mtz->map.points, 0u);
+
+  // The stage line says which.
+  qeltest::TempDir dir;
+  std::string const err = dir.file("err.txt");
+  qeltest::CommandRun run = RunProgram("--map '" + Cube().cut + "' '" + dir.file("cut.png") + "'", err);
+  ASSERT_EQ(run.status, 0) << qeltest::ReadFile(err);
+  EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\nMap [^\n]*cut\.map: cell [^\n]*, mean [-0-9.e]+, sigma [0-9.e]+ over )"
+                                                    R"(the file's )" + std::to_string(Cube().held) +
+                                                    R"( points, contoured at [-0-9.e]+: [0-9]+ segments)")))
+      << run.out;
+  EXPECT_EQ(qeltest::ReadFile(err), "");
+}
+
+// Values of a map file that are not numbers take no part in its statistics; a file that holds
+// none is contoured at 0 and says it held no point, not that its statistics are the cell's.
+TEST(RibbonSnapshotCrystal, AMapFilesStatisticsLeaveOutWhatIsNotANumber) {
+  ASSERT_TRUE(Cube().ok);
+  qeltest::ModelDensity const m = qeltest::AtomsOf(Cube().text);
+  clipper::Cell const& cell = Cube().density.cell();
+  clipper::Grid_sampling const& g = Cube().density.grid_sampling();
+  // A box round the model, shifted off the cell's origin, with every third point not a number.
+  clipper::Coord_grid const low = clipper::Coord_orth(m.lo[0] - 3, m.lo[1] - 2, m.lo[2] - 4).coord_frac(cell).coord_grid(g);
+  clipper::Coord_grid const high = clipper::Coord_orth(m.hi[0] + 4, m.hi[1] + 3, m.hi[2] + 2).coord_frac(cell).coord_grid(g);
+  qeltest::TempDir dir;
+  std::string const holed = dir.file("holed.map"), blank = dir.file("blank.map");
+  double sum = 0.0;
+  std::vector<double> held;
+  for (bool none : {false, true}) {
+    clipper::NXmap<double> box(cell, g, clipper::Grid_range(low, high));
+    long i = 0;
+    for (int u = low.u(); u <= high.u(); ++u)
+      for (int v = low.v(); v <= high.v(); ++v)
+        for (int w = low.w(); w <= high.w(); ++w, ++i) {
+          clipper::Coord_grid const c(u, v, w);
+          double const value = none || i % 3 == 1 ? std::nan("") : Cube().density.get_data(c);
+          box.set_data(c - low, value);
+          if (!none && std::isfinite(value)) sum += value, held.push_back(value);
+        }
+    xtalbridge::DensityMapFile file;
+    file.open_write(none ? blank : holed);
+    file.set_cell(cell);
+    file.export_nxmap(box);
+    file.close_write();
+  }
+  double const mean = sum / held.size();
+  double squares = 0.0;
+  for (double v : held) squares += (v - mean) * (v - mean);
+  double const sigma = std::sqrt(squares / held.size());
+  ASSERT_GT(sigma, 0.0);
+
+  auto const drawn = Stage(Cube().text, holed);
+  ASSERT_TRUE(drawn->ok) << drawn->printed << drawn->error;
+  EXPECT_EQ(drawn->map.points, held.size());
+  EXPECT_NEAR(drawn->map.mean, mean, 1e-6 * sigma);
+  EXPECT_NEAR(drawn->map.sigma, sigma, 1e-6 * sigma);
+  EXPECT_NEAR(drawn->map.level, mean + sigma, 1e-6 * sigma);
+
+  auto const empty = Stage(Cube().text, blank);
+  ASSERT_TRUE(empty->ok) << empty->printed << empty->error;
+  EXPECT_EQ(empty->map.points, 0u);
+  EXPECT_EQ(empty->map.mean, 0.0);
+  EXPECT_EQ(empty->map.sigma, 0.0);
+  EXPECT_EQ(empty->map.segments, 0u);
+  std::string const err = dir.file("err.txt");
+  qeltest::CommandRun run = RunProgram("--map '" + blank + "' '" + dir.file("blank.png") + "'", err);
+  ASSERT_EQ(run.status, 0) << qeltest::ReadFile(err);
+  EXPECT_NE(run.out.find(", mean 0, sigma 0 over the file's 0 points, contoured at 0: 0 segments"), std::string::npos)
+      << run.out;
+}
+
+// Without --columns a refinement file's 2mFo-DFc map, FWT with PHWT, is taken when both are
+// there; else the first amplitude and the first phase; named columns are taken as named.
+TEST(RibbonSnapshotCrystal, ARefinementFilesMapColumnsComeFirst) {
+  ASSERT_TRUE(Cube().ok);
+  qeltest::TempDir dir;
+  struct Case {
+    std::vector<MtzColumn> columns;
+    std::string named, expected;
+  };
+  Case const cases[] = {
+      {{{"FP", "F", 0.5}, {"SIGFP", "Q"}, {"PHIC", "P"}, {"FOM", "W"}, {"FWT", "F"}, {"PHWT", "P"}}, "", "FWT,PHWT"},
+      {{{"PHWT", "P"}, {"FP", "F", 0.5}, {"PHIC", "P"}, {"FWT", "F"}}, "", "FWT,PHWT"},
+      {{{"FP", "F", 0.5}, {"SIGFP", "Q"}, {"PHIC", "P"}, {"FOM", "W"}, {"FWT", "F"}}, "", "FP,PHIC"},
+      {{{"FP", "F", 0.5}, {"PHIC", "P"}, {"PHWT", "P"}}, "", "FP,PHIC"},
+      // Columns of those names but not of those types are no map's.
+      {{{"FP", "F", 0.5}, {"PHIC", "P"}, {"FWT", "W"}, {"PHWT", "P"}}, "", "FP,PHIC"},
+      {{{"FP", "F", 0.5}, {"PHIC", "P"}, {"FWT", "F"}, {"PHWT", "W"}}, "", "FP,PHIC"},
+      {{{"FP", "F", 0.5}, {"SIGFP", "Q"}, {"PHIC", "P"}, {"FOM", "W"}, {"FWT", "F"}, {"PHWT", "P"}}, "FP,PHIC", "FP,PHIC"},
+  };
+  int n = 0;
+  for (Case const& c : cases) {
+    std::string const mtz = dir.file("case" + std::to_string(++n) + ".mtz");
+    SCOPED_TRACE(mtz);
+    ASSERT_TRUE(WriteMtz(Cube().density, kP1, c.columns, mtz));
+    auto const drawn = Stage(Cube().text, mtz, c.named);
+    ASSERT_TRUE(drawn->ok) << drawn->printed << drawn->error;
+    EXPECT_EQ(drawn->map.columns, c.expected);
+    // The map drawn is that of the columns named: FP holds half the amplitudes.
+    std::size_t const comma = c.expected.find(',');
+    XMap const computed(mtz.c_str(), c.expected.substr(0, comma).c_str(), c.expected.substr(comma + 1).c_str());
+    EXPECT_FLOAT_EQ(static_cast<float>(drawn->map.sigma), computed.GetStdDev());
+  }
+}
+
+// A phase column that is not of type P or an amplitude not of type F, G or D is refused by the
+// map's reading, naming the column and its type: one line, status 1, nothing written.
+TEST(RibbonSnapshotCrystal, ColumnsOfTheWrongTypeAreRefused) {
+  ASSERT_TRUE(Cube().ok);
+  qeltest::TempDir dir;
+  std::string const err = dir.file("err.txt"), png = dir.file("out.png");
+  struct Case {
+    char const* columns;
+    char const* column;
+    char const* type;
+  };
+  for (Case const& c : {Case{"FP,FOM", "FOM", "W"}, Case{"SIGFP,PHIC", "SIGFP", "Q"}}) {
+    SCOPED_TRACE(c.columns);
+    qeltest::CommandRun run =
+        RunProgram("--map '" + Cube().refined + "' --columns " + c.columns + " '" + png + "' '" + kDefaultEntry + "'", err);
+    std::string const said = qeltest::ReadFile(err);
+    EXPECT_EQ(ExitCode(run.status), 1) << run.out << said;
+    std::string const start = "ribbon_snapshot: cannot read map " + Cube().refined + ": ";
+    EXPECT_EQ(said.rfind(start, 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    std::string const text = said.substr(std::min(said.size(), start.size()));
+    EXPECT_NE(text.find(c.column), std::string::npos) << said;
+    EXPECT_TRUE(std::regex_search(text, std::regex(std::string("(^|[^A-Za-z])") + c.type + "([^A-Za-z]|$)"))) << said;
+    EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
+  }
+}
+
+// A model whose own cell differs from the map's by more than 1 % in an edge or 1 degree in an
+// angle is warned of, once, naming both cells; the picture is drawn all the same. A model without
+// a cell, or with the unit cube that files without a crystal carry, is not.
+TEST(RibbonSnapshotCrystal, AModelOfAnotherCrystalIsWarnedOf) {
+  ASSERT_TRUE(Cube().ok);
+  double const a = Cube().density.cell().a();
+  struct Case {
+    std::string header;
+    bool warned;
+  };
+  Case const cases[] = {
+      {"", false},
+      {Cryst1(a, a, a, 90, 90, 90), false},
+      {Cryst1(a * 1.009, a * 0.992, a, 90.9, 89.2, 90), false},
+      {Cryst1(a, a, a * 1.02, 90, 90, 90), true},
+      {Cryst1(a, a * 0.98, a, 90, 90, 90), true},
+      {Cryst1(a, a, a, 90, 90, 91.5), true},
+      {Cryst1(a, a, a, 88.5, 90, 90), true},
+      {Cryst1(1, 1, 1, 90, 90, 90), false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.header);
+    std::string const text = c.header + Cube().text;
+    for (std::string const& map : {Cube().whole, Cube().refined}) {
+      auto const drawn = Stage(text, map);
+      ASSERT_TRUE(drawn->ok) << drawn->printed << drawn->error;
+      EXPECT_EQ(!drawn->map.warning.empty(), c.warned) << drawn->map.warning;
+      EXPECT_GT(drawn->map.segments, 1000u);
+    }
+  }
+
+  qeltest::TempDir dir;
+  std::string const err = dir.file("err.txt"), model = dir.file("other.pdb");
+  qeltest::WriteFile(model, Cryst1(a, a, 1.05 * a, 90, 90, 120) + Cube().text);
+  qeltest::CommandRun run = RunProgram("--map '" + Cube().refined + "' '" + dir.file("other.png") + "' '" + model + "'", err);
+  ASSERT_EQ(run.status, 0) << qeltest::ReadFile(err);
+  char cells[160];
+  std::snprintf(cells, sizeof cells, "%.2f %.2f %.2f 90.00 90.00 90.00[^\n]*%.2f %.2f %.2f 90.00 90.00 120.00", a, a, a, a,
+                a, 1.05 * a);
+  std::string const said = qeltest::ReadFile(err);
+  EXPECT_TRUE(std::regex_search(said, std::regex(std::string("^ribbon_snapshot: warning: [^\n]*") + cells + "[^\n]*\n$")))
+      << said;
+  EXPECT_NE(run.out.find("\nWrote "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" over the cell, contoured at "), std::string::npos) << run.out;
+}
+
+// A C-terminal residue named as deposited files name it (O and OXT) carries the table's
+// C-terminal charges on those two atoms, and a metal in a residue of its own the table's charge of
+// that metal, whatever its atom's name; a metal the table does not know, and metals that share a
+// residue, none. A model in which nothing is charged says so.
+TEST(RibbonSnapshotCrystal, ChargesFollowTheNamesOfDepositedFiles) {
+  std::string text = Placed(0.0, clipper::Coord_orth(0, 0, 0));
+  char line[96];
+  auto const record = [&](char const* kind, int serial, char const* name, char const* residue, int seq, double x, double y,
+                          double z, char const* element) {
+    std::snprintf(line, sizeof line, "%-6s%5d %-4s %3s J%4d    %8.3f%8.3f%8.3f  1.00 20.00          %2s\n", kind, serial,
+                  name, residue, seq, x, y, z, element);
+    return std::string(line);
+  };
+  // OXT beside the last residue's C, the metals off the model's sides.
+  qeltest::ModelDensity const m = qeltest::AtomsOf(text);
+  std::size_t const c = text.find("  C   ARG J 136");
+  ASSERT_NE(c, std::string::npos);
+  double const cx = std::stod(text.substr(c + 18, 8)), cy = std::stod(text.substr(c + 26, 8)),
+               cz = std::stod(text.substr(c + 34, 8));
+  std::string const charged = text + record("ATOM", 291, " OXT", "ARG", 136, cx + 0.7, cy + 0.4, cz - 1.0, "O") +
+                              record("HETATM", 292, "ZN", "ZN", 201, m.lo[0] - 2.5, 0.0, 0.0, "ZN") +
+                              record("HETATM", 293, "CU", "CU1", 202, 0.0, m.hi[1] + 2.5, 0.0, "CU") +
+                              record("HETATM", 294, "NA", "NA", 203, 0.0, 0.0, m.hi[2] + 2.5, "NA") +
+                              record("HETATM", 295, "ZN1", "ZN", 204, 0.0, m.lo[1] - 2.5, 0.0, "ZN") +
+                              record("HETATM", 296, "CU1", "CUA", 205, 0.0, 0.0, m.lo[2] - 2.5, "CU") +
+                              record("HETATM", 297, "CU2", "CUA", 205, 0.0, 0.0, m.lo[2] - 5.0, "CU") + "END\n";
+  auto const drawn = Stage(charged, "", "", true);
+  ASSERT_TRUE(drawn->ok) << drawn->printed << drawn->error;
+
+  CXXChargeTable table;
+  auto const aligned = [](std::string const& name) { return (" " + name + "   ").substr(0, 4); };
+  int charged_atoms = 0;
+  mmdb::PPAtom atoms = nullptr;
+  int n = 0;
+  drawn->snapshot.Molecule().GetAtomTable(atoms, n);
+  for (int i = 0; i < n; ++i) {
+    if (!atoms[i]) continue;
+    std::string const residue = atoms[i]->GetResName(), name = Trimmed(atoms[i]->name);
+    int const seq = atoms[i]->GetSeqNum();
+    double expected = table.getCharge(residue, aligned(name));
+    if (seq == 136 && name == "O") expected = -0.5;
+    if (seq == 136 && name == "OXT") expected = -0.5;
+    if (seq >= 201) expected = residue == "NA" || residue == "CUA" ? 0.0 : 2.0;
+    EXPECT_DOUBLE_EQ(atoms[i]->charge, expected) << residue << " " << seq << " " << name;
+    charged_atoms += expected != 0.0;
+  }
+  EXPECT_EQ(drawn->surface.charged, charged_atoms);
+  EXPECT_GT(drawn->surface.high, 0.0);
+
+  // Without the charged residues and the C terminus nothing is charged: the stage line says so.
+  std::string neutral;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t const end = text.find('\n', at);
+    std::string const l = text.substr(at, end - at + 1);
+    at = end == std::string::npos ? text.size() : end + 1;
+    std::string const residue = l.size() > 20 ? l.substr(17, 3) : "";
+    if (residue != "ASP" && residue != "GLU" && residue != "LYS" && residue != "ARG") neutral += l;
+  }
+  qeltest::TempDir dir;
+  std::string const err = dir.file("err.txt");
+  for (bool none : {false, true}) {
+    SCOPED_TRACE(none);
+    qeltest::WriteFile(dir.file("model.pdb"), none ? neutral : charged);
+    qeltest::CommandRun run = RunProgram("--surface '" + dir.file("out.png") + "' '" + dir.file("model.pdb") + "'", err);
+    ASSERT_EQ(run.status, 0) << qeltest::ReadFile(err);
+    std::smatch surface;
+    ASSERT_TRUE(std::regex_search(run.out, surface, std::regex("\nSurface: [^\n]*\n"))) << run.out;
+    EXPECT_EQ(surface.str().find(", no atom carries a charge (") != std::string::npos, none) << surface.str();
+  }
+}
+
+}  // namespace
