@@ -92,6 +92,11 @@ class Snapshot {
     Cartesian centre;
     double distance = 1.0;  // from the eye to the centre
     double depth = 1.0;     // half the molecule's depth along the line of sight
+    // The picture's x, y and z (towards the viewer) in the molecule's frame, as rows.
+    double axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    // A point of the molecule in the view's frame, centred, and back.
+    Cartesian ToView(Cartesian const& p) const;
+    Cartesian FromView(Cartesian const& q) const;
   };
   // The picture's view, once it is written.
   View const& Framing() const { return view_; }

@@ -15,6 +15,7 @@ if(TARGET ribbon_snapshot AND TARGET pixfile)
   qel_add_gtest(ribbon_snapshot_tests SOURCES ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_test.cpp
                 ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_scene_test.cpp
                 ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_layers_test.cpp
+                ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_framing_test.cpp
                 LINKS pixfile ribbon_snapshot_stages xtalfiles)
   target_compile_definitions(ribbon_snapshot_tests PRIVATE
                              RIBBON_SNAPSHOT="$<TARGET_FILE:ribbon_snapshot>"
