@@ -77,8 +77,9 @@ class Snapshot {
   static constexpr double kMaxBoxPoints = 64.0 * 1024 * 1024;  // what the contouring takes
   MapOutcome LoadMap(std::string const& file, std::string const& columns, MapSummary& summary,
                      std::string& error);
-  // The picture, 1600 x 1200, the view centred on what is drawn and fitted to it; false with a
-  // message. The view's context stays current for the scene.
+  // The picture, 1600 x 1200, the view turned to the principal axes of what is drawn (the
+  // largest across, the smallest towards the viewer), centred on it and fitted to 80 % of the
+  // width; false with a message. The view's context stays current for the scene.
   bool WritePicture(std::string const& png);
   // The scene with the picture's camera and light, written in the picture's view; false when the
   // file cannot be written.
