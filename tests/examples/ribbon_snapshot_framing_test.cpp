@@ -187,7 +187,8 @@ TEST(RibbonSnapshotFraming, LoneIonsAreSpheresInPictureAndScene) {
     EXPECT_GT((s.centre - water_at).length(), 1e-3);
     // Nothing else is that large.
     if (s.radius > 0.5) {
-      bool const ion = (s.centre - drawn.AsDrawn("ZN  ")).length() < 1e-3 || (s.centre - drawn.AsDrawn("CL  ")).length() < 1e-3;
+      bool const ion = (s.centre - drawn.AsDrawn("ZN  ")).length() < 1e-3 ||
+                       (s.centre - drawn.AsDrawn("CL  ")).length() < 1e-3;
       EXPECT_TRUE(ion);
     }
   }

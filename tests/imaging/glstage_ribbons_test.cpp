@@ -827,7 +827,8 @@ TEST_F(RibbonTest, ZeroGuideVectorsDrawWithoutMessages) {
     Guide g(6, 1.5, 0.5);
     for (int i = 2; i < 4; ++i) g.A[i] = g.B[i] = Cartesian(0.0, 0.0, 0.0, 1.0);
     bool drawn = false;
-    qeltest::Captured const out = qeltest::Capture([&] { drawn = !Feedback([&] { g.Draw(d, 8, 0, 1, false); }).empty(); });
+    qeltest::Captured const out =
+        qeltest::Capture([&] { drawn = !Feedback([&] { g.Draw(d, 8, 0, 1, false); }).empty(); });
     EXPECT_TRUE(drawn);
     EXPECT_EQ(out.out.find("zero length vector"), std::string::npos) << out.out.substr(0, 200);
   }
