@@ -304,7 +304,20 @@ void AddAuthTwins(std::string& text) {
       insertions.push_back({t.end, values});
     }
   }
-  for (auto i = insertions.rbegin(); i != insertions.rend(); ++i) text.insert(i->first, i->second);
+  if (insertions.empty()) return;
+  // One pass: inserting in place would move the rest of the text once per row.
+  std::string out;
+  size_t added = 0;
+  for (auto const& i : insertions) added += i.second.size();
+  out.reserve(text.size() + added);
+  size_t from = 0;
+  for (auto const& i : insertions) {
+    out.append(text, from, i.first - from);
+    out += i.second;
+    from = i.first;
+  }
+  out.append(text, from, std::string::npos);
+  text.swap(out);
 }
 
 bool IsCif(std::string const& text) {
