@@ -371,6 +371,38 @@ std::string ElementOfName(std::string name) {
   return !element.empty() && mmdb::getElementNo(element.c_str()) > 0 ? element : std::string();
 }
 
+// ATOM and HETATM records whose element field (columns 77-78) is blank or names no element get
+// the element of their name written there. mmdb2 would otherwise guess from the name itself and
+// make HG21 of a threonine mercury and HO2' of a ribose holmium.
+void NameElementFields(std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    size_t const next = end == std::string::npos ? text.size() : end + 1;
+    if (end == std::string::npos) end = text.size();
+    size_t stop = end;
+    if (stop > at && text[stop - 1] == '\r') --stop;
+    std::string line = text.substr(at, stop - at);
+    std::string const record = line.substr(0, 6);
+    if ((record == "ATOM  " || record == "HETATM") && line.size() >= 16) {
+      std::string field = line.size() > 76 ? line.substr(76, 2) : std::string();
+      field.resize(2, ' ');
+      if (Trimmed(field).empty() || mmdb::getElementNo(field.c_str()) <= 0) {
+        std::string const element = ElementOfName(line.substr(12, 4));
+        if (!element.empty()) {
+          if (line.size() < 78) line.resize(78, ' ');
+          line.replace(76, 2, element);
+        }
+      }
+    }
+    out += line;
+    out.append(text, stop, next - stop);
+    at = next;
+  }
+  text.swap(out);
+}
+
 // Atoms whose element field names no element take the element of their name.
 void NameElements(PPCAtom atoms, int n) {
   for (int i = 0; i < n; ++i) {
@@ -411,7 +443,10 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
     result.message = "cannot read " + refusal;
     return result;
   }
-  if (pdb && !cif) BlankEntryColumns(text);
+  if (pdb && !cif) {
+    BlankEntryColumns(text);
+    NameElementFields(text);
+  }
   if (cif) AddAuthTwins(text);
 
   qelsupport::CLocaleScope const cNumbers;

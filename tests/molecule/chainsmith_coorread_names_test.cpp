@@ -135,6 +135,18 @@ TEST_F(FilesOfEveryAge, ElementsComeFromTheNameWhenTheFieldNamesNone) {
       {" SG ", "CYS", "  ", " S"},  // a blank field
       {"CA  ", " CA", " C", " C"},  // a field that names an element is kept
       {"?   ", "UNK", "X1", "X1"},  // no element in the name either
+      // A blank field, where the reading library's own guess from the name differs.
+      {"HG21", "THR", "  ", " H"},
+      {"HO2'", "  A", "  ", " H"},
+      {"CA  ", " CA", "  ", "CA"},
+      {" CA ", "ALA", "  ", " C"},
+      {"HG  ", " HG", "  ", "HG"},
+      {" HG ", "SER", "  ", " H"},
+      {" CD ", "GLU", "  ", " C"},
+      {"CD  ", " CD", "  ", "CD"},
+      {"SE  ", "MSE", "  ", "SE"},
+      {" P  ", "  A", "  ", " P"},
+      {"H5''", "  A", "  ", " H"},
   };
   std::string text;
   int serial = 0;
@@ -149,6 +161,68 @@ TEST_F(FilesOfEveryAge, ElementsComeFromTheNameWhenTheFieldNamesNone) {
   ASSERT_EQ(atoms.size(), std::size(cases));
   for (std::size_t i = 0; i < atoms.size(); ++i)
     EXPECT_EQ(atoms[i].element, cases[i].element) << "[" << cases[i].name << "]";
+}
+
+// Records cut short before the element field (at the occupancy or after the temperature
+// factor) take the element of their name, their other fields read as they stand.
+TEST_F(FilesOfEveryAge, ShortRecordsTakeTheElementOfTheirName) {
+  std::string const text =
+      "ATOM      1 HG21 THR A   1      11.000   2.000   3.000  0.50 17.00\n"
+      "ATOM      2  OG1 THR A   1      12.000   2.000   3.000\r\n"
+      "HETATM    3 ZN    ZN A 101      13.000   2.000   3.000  1.00 30.00      \n"
+      "END\n";
+  std::string const path = dir_.file("short.pdb");
+  qeltest::WriteFile(path, text);
+  CMMUTManager mol;
+  CoordinateReading const reading = ReadCoordinateFile(mol, path);
+  ASSERT_EQ(reading.status, 0) << reading.message;
+  mmdb::PPAtom table = nullptr;
+  int n = 0;
+  mol.GetAtomTable(table, n);
+  ASSERT_EQ(n, 3);
+  EXPECT_STREQ(table[0]->element, " H");
+  EXPECT_STREQ(table[1]->element, " O");
+  EXPECT_STREQ(table[2]->element, "ZN");
+  EXPECT_EQ(table[0]->occupancy, 0.5);
+  EXPECT_EQ(table[0]->tempFactor, 17.0);
+  EXPECT_EQ(table[2]->tempFactor, 30.0);
+  EXPECT_EQ(table[1]->x, 12.0);
+  for (int i = 0; i < n; ++i) EXPECT_STREQ(table[i]->segID, "") << i;
+}
+
+// Today's layout is left as it is: a segment with digits in columns 73-76, an element and a
+// charge in 77-80, a charge beside a blank element.
+TEST_F(FilesOfEveryAge, TodaysLayoutKeepsSegmentElementAndCharge) {
+  struct Case {
+    char const* name;
+    char const* residue;
+    char const* columns;  // 73-80
+    char const* segment;
+    char const* element;
+    double charge;
+  } const cases[] = {
+      {"ZN  ", " ZN", "S123ZN2+", "S123", "ZN", 2.0},
+      {" OD1", "ASP", "1234 O1-", "1234", " O", -1.0},
+      {" NZ ", "LYS", "     N1+", "", " N", 1.0},
+      {" NZ ", "LYS", "P1    1+", "P1", " N", 1.0},
+      {" CA ", "GLY", "A1   C  ", "A1", " C", 0.0},
+  };
+  std::string text;
+  int serial = 0;
+  for (Case const& c : cases) {
+    ++serial;
+    char line[96];
+    std::snprintf(line, sizeof line, "HETATM%5d %4s %3s A%4d    %8.3f%8.3f%8.3f  1.00 20.00      %-8s\n", serial,
+                  c.name, c.residue, serial, 3.0 * serial, 0.0, 0.0, c.columns);
+    text += line;
+  }
+  std::vector<AtomRecord> const atoms = Read("today.pdb", text + "END\n");
+  ASSERT_EQ(atoms.size(), std::size(cases));
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    EXPECT_EQ(atoms[i].segment, cases[i].segment) << cases[i].columns;
+    EXPECT_EQ(atoms[i].element, cases[i].element) << cases[i].columns;
+    EXPECT_EQ(atoms[i].charge, cases[i].charge) << cases[i].columns;
+  }
 }
 
 // An atom_site loop of an entry with both the label and the auth items, and the same loop
