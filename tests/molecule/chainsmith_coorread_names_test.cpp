@@ -227,15 +227,16 @@ TEST_F(FilesOfEveryAge, TodaysLayoutKeepsSegmentElementAndCharge) {
 
 // An atom_site loop of an entry with both the label and the auth items, and the same loop
 // without the auth items, as alignment and conversion tools write it.
-std::string Cif(std::vector<std::string> const& lines, bool auth) {
+std::vector<std::string> const kAllAuth = {"seq_id", "comp_id", "asym_id", "atom_id"};
+
+// `auth` names the auth items written (seq_id, comp_id, asym_id, atom_id), in their order.
+std::string Cif(std::vector<std::string> const& lines, std::vector<std::string> const& auth) {
   std::string text = "data_test\n#\nloop_\n";
   for (char const* tag : {"group_PDB", "id", "type_symbol", "label_atom_id", "label_alt_id", "label_comp_id",
                           "label_asym_id", "label_entity_id", "label_seq_id", "pdbx_PDB_ins_code", "Cartn_x",
                           "Cartn_y", "Cartn_z", "occupancy", "B_iso_or_equiv"})
     text += std::string("_atom_site.") + tag + "\n";
-  if (auth)
-    for (char const* tag : {"auth_seq_id", "auth_comp_id", "auth_asym_id", "auth_atom_id"})
-      text += std::string("_atom_site.") + tag + "\n";
+  for (std::string const& item : auth) text += "_atom_site.auth_" + item + "\n";
   text += "_atom_site.pdbx_PDB_model_num\n";
   auto trimmed = [](std::string s) {
     s.erase(0, s.find_first_not_of(' '));
@@ -252,12 +253,15 @@ std::string Cif(std::vector<std::string> const& lines, bool auth) {
                             trimmed(line.substr(38, 8)) + " " + trimmed(line.substr(46, 8)) + " 1.0 20.0";
     // Every fourth row runs over two lines.
     text += row + (id % 4 == 0 ? "\n" : " ");
-    if (auth) text += seq + " " + residue + " " + chain + " " + name + " ";
+    for (std::string const& item : auth)
+      text += (item == "seq_id" ? seq : item == "comp_id" ? residue : item == "asym_id" ? chain : name) + " ";
     text += "1\n";
   }
   // A ligand whose atom name needs quotes.
-  text += auth ? "HETATM 9001 O \"O1'\" . LIG B 2 901 ? 40.0 0.0 0.0 1.0 20.0 901 LIG B \"O1'\" 1\n"
-               : "HETATM 9001 O \"O1'\" . LIG B 2 901 ? 40.0 0.0 0.0 1.0 20.0 1\n";
+  text += "HETATM 9001 O \"O1'\" . LIG B 2 901 ? 40.0 0.0 0.0 1.0 20.0 ";
+  for (std::string const& item : auth)
+    text += std::string(item == "seq_id" ? "901" : item == "comp_id" ? "LIG" : item == "asym_id" ? "B" : "\"O1'\"") + " ";
+  text += "1\n";
   return text + "#\n";
 }
 
@@ -267,8 +271,8 @@ TEST_F(FilesOfEveryAge, AnMmcifWithLabelItemsOnlyReadsAsItsTwinWithBoth) {
   int label_residues = 0, both_residues = 0;
   std::vector<int> label_structure, both_structure;
   std::vector<AtomRecord> const label =
-      Read("label.cif", Cif(lines, false), &label_residues, &label_structure);
-  std::vector<AtomRecord> const both = Read("both.cif", Cif(lines, true), &both_residues, &both_structure);
+      Read("label.cif", Cif(lines, {}), &label_residues, &label_structure);
+  std::vector<AtomRecord> const both = Read("both.cif", Cif(lines, kAllAuth), &both_residues, &both_structure);
   ASSERT_EQ(both.size(), lines.size() + 1);
   ASSERT_EQ(label.size(), both.size());
   for (std::size_t i = 0; i < label.size(); ++i) EXPECT_EQ(label[i], both[i]) << "atom " << i + 1;
@@ -277,6 +281,22 @@ TEST_F(FilesOfEveryAge, AnMmcifWithLabelItemsOnlyReadsAsItsTwinWithBoth) {
   EXPECT_EQ(label_residues, both_residues);
   EXPECT_GT(label_residues, 30);
   EXPECT_EQ(label_structure, both_structure);
+}
+
+// A loop that lacks only some auth items gets those, and keeps the ones it has.
+TEST_F(FilesOfEveryAge, AnMmcifLackingSomeAuthItemsReadsAsItsTwinWithAll) {
+  std::vector<std::string> const lines = AtomLines("2drp1");
+  ASSERT_GT(lines.size(), 200u) << "needs mustang-testdata";
+  int both_residues = 0;
+  std::vector<AtomRecord> const both = Read("both.cif", Cif(lines, kAllAuth), &both_residues);
+  for (std::vector<std::string> const& some :
+       std::vector<std::vector<std::string>>{{"asym_id", "atom_id"}, {"seq_id"}, {"atom_id", "comp_id", "seq_id"}}) {
+    int residues = 0;
+    std::vector<AtomRecord> const partial = Read("some.cif", Cif(lines, some), &residues);
+    ASSERT_EQ(partial.size(), both.size()) << some.size();
+    for (std::size_t i = 0; i < partial.size(); ++i) EXPECT_EQ(partial[i], both[i]) << "atom " << i + 1;
+    EXPECT_EQ(residues, both_residues);
+  }
 }
 
 }  // namespace
