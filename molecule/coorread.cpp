@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <mmdb2/mmdb_tables.h>
+
 #include "support/tinyutil/cnumeric.h"
 
 namespace {
@@ -220,6 +222,104 @@ bool MendCif(std::string const& path, std::string& text, std::string& refusal) {
   return true;
 }
 
+// The pre-1996 layout kept the entry code and a line number in columns 73-80 of every record,
+// where the segment, element and charge now stand: mmdb2 would read the line number's digits as
+// an element and a charge. Columns 77-80 holding a bare number mark that layout (a charge ends
+// in its sign, an element is letters), and the record's columns 73-80 are blanked.
+void BlankEntryColumns(std::string& text) {
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    size_t stop = end;
+    if (stop > at && text[stop - 1] == '\r') --stop;
+    std::string const record = text.substr(at, 6);
+    bool const coordinates = record == "ATOM  " || record == "HETATM" || record == "ANISOU" ||
+                             record == "SIGATM" || record == "SIGUIJ";
+    if (coordinates && stop - at >= 80) {
+      std::string const number = Trimmed(text.substr(at + 76, 4));
+      bool digits = !number.empty() && text[at + 79] != ' ';
+      for (char c : number) digits = digits && c >= '0' && c <= '9';
+      if (digits) text.replace(at + 72, 8, 8, ' ');
+    }
+    at = end + 1;
+  }
+}
+
+// mmCIF writers that keep only the label items give mmdb2, which builds residues and chains from
+// the auth items, no residue numbers: every residue of a kind and chain would become one. Each
+// missing auth item of the atom_site loop is added with its label twin's values.
+void AddAuthTwins(std::string& text) {
+  static char const* const kTwins[][2] = {{"_atom_site.label_seq_id", "_atom_site.auth_seq_id"},
+                                          {"_atom_site.label_comp_id", "_atom_site.auth_comp_id"},
+                                          {"_atom_site.label_atom_id", "_atom_site.auth_atom_id"},
+                                          {"_atom_site.label_asym_id", "_atom_site.auth_asym_id"}};
+  std::vector<std::pair<size_t, std::string>> insertions;
+  CifTokens tokens(text);
+  Token t{};
+  bool pending = tokens.Next(t);
+  while (pending) {
+    if (t.quoted || !SameWord(text.substr(t.begin, t.end - t.begin), "loop_")) {
+      pending = tokens.Next(t);
+      continue;
+    }
+    std::vector<std::string> tags;
+    size_t tagsEnd = 0;
+    while ((pending = tokens.Next(t)) && !t.quoted && text[t.begin] == '_') {
+      tags.push_back(text.substr(t.begin, t.end - t.begin));
+      tagsEnd = t.end;
+    }
+    if (tags.empty() || !StartsWithWord(tags[0], "_atom_site.")) continue;
+    auto column = [&](char const* tag) {
+      for (size_t c = 0; c < tags.size(); ++c)
+        if (SameWord(tags[c], tag)) return int(c);
+      return -1;
+    };
+    std::vector<int> copied;  // the label columns whose values are repeated at each row's end
+    std::string added;
+    for (auto const& twin : kTwins)
+      if (column(twin[1]) < 0 && column(twin[0]) >= 0) {
+        copied.push_back(column(twin[0]));
+        added += std::string("\n") + twin[1];
+      }
+    if (copied.empty()) continue;
+    insertions.push_back({tagsEnd, added});
+    size_t const columns = tags.size();
+    std::vector<Token> row(columns);
+    for (size_t index = 0; pending; ++index, pending = tokens.Next(t)) {
+      if (!t.quoted) {
+        std::string const w = text.substr(t.begin, t.end - t.begin);
+        if (w[0] == '_' || SameWord(w, "loop_") || SameWord(w, "stop_") || SameWord(w, "global_") ||
+            StartsWithWord(w, "data_") || StartsWithWord(w, "save_"))
+          break;
+      }
+      row[index % columns] = t;
+      if (index % columns != columns - 1) continue;
+      std::string values;
+      for (int c : copied) {
+        Token const& v = row[size_t(c)];
+        // A text field must start a line of its own.
+        bool const field = v.quoted && text[v.begin] == ';';
+        values += (field ? "\n" : " ") + text.substr(v.begin, v.end - v.begin);
+      }
+      insertions.push_back({t.end, values});
+    }
+  }
+  if (insertions.empty()) return;
+  // One pass: inserting in place would move the rest of the text once per row.
+  std::string out;
+  size_t added = 0;
+  for (auto const& i : insertions) added += i.second.size();
+  out.reserve(text.size() + added);
+  size_t from = 0;
+  for (auto const& i : insertions) {
+    out.append(text, from, i.first - from);
+    out += i.second;
+    from = i.first;
+  }
+  out.append(text, from, std::string::npos);
+  text.swap(out);
+}
+
 bool IsCif(std::string const& text) {
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
@@ -249,6 +349,67 @@ bool MmdbTakesPdb(std::string const& text) {
 
 bool MmdbTakesCif(std::string const& text) {
   return MmdbTakes(text, [](mmdb::io::File& f) { return mmdb::mmcif::isCIF(f); });
+}
+
+// The element an atom name stands for by the wwPDB rules for columns 13-16: a two-letter
+// element fills columns 13-14 and a one-letter one stands in column 14, so a name whose column 13
+// is blank or a digit (1HB) has its element in column 14; a four-character name starting with H
+// (HG21, HD11) is a hydrogen, not mercury or holmium. Empty when the name gives no element.
+std::string ElementOfName(std::string name) {
+  name.resize(4, ' ');
+  auto upper = [](char c) { return char(std::toupper(static_cast<unsigned char>(c))); };
+  auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+  std::string element;
+  if (name[0] == ' ' || std::isdigit(static_cast<unsigned char>(name[0]))) {
+    if (letter(name[1])) element = std::string(" ") + upper(name[1]);
+  } else if (letter(name[0])) {
+    std::string const two = {upper(name[0]), upper(name[1])};
+    bool const hydrogen = upper(name[0]) == 'H' && name[3] != ' ';
+    if (!hydrogen && letter(name[1]) && mmdb::getElementNo(two.c_str()) > 0) element = two;
+    else element = std::string(" ") + upper(name[0]);
+  }
+  return !element.empty() && mmdb::getElementNo(element.c_str()) > 0 ? element : std::string();
+}
+
+// ATOM and HETATM records whose element field (columns 77-78) is blank or names no element get
+// the element of their name written there. mmdb2 would otherwise guess from the name itself and
+// make HG21 of a threonine mercury and HO2' of a ribose holmium.
+void NameElementFields(std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    size_t const next = end == std::string::npos ? text.size() : end + 1;
+    if (end == std::string::npos) end = text.size();
+    size_t stop = end;
+    if (stop > at && text[stop - 1] == '\r') --stop;
+    std::string line = text.substr(at, stop - at);
+    std::string const record = line.substr(0, 6);
+    if ((record == "ATOM  " || record == "HETATM") && line.size() >= 16) {
+      std::string field = line.size() > 76 ? line.substr(76, 2) : std::string();
+      field.resize(2, ' ');
+      if (Trimmed(field).empty() || mmdb::getElementNo(field.c_str()) <= 0) {
+        std::string const element = ElementOfName(line.substr(12, 4));
+        if (!element.empty()) {
+          if (line.size() < 78) line.resize(78, ' ');
+          line.replace(76, 2, element);
+        }
+      }
+    }
+    out += line;
+    out.append(text, stop, next - stop);
+    at = next;
+  }
+  text.swap(out);
+}
+
+// Atoms whose element field names no element take the element of their name.
+void NameElements(PPCAtom atoms, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (!atoms[i] || mmdb::getElementNo(atoms[i]->element) > 0) continue;
+    std::string const element = ElementOfName(atoms[i]->name);
+    if (!element.empty()) atoms[i]->SetElementName(element.c_str());
+  }
 }
 
 bool Placeable(CAtom const* atom) {
@@ -282,6 +443,11 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
     result.message = "cannot read " + refusal;
     return result;
   }
+  if (pdb && !cif) {
+    BlankEntryColumns(text);
+    NameElementFields(text);
+  }
+  if (cif) AddAuthTwins(text);
 
   qelsupport::CLocaleScope const cNumbers;
   mol.SetFlag(mmdb::MMDBF_IgnoreDuplSeqNum | mmdb::MMDBF_IgnoreBlankLines | mmdb::MMDBF_IgnoreNonCoorPDBErrors |
@@ -319,6 +485,7 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
   PPCAtom atoms = nullptr;
   int n = 0;
   mol.GetSelIndex(all, atoms, n);
+  NameElements(atoms, n);
   int const out = mol.NewSelection();
   for (int i = 0; i < n; ++i)
     if (atoms[i] && !Placeable(atoms[i])) {

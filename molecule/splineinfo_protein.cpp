@@ -106,8 +106,9 @@ std::vector<Cartesian> CAGuideVectors(std::vector<Cartesian> const& P, std::vect
       G.push_back(N);
       continue;
     }
-    Cartesian N = Cross(P[k - 1] - P[k - 2], P[k] - P[k - 1]);
-    N.normalize(1.0);
+    // Coincident or collinear CA atoms span no plane: the guide carries on as it was, so that
+    // no zero vector reaches the curves and the drawers.
+    Cartesian N = UnitCross(P[k - 1] - P[k - 2], P[k] - P[k - 1], G.back());
     // Inside a helix no sign is forced.
     bool const helix = size_t(k) < code.size() && code[k] == 6 && code[k - 1] == 6;
     if (Dot(N, G.back()) < 0 && !helix) N = -N;
@@ -229,7 +230,7 @@ GuideCurve ProteinCurve(std::vector<CAtom*> const& chain, int before, int after,
   if (!points.empty()) {
     for (size_t i = 0; i + 1 < reference.size() && i + 1 < points.size() && i + 1 < guide1.size();
          ++i) {
-      guide1[i].normalize(1.0);
+      if (guide1[i].length() >= 1e-12) guide1[i].normalize(1.0);
       if (Dot(guide1[i], guide1[i + 1]) < 0) guide1[i + 1] = -guide1[i + 1];
       guide2.push_back(UnitCross(reference[i + 1] - reference[i], guide1[i], Cartesian(1, 0, 0, 1)));
     }

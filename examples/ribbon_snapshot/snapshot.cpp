@@ -30,6 +30,7 @@
 #include "atomcolour/atomtint/atomcolourvector.h"
 #include "examples/ribbon_snapshot/whole_file.h"
 #include "geometry/cartesian.h"
+#include "geometry/matrix.h"
 #include "geometry/quat.h"
 #include "imaging/glstage/offscreen.h"
 #include "maps/QelXMap.h"
@@ -42,7 +43,9 @@
 #include "primitives/bonddraw.h"
 #include "primitives/buildspline.h"
 #include "primitives/cdisplayobject.h"
+#include "primitives/collections.h"
 #include "primitives/ribbons.h"
+#include "primitives/sphere.h"
 #include "support/huemath/rgbreps.h"
 #include "support/settingsbag/paramsmanager.h"
 #include "surface/CXXChargeTable.h"
@@ -142,25 +145,101 @@ bool IsBackboneHydrogen(CAtom* atom) {
 
 using View = Snapshot::View;
 
-// Centred on the bounding box of the points, near enough for the box's front face to fill the
-// picture along its tighter direction, with a margin.
-View FitView(std::vector<Cartesian> const& points) {
-  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-  for (Cartesian const& c : points) {
-    double const p[3] = {c.x, c.y, c.z};
-    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+// The share of the picture's width that the drawn extent fills at the centre's depth, and the
+// most of its height it may fill.
+constexpr double kFillWidth = 0.8;
+constexpr double kFillHeight = 0.9;
+
+// The points' principal axes as the rows of a rotation: the largest first, the smallest last,
+// each pointing along its largest component, the last the cross product of the first two so
+// that the picture is not mirrored. The identity for fewer than three points or a cloud without
+// axes.
+void PrincipalAxes(std::vector<Cartesian> const& points, double axes[3][3]) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) axes[r][c] = r == c ? 1.0 : 0.0;
+  if (points.size() < 3) return;
+  std::vector<Cartesian> const pca = Cartesian::PrincipalComponentAnalysis(points);
+  if (pca.size() < 3) return;
+  auto along_largest = [](Cartesian v) {
+    double const p[3] = {v.x, v.y, v.z};
+    int k = 0;
+    for (int i = 1; i < 3; ++i)
+      if (std::fabs(p[i]) > std::fabs(p[k])) k = i;
+    return p[k] < 0.0 ? -v : v;
+  };
+  Cartesian x = pca[0], y = pca[1];
+  if (!(x.length() > 1e-9)) return;
+  x.normalize(1.0);
+  y = y - Cartesian::DotProduct(y, x) * x;
+  if (!(y.length() > 1e-9)) return;
+  y.normalize(1.0);
+  x = along_largest(x);
+  y = along_largest(y);
+  Cartesian const z = Cartesian::CrossProduct(x, y);
+  Cartesian const rows[3] = {x, y, z};
+  for (Cartesian const& row : rows)
+    if (!(std::isfinite(row.x) && std::isfinite(row.y) && std::isfinite(row.z))) return;
+  for (int r = 0; r < 3; ++r) {
+    axes[r][0] = rows[r].x;
+    axes[r][1] = rows[r].y;
+    axes[r][2] = rows[r].z;
   }
+}
+
+// Turned to the points' principal axes and centred on their bounding box in those axes; far
+// enough for their extent across, as the eye sees it projected onto the centre's plane, to fill
+// kFillWidth of the picture's width, or less where their height would fill more than
+// kFillHeight of its height. Points nearer the eye project larger, so the distance is found by
+// a few rounds of projecting and refitting.
+View FitView(std::vector<Cartesian> const& points) {
   View v;
   if (points.empty()) return v;
-  v.centre = Cartesian(0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2]), 1.0);
-  double const pad = 2.5;  // the ribbons' and sticks' own thickness
+  v.centre = Cartesian(0.0, 0.0, 0.0, 1.0);
+  PrincipalAxes(points, v.axes);
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  std::vector<Cartesian> turned;
+  turned.reserve(points.size());
+  for (Cartesian const& c : points) {
+    turned.push_back(v.ToView(c));
+    double const p[3] = {turned.back().x, turned.back().y, turned.back().z};
+    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+  }
+  double const mid[3] = {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
+  v.centre = v.FromView(Cartesian(mid[0], mid[1], mid[2], 1.0));
+  double const pad = 0.5;  // about the sticks', spheres' and ribbons' own half width
   double half[3];
   for (int k = 0; k < 3; ++k) half[k] = 0.5 * (hi[k] - lo[k]) + pad;
   double const tan_y = std::tan(0.5 * kFieldOfView * kPi / 180.0);
   double const tan_x = tan_y * kWidth / kHeight;
   v.depth = half[2];
-  v.distance = half[2] + 1.1 * std::max(half[0] / tan_x, half[1] / tan_y);
+  double const nearest = 2.0 * half[2];  // the eye well clear of the front
+  double distance = std::max({half[0] / (kFillWidth * tan_x), half[1] / (kFillHeight * tan_y), nearest});
+  for (int round = 0; round < 8; ++round) {
+    double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
+    for (Cartesian const& q : turned) {
+      double const scale = distance / (distance - (q.z - mid[2]));
+      left = std::min(left, (q.x - mid[0] - pad) * scale), right = std::max(right, (q.x - mid[0] + pad) * scale);
+      bottom = std::min(bottom, (q.y - mid[1] - pad) * scale), top = std::max(top, (q.y - mid[1] + pad) * scale);
+    }
+    double const across = 0.5 * (right - left), up = 0.5 * (top - bottom);
+    distance = std::max({across / (kFillWidth * tan_x), up / (kFillHeight * tan_y), nearest});
+  }
+  v.distance = distance;
   return v;
+}
+
+// The view's rotation for column vectors, as OpenGL takes it (column-major) and as the writers
+// take it (a quaternion of the 4 x 4 rotation).
+void ViewMatrix(View const& v, double gl[16]) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) gl[c * 4 + r] = r < 3 && c < 3 ? v.axes[r][c] : (r == c ? 1.0 : 0.0);
+}
+
+Quat ViewTurn(View const& v) {
+  matrix m(4, 4);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) m(r, c) = r < 3 && c < 3 ? v.axes[r][c] : (r == c ? 1.0 : 0.0);
+  return Quat(m);
 }
 
 void SetUpView(View const& v) {
@@ -173,8 +252,11 @@ void SetUpView(View const& v) {
                  std::max(0.1, v.distance - 2.0 * v.depth), v.distance + 2.0 * v.depth);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  gluLookAt(v.centre.x, v.centre.y, v.centre.z + v.distance, v.centre.x, v.centre.y, v.centre.z, 0.0,
-            1.0, 0.0);
+  gluLookAt(0.0, 0.0, v.distance, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+  double turn[16];
+  ViewMatrix(v, turn);
+  glMultMatrixd(turn);
+  glTranslated(-v.centre.x, -v.centre.y, -v.centre.z);
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_NORMALIZE);
   glEnable(GL_LIGHTING);
@@ -196,6 +278,32 @@ void SetUpView(View const& v) {
   GLfloat const shine[4] = {0.5f, 0.5f, 0.5f, 1.0f};
   glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, shine);
   glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 40.0f);
+}
+
+// An atom bonded to nothing (a metal ion, a lone ligand atom) would be a dot at the sticks'
+// radius: it is drawn as a sphere of this radius in its element colour.
+constexpr double kLoneAtomRadius = 0.6;
+constexpr int kLoneAtomQuality = 2;
+
+// The spheres of the atoms among `atoms` that have no bond, waters left out, in one collection
+// of the scene; false when there is none.
+bool AddLoneAtoms(Displayobject& obj, CAtom** atoms, int n, AtomColourVector* colours) {
+  auto* spheres = new PolyCollection();
+  for (int i = 0; i < n; ++i) {
+    CAtom* atom = atoms[i];
+    if (atom->GetNBonds() > 0 || IsWater(atom->GetResidue())) continue;
+    Cartesian const at(atom->x, atom->y, atom->z, 1.0);
+    std::unique_ptr<double[]> const rgba(colours ? colours->GetRGB(i) : nullptr);
+    double const grey[4] = {0.6, 0.6, 0.6, 1.0};
+    spheres->add_primitive(
+        new SphereElement(at, rgba ? rgba.get() : grey, at, kLoneAtomRadius, 1.0, kLoneAtomQuality, 0));
+  }
+  if (spheres->GetPrimitives().empty()) {
+    delete spheres;
+    return false;
+  }
+  obj.add_primitive(spheres);
+  return true;
 }
 
 // The helices and strands among the ribbon pieces: protein helices are plain ribbons, as are the
@@ -313,6 +421,20 @@ CModel* FirstModel(CMMANManager& mol) {
 }
 
 }  // namespace
+
+Cartesian Snapshot::View::ToView(Cartesian const& p) const {
+  double const d[3] = {p.x - centre.x, p.y - centre.y, p.z - centre.z};
+  double q[3];
+  for (int r = 0; r < 3; ++r) q[r] = axes[r][0] * d[0] + axes[r][1] * d[1] + axes[r][2] * d[2];
+  return Cartesian(q[0], q[1], q[2], 1.0);
+}
+
+Cartesian Snapshot::View::FromView(Cartesian const& q) const {
+  double const d[3] = {q.x, q.y, q.z};
+  double p[3];
+  for (int c = 0; c < 3; ++c) p[c] = axes[0][c] * d[0] + axes[1][c] * d[1] + axes[2][c] * d[2];
+  return Cartesian(p[0] + centre.x, p[1] + centre.y, p[2] + centre.z, 1.0);
+}
 
 Snapshot::Snapshot() : dictionary_(EmptyDictionary()), bond_params_(dictionary_.get()) {
   // Elements without a covalent radius (none of a macromolecule's) take one limit, above the
@@ -518,6 +640,7 @@ std::pair<std::size_t, std::size_t> Snapshot::Build() {
   connectivity.AddBonds(mol_.get(), sticks, stick_atoms, n_sticks_, main_chain);
   ConnectivityDraw stick_drawing(connectivity, mol_.get(), obj_, 1, params, global, 0, colours, {}, "",
                                  "", 0, ribbon_, 0, 0);
+  AddLoneAtoms(obj_, stick_atoms, n_sticks_, colours);
   return {ribbon_pieces_, obj_.GetPrimitives().size() - ribbon_pieces_};
 }
 
@@ -942,7 +1065,7 @@ bool Snapshot::WritePovray(std::string const& path) const {
       << -v.distance << ">\n  look_at <0, 0, 0>\n  up y\n  right x*" << aspect << "\n  angle " << across
       << "\n}\n"
          "light_source { <300, 500, -1000> color rgb <0.9, 0.9, 0.9> parallel point_at <0, 0, 0> }\n";
-  Quat const view(0.0, 0.0, 0.0, -1, 0.0);
+  Quat const view = ViewTurn(v);
   obj.DrawPovRay(out, view, 0.0, -v.centre.x, -v.centre.y, -v.centre.z);
   if (map_ && buffer_) {
     // The wire is clipped by the view's volume, here in the frame the map lies in.

@@ -92,8 +92,9 @@ class Snapshot {
                      std::string& error);
   // The wire's segments, six values each, where the map lies: the frame the model was read in.
   std::vector<double> const& WireSegments() const;
-  // The picture, 1600 x 1200, the view centred on what is drawn and fitted to it; false with a
-  // message. The view's context stays current for the scene.
+  // The picture, 1600 x 1200, the view turned to the principal axes of what is drawn (the
+  // largest across, the smallest towards the viewer), centred on it and fitted to 80 % of the
+  // width; false with a message. The view's context stays current for the scene.
   bool WritePicture(std::string const& png);
   // The scene with the picture's camera and light, written in the picture's view; false when the
   // file cannot be written.
@@ -107,6 +108,11 @@ class Snapshot {
     Cartesian centre;
     double distance = 1.0;  // from the eye to the centre
     double depth = 1.0;     // half the molecule's depth along the line of sight
+    // The picture's x, y and z (towards the viewer) in the molecule's frame, as rows.
+    double axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    // A point of the molecule in the view's frame, centred, and back.
+    Cartesian ToView(Cartesian const& p) const;
+    Cartesian FromView(Cartesian const& q) const;
   };
   // The picture's view, once it is written.
   View const& Framing() const { return view_; }

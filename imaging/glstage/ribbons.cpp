@@ -39,8 +39,9 @@ void CapNormal(Cartesian const& n) {
   glNormal3fv(v);
 }
 
+// A zero vector stays zero, without the message normalising it would print once per point.
 Cartesian Rescaled(Cartesian v, double length) {
-  v.normalize(length);
+  if (v.length() >= 1e-12) v.normalize(length);
   return v;
 }
 

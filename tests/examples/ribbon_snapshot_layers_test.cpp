@@ -114,10 +114,10 @@ class Layered {
   Snapshot::MapSummary const& map() const { return map_; }
   Snapshot::MapOutcome outcome() const { return outcome_; }
 
-  // A point written to the scene, back in the frame the molecule is drawn in.
+  // A point written to the scene (where z runs away from the viewer), back in the frame the
+  // molecule is drawn in.
   Cartesian Drawn(double x, double y, double z) const {
-    Cartesian const& c = snapshot_.Framing().centre;
-    return Cartesian(x + c.x, y + c.y, -z + c.z, 1.0);
+    return snapshot_.Framing().FromView(Cartesian(x, y, -z, 1.0));
   }
   // The model's atoms as drawn, waters apart.
   std::vector<CAtom*> Atoms(bool waters) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imaging/glstage/ribbons.h"
+#include "tests/harness/capture.h"
 #include "tests/imaging/glstage_support.h"
 
 namespace {
@@ -813,6 +814,24 @@ TEST_F(RibbonTest, UnusableInputDrawsNothing) {
   EXPECT_TRUE(Feedback([&] { one.Draw(draw_flat_ribbon, 8, 0, 0, false); }).empty());
   Guide none(0, 1.5, 0.5);
   EXPECT_TRUE(Feedback([&] { none.Draw(draw_fancy_ribbon, 8, 0, 0, false); }).empty());
+}
+
+// A zero width or thickness vector (a guide through coincident points) is drawn as a flat or
+// pointed section without a word: a message per point would flood the terminal.
+TEST_F(RibbonTest, ZeroGuideVectorsDrawWithoutMessages) {
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  Drawer const all[] = {draw_elliptical_ribbon, draw_elliptical_ribbon_vertex_arrays,
+                        draw_fancy_ribbon, draw_flat_rounded_ribbon, draw_flat_ribbon};
+  for (Drawer d : all) {
+    Guide g(6, 1.5, 0.5);
+    for (int i = 2; i < 4; ++i) g.A[i] = g.B[i] = Cartesian(0.0, 0.0, 0.0, 1.0);
+    bool drawn = false;
+    qeltest::Captured const out =
+        qeltest::Capture([&] { drawn = !Feedback([&] { g.Draw(d, 8, 0, 1, false); }).empty(); });
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(out.out.find("zero length vector"), std::string::npos) << out.out.substr(0, 200);
+  }
 }
 
 TEST(RibbonGeometry, EllipsePointVertexAndNormal) {

@@ -17,3 +17,10 @@ if(QELVO_BENCHMARKS AND TARGET chainsmith)
   target_link_libraries(hbond_bench PRIVATE chainsmith qeltestharness GTest::gtest
                         benchmark::benchmark_main)
 endif()
+
+if(QELVO_BENCHMARKS AND TARGET chainsmith)
+  find_package(benchmark REQUIRED)
+  add_executable(coorread_bench ${CMAKE_CURRENT_LIST_DIR}/bench_coorread.cpp)
+  qel_target_defaults(coorread_bench)
+  target_link_libraries(coorread_bench PRIVATE chainsmith qeltestharness benchmark::benchmark_main)
+endif()

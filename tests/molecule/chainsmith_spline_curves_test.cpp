@@ -101,16 +101,26 @@ TEST(ProteinCurves, CAGuideVectorSigns) {
   }
   EXPECT_EQ(strand[5].z, strand[4].z);
 
-  // Degenerate: collinear positions give (1, 0, 0) first and zero later, with the warning.
+  // Degenerate: collinear positions give (1, 0, 0) first, and the guide carries on unchanged
+  // through later collinear or coincident positions, without a message.
   Points const line = {At(0, 0, 0), At(3.8, 0, 0), At(7.6, 0, 0), At(11.4, 0, 0)};
   Points degenerate;
   qeltest::Captured out = qeltest::Capture([&] { degenerate = CAGuideVectors(line, {0, 0, 0, 0}); });
   ASSERT_EQ(degenerate.size(), 4u);
-  EXPECT_EQ(degenerate[0].x, 1.0);
-  EXPECT_EQ(degenerate[1].x, 1.0);
-  EXPECT_EQ(degenerate[2].length(), 0.0);
-  EXPECT_EQ(degenerate[3].length(), 0.0);
-  EXPECT_NE(out.out.find("zero length vector in Cartesian::normalize"), std::string::npos);
+  for (Cartesian const& g : degenerate) EXPECT_EQ(g.x, 1.0);
+  EXPECT_EQ(out.out.find("zero length vector in Cartesian::normalize"), std::string::npos);
+  // A bend, then the same CA three times: the bend's guide vector is kept across the repeats.
+  Points const repeated = {At(0, 0, 0), At(3.8, 0, 0), At(3.8, 3.8, 0), At(3.8, 3.8, 3.8),
+                           At(3.8, 3.8, 3.8), At(3.8, 3.8, 3.8)};
+  out = qeltest::Capture([&] { degenerate = CAGuideVectors(repeated, {0, 0, 0, 0, 0, 0}); });
+  ASSERT_EQ(degenerate.size(), 6u);
+  for (std::size_t k = 4; k < 6; ++k) {
+    EXPECT_NEAR(degenerate[k].length(), 1.0, 1e-12) << k;
+    EXPECT_EQ(degenerate[k].x, degenerate[3].x) << k;
+    EXPECT_EQ(degenerate[k].y, degenerate[3].y) << k;
+    EXPECT_EQ(degenerate[k].z, degenerate[3].z) << k;
+  }
+  EXPECT_EQ(out.out, "");
   EXPECT_TRUE(CAGuideVectors({At(0, 0, 0), At(1, 0, 0)}, {}).empty());
 }
 

@@ -1,0 +1,60 @@
+// Reading an mmCIF atom_site loop that carries only the label items, whose auth items the
+// reading adds from their label twins before mmdb2 sees the text, beside the same loop with
+// both: from 10,000 to 160,000 atoms. The two should stay close; adding the items row by row in
+// place made the first grow with the square of the file (80 s for 196,000 atoms).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "molecule/coorread.h"
+#include "molecule/mmut_manager.h"
+#include "tests/harness/capture.h"
+
+namespace {
+
+// Residues of four atoms along a line, 26 chains of at most 9,999 residues.
+std::string Cif(int atoms, bool auth) {
+  std::string text = "data_bench\nloop_\n";
+  for (char const* tag : {"group_PDB", "id", "type_symbol", "label_atom_id", "label_alt_id", "label_comp_id",
+                          "label_asym_id", "label_entity_id", "label_seq_id", "Cartn_x", "Cartn_y", "Cartn_z",
+                          "occupancy", "B_iso_or_equiv", "pdbx_PDB_model_num"})
+    text += std::string("_atom_site.") + tag + "\n";
+  if (auth)
+    for (char const* tag : {"auth_seq_id", "auth_comp_id", "auth_asym_id", "auth_atom_id"})
+      text += std::string("_atom_site.") + tag + "\n";
+  char const* const names[4][2] = {{"N", "N"}, {"CA", "C"}, {"C", "C"}, {"O", "O"}};
+  char row[160];
+  for (int i = 0; i < atoms; ++i) {
+    int const residue = i / 4, chain = residue / 9999, seq = residue % 9999 + 1;
+    char const id = char('A' + chain % 26);
+    std::snprintf(row, sizeof row, "ATOM %d %s %s . GLY %c 1 %d %.3f %.3f %.3f 1.00 20.00 ", i + 1, names[i % 4][1],
+                  names[i % 4][0], id, seq, 1.2 * (i % 4) + 3.8 * (residue % 100), 4.0 * (residue / 100 % 100),
+                  4.0 * (residue / 10000));
+    text += row;
+    if (auth) text += std::to_string(seq) + " GLY " + id + " " + names[i % 4][0] + " ";
+    text += "1\n";
+  }
+  return text;
+}
+
+void Read(benchmark::State& state, bool auth) {
+  int const atoms = static_cast<int>(state.range(0));
+  qeltest::TempDir dir;
+  std::string const path = dir.file("atoms.cif");
+  qeltest::WriteFile(path, Cif(atoms, auth));
+  for (auto _ : state) {
+    CMMUTManager mol;
+    benchmark::DoNotOptimize(ReadCoordinateFile(mol, path).status);
+  }
+  state.SetComplexityN(atoms);
+}
+
+void ReadLabelOnly(benchmark::State& state) { Read(state, false); }
+// The same atoms with both sets of items: the reading library's own time.
+void ReadWithAuth(benchmark::State& state) { Read(state, true); }
+
+}  // namespace
+
+BENCHMARK(ReadLabelOnly)->RangeMultiplier(4)->Range(10000, 160000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(ReadWithAuth)->RangeMultiplier(4)->Range(10000, 160000)->Unit(benchmark::kMillisecond)->Complexity();
