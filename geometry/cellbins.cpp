@@ -53,12 +53,3 @@ int CellBins::cellIndex(double x, int k) const {
   if (f >= dims[k] - 1) return dims[k] - 1;
   return static_cast<int>(f);
 }
-
-bool CellBins::around(double x, int k, int& from, int& to) const {
-  double const f = std::floor((x - origin[k]) / cell);
-  if (!(f >= -1.0 && f <= dims[k])) return false;
-  int const c = static_cast<int>(f);
-  from = std::max(0, c - 1);
-  to = std::min(dims[k] - 1, c + 1);
-  return from <= to;
-}

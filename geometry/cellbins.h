@@ -3,6 +3,7 @@
 
 // Points binned in cubic cells, for searches that look only at the cells about a point.
 
+#include <cmath>
 #include <vector>
 
 #include "qel_export.h"
@@ -24,7 +25,14 @@ struct QEL_EXPORT CellBins {
   // The cells on axis k next to the coordinate's own and that cell itself, clamped to the bins:
   // false when none of them is a bin (the coordinate lies more than a cell beyond them, or is
   // not a number).
-  bool around(double x, int k, int& from, int& to) const;
+  bool around(double x, int k, int& from, int& to) const {
+    double const f = std::floor((x - origin[k]) / cell);
+    if (!(f >= -1.0 && f <= dims[k])) return false;
+    int const c = static_cast<int>(f);
+    from = c > 0 ? c - 1 : 0;
+    to = c + 1 < dims[k] ? c + 1 : dims[k] - 1;
+    return from <= to;
+  }
   int flat(int i, int j, int k) const { return (i * dims[1] + j) * dims[2] + k; }
 
   double cell = 0.0;

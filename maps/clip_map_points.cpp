@@ -1,5 +1,6 @@
 #include "maps/clip_map_points.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <utility>
@@ -21,9 +22,27 @@ std::vector<double> ClipMapPoints(std::vector<double>& segments,
   std::size_t const n = segments.size();
   if (n < 6 || positions.empty()) return kept;
   ClipRegion region(positions, radius);
-  for (std::size_t i = 0; i + 6 <= n; i += 6) {
-    if (region.Passes(segments[i], segments[i + 1], segments[i + 2]))
-      kept.insert(kept.end(), segments.begin() + i, segments.begin() + i + 6);
+  // The kept segments are marked first, so that the result is made at its size at once.
+  std::size_t const count = n / 6;
+  std::vector<unsigned char> keep(count);
+  std::size_t kept_count = 0;
+  for (std::size_t s = 0; s < count; ++s) {
+    double const* first = segments.data() + 6 * s;
+    keep[s] = region.Passes(first[0], first[1], first[2]);
+    kept_count += keep[s];
+  }
+  kept.resize(6 * kept_count);
+  // Runs of kept segments are copied whole.
+  double* out = kept.data();
+  for (std::size_t s = 0; s < count;) {
+    if (!keep[s]) {
+      ++s;
+      continue;
+    }
+    std::size_t end = s + 1;
+    while (end < count && keep[end]) ++end;
+    out = std::copy(segments.data() + 6 * s, segments.data() + 6 * end, out);
+    s = end;
   }
   return kept;
 }
