@@ -101,17 +101,30 @@ XMap::XMap(const char* mtz_file, const char* f_label, const char* phi_label, con
 }
 
 void XMap::ComputeStatistics() {
-  const clipper::Map_stats stats(xmap);
-  mean = static_cast<float>(stats.mean());
-  std_dev = static_cast<float>(stats.std_dev());
+  // One walk with one multiplicity per point. Mean and deviation are summed exactly as
+  // clipper's Map_stats sums them (in double, weight 1 / multiplicity, missing values skipped);
+  // the range is of the weighted values, in float.
+  double s = 0.0, sx = 0.0, sxx = 0.0;
   float low = 1e8f, high = -1e8f;
   for (clipper::Xmap<float>::Map_reference_index ix = xmap.first(); !ix.last(); ix.next()) {
     const float value = xmap[ix];
     if (std::isnan(value)) continue;
-    const float v = (1.0f / static_cast<float>(xmap.multiplicity(ix.coord()))) * value;
+    const int multiplicity = xmap.multiplicity(ix.coord());
+    const float v = (1.0f / static_cast<float>(multiplicity)) * value;
     if (v > high) high = v;
     if (v < low) low = v;
+    // clipper's missing-value test, which takes infinities for missing too.
+    const double x = static_cast<double>(value);
+    if (clipper::Util::is_nan(x)) continue;
+    const double w = 1.0 / static_cast<double>(multiplicity);
+    s += w;
+    sx += w * x;
+    sxx += w * x * x;
   }
+  sx /= s;
+  sxx /= s;
+  mean = static_cast<float>(sx);
+  std_dev = static_cast<float>(std::sqrt(sxx - sx * sx));
   min = low;
   max = high;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,55 @@ TEST_F(XMapTest, MinAndMaxWeighValuesByTheirInverseMultiplicity) {
   XMap empty(nans.c_str());
   EXPECT_EQ(empty.GetMin(), 1e8f);
   EXPECT_EQ(empty.GetMax(), -1e8f);
+}
+
+TEST_F(XMapTest, StatisticsOfAMapWithSpecialPositionsStayAsTheyWere) {
+  // P 2 2 2 on 8 x 6 x 10: points on the three two-fold axes count half, the axes' crossings a
+  // quarter. Each value is the sum of a scrambled function over the four mates of the point.
+  MapLayout layout;
+  layout.spacegroup = 16;
+  layout.symops = {"X,Y,Z", "-X,-Y,Z", "-X,Y,-Z", "X,-Y,-Z"};
+  layout.sampling[0] = 8;
+  layout.sampling[1] = 6;
+  layout.sampling[2] = 10;
+  auto g = [](int u, int v, int w) {
+    const unsigned h = unsigned(Mod(u, 8) * 131 + Mod(v, 6) * 17 + Mod(w, 10) * 7919) * 2654435761u;
+    return float(h % 1000) / 250.0f - 1.7f;
+  };
+  auto value = [&](int u, int v, int w) { return g(u, v, w) + g(-u, -v, w) + g(-u, v, -w) + g(u, -v, -w); };
+  // One missing point, and then also one infinite point, each with their mates (general positions).
+  auto at = [](int u, int v, int w, int pu, int pv, int pw) {
+    return (Mod(u, 8) == pu || Mod(u, 8) == Mod(-pu, 8)) && (Mod(v, 6) == pv || Mod(v, 6) == Mod(-pv, 6)) &&
+           (Mod(w, 10) == pw || Mod(w, 10) == Mod(-pw, 10)) &&
+           ((Mod(u, 8) == pu) + (Mod(v, 6) == pv) + (Mod(w, 10) == pw)) % 2 == 1;
+  };
+  const std::string finite = Path("p222.map"), infinite = Path("p222-inf.map");
+  WriteMap(finite, layout, [&](int u, int v, int w) { return at(u, v, w, 1, 1, 3) ? zerv_nan().f : value(u, v, w); });
+  WriteMap(infinite, layout, [&](int u, int v, int w) {
+    if (at(u, v, w, 1, 1, 3)) return zerv_nan().f;
+    return at(u, v, w, 3, 2, 1) ? std::numeric_limits<float>::infinity() : value(u, v, w);
+  });
+  struct Case {
+    const std::string* path;
+    float mean, std_dev, min, max;  // pinned
+  } const cases[] = {
+      {&finite, 1.0668906f, 2.27062082f, -4.81600046f, 4.36800003f},
+      {&infinite, 1.048949f, 2.27180672f, -4.81600046f, std::numeric_limits<float>::infinity()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.path);
+    XMap map(c.path->c_str());
+    ASSERT_EQ(map.xmap.multiplicity(clipper::Coord_grid(0, 0, 0)), 4);
+    ASSERT_EQ(map.xmap.multiplicity(clipper::Coord_grid(0, 0, 1)), 2);
+    // Mean and deviation are clipper's Map_stats, to the bit; it takes the infinity for missing.
+    const clipper::Map_stats stats(map.xmap);
+    EXPECT_EQ(map.GetMean(), static_cast<float>(stats.mean()));
+    EXPECT_EQ(map.GetStdDev(), static_cast<float>(stats.std_dev()));
+    EXPECT_EQ(map.GetMean(), c.mean);
+    EXPECT_EQ(map.GetStdDev(), c.std_dev);
+    EXPECT_EQ(map.GetMin(), c.min);
+    EXPECT_EQ(map.GetMax(), c.max);
+  }
 }
 
 TEST_F(XMapTest, CellInRadiansAndAStableSymbol) {
