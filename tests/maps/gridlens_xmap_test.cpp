@@ -305,6 +305,7 @@ TEST_F(XMapTest, StatisticsOfAMapWithSpecialPositionsStayAsTheyWere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(*c.path);
     XMap map(c.path->c_str());
+    ASSERT_EQ(map.xmap.spacegroup().spacegroup_number(), 16);
     ASSERT_EQ(map.xmap.multiplicity(clipper::Coord_grid(0, 0, 0)), 4);
     ASSERT_EQ(map.xmap.multiplicity(clipper::Coord_grid(0, 0, 1)), 2);
     // Mean and deviation are clipper's Map_stats, to the bit; it takes the infinity for missing.
@@ -316,6 +317,30 @@ TEST_F(XMapTest, StatisticsOfAMapWithSpecialPositionsStayAsTheyWere) {
     EXPECT_EQ(map.GetMin(), c.min);
     EXPECT_EQ(map.GetMax(), c.max);
   }
+}
+
+TEST_F(XMapTest, StatisticsOfAP1MapAreClippersAndThePlainRange) {
+  MapLayout layout;
+  layout.sampling[0] = 9;
+  layout.sampling[1] = 5;
+  layout.sampling[2] = 7;
+  auto value = [](int u, int v, int w) {
+    if (u == 2 && v == 3 && w == 4) return zerv_nan().f;
+    return float(unsigned(u * 131 + v * 17 + w * 7919) * 2654435761u % 1000) / 125.0f - 3.3f;
+  };
+  const std::string path = Path("p1.map");
+  WriteMap(path, layout, value);
+  XMap map(path.c_str());
+  float low = 1e8f, high = -1e8f;
+  for (int u = 0; u < 9; u++)
+    for (int v = 0; v < 5; v++)
+      for (int w = 0; w < 7; w++)
+        if (!std::isnan(value(u, v, w))) low = std::min(low, value(u, v, w)), high = std::max(high, value(u, v, w));
+  const clipper::Map_stats stats(map.xmap);
+  EXPECT_EQ(map.GetMean(), static_cast<float>(stats.mean()));
+  EXPECT_EQ(map.GetStdDev(), static_cast<float>(stats.std_dev()));
+  EXPECT_EQ(map.GetMin(), low);
+  EXPECT_EQ(map.GetMax(), high);
 }
 
 TEST_F(XMapTest, CellInRadiansAndAStableSymbol) {
