@@ -2,6 +2,7 @@
 
 #include <clipper/clipper.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -317,6 +318,37 @@ TEST_F(XMapTest, StatisticsOfAMapWithSpecialPositionsStayAsTheyWere) {
     EXPECT_EQ(map.GetMin(), c.min);
     EXPECT_EQ(map.GetMax(), c.max);
   }
+}
+
+TEST_F(XMapTest, StatisticsOfAMapWithThreeFoldAxesAreClippersToTheBit) {
+  // P 3 on 6 x 6 x 5: the points on the three-fold axes weigh a third, a weight that is no power
+  // of two, so that the order of the products and the precision of the weight show in the sums.
+  MapLayout layout;
+  layout.spacegroup = 143;
+  layout.symops = {"X,Y,Z", "-Y,X-Y,Z", "-X+Y,-X,Z"};
+  const float cell[6] = {12, 12, 9, 90, 90, 120};
+  std::copy(cell, cell + 6, layout.cell);
+  layout.sampling[0] = 6;
+  layout.sampling[1] = 6;
+  layout.sampling[2] = 5;
+  auto g = [](int u, int v, int w) {
+    const unsigned h = unsigned(Mod(u, 6) * 131 + Mod(v, 6) * 17 + Mod(w, 5) * 7919) * 2654435761u;
+    return float(h % 997) / 93.0f - 4.1f;
+  };
+  auto value = [&](int u, int v, int w) { return g(u, v, w) + g(-v, u - v, w) + g(v - u, -u, w); };
+  const std::string path = Path("p3.map");
+  WriteMap(path, layout, value);
+  XMap map(path.c_str());
+  ASSERT_EQ(map.xmap.spacegroup().num_symops(), 3);
+  ASSERT_EQ(map.xmap.multiplicity(clipper::Coord_grid(0, 0, 2)), 3);
+  ASSERT_EQ(map.xmap.multiplicity(clipper::Coord_grid(2, 4, 1)), 3);
+  const clipper::Map_stats stats(map.xmap);
+  EXPECT_EQ(map.GetMean(), static_cast<float>(stats.mean()));
+  EXPECT_EQ(map.GetStdDev(), static_cast<float>(stats.std_dev()));
+  // The range: each value by its multiplicity's inverse, taken in float.
+  const float axis = (1.0f / 3.0f) * value(0, 0, 2);
+  EXPECT_LE(map.GetMin(), axis);
+  EXPECT_GE(map.GetMax(), axis);
 }
 
 TEST_F(XMapTest, StatisticsOfAP1MapAreClippersAndThePlainRange) {
