@@ -176,13 +176,16 @@ Protein const& ProteinModel() {
   return p;
 }
 
-// The wire's segments that start within 2.5 A of an atom.
+// The wire's segments that start within the radius of an atom, in tenths of an angstrom: 2.5 A
+// keeps the whole wire of the atoms' density; 1 A drops a third of it, each dropped segment having
+// looked at every atom of the cells about it.
 void BM_ClipSegments(benchmark::State& state) {
   Protein const& p = ProteinModel();
   std::vector<double> wire = p.wire;
+  double const radius = 0.1 * double(state.range(0));
   std::size_t kept = 0;
   for (auto _ : state) {
-    std::vector<double> const clipped = ClipMapPoints(wire, p.atoms, 2.5);
+    std::vector<double> const clipped = ClipMapPoints(wire, p.atoms, radius);
     benchmark::DoNotOptimize(clipped.data());
     kept = clipped.size() / 6;
   }
@@ -191,7 +194,7 @@ void BM_ClipSegments(benchmark::State& state) {
   state.counters["kept"] = double(kept);
   state.SetItemsProcessed(state.iterations() * int64_t(wire.size() / 6));
 }
-BENCHMARK(BM_ClipSegments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipSegments)->Arg(25)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // The map object with its wire set by hand.
 class WireMap : public QelMap {
