@@ -348,11 +348,15 @@ unsigned int* CIsoSurface<T>::returnClippedIndices(std::vector<Cartesian> const&
   double* vertices = returnVertices(originX, originY, originZ);
   unsigned int* out = new unsigned int[std::size_t(3) * m_nTriangles];
   std::size_t written = 0;
+  ClipRegion region(positions, radius);
+  // A vertex is shared by several triangles: each is tested once, when first asked for.
+  std::vector<unsigned char> known(m_nVertices, 0);
   auto passes = [&](unsigned int v) {
-    return test_clip_pos(
-               Cartesian(vertices[3 * std::size_t(v)], vertices[3 * std::size_t(v) + 1],
-                         vertices[3 * std::size_t(v) + 2], 1.0),
-               positions, radius) == 1;
+    if (!known[v]) {
+      double const* p = vertices + 3 * std::size_t(v);
+      known[v] = region.Passes(p[0], p[1], p[2]) ? 1 : 2;
+    }
+    return known[v] == 1;
   };
   for (std::size_t t = 0; t < m_nTriangles; ++t) {
     unsigned int const* id = m_indexArray + 3 * t;

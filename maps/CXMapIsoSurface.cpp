@@ -206,9 +206,15 @@ unsigned int* CXMapIsoSurface<T>::returnClippedIndices(std::vector<Cartesian>& p
   if (positions.empty() || this->m_nVertices <= 5) return returnIndices();
   std::unique_ptr<double[]> vertices(returnVertices());
   unsigned int* out = new unsigned int[std::size_t(3) * this->m_nTriangles];
+  ClipRegion region(positions, radius);
+  // A vertex is shared by several triangles: each is tested once, when first asked for.
+  std::vector<unsigned char> known(this->m_nVertices, 0);
   auto passes = [&](unsigned int v) {
-    double const* p = vertices.get() + 3 * std::size_t(v);
-    return test_clip_pos(Cartesian(p[0], p[1], p[2], 1.0), positions, radius) == 1;
+    if (!known[v]) {
+      double const* p = vertices.get() + 3 * std::size_t(v);
+      known[v] = region.Passes(p[0], p[1], p[2]) ? 1 : 2;
+    }
+    return known[v] == 1;
   };
   std::size_t kept = 0;
   for (std::size_t t = 0; t < this->m_nTriangles; ++t) {

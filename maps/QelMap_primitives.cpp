@@ -23,6 +23,29 @@ Cartesian At(double const* values, std::size_t i) {
   return Cartesian(values[3 * i], values[3 * i + 1], values[3 * i + 2], 1.0);
 }
 
+// The elements of a segment (six doubles: both ends), built with the list of the two ends they
+// keep and no other: a wire has hundreds of thousands of them.
+std::vector<Cartesian> const kNoVertices;
+
+std::vector<Cartesian> Ends(double const* s) {
+  return {Cartesian(s[0], s[1], s[2], 1.0), Cartesian(s[3], s[4], s[5], 1.0)};
+}
+
+LineElement* SegmentLine(double const* s, double const* rgb, double width) {
+  LineElement* line = new LineElement(kNoVertices, rgb, Cartesian(s[0], s[1], s[2], 1.0), width, 1.0);
+  line->SetVertices(Ends(s));
+  return line;
+}
+
+CylinderElement* SegmentCylinder(double const* s, double const* rgb) {
+  CylinderElement* cylinder =
+      new CylinderElement(kNoVertices, rgb, Cartesian(s[0], s[1], s[2], 1.0), 0.03, 1.0, 8, 0);
+  cylinder->SetVertices(Ends(s));
+  return cylinder;
+}
+
+std::size_t Segments(std::vector<double> const& segments) { return segments.size() / 6; }
+
 }  // namespace
 
 void QelMap::DeletePrimitives() {
@@ -67,20 +90,24 @@ void QelMap::FillPrimitivesSolid() {
 void QelMap::FillPrimitivesChickenWire() {
   DeletePrimitives();
   bool const solid = line_style == SOLID;
+  bool const two = number_of_contours < 0;
+  std::size_t const count =
+      two ? Segments(line_vertices_min) + Segments(line_vertices_max) : Segments(line_vertices);
   PolyCollection* cylinders = solid ? new PolyCollection() : nullptr;
   LineCollection* lines = solid ? nullptr : new LineCollection();
+  if (solid)
+    cylinders->reserve(count);
+  else
+    lines->reserve(count);
   auto add = [&](std::vector<double> const& segments, double const* rgb) {
     for (std::size_t i = 0; i + 6 <= segments.size(); i += 6) {
-      Cartesian const a(segments[i], segments[i + 1], segments[i + 2], 1.0);
-      Cartesian const b(segments[i + 3], segments[i + 4], segments[i + 5], 1.0);
-      std::vector<Cartesian> const ends = {a, b};
       if (solid)
-        cylinders->add_primitive(new CylinderElement(ends, rgb, a, 0.03, 1.0, 8, 0));
+        cylinders->add_primitive(SegmentCylinder(&segments[i], rgb));
       else
-        lines->add_primitive(new LineElement(ends, rgb, a, line_width, 1.0));
+        lines->add_primitive(SegmentLine(&segments[i], rgb, line_width));
     }
   };
-  if (number_of_contours < 0) {
+  if (two) {
     add(line_vertices_min, Chosen(colour, kBlue));
     add(line_vertices_max, Chosen(colour2, kRed));
   } else {
@@ -95,12 +122,10 @@ void QelMap::FillPrimitivesChickenWire() {
 void QelMap::FillPrimitivesContours() {
   DeletePrimitives();
   LineCollection* lines = new LineCollection();
+  lines->reserve(Segments(line_vertices_min) + Segments(line_vertices_max));
   auto add = [&](std::vector<double> const& segments, double const* rgb) {
-    for (std::size_t i = 0; i + 6 <= segments.size(); i += 6) {
-      Cartesian const a(segments[i], segments[i + 1], segments[i + 2], 1.0);
-      Cartesian const b(segments[i + 3], segments[i + 4], segments[i + 5], 1.0);
-      lines->add_primitive(new LineElement({a, b}, rgb, a, line_width, 1.0));
-    }
+    for (std::size_t i = 0; i + 6 <= segments.size(); i += 6)
+      lines->add_primitive(SegmentLine(&segments[i], rgb, line_width));
   };
   add(line_vertices_min, Chosen(colour, kBlue));
   add(line_vertices_max, Chosen(colour2, kRed));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "geometry/matrix.h"
 #include "maps/CXMapIsoSurface.h"
@@ -101,17 +102,32 @@ XMap::XMap(const char* mtz_file, const char* f_label, const char* phi_label, con
 }
 
 void XMap::ComputeStatistics() {
-  const clipper::Map_stats stats(xmap);
-  mean = static_cast<float>(stats.mean());
-  std_dev = static_cast<float>(stats.std_dev());
+  // One walk with one multiplicity per point. Mean and deviation are summed exactly as
+  // clipper's Map_stats sums them (in double, weight 1 / multiplicity, missing values skipped);
+  // the range is of the weighted values, in float.
+  double s = 0.0, sx = 0.0, sxx = 0.0;
   float low = 1e8f, high = -1e8f;
+  // With the identity its one operator, no point of the group has a mate on itself.
+  const bool single = xmap.spacegroup().num_symops() == 1;
   for (clipper::Xmap<float>::Map_reference_index ix = xmap.first(); !ix.last(); ix.next()) {
     const float value = xmap[ix];
     if (std::isnan(value)) continue;
-    const float v = (1.0f / static_cast<float>(xmap.multiplicity(ix.coord()))) * value;
+    const int multiplicity = single ? 1 : xmap.multiplicity(ix.coord());
+    const float v = (1.0f / static_cast<float>(multiplicity)) * value;
     if (v > high) high = v;
     if (v < low) low = v;
+    // clipper's missing-value test, which takes infinities for missing too.
+    const double x = static_cast<double>(value);
+    if (clipper::Util::is_nan(x)) continue;
+    const double w = 1.0 / static_cast<double>(multiplicity);
+    s += w;
+    sx += w * x;
+    sxx += w * x * x;
   }
+  sx /= s;
+  sxx /= s;
+  mean = static_cast<float>(sx);
+  std_dev = static_cast<float>(std::sqrt(sxx - sx * sx));
   min = low;
   max = high;
 }
@@ -133,7 +149,7 @@ QelXMap::QelXMap(XMap map, float minLevel, float maxLevel, float radius_, float 
                  float levelStep, Plane const& plane_)
     : QelMap(minLevel, maxLevel, radius_, clipRadius, centre_, plotType, lineWidth, dotSize,
              dotSpacing, lineStyle, lightStyle, numberOfContours, levelStep, plane_),
-      xmap(map.xmap) {
+      xmap(std::move(map.xmap)) {  // the map is this call's own copy
   anchored = 1;
   contour_level_step = 0.8f;
 

@@ -17,6 +17,8 @@ class QEL_EXPORT PolyCollection : public Primitive {
   PolyCollection();
   ~PolyCollection() override;
   void add_primitive(Primitive* child);
+  // Room for that many children in all, for a caller that knows how many it adds.
+  void reserve(std::size_t n) { children.reserve(n); }
   // A copy of the member list; the members stay the collection's.
   std::vector<Primitive*> GetPrimitives() const { return children; }
 
@@ -42,6 +44,8 @@ class QEL_EXPORT LineCollection : public Primitive {
   LineCollection();
   ~LineCollection() override;
   void add_primitive(Primitive* child);
+  // Room for that many children in all, for a caller that knows how many it adds.
+  void reserve(std::size_t n) { children.reserve(n); }
   // A copy of the member list; the members stay the collection's.
   std::vector<Primitive*> GetPrimitives() const { return children; }
 

@@ -515,7 +515,7 @@ class AtomCells {
             int const f = bins_.flat(i, j, k);
             for (int m = bins_.start[f]; m < bins_.start[f + 1]; ++m) {
               const hullforge::AtomBins::Member& a = bins_.members[m];
-              consider(a.x, a.y, a.z, a.atom);
+              consider(a.x, a.y, a.z, a.index);
             }
           }
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <mmdb2/mmdb_manager.h>
 
@@ -46,44 +47,9 @@ long ContactBound(CAtom* const* a, int n, CAtom* const* b, int m, double reach) 
 }  // namespace
 
 bool AtomBins::bin(CAtom* const* atoms, int n, double size) {
-  start.clear();
-  members.clear();
-  if (n <= 0) return false;
-  double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-  for (int a = 0; a < n; ++a) {
-    double const x[3] = {atoms[a]->x, atoms[a]->y, atoms[a]->z};
-    for (int k = 0; k < 3; ++k) {
-      if (!std::isfinite(x[k])) return false;
-      lo[k] = std::min(lo[k], x[k]);
-      hi[k] = std::max(hi[k], x[k]);
-    }
-  }
-  auto cells = [&](double s) {
-    double c = 1.0;
-    for (int k = 0; k < 3; ++k) c *= std::floor((hi[k] - lo[k]) / s) + 1.0;
-    return c;
-  };
-  cell = size;
-  while (cells(cell) > 8.0 * n + 64.0) cell *= 2.0;
-  for (int k = 0; k < 3; ++k) {
-    origin[k] = lo[k];
-    dims[k] = static_cast<int>(std::floor((hi[k] - lo[k]) / cell)) + 1;
-  }
-  start.assign(static_cast<size_t>(dims[0]) * dims[1] * dims[2] + 1, 0);
-  std::vector<int> cellOf(n);
-  for (int a = 0; a < n; ++a) {
-    cellOf[a] = flat(cellIndex(atoms[a]->x, 0), cellIndex(atoms[a]->y, 1), cellIndex(atoms[a]->z, 2));
-    ++start[cellOf[a] + 1];
-  }
-  for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-  members.resize(n);
-  std::vector<int> fill(start.begin(), start.end() - 1);
-  for (int a = 0; a < n; ++a) members[fill[cellOf[a]]++] = {atoms[a]->x, atoms[a]->y, atoms[a]->z, a};
-  return true;
-}
-
-int AtomBins::cellIndex(double x, int k) const {
-  return std::max(0, std::min(dims[k] - 1, static_cast<int>(std::floor((x - origin[k]) / cell))));
+  std::vector<Member> points(n > 0 ? n : 0);
+  for (int a = 0; a < n; ++a) points[a] = {atoms[a]->x, atoms[a]->y, atoms[a]->z, a};
+  return CellBins::bin(std::move(points), size);
 }
 
 std::vector<std::vector<int>> neighbourLists(CMMDBManager* manager, CAtom** a, int n,

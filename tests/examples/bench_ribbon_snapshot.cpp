@@ -7,7 +7,8 @@
 // mustang-testdata's entries 22 A apart on a cubic lattice; argument: the number of copies (32:
 // 928 residues, 7,746 atoms). PipelineLayered: the whole job with the surface and the density of
 // a map file written from the structure. Surface and Map: those stages alone (the surface with its
-// potential; the map read and contoured), each on a freshly built scene.
+// potential; the map read and contoured), each on a freshly built scene; MapFromMtz: the map stage
+// on the structure factors of that density instead, the map computed by FFT.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -81,7 +82,16 @@ struct Files {
     generated.WritePDBASCII(pdb.c_str());
   }
   ~Files() {
-    for (std::string const* f : {&pdb, &png, &pov, &map}) std::remove(f->c_str());
+    for (std::string const* f : {&pdb, &png, &pov, &map, &mtz}) std::remove(f->c_str());
+  }
+  // The structure factors of that density to 2 A as an MTZ file, written once: the stage
+  // computes its map by FFT.
+  std::string const& Mtz() {
+    if (mtz.empty()) {
+      mtz = pdb + ".mtz";
+      if (!qeltest::WriteMtzFile(qeltest::DensityOf(qeltest::AtomsOf(qeltest::ReadFile(pdb))), mtz)) mtz.clear();
+    }
+    return mtz;
   }
   // The structure's density as a map file, written once.
   std::string const& Map() {
@@ -91,7 +101,7 @@ struct Files {
     }
     return map;
   }
-  std::string pdb, png, pov, map;
+  std::string pdb, png, pov, map, mtz;
 };
 
 bool Built(Snapshot& snapshot, Files const& files, benchmark::State& state) {
@@ -211,5 +221,33 @@ void Surface(benchmark::State& state) { Stage<true>(state); }
 void Map(benchmark::State& state) { Stage<false>(state); }
 BENCHMARK(Surface)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Map)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The map stage on the MTZ file of the same density: read, FFT, statistics, contouring and
+// clipping to the atoms, on a freshly built scene.
+void MapFromMtz(benchmark::State& state) {
+  Files files(static_cast<int>(state.range(0)), true);
+  if (files.Mtz().empty()) {
+    state.SkipWithError("the MTZ file cannot be written");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto snapshot = std::make_unique<Snapshot>();
+    bool const ok = Built(*snapshot, files, state);
+    state.ResumeTiming();
+    if (!ok) break;
+    std::string error;
+    Snapshot::MapSummary map;
+    if (snapshot->LoadMap(files.Mtz(), "", map, error) != Snapshot::MapOutcome::kDrawn) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.counters["segments"] = static_cast<double>(map.segments);
+    state.PauseTiming();
+    snapshot.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(MapFromMtz)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

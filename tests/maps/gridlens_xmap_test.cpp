@@ -2,9 +2,11 @@
 
 #include <clipper/clipper.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -266,6 +268,111 @@ TEST_F(XMapTest, MinAndMaxWeighValuesByTheirInverseMultiplicity) {
   XMap empty(nans.c_str());
   EXPECT_EQ(empty.GetMin(), 1e8f);
   EXPECT_EQ(empty.GetMax(), -1e8f);
+}
+
+TEST_F(XMapTest, StatisticsOfAMapWithSpecialPositionsStayAsTheyWere) {
+  // P 2 2 2 on 8 x 6 x 10: points on the three two-fold axes count half, the axes' crossings a
+  // quarter. Each value is the sum of a scrambled function over the four mates of the point.
+  MapLayout layout;
+  layout.spacegroup = 16;
+  layout.symops = {"X,Y,Z", "-X,-Y,Z", "-X,Y,-Z", "X,-Y,-Z"};
+  layout.sampling[0] = 8;
+  layout.sampling[1] = 6;
+  layout.sampling[2] = 10;
+  auto g = [](int u, int v, int w) {
+    const unsigned h = unsigned(Mod(u, 8) * 131 + Mod(v, 6) * 17 + Mod(w, 10) * 7919) * 2654435761u;
+    return float(h % 1000) / 250.0f - 1.7f;
+  };
+  auto value = [&](int u, int v, int w) { return g(u, v, w) + g(-u, -v, w) + g(-u, v, -w) + g(u, -v, -w); };
+  // One missing point, and then also one infinite point, each with their mates (general positions).
+  auto at = [](int u, int v, int w, int pu, int pv, int pw) {
+    return (Mod(u, 8) == pu || Mod(u, 8) == Mod(-pu, 8)) && (Mod(v, 6) == pv || Mod(v, 6) == Mod(-pv, 6)) &&
+           (Mod(w, 10) == pw || Mod(w, 10) == Mod(-pw, 10)) &&
+           ((Mod(u, 8) == pu) + (Mod(v, 6) == pv) + (Mod(w, 10) == pw)) % 2 == 1;
+  };
+  const std::string finite = Path("p222.map"), infinite = Path("p222-inf.map");
+  WriteMap(finite, layout, [&](int u, int v, int w) { return at(u, v, w, 1, 1, 3) ? zerv_nan().f : value(u, v, w); });
+  WriteMap(infinite, layout, [&](int u, int v, int w) {
+    if (at(u, v, w, 1, 1, 3)) return zerv_nan().f;
+    return at(u, v, w, 3, 2, 1) ? std::numeric_limits<float>::infinity() : value(u, v, w);
+  });
+  struct Case {
+    const std::string* path;
+    float mean, std_dev, min, max;  // pinned
+  } const cases[] = {
+      {&finite, 1.0668906f, 2.27062082f, -4.81600046f, 4.36800003f},
+      {&infinite, 1.048949f, 2.27180672f, -4.81600046f, std::numeric_limits<float>::infinity()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.path);
+    XMap map(c.path->c_str());
+    ASSERT_EQ(map.xmap.spacegroup().spacegroup_number(), 16);
+    ASSERT_EQ(map.xmap.multiplicity(clipper::Coord_grid(0, 0, 0)), 4);
+    ASSERT_EQ(map.xmap.multiplicity(clipper::Coord_grid(0, 0, 1)), 2);
+    // Mean and deviation are clipper's Map_stats, to the bit; it takes the infinity for missing.
+    const clipper::Map_stats stats(map.xmap);
+    EXPECT_EQ(map.GetMean(), static_cast<float>(stats.mean()));
+    EXPECT_EQ(map.GetStdDev(), static_cast<float>(stats.std_dev()));
+    EXPECT_EQ(map.GetMean(), c.mean);
+    EXPECT_EQ(map.GetStdDev(), c.std_dev);
+    EXPECT_EQ(map.GetMin(), c.min);
+    EXPECT_EQ(map.GetMax(), c.max);
+  }
+}
+
+TEST_F(XMapTest, StatisticsOfAMapWithThreeFoldAxesAreClippersToTheBit) {
+  // P 3 on 6 x 6 x 5: the points on the three-fold axes weigh a third, a weight that is no power
+  // of two, so that the order of the products and the precision of the weight show in the sums.
+  MapLayout layout;
+  layout.spacegroup = 143;
+  layout.symops = {"X,Y,Z", "-Y,X-Y,Z", "-X+Y,-X,Z"};
+  const float cell[6] = {12, 12, 9, 90, 90, 120};
+  std::copy(cell, cell + 6, layout.cell);
+  layout.sampling[0] = 6;
+  layout.sampling[1] = 6;
+  layout.sampling[2] = 5;
+  auto g = [](int u, int v, int w) {
+    const unsigned h = unsigned(Mod(u, 6) * 131 + Mod(v, 6) * 17 + Mod(w, 5) * 7919) * 2654435761u;
+    return float(h % 997) / 93.0f - 4.1f;
+  };
+  auto value = [&](int u, int v, int w) { return g(u, v, w) + g(-v, u - v, w) + g(v - u, -u, w); };
+  const std::string path = Path("p3.map");
+  WriteMap(path, layout, value);
+  XMap map(path.c_str());
+  ASSERT_EQ(map.xmap.spacegroup().num_symops(), 3);
+  ASSERT_EQ(map.xmap.multiplicity(clipper::Coord_grid(0, 0, 2)), 3);
+  ASSERT_EQ(map.xmap.multiplicity(clipper::Coord_grid(2, 4, 1)), 3);
+  const clipper::Map_stats stats(map.xmap);
+  EXPECT_EQ(map.GetMean(), static_cast<float>(stats.mean()));
+  EXPECT_EQ(map.GetStdDev(), static_cast<float>(stats.std_dev()));
+  // The range: each value by its multiplicity's inverse, taken in float.
+  const float axis = (1.0f / 3.0f) * value(0, 0, 2);
+  EXPECT_LE(map.GetMin(), axis);
+  EXPECT_GE(map.GetMax(), axis);
+}
+
+TEST_F(XMapTest, StatisticsOfAP1MapAreClippersAndThePlainRange) {
+  MapLayout layout;
+  layout.sampling[0] = 9;
+  layout.sampling[1] = 5;
+  layout.sampling[2] = 7;
+  auto value = [](int u, int v, int w) {
+    if (u == 2 && v == 3 && w == 4) return zerv_nan().f;
+    return float(unsigned(u * 131 + v * 17 + w * 7919) * 2654435761u % 1000) / 125.0f - 3.3f;
+  };
+  const std::string path = Path("p1.map");
+  WriteMap(path, layout, value);
+  XMap map(path.c_str());
+  float low = 1e8f, high = -1e8f;
+  for (int u = 0; u < 9; u++)
+    for (int v = 0; v < 5; v++)
+      for (int w = 0; w < 7; w++)
+        if (!std::isnan(value(u, v, w))) low = std::min(low, value(u, v, w)), high = std::max(high, value(u, v, w));
+  const clipper::Map_stats stats(map.xmap);
+  EXPECT_EQ(map.GetMean(), static_cast<float>(stats.mean()));
+  EXPECT_EQ(map.GetStdDev(), static_cast<float>(stats.std_dev()));
+  EXPECT_EQ(map.GetMin(), low);
+  EXPECT_EQ(map.GetMax(), high);
 }
 
 TEST_F(XMapTest, CellInRadiansAndAStableSymbol) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -379,6 +381,58 @@ TEST(XMapContouring, ClippingKeepsTrianglesWithOneNearCorner) {
     delete[] all;
     delete[] kept;
     delete[] again;
+  }
+}
+
+TEST(XMapContouring, ClippingAgainstManyPositionsGivesThePlainScansAnswer) {
+  int n[3] = {40, 40, 40};
+  Ball ball(clipper::Cell_descr(30, 30, 30), n);
+  Engine engine;
+  Plane plane(1, 0, 0, 0);
+  engine.GenerateSurface_from_Xmap(ball.map, 64.0f, 10.0f, ball.Centre(), 0, plane, 0.8);
+  const unsigned int triangles = engine.GetNumberOfTriangles();
+  ASSERT_GT(triangles, 1000u);
+  std::unique_ptr<double[]> v(engine.returnVertices());
+  std::unique_ptr<unsigned int[]> all(engine.returnIndices());
+  std::mt19937 rng(1088);
+  std::uniform_real_distribution<double> offset(-9.0, 9.0);
+  struct Case {
+    const char* what;
+    std::vector<Cartesian> positions;
+    double radius;
+  };
+  std::vector<Case> cases = {{"random positions", {}, 1.2}, {"radius 0", {}, 0.0},
+                             {"positions at vertices", {}, 0.9}, {"far away", {}, 2.0}};
+  for (int i = 0; i < 300; i++) {
+    const Cartesian p(ball.centre.x + offset(rng), ball.centre.y + offset(rng), ball.centre.z + offset(rng), 1);
+    cases[0].positions.push_back(p);
+    cases[1].positions.push_back(p);
+  }
+  for (unsigned int i = 0; i < engine.GetNumberOfVertices(); i += 11)
+    cases[2].positions.push_back(Cartesian(v[3 * i], v[3 * i + 1], v[3 * i + 2], 1));
+  cases[3].positions = {Cartesian(1e5, -1e5, 0, 1), Cartesian(-1e5, 0, 3e4, 1)};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto near = [&](unsigned int i) {
+      for (const Cartesian& q : c.positions) {
+        const double dx = v[3 * i] - q.x, dy = v[3 * i + 1] - q.y, dz = v[3 * i + 2] - q.z;
+        if (dx * dx + dy * dy + dz * dz < c.radius * c.radius) return true;
+      }
+      return false;
+    };
+    std::vector<unsigned int> expected;
+    for (unsigned int t = 0; t < triangles; t++) {
+      // Stored order: returnIndices swaps the last two at a positive level.
+      const unsigned int a = all[3 * t], b = all[3 * t + 2], cc = all[3 * t + 1];
+      if (near(a) || near(b) || near(cc)) expected.insert(expected.end(), {a, cc, b});
+    }
+    std::unique_ptr<unsigned int[]> kept(engine.returnClippedIndices(c.positions, c.radius));
+    ASSERT_EQ(3u * engine.GetNumberOfClippedTriangles(), expected.size());
+    EXPECT_EQ(std::vector<unsigned int>(kept.get(), kept.get() + expected.size()), expected);
+    if (c.radius > 0 && c.positions[0].x < 1e4) {
+      EXPECT_GT(expected.size(), 0u);
+    }
+    EXPECT_LT(expected.size(), 3u * triangles);
   }
 }
 

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "maps/clip_map_points.h"
@@ -12,6 +16,129 @@ namespace {
 
 using gridlitetest::Engine;
 using gridlitetest::Grid;
+
+// The answer every clipping must give for a point: some position strictly within the radius,
+// by a scan of them all.
+bool Scan(double x, double y, double z, std::vector<Cartesian> const& positions, double radius) {
+  for (Cartesian const& q : positions) {
+    double const dx = x - q.x, dy = y - q.y, dz = z - q.z;
+    if (dx * dx + dy * dy + dz * dz < radius * radius) return true;
+  }
+  return false;
+}
+
+double const kNaN = std::numeric_limits<double>::quiet_NaN();
+double const kInf = std::numeric_limits<double>::infinity();
+
+// Positions and test points of one clipping case.
+struct ClipCase {
+  std::string what;
+  std::vector<Cartesian> positions;
+  double radius;
+  std::vector<Cartesian> points;
+};
+
+// Points about each position: at the radius exactly along the axes and the diagonal
+// (1.5, 2, 0) of a radius 2.5, a rounding within and beyond, and at random.
+void Around(ClipCase& c, std::mt19937& rng, int random, double spread) {
+  std::uniform_real_distribution<double> offset(-spread, spread);
+  double const r = std::fabs(c.radius);
+  for (Cartesian const& q : c.positions) {
+    for (double s : {1.0, -1.0}) {
+      c.points.push_back(Cartesian(q.x + s * r, q.y, q.z, 1));
+      c.points.push_back(Cartesian(q.x, q.y + s * r, q.z, 1));
+      c.points.push_back(Cartesian(q.x, q.y, q.z + s * r, 1));
+      c.points.push_back(Cartesian(q.x + s * 0.6 * r, q.y + 0.8 * r, q.z, 1));
+      c.points.push_back(Cartesian(std::nextafter(q.x + s * r, q.x), q.y, q.z, 1));
+      c.points.push_back(Cartesian(std::nextafter(q.x + s * r, s * kInf), q.y, q.z, 1));
+    }
+    c.points.push_back(q);
+  }
+  for (int i = 0; i < random && !c.positions.empty(); ++i) {
+    Cartesian const& q = c.positions[std::size_t(i) % c.positions.size()];
+    c.points.push_back(Cartesian(q.x + offset(rng), q.y + offset(rng), q.z + offset(rng), 1));
+  }
+}
+
+std::vector<ClipCase> ClipCases() {
+  std::mt19937 rng(1087);
+  std::uniform_real_distribution<double> box(-20.0, 20.0);
+  std::vector<ClipCase> cases;
+  auto random = [&](int n, double scale, double shift) {
+    std::vector<Cartesian> p;
+    for (int i = 0; i < n; ++i)
+      p.push_back(Cartesian(shift + scale * box(rng), shift + scale * box(rng), shift + scale * box(rng), 1));
+    return p;
+  };
+  cases.push_back({"random positions in a box", random(2000, 1.0, 0.0), 2.5, {}});
+  cases.push_back({"negative radius", random(300, 1.0, 0.0), -2.5, {}});
+  cases.push_back({"radius 0", random(300, 1.0, 0.0), 0.0, {}});
+  cases.push_back({"positions far apart", {}, 2.5, {}});
+  for (int i = 0; i < 40; ++i)
+    cases.back().positions.push_back(Cartesian((i % 2 ? 1 : -1) * 1e4 * i, 37.0 * i, (i % 3) * 5e3, 1));
+  cases.push_back({"every position in one cell", {}, 2.5, {}});
+  for (int i = 0; i < 200; ++i)
+    cases.back().positions.push_back(Cartesian(3 + 0.001 * (i % 7), 3 - 0.002 * (i % 5), 3, 1));
+  cases.push_back({"one position repeated", std::vector<Cartesian>(50, Cartesian(-7.5, 2.5, 0, 1)), 2.5, {}});
+  cases.push_back({"positions on the cell boundaries", {}, 2.5, {}});
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) cases.back().positions.push_back(Cartesian(2.5 * i, 2.5 * j, 0.0, 1));
+  cases.push_back({"no positions", {}, 2.5, random(500, 1.0, 0.0)});
+  cases.push_back({"positions that are not finite", random(200, 1.0, 0.0), 2.5, {}});
+  for (Cartesian& q : cases.back().positions)
+    if (&q - cases.back().positions.data() < 100) q.y = (&q - cases.back().positions.data()) % 2 ? kNaN : kInf;
+  cases.push_back({"coordinates far beyond the radius", random(200, 1e9, 1e12), 1.0, {}});
+  cases.push_back({"a radius whose square overflows", random(20, 1.0, 0.0), 1e200, random(50, 1e190, 0.0)});
+  cases.push_back({"a radius whose square is subnormal", random(20, 1e-158, 0.0), 1e-155, {}});
+  cases.push_back({"a NaN radius", random(50, 1.0, 0.0), kNaN, {}});
+  cases.push_back({"an infinite radius", random(50, 1.0, 0.0), kInf, {}});
+  for (ClipCase& c : cases) {
+    double const spread = c.what == "a radius whose square is subnormal" ? 1e-154 : 3.0 * std::fmin(std::fabs(c.radius), 10.0);
+    Around(c, rng, 3000, std::isfinite(spread) && spread > 0 ? spread : 3.0);
+  }
+  // Points that are not finite, and points far away.
+  for (ClipCase& c : cases)
+    for (double bad : {kNaN, kInf, -kInf, 1e300, -1e300}) {
+      c.points.push_back(Cartesian(bad, 0, 0, 1));
+      c.points.push_back(Cartesian(0, bad, 0, 1));
+      c.points.push_back(Cartesian(0, 0, bad, 1));
+    }
+  return cases;
+}
+
+TEST(GridliteClip, SegmentClippingGivesThePlainScansAnswer) {
+  for (ClipCase const& c : ClipCases()) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> segments, expected;
+    std::size_t passing = 0;
+    for (std::size_t i = 0; i < c.points.size(); ++i) {
+      Cartesian const& p = c.points[i];
+      double const segment[6] = {p.x, p.y, p.z, double(i), -1.0, 0.5};
+      segments.insert(segments.end(), segment, segment + 6);
+      bool const in = Scan(p.x, p.y, p.z, c.positions, c.radius);
+      EXPECT_EQ(test_clip_pos(p, c.positions, c.radius), in ? 1 : 0) << i;
+      if (in) expected.insert(expected.end(), segment, segment + 6), ++passing;
+    }
+    std::vector<double> const input = segments;
+    std::vector<double> const kept = ClipMapPoints(segments, c.positions, c.radius);
+    // Read, not changed (bit for bit: the list holds NaNs).
+    ASSERT_EQ(segments.size(), input.size());
+    EXPECT_EQ(std::memcmp(segments.data(), input.data(), input.size() * sizeof(double)), 0);
+    ASSERT_EQ(kept.size(), expected.size());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      ASSERT_TRUE(kept[i] == expected[i] || (std::isnan(kept[i]) && std::isnan(expected[i]))) << i;
+    // The cases that can keep anything keep some points and drop others.
+    bool const empty = c.positions.empty() || !(c.radius * c.radius > 0);
+    if (empty) {
+      EXPECT_EQ(passing, 0u);
+    } else {
+      EXPECT_GT(passing, 0u);
+    }
+    if (!empty && std::isfinite(c.radius * c.radius)) {
+      EXPECT_LT(passing, c.points.size());
+    }
+  }
+}
 
 TEST(GridliteClip, PointTestIsStrictAndUsesOnlyXYZ) {
   std::vector<Cartesian> const positions = {Cartesian(10, 0, 0, 1), Cartesian(0, 0, 0, 7)};
@@ -88,6 +215,72 @@ TEST(GridliteClip, ClippedIndicesKeepTrianglesWithAllCornersNear) {
       k += 3;
     }
     EXPECT_EQ(k, 12u);
+  }
+}
+
+// Blobs on a 24^3 grid, contoured into a few thousand triangles.
+struct Blobs {
+  Grid g{24, 24, 24, 0.0f};
+  Engine iso;
+  Blobs() {
+    std::mt19937 rng(108);
+    std::uniform_real_distribution<double> at(2.0, 21.0);
+    for (int b = 0; b < 30; ++b) {
+      double const c[3] = {at(rng), at(rng), at(rng)};
+      for (unsigned z = 0; z < 24; ++z)
+        for (unsigned y = 0; y < 24; ++y)
+          for (unsigned x = 0; x < 24; ++x) {
+            double const d2 = (x - c[0]) * (x - c[0]) + (y - c[1]) * (y - c[1]) + (z - c[2]) * (z - c[2]);
+            g.at(x, y, z) += float(std::exp(-d2 / 4.0));
+          }
+    }
+    iso.GenerateSurface(g.data(), 0.4f, 23, 23, 23, 0.7f, 0.7f, 0.7f);
+  }
+};
+
+TEST(GridliteClip, ClippedIndicesGiveThePlainScansAnswer) {
+  Blobs blobs;
+  Engine& iso = blobs.iso;
+  ASSERT_GT(iso.GetNumberOfTriangles(), 1000u);
+  double const origin[3] = {-3.0, 1.5, 0.25};
+  std::unique_ptr<double[]> v(iso.returnVertices(origin[0], origin[1], origin[2]));
+  std::mt19937 rng(2026);
+  std::uniform_real_distribution<double> box(-3.0, 16.0);
+  struct Case {
+    char const* what;
+    std::vector<Cartesian> positions;
+    double radius;
+  };
+  std::vector<Case> cases = {{"random positions", {}, 1.5}, {"radius 0", {}, 0.0},
+                             {"positions at vertices", {}, 0.8}, {"one cell", {}, 30.0}};
+  for (int i = 0; i < 400; ++i) {
+    Cartesian const p(box(rng), box(rng), box(rng), 1);
+    cases[0].positions.push_back(p);
+    cases[1].positions.push_back(p);
+  }
+  // Every seventh vertex a position, so that others lie at the radius's order from them.
+  for (unsigned i = 0; i < iso.GetNumberOfVertices(); i += 7)
+    cases[2].positions.push_back(Cartesian(v[3 * i], v[3 * i + 1], v[3 * i + 2], 1));
+  cases[3].positions = {Cartesian(4, 4, 4, 1), Cartesian(4.5, 4, 4, 1)};
+  std::unique_ptr<unsigned int[]> stored(iso.returnIndices());
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto near = [&](unsigned int i) { return Scan(v[3 * i], v[3 * i + 1], v[3 * i + 2], c.positions, c.radius); };
+    std::vector<unsigned int> expected;
+    for (unsigned t = 0; t < iso.GetNumberOfTriangles(); ++t) {
+      // Stored order: returnIndices swaps the last two at a positive level.
+      unsigned const a = stored[3 * t], b = stored[3 * t + 2], cc = stored[3 * t + 1];
+      if (near(a) && near(b) && near(cc)) expected.insert(expected.end(), {a, cc, b});
+    }
+    std::unique_ptr<unsigned int[]> kept(iso.returnClippedIndices(c.positions, c.radius, origin[0], origin[1], origin[2]));
+    ASSERT_EQ(iso.GetNumberOfClippedTriangles(), expected.size());
+    EXPECT_EQ(std::vector<unsigned int>(kept.get(), kept.get() + expected.size()), expected);
+    if (c.radius > 0) {
+      EXPECT_GT(expected.size(), 0u);
+    }
+    if (c.radius < 10) {
+      EXPECT_LT(expected.size(), 3u * iso.GetNumberOfTriangles());
+    }
   }
 }
 

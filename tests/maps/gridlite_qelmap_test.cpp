@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
+#include "geometry/matrix.h"
+#include "geometry/volume.h"
 #include "maps/QelMap.h"
 #include "primitives/collections.h"
 #include "primitives/cylinders.h"
@@ -597,6 +602,105 @@ TEST(GridliteQelMap, SubdividedDotsTwoLevelsDeep) {
     EXPECT_NEAR(points[e.i]->get_origin().y, e.oy, 1e-12);
   }
   for (Primitive* p : points) delete p;
+}
+
+}  // namespace
+
+namespace {
+
+struct VerticesOf : Primitive {
+  static std::vector<Cartesian> Primitive::*Member() { return &VerticesOf::vertices; }
+};
+
+// FNV-1a over 64-bit words: doubles by their bits.
+struct Digest {
+  std::uint64_t h = 1469598103934665603ull;
+  void Add(std::uint64_t w) {
+    for (int b = 0; b < 8; ++b) h = (h ^ ((w >> (8 * b)) & 0xff)) * 1099511628211ull;
+  }
+  void Add(double d) {
+    std::uint64_t w;
+    std::memcpy(&w, &d, sizeof w);
+    Add(w);
+  }
+  void Add(Cartesian const& p) {
+    for (double d : {p.x, p.y, p.z, p.a}) Add(d);
+  }
+};
+
+// Everything drawing and the exports read of each element, in order: its kind, ends, colour,
+// origin, size, alpha and flags, and for a cylinder the pieces it breaks into.
+std::uint64_t DigestOf(std::vector<Primitive*> const& elements) {
+  Digest d;
+  double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  matrix const rotation(4, 4, identity);
+  Volume const everywhere;
+  for (Primitive* p : elements) {
+    bool const cylinder = typeid(*p) == typeid(CylinderElement);
+    d.Add(std::uint64_t(typeid(*p) == typeid(LineElement) ? 1 : cylinder ? 2 : 0));
+    d.Add(std::uint64_t(p->isLine()));
+    std::vector<Cartesian> const& ends = p->*VerticesOf::Member();
+    EXPECT_EQ(ends.capacity(), 2u);  // the two ends and no room beyond them
+    d.Add(std::uint64_t(ends.size()));
+    for (Cartesian const& e : ends) d.Add(e);
+    for (int k = 0; k < 3; ++k) d.Add(p->GetColour()[k]);
+    d.Add(p->get_origin());
+    d.Add(p->GetSize());
+    d.Add(p->GetAlpha());
+    d.Add(std::uint64_t(p->get_transparent()));
+    d.Add(std::uint64_t(p->GetColourOverride()));
+    d.Add(std::uint64_t(p->GetNormals().size()));
+    d.Add(std::uint64_t(p->GetColours().size()));
+    if (cylinder) {
+      std::vector<Primitive*> pieces = p->GetSimplePrimitives(everywhere, rotation, Cartesian(0, 0, 0, 1));
+      d.Add(std::uint64_t(pieces.size()));
+      for (Primitive* piece : pieces) {
+        for (Cartesian const& v : piece->GetVertices()) d.Add(v);
+        for (Cartesian const& n : piece->GetNormals()) d.Add(n);
+        delete piece;
+      }
+    }
+  }
+  return d.h;
+}
+
+TEST(GridliteQelMap, WireAndContourPrimitivesKeepTheirListOrderAndValues) {
+  // A smooth grid of 9 x 8 x 7 points off the origin, contoured in every line builder.
+  Grid g(9, 8, 7, [](unsigned x, unsigned y, unsigned z) {
+    return float(std::sin(0.9 * x) * std::cos(0.7 * y) + 0.4 * std::sin(1.3 * z + 0.2 * x));
+  }, Cartesian(0.5, -1.25, 2, 1));
+  struct Case {
+    char const* what;
+    int plot, style, contours;
+    bool colour, colour2, clip;
+    std::size_t elements;
+    std::uint64_t digest;  // pinned: drawing and every export read these
+  };
+  Case const cases[] = {
+      {"wire, one level, own colour", QelMap::CHICKENWIRE, QelMap::WIREFRAME, 0, true, false, false, 224, 0x3d6473550d41d73aull},
+      {"wire, two levels, no colours", QelMap::CHICKENWIRE, QelMap::HIDDENLINE, -1, false, false, false, 414, 0x9ef13765a3e9b097ull},
+      {"cylinders, two levels, second colour", QelMap::CHICKENWIRE, QelMap::SOLID, -1, false, true, false, 414, 0x8f69055fa5040645ull},
+      {"cylinders, one level", QelMap::CHICKENWIRE, QelMap::SOLID, 0, true, true, false, 224, 0x8b9a2a0554906677ull},
+      {"wire clipped to positions", QelMap::CHICKENWIRE, QelMap::WIREFRAME, -1, true, true, true, 174, 0xf5562af0967089cbull},
+      {"plane contours", QelMap::CONTOURS, QelMap::WIREFRAME, 0, false, true, false, 83, 0x2364d868704f264eull},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    Probe map(-0.15f, 0.35f, 10, 5, Cartesian(0, 0, 0, 1), c.plot, 1.75f, 2, 0.2f, c.style, 0, c.contours, 0.125f,
+              Plane(0.3, 0.5, 0.8, -6.4));
+    map.define_field(g.field);
+    if (c.colour) map.SetColour(0.3, 0.5, 1.0);
+    if (c.colour2) map.SetColour2(0.25, 0.5, 0.75);
+    if (c.clip) {
+      map.SetClipPositions({Cartesian(2, 1, 4, 1), Cartesian(6.5, 3, 5, 1), Cartesian(8, 6, 3, 1)});
+      map.SetClipRadius(2.25);
+    }
+    map.update_map_triangles();
+    ASSERT_EQ(map.GetPrimitives().size(), 1u);
+    std::vector<Primitive*> const& elements = Children(map.GetPrimitives()[0]);
+    EXPECT_EQ(elements.size(), c.elements);
+    EXPECT_EQ(DigestOf(elements), c.digest);
+  }
 }
 
 }  // namespace
