@@ -978,7 +978,7 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
     error = text;
     return MapOutcome::kTooLarge;
   }
-  auto wire = std::make_unique<WireMap>(*map, 0.6f, 0.6f, radius, 2.5f, shift_, QelMap::CHICKENWIRE);
+  auto wire = std::make_unique<WireMap>(std::move(*map), 0.6f, 0.6f, radius, 2.5f, shift_, QelMap::CHICKENWIRE);
   map.reset();
   wire->SetContourLevel(static_cast<float>(summary.level));
   wire->SetClipPositions(atoms);
