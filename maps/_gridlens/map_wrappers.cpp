@@ -80,15 +80,19 @@ PyObject* NewQelXMap(PyObject*, PyObject* args) {
                            d.light_style, d.contours, d.step, d.plane));
 }
 
-// delete_ entries: None does nothing; a map object goes through its virtual destructor.
+// delete_ entries: None does nothing; a map object goes through its virtual destructor; only an
+// object handed out owned is freed.
 template <class C, char const* Format>
 PyObject* Delete(PyObject*, PyObject* args) {
   PyObject* object = nullptr;
   C* p = nullptr;
-  if (!PyArg_ParseTuple(args, Format, &object) || qelpy::Handle(object, TypeOf<C>(), &p) < 0) {
+  void* address = nullptr;
+  if (!PyArg_ParseTuple(args, Format, &object) ||
+      qelpy::ConvertOwned(object, TypeOf<C>(), &address) < 0) {
     return nullptr;
   }
-  qelpy::ForgetObject(p);
+  p = static_cast<C*>(address);
+  qelpy::ForgetObject(p);  // and every view into it
   delete p;
   Py_RETURN_NONE;
 }
@@ -235,9 +239,12 @@ PyObject* Clip(PyObject*, PyObject* args) {
 
 // ---- Policies ----
 
-// GetCell's six values, bounded for their views.
+// GetCell's six values, bounded for their views; the caller's to free.
 struct Cell : Plain {
-  static void After(XMap*, double* p) { qelpy::RecordLength(p, 6); }
+  static void After(XMap*, double* p) {
+    qelpy::RecordLength(p, 6);
+    qelpy::HandOver(p, T().double_pointer);
+  }
 };
 
 // ---- The tables ----
