@@ -1,7 +1,6 @@
 #include "maps/QelXMap.h"
 
 #include <cmath>
-#include <cstdint>
 #include <iostream>
 #include <locale>
 #include <sstream>
