@@ -188,6 +188,14 @@ PyObject* Result(R&& r, void const* owner = nullptr) {
   }
 }
 
+// A map object frees every primitive of its list when it re-contours or goes, whoever made
+// it: references to them end before that. Any other display object leaves its primitives to
+// their makers.
+inline void ForgetMapPrimitives(Displayobject const* d) {
+  if (!dynamic_cast<QelMap const*>(d)) return;
+  for (Primitive* p : d->Displayobject::GetPrimitives()) qelpy::ForgetObject(p);
+}
+
 // ---- Policies ----
 
 // No checks, nothing after.
@@ -198,6 +206,15 @@ struct Plain {
   }
   template <class C, typename R>
   static void After(C*, R const&) {}
+};
+
+// A call that re-contours a map, refilling its primitives.
+struct Recontours : Plain {
+  template <class C, typename... A>
+  static int Check(C* map, A const&...) {
+    ForgetMapPrimitives(map);
+    return 0;
+  }
 };
 
 // Every number array and DoubleVector argument must hold at least N values (arrays of unknown

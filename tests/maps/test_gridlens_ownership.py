@@ -166,6 +166,31 @@ m.delete_Displayobject(y)  # the whole map, through its base
 refused("_p_std__vectorTPrimitive_p_t", kit.converts, primitives, "_p_std__vectorTPrimitive_p_t")
 m.delete_DoubleVector(values)
 """,
+    "map primitives after a re-contour or the map": """
+# The map frees every primitive of its list at each re-contour and when it goes.
+def contoured():
+    x = qelxmap()
+    m.QelMap_SetContourLevel(x, 1.0)
+    m.QelXMap_update_map_triangles(x)
+    assert kit.list_length(m.QelMap_GetPrimitives(x), "_p_std__vectorTPrimitive_p_t") > 0
+    return x, m.Displayobject_get_primitive(x, 0)
+
+holder = m.new_Displayobject()
+for recontour in (m.QelXMap_update_map_triangles, m.QelMap_update_map_triangles,
+                  m.QelMap_ZoomIn, m.QelMap_ZoomOut,
+                  lambda x: m.QelMap_move_origin(x, 1.0, 0.0, 0.0),
+                  m.delete_QelXMap, m.delete_QelMap, m.delete_Displayobject):
+    x, p = contoured()
+    m.Displayobject_add_primitive(holder, p)
+    m.Displayobject_clear_prims(holder)
+    recontour(x)
+    for k in range(100):
+        refused("_p_Primitive", m.Displayobject_add_primitive, holder, p)
+    if recontour not in (m.delete_QelXMap, m.delete_QelMap, m.delete_Displayobject):
+        m.delete_QelXMap(x)
+m.Displayobject_SetAlpha(holder, 0.5)
+m.delete_Displayobject(holder)
+""",
     "display object item and its members after the list": """
 d = m.new_Displayobject()
 v = m.new_DisplayobjectVector(2, d)
