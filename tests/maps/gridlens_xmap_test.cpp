@@ -352,6 +352,8 @@ TEST_F(XMapTest, AGridTooLargeForClipperIsRefusedNamingTheRateAndTheGrid) {
       {&path, 2147483648.0f, "the sampling rate 2.14748e+09 gives a grid of "},
       // Every axis within bounds, their product past 2^30 points.
       {&path, 60.0f, "the sampling rate 60 gives a grid of 1663 x 2079 x 2495 points"},
+      // Within int, past the 2^30 floats (4 GB) a map may store.
+      {&path, 34.0f, "the sampling rate 34 gives a grid of 943 x 1178 x 1414 points"},
       {&thin, 90.0f, "the sampling rate 90 gives a grid of 3601 x 181 x 181 points"},
   };
   for (const Case& c : cases) {
