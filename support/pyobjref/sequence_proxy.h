@@ -28,8 +28,8 @@
 // Arguments are converted before v changes and every replacement is built aside first, so a
 // failure, MemoryError included, leaves v as it was. Every entry runs inside the guard. A change
 // that may move or free elements (clear, append, pop, a slice replaced by one of another
-// length, removal, deletion)
-// forgets the views handed out into v; the delete_ entry frees only a vector handed out owned.
+// length, removal, deletion) forgets the views handed out into v; the delete_ entry frees only
+// a vector handed out owned.
 
 #include <climits>
 #include <deque>
