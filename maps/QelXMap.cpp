@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <iostream>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "geometry/matrix.h"
 #include "maps/CXMapIsoSurface.h"
@@ -24,6 +27,18 @@ std::string WithoutType(const std::string& name) {
   return blank == std::string::npos ? name : name.substr(0, blank);
 }
 
+// "*" matches any run of characters, as the column import matches names.
+bool Matches(const char* pattern, const char* text) {
+  if (*pattern == '\0') return *text == '\0';
+  if (*pattern == '*') {
+    for (const char* t = text;; t++) {
+      if (Matches(pattern + 1, t)) return true;
+      if (*t == '\0') return false;
+    }
+  }
+  return *pattern == *text && Matches(pattern + 1, text + 1);
+}
+
 // The import path of a pair of labels: "/*/*/[A B]" for plain labels; for a full column path
 // "/crystal/dataset/A" the prefix with "[A,B]". Each label is split at its own last "/"; a
 // second label without one takes the first's prefix.
@@ -39,6 +54,113 @@ std::string ColumnPath(const std::string& first, const std::string& second) {
     name2 = second.substr(slash2 + 1);
   }
   return prefix + "[" + WithoutType(first.substr(slash + 1)) + "," + WithoutType(name2) + "]";
+}
+
+// Points clipper can hold in one map: its grids index points in int, and the FFT and the map
+// each store floats by the point (2^30 of them are 4 GB).
+constexpr double kMostGridPoints = 1073741824.0;
+// clipper's grid search makes no axis of more than a few thousand points; past this bound it
+// only spins longer before giving up.
+constexpr double kMostAxisPoints = 4096.0;
+
+std::string Number(double value) {
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text.precision(12);
+  text << value;
+  return text.str();
+}
+
+[[noreturn]] void GridTooLarge(float rate, const double (&axes)[3]) {
+  std::ostringstream rate_text;
+  rate_text.imbue(std::locale::classic());
+  rate_text << rate;
+  Fatal("XMap: the sampling rate " + rate_text.str() + " gives a grid of " + Number(axes[0]) +
+        " x " + Number(axes[1]) + " x " + Number(axes[2]) + " points (" +
+        Number(axes[0] * axes[1] * axes[2]) + " in all), more than a map can index or store");
+}
+
+// The grid clipper would choose for the cell, resolution, space group and rate, refused with
+// the fatal message before clipper searches for it or sizes anything by it. clipper's grid has
+// at least 2 rate a / d points along an edge of length a for the resolution d.
+clipper::Grid_sampling CheckedGrid(const clipper::HKL_info& hkl, float rate) {
+  const clipper::Cell& cell = hkl.cell();
+  const double d = hkl.resolution().limit();
+  const double edges[3] = {cell.a(), cell.b(), cell.c()};
+  double least[3];
+  for (int i = 0; i < 3; ++i) least[i] = std::ceil(2.0 * double(rate) * edges[i] / d);
+  const double points = least[0] * least[1] * least[2];
+  for (double n : least)
+    if (!(n <= kMostAxisPoints)) GridTooLarge(rate, least);
+  if (!(points <= kMostGridPoints)) GridTooLarge(rate, least);
+  const clipper::Grid_sampling grid(hkl.spacegroup(), cell, hkl.resolution(), rate);
+  const double chosen[3] = {double(grid.nu()), double(grid.nv()), double(grid.nw())};
+  // No grid found comes back with an axis of 0 points.
+  if (grid.nu() <= 0 || grid.nv() <= 0 || grid.nw() <= 0) GridTooLarge(rate, least);
+  if (!(chosen[0] * chosen[1] * chosen[2] <= kMostGridPoints)) GridTooLarge(rate, chosen);
+  return grid;
+}
+
+// The type letter the file gives the first column an import path's item names, '\0' when the
+// path names no such column (the import then reports it). The file's column list is in the
+// order the import searches, "/crystal/dataset/label type" each.
+char ColumnType(const xtalbridge::ReflectionFile& file, const std::string& path, size_t item,
+                std::string* label) {
+  const std::string::size_type open = path.find("/[");
+  if (path.empty() || path[0] != '/' || open == std::string::npos || path.back() != ']') return '\0';
+  const std::string head = path.substr(1, open - 1);
+  const std::string inside = path.substr(open + 2, path.size() - open - 3);
+  const std::string::size_type slash = head.find('/');
+  if (slash == std::string::npos) return '\0';
+  const std::string crystal = head.substr(0, slash), dataset = head.substr(slash + 1);
+  std::vector<std::string> items;
+  for (size_t at = 0; at < inside.size();) {
+    size_t end = inside.find_first_of(", ", at);
+    if (end == std::string::npos) end = inside.size();
+    if (end > at) items.push_back(inside.substr(at, end - at));
+    at = end + 1;
+  }
+  if (item >= items.size()) return '\0';
+  for (const clipper::String& entry : file.column_labels()) {
+    const std::string e = entry;
+    const std::string::size_type blank = e.rfind(' ');
+    const std::string::size_type s1 = e.find('/', 1);
+    const std::string::size_type s2 = s1 == std::string::npos ? s1 : e.find('/', s1 + 1);
+    if (blank == std::string::npos || s2 == std::string::npos || blank < s2) continue;
+    const std::string x = e.substr(1, s1 - 1), ds = e.substr(s1 + 1, s2 - s1 - 1);
+    const std::string name = e.substr(s2 + 1, blank - s2 - 1);
+    if (Matches(crystal.c_str(), x.c_str()) && Matches(dataset.c_str(), ds.c_str()) &&
+        Matches(items[item].c_str(), name.c_str())) {
+      *label = name;
+      return blank + 1 < e.size() ? e[blank + 1] : '\0';
+    }
+  }
+  return '\0';
+}
+
+// A column the import path's item names must be of one of the MTZ types given.
+void CheckColumnType(const xtalbridge::ReflectionFile& file, const std::string& path,
+                     size_t item, const char* role, const std::string& types,
+                     const char* wanted) {
+  std::string label;
+  const char type = ColumnType(file, path, item, &label);
+  if (type == '\0' || types.find(type) != std::string::npos) return;
+  Fatal(std::string("XMap: the ") + role + " column " + label + " has MTZ type " + type + "; " +
+        (std::string(role) == "amplitude" ? "an " : "a ") + role + " column must have type " +
+        wanted);
+}
+
+// Amplitudes are MTZ types F, G or D, phases P and weights W; a weighted import reads the
+// amplitude column twice, as amplitude and as its sigma.
+void CheckColumns(const xtalbridge::ReflectionFile& file, const std::string& amplitude_path,
+                  const std::string& phase_path, bool weighted) {
+  CheckColumnType(file, amplitude_path, 0, "amplitude", "FGD", "F, G or D");
+  if (weighted) {
+    CheckColumnType(file, phase_path, 0, "phase", "P", "P");
+    CheckColumnType(file, phase_path, 1, "weight", "W", "W");
+  } else {
+    CheckColumnType(file, amplitude_path, 1, "phase", "P", "P");
+  }
 }
 
 }  // namespace
@@ -75,10 +197,15 @@ XMap::XMap(const char* mtz_file, const char* f_label, const char* phi_label, con
   clipper::HKL_data<clipper::data32::F_sigF> fsigf;
   clipper::HKL_data<clipper::data32::Phi_fom> phifom;
   clipper::HKL_data<clipper::data32::F_phi> fphi;
+  clipper::Grid_sampling grid;
   {
     xtalbridge::ReflectionFile file;
     file.open_read(mtz_file);
-    file.import_hkl_info(hkl, true);
+    // The reflections are listed only once the columns and the grid are known to be usable.
+    file.import_hkl_info(hkl, false);
+    CheckColumns(file, amplitude_path, phase_path, use_weights != 0);
+    grid = CheckedGrid(hkl, rate);
+    hkl.generate_hkl_list();
     fsigf.init(hkl, hkl.cell());
     phifom.init(hkl, hkl.cell());
     fphi.init(hkl, hkl.cell());
@@ -94,7 +221,6 @@ XMap::XMap(const char* mtz_file, const char* f_label, const char* phi_label, con
   }
 
   std::cout << "finding ASU unique map points..." << std::endl;
-  const clipper::Grid_sampling grid(hkl.spacegroup(), hkl.cell(), hkl.resolution(), rate);
   xmap.init(hkl.spacegroup(), hkl.cell(), grid);
   xmap = 0.0f;
   xmap.fft_from(fphi);

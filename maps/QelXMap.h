@@ -23,7 +23,9 @@ class QEL_EXPORT XMap {
   // non-zero (W is not read otherwise), on a grid chosen at the given rate from the file's
   // resolution. A label holding "/" is a full column path "/crystal/dataset/label"; a column
   // type after a blank is dropped. The sixth argument has no effect; a rate that is not a
-  // finite positive number is refused.
+  // finite positive number is refused, and so is one whose grid clipper could not index or
+  // store (past 2^30 points), before anything is sized by it. The amplitude column must be of
+  // MTZ type F, G or D, the phase column P and the weight column W.
   XMap(const char* mtz_file, const char* f_label, const char* phi_label,
        const char* w_label = nullptr, int use_weights = 0, int unused = 0, float rate = 1.5f);
 

@@ -343,6 +343,7 @@ PyObject* Colour(PyObject* args, const char* format, double* (AtomColourVector::
   if (Object(object, vector_type, &v) < 0) return nullptr;
   double* rgba = (v->*get)(i);
   qelpy::RecordLength(rgba, 4);
+  qelpy::HandOver(rgba, double_type);
   return qelpy::NewReference(rgba, double_type, false);
 }
 

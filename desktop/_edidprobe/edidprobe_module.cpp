@@ -31,7 +31,7 @@ struct StringElements {
   static int FromSetItem(PyObject* o, std::string* out) { return qelpy::ConvertText(o, out); }
   static bool ValueTest(PyObject* o) { return qelpy::IsText(o); }
   static int FromValue(PyObject* o, std::string* out) { return qelpy::ConvertText(o, out); }
-  static PyObject* Item(std::string& e) { return qelpy::NewText(e.c_str()); }
+  static PyObject* Item(std::string& e, void const*) { return qelpy::NewText(e.c_str()); }
   static PyObject* Popped(std::string& e) { return qelpy::NewText(e.c_str()); }
   static PyObject* SliceItem(std::string const& e) { return qelpy::NewText(e.c_str()); }
 };

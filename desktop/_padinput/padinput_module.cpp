@@ -40,7 +40,7 @@ PyObject* Set(PyObject* args, char const* format) {
   Py_RETURN_NONE;
 }
 
-// A view of the record's list itself; None for no record.
+// A view of the record's list itself, live while the record is; None for no record.
 template <std::vector<int> JoyInfo::*List>
 PyObject* Get(PyObject* args, char const* format) {
   PyObject* record_object = nullptr;
@@ -49,7 +49,7 @@ PyObject* Get(PyObject* args, char const* format) {
     return nullptr;
   }
   if (!record) Py_RETURN_NONE;
-  return qelpy::NewReference(&(record->*List), Ints::Type(), false);
+  return qelpy::NewReference(&(record->*List), Ints::Type(), false, record);
 }
 
 PyObject* SetButtons(PyObject*, PyObject* args) {
@@ -82,11 +82,13 @@ PyObject* New(PyObject*, PyObject* args) {
 PyObject* Delete(PyObject*, PyObject* args) {
   PyObject* record_object = nullptr;
   JoyInfo* record = nullptr;
+  void* address = nullptr;
   if (!PyArg_ParseTuple(args, "O:delete_JoyInfo", &record_object) ||
-      Record(record_object, &record) < 0) {
+      qelpy::ConvertOwned(record_object, record_type, &address) < 0) {
     return nullptr;
   }
-  qelpy::ForgetObject(record);
+  record = static_cast<JoyInfo*>(address);
+  qelpy::ForgetObject(record);  // and the views of its lists
   delete record;
   Py_RETURN_NONE;
 }

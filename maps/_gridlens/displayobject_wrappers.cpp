@@ -23,9 +23,12 @@ struct Primitives : Plain {
   static int Check(D* d, int i) { return PrimitiveIndex(d, i); }
 };
 
-// A new array of four doubles, bounded for its views.
+// A new array of four doubles, bounded for its views; the caller's to free.
 struct Array4 : Plain {
-  static void After(D*, double* p) { qelpy::RecordLength(p, 4); }
+  static void After(D*, double* p) {
+    qelpy::RecordLength(p, 4);
+    qelpy::HandOver(p, T().double_pointer);
+  }
 };
 
 struct PrimitiveArray4 : Array4 {
@@ -33,7 +36,10 @@ struct PrimitiveArray4 : Array4 {
 };
 
 struct TextIDs : Plain {
-  static void After(D* d, int* p) { qelpy::RecordLength(p, d->GetNumberOfTextIDS()); }
+  static void After(D* d, int* p) {
+    qelpy::RecordLength(p, d->GetNumberOfTextIDS());
+    qelpy::HandOver(p, T().int_pointer);
+  }
 };
 
 // ---- Entries of their own ----
@@ -47,10 +53,11 @@ PyObject* Delete(PyObject*, PyObject* args) {
   PyObject* object = nullptr;
   void* address = nullptr;
   if (!PyArg_ParseTuple(args, "O:delete_Displayobject", &object) ||
-      qelpy::ConvertReference(object, T().displayobject, &address) < 0) {
+      qelpy::ConvertOwned(object, T().displayobject, &address) < 0) {
     return nullptr;
   }
-  qelpy::ForgetObject(address);
+  ForgetMapPrimitives(static_cast<D*>(address));
+  qelpy::ForgetObject(address);  // and every view into it
   delete static_cast<D*>(address);  // virtual: a map object goes whole
   Py_RETURN_NONE;
 }

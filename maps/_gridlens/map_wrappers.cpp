@@ -80,15 +80,20 @@ PyObject* NewQelXMap(PyObject*, PyObject* args) {
                            d.light_style, d.contours, d.step, d.plane));
 }
 
-// delete_ entries: None does nothing; a map object goes through its virtual destructor.
+// delete_ entries: None does nothing; a map object goes through its virtual destructor; only an
+// object handed out owned is freed.
 template <class C, char const* Format>
 PyObject* Delete(PyObject*, PyObject* args) {
   PyObject* object = nullptr;
   C* p = nullptr;
-  if (!PyArg_ParseTuple(args, Format, &object) || qelpy::Handle(object, TypeOf<C>(), &p) < 0) {
+  void* address = nullptr;
+  if (!PyArg_ParseTuple(args, Format, &object) ||
+      qelpy::ConvertOwned(object, TypeOf<C>(), &address) < 0) {
     return nullptr;
   }
-  qelpy::ForgetObject(p);
+  p = static_cast<C*>(address);
+  if constexpr (std::is_base_of_v<Displayobject, C>) ForgetMapPrimitives(p);
+  qelpy::ForgetObject(p);  // and every view into it
   delete p;
   Py_RETURN_NONE;
 }
@@ -200,6 +205,12 @@ PyObject* SetCentre(PyObject*, PyObject* args) {
 }
 
 PyObject* MoveOrigin(PyObject*, PyObject* args) {
+  // A shift, or the pending drag, re-contours.
+  void* map = nullptr;
+  if (PyTuple_GET_SIZE(args) > 0 &&
+      qelpy::ConvertReference(Item(args, 0), T().qelmap, &map, false) == 0 && map) {
+    ForgetMapPrimitives(static_cast<QelMap*>(map));
+  }
   if (PyTuple_GET_SIZE(args) == 1 && qelpy::Refers(Item(args, 0), T().qelmap)) {
     return Call<kMoveOrigin, static_cast<void (M::*)()>(&M::move_origin)>(nullptr, args);
   }
@@ -235,9 +246,12 @@ PyObject* Clip(PyObject*, PyObject* args) {
 
 // ---- Policies ----
 
-// GetCell's six values, bounded for their views.
+// GetCell's six values, bounded for their views; the caller's to free.
 struct Cell : Plain {
-  static void After(XMap*, double* p) { qelpy::RecordLength(p, 6); }
+  static void After(XMap*, double* p) {
+    qelpy::RecordLength(p, 6);
+    qelpy::HandOver(p, T().double_pointer);
+  }
 };
 
 // ---- The tables ----
@@ -272,7 +286,7 @@ PyMethodDef const qelmap_entries[] = {
     QEL_CALL(QelMap, GetPrimitives, &M::GetPrimitives)
     QEL_CALL(QelMap, GetSurfacePrimitives, &M::GetSurfacePrimitives)
     QEL_CALL(QelMap, GetImagePrimitives, &M::GetImagePrimitives)
-    QEL_CALL(QelMap, update_map_triangles, &M::update_map_triangles)
+    QEL_CALL(QelMap, update_map_triangles, &M::update_map_triangles, Recontours)
     {"QelMap_draw", QEL_GUARD((Draw<QelMap_draw_n, &M::draw>))},
     {"QelMap_draw_lines", QEL_GUARD((Draw<QelMap_draw_lines_n, &M::draw_lines>))},
     {"QelMap_draw_solids", QEL_GUARD((Draw<QelMap_draw_solids_n, &M::draw_solids>))},
@@ -298,8 +312,8 @@ PyMethodDef const qelmap_entries[] = {
     {"QelMap_move_origin", QEL_GUARD(MoveOrigin)},
     {"QelMap_SetCentre", QEL_GUARD(SetCentre)},
     QEL_CALL(QelMap, BuildDisplayList, &M::BuildDisplayList)
-    QEL_CALL(QelMap, ZoomIn, &M::ZoomIn)
-    QEL_CALL(QelMap, ZoomOut, &M::ZoomOut)
+    QEL_CALL(QelMap, ZoomIn, &M::ZoomIn, Recontours)
+    QEL_CALL(QelMap, ZoomOut, &M::ZoomOut, Recontours)
     {"QelMap_SetColour", QEL_GUARD((Colour<QelMap_SetColour_n, &M::SetColour>))},
     {"QelMap_SetColour2", QEL_GUARD((Colour<QelMap_SetColour2_n, &M::SetColour2>))},
     QEL_CALL(QelMap, DrawPostscript, &M::DrawPostscript)
@@ -329,7 +343,7 @@ PyMethodDef const xmap_entries[] = {
     {"XMap_swigregister", QEL_GUARD((Register<XMap, kRegisterXMap>))},
     {"new_QelXMap", QEL_GUARD(NewQelXMap)},
     {"delete_QelXMap", QEL_GUARD((Delete<QelXMap, kDeleteQelXMap>))},
-    QEL_CALL(QelXMap, update_map_triangles, &QelXMap::update_map_triangles)
+    QEL_CALL(QelXMap, update_map_triangles, &QelXMap::update_map_triangles, Recontours)
     {"QelXMap_swigregister", QEL_GUARD((Register<QelXMap, kRegisterQelXMap>))},
 };
 

@@ -13,7 +13,8 @@
 //   T*                     reference text of T; null refused here too, as every native
 //                          operation that takes one reads it
 //   result T by value      an owned copy (reference text, or an instance of a registered class)
-//   result T&, T*          borrowed: the object's own member or the pointer as it is
+//   result T&              borrowed: a view of the object's own member, live while it is
+//   result T*              borrowed: the pointer as it is
 //   result char const*     text copied at once, None for null
 //
 // The object itself comes first and converts as its class's type. An entry may add a policy:
@@ -166,8 +167,9 @@ PyObject* Owned(V* object) {
   return qelpy::NewOwned(object, TypeOf<V>());
 }
 
+// A reference result is a view into the object named as its owner.
 template <typename R>
-PyObject* Result(R&& r) {
+PyObject* Result(R&& r, void const* owner = nullptr) {
   using V = std::remove_cv_t<std::remove_reference_t<R>>;
   if constexpr (std::is_same_v<V, int>) {
     return PyLong_FromLong(r);
@@ -180,10 +182,18 @@ PyObject* Result(R&& r) {
                                TypeOf<std::remove_cv_t<std::remove_pointer_t<V>>>(), false);
   } else if constexpr (std::is_lvalue_reference_v<R>) {
     // A reference is the object's own member: a borrowed view.
-    return qelpy::NewReference(const_cast<V*>(&r), TypeOf<V>(), false);
+    return qelpy::NewReference(const_cast<V*>(&r), TypeOf<V>(), false, owner);
   } else {
     return Owned(new V(std::move(r)));
   }
+}
+
+// A map object frees every primitive of its list when it re-contours or goes, whoever made
+// it: references to them end before that. Any other display object leaves its primitives to
+// their makers.
+inline void ForgetMapPrimitives(Displayobject const* d) {
+  if (!dynamic_cast<QelMap const*>(d)) return;
+  for (Primitive* p : d->Displayobject::GetPrimitives()) qelpy::ForgetObject(p);
 }
 
 // ---- Policies ----
@@ -196,6 +206,15 @@ struct Plain {
   }
   template <class C, typename R>
   static void After(C*, R const&) {}
+};
+
+// A call that re-contours a map, refilling its primitives.
+struct Recontours : Plain {
+  template <class C, typename... A>
+  static int Check(C* map, A const&...) {
+    ForgetMapPrimitives(map);
+    return 0;
+  }
 };
 
 // Every number array and DoubleVector argument must hold at least N values (arrays of unknown
@@ -257,7 +276,7 @@ PyObject* CallWith(PyObject* args, std::tuple<P...>*, std::index_sequence<I...>)
   } else {
     decltype(auto) r = (object->*Method)(Arg<P>::Get(std::get<I>(held))...);
     Policy::After(object, r);
-    return Result<decltype(r)>(std::forward<decltype(r)>(r));
+    return Result<decltype(r)>(std::forward<decltype(r)>(r), object);
   }
 }
 
@@ -319,7 +338,7 @@ PyObject* Get(PyObject*, PyObject* args) {
     // Numbers by value, objects as owned copies.
     return Result<V>(V(object->*Member));
   } else {
-    return Result<V&>(object->*Member);  // a list is the member itself
+    return Result<V&>(object->*Member, object);  // a list is the member itself
   }
 }
 

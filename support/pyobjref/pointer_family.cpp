@@ -1,5 +1,6 @@
 #include "support/pyobjref/pointer_family.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <type_traits>
@@ -93,13 +94,13 @@ using qelpy::Object;
 // One member of the family: its own type, the plain pointer type it casts to, and the argument
 // formats of its entries.
 struct Member {
-  Member(char const* n, char code, bool array) : name(n) {
+  Member(char const* n, char code, bool is_array) : name(n), array(is_array) {
     std::string const m = n;
     std::string const c(1, code);
-    make = array ? "i:new_" + m : ":new_" + m;
+    make = is_array ? "i:new_" + m : ":new_" + m;
     remove = "O:delete_" + m;
-    read = array ? "Oi:" + m + "___getitem__" : "O:" + m + "_value";
-    write = array ? "Oi" + c + ":" + m + "___setitem__" : "O" + c + ":" + m + "_assign";
+    read = is_array ? "Oi:" + m + "___getitem__" : "O:" + m + "_value";
+    write = is_array ? "Oi" + c + ":" + m + "___setitem__" : "O" + c + ":" + m + "_assign";
     cast = "O:" + m + "_cast";
     frompointer = "O:" + m + "_frompointer";
   }
@@ -107,6 +108,10 @@ struct Member {
   std::string make, remove, read, write, cast, frompointer;
   TypeInfo* own = nullptr;
   TypeInfo* plain = nullptr;
+  bool array = false;
+  // The names its delete entry frees storage handed out owned under: its own, and for an array
+  // the plain pointer names a native call hands its new arrays out under.
+  std::vector<std::string> frees;
 };
 
 Member intp_member("intp", 'i', false);
@@ -143,9 +148,9 @@ template <Member& M, typename T, void (*Free)(T*)>
 PyObject* Delete(PyObject*, PyObject* args) {
   PyObject* object = nullptr;
   if (!PyArg_ParseTuple(args, M.remove.c_str(), &object)) return nullptr;
-  T* p = nullptr;
-  if (Handle(object, M.own, &p) < 0) return nullptr;
-  Free(p);
+  void* p = nullptr;
+  if (qelpy::ConvertOwned(object, M.own, &p, &M.frees) < 0) return nullptr;
+  Free(static_cast<T*>(p));
   Py_RETURN_NONE;
 }
 
@@ -265,10 +270,25 @@ PyMethodDef const entries[] = {
     {"realtype_to_double", QEL_GUARDED(RealtypeToDouble), METH_VARARGS, nullptr},
 };
 
+Member* const members[] = {&intp_member,  &doublep_member, &realtypep_member, &floatp_member,
+                           &inta_member,  &doublea_member, &realtypea_member, &floata_member};
+
 void RegisterMember(Member& m, TypeInfo* plain) {
   std::string const own = std::string("_p_") + m.name;
   m.own = qelpy::RegisterType(own.c_str(), (std::string(m.name) + " *").c_str());
   m.plain = plain;
+}
+
+// A cell frees only cells; an array also a new array a native call handed out as a plain
+// pointer, never a cell seen through a plain pointer.
+void SetFrees(Member& m) {
+  m.frees = {m.own->name};
+  if (!m.array) return;
+  for (std::string const& name : m.plain->accepted) {
+    bool const member = std::any_of(std::begin(members), std::end(members),
+                                    [&](Member const* other) { return other->own->name == name; });
+    if (!member) m.frees.push_back(name);
+  }
 }
 
 void RegisterTypes() {
@@ -286,6 +306,7 @@ void RegisterTypes() {
   RegisterMember(doublea_member, double_type);
   RegisterMember(realtypea_member, realtype_type);
   RegisterMember(floata_member, float_type);
+  for (Member* m : members) SetFrees(*m);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <new>
@@ -76,11 +77,31 @@ bool DecodeFor(PyObject* text, TypeInfo& type, void** address) {
   return true;
 }
 
-// Per live address, the type names it was handed out under; none recorded stands for any type
-// (an address a module entered itself).
-std::map<void const*, std::set<std::string>>& Live() {
-  static auto* live = new std::map<void const*, std::set<std::string>>();
+// How an address was handed out under one type name: owned (or handed over), as a view into
+// each of its owners, or borrowed from no object the modules track.
+struct Handout {
+  bool owned = false;
+  bool loose = false;
+  std::set<void const*> owners;
+  bool Empty() const { return !owned && !loose && owners.empty(); }
+};
+
+// Per live address, the type names it was handed out under; an address a module entered itself
+// stands for any type.
+struct LiveEntry {
+  bool any = false;
+  std::map<std::string, Handout> types;
+};
+
+std::map<void const*, LiveEntry>& Live() {
+  static auto* live = new std::map<void const*, LiveEntry>();
   return *live;
+}
+
+// Per owner, the addresses of the views handed out into it.
+std::map<void const*, std::set<void const*>>& Views() {
+  static auto* views = new std::map<void const*, std::set<void const*>>();
+  return *views;
 }
 
 // Whether the address is live and was handed out under a type name the wanted type accepts, so
@@ -88,9 +109,20 @@ std::map<void const*, std::set<std::string>>& Live() {
 bool IsLiveAs(void const* address, TypeInfo const& wanted) {
   auto const it = Live().find(address);
   if (it == Live().end()) return false;
-  if (it->second.empty()) return true;
-  for (auto const& name : it->second)
-    if (Accepts(wanted, name)) return true;
+  if (it->second.any) return true;
+  for (auto const& entry : it->second.types)
+    if (Accepts(wanted, entry.first)) return true;
+  return false;
+}
+
+bool IsOwnedAs(void const* address, std::vector<std::string> const& names) {
+  auto const it = Live().find(address);
+  if (it == Live().end()) return false;
+  if (it->second.any) return true;
+  for (auto const& entry : it->second.types)
+    if (entry.second.owned &&
+        std::find(names.begin(), names.end(), entry.first) != names.end())
+      return true;
   return false;
 }
 
@@ -150,14 +182,22 @@ TypeInfo* FindType(char const* name) {
   return it == Types().end() ? nullptr : it->second.get();
 }
 
-PyObject* NewReference(void* address, TypeInfo* type, bool owned) {
+PyObject* NewReference(void* address, TypeInfo* type, bool owned, void const* owner) {
   if (!address) Py_RETURN_NONE;
-  auto const entry = Live().find(address);
-  bool const fresh = entry == Live().end();
-  if (fresh)
-    Live()[address].insert(type->name);
-  else if (!entry->second.empty())
-    entry->second.insert(type->name);
+  // What is entered here is taken back when the script never sees the result.
+  auto const before = Live().find(address);
+  bool const fresh = before == Live().end();
+  LiveEntry const saved = fresh ? LiveEntry() : before->second;
+  bool const linked = owner && Views().count(owner) && Views()[owner].count(address);
+  Handout& handout = Live()[address].types[type->name];
+  if (owned) {
+    handout.owned = true;
+  } else if (owner && owner != address) {
+    handout.owners.insert(owner);
+    Views()[owner].insert(address);
+  } else {
+    handout.loose = true;
+  }
   PyObject* text = PyUnicode_FromString(EncodeReference(address, type->name.c_str()).c_str());
   PyObject* instance = text;
   if (text && type->registered_class) {
@@ -170,9 +210,18 @@ PyObject* NewReference(void* address, TypeInfo* type, bool owned) {
       if (status < 0) Py_CLEAR(instance);
     }
   }
-  // The caller frees an object the script never saw: its address must not stay live, or a
-  // later reference to that freed storage would pass.
-  if (!instance && fresh) Live().erase(address);
+  if (!instance) {
+    // The caller frees an object the script never saw: its address must not stay live, or a
+    // later reference to that freed storage would pass.
+    if (fresh)
+      Live().erase(address);
+    else
+      Live()[address] = saved;
+    if (owner && !linked && Views().count(owner)) {
+      Views()[owner].erase(address);
+      if (Views()[owner].empty()) Views().erase(owner);
+    }
+  }
   return instance;
 }
 
@@ -192,6 +241,13 @@ int ConvertReference(PyObject* object, TypeInfo* type, void** address, bool rais
   if (converted) return 0;
   if (raise) return RaiseTypeError(type);
   return -1;
+}
+
+int ConvertOwned(PyObject* object, TypeInfo* type, void** address,
+                 std::vector<std::string> const* owned_as) {
+  if (ConvertReference(object, type, address) < 0) return -1;
+  if (!*address || IsOwnedAs(*address, owned_as ? *owned_as : type->accepted)) return 0;
+  return RaiseTypeError(type);
 }
 
 PyObject* RegisterClass(PyObject* args, TypeInfo* type) {
@@ -218,10 +274,42 @@ int ConvertString(PyObject* object, std::string* out) {
 }
 
 void RememberObject(void const* address) {
-  if (address) Live()[address].clear();
+  if (!address) return;
+  LiveEntry& entry = Live()[address];
+  entry.any = true;
+  entry.types.clear();
 }
 
-void ForgetObject(void const* address) { Live().erase(address); }
+void ForgetViewsInto(void const* owner) {
+  auto const it = Views().find(owner);
+  if (it == Views().end()) return;
+  std::set<void const*> const views = std::move(it->second);
+  Views().erase(it);
+  for (void const* view : views) {
+    auto const entry = Live().find(view);
+    if (entry == Live().end()) continue;
+    auto& types = entry->second.types;
+    bool changed = false;
+    for (auto t = types.begin(); t != types.end();) {
+      changed = t->second.owners.erase(owner) != 0 || changed;
+      t = t->second.Empty() ? types.erase(t) : std::next(t);
+    }
+    // A view gone takes the views into it along.
+    if (changed && !entry->second.any && types.empty()) {
+      Live().erase(entry);
+      ForgetViewsInto(view);
+    }
+  }
+}
+
+void ForgetObject(void const* address) {
+  Live().erase(address);
+  ForgetViewsInto(address);
+}
+
+void HandOver(void const* address, TypeInfo const* type) {
+  if (address) Live()[address].types[type->name].owned = true;
+}
 
 bool IsLiveObject(void const* address) { return Live().count(address) != 0; }
 

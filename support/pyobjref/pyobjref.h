@@ -44,8 +44,13 @@ QEL_EXPORT TypeInfo* RegisterType(char const* name, char const* pretty,
 QEL_EXPORT TypeInfo* FindType(char const* name);
 
 // None for a null address; else the reference text, or an instance of the registered class
-// made from it, whose "thisown" is 1 when the caller hands ownership to the script.
-QEL_EXPORT PyObject* NewReference(void* address, TypeInfo* type, bool owned);
+// made from it, whose "thisown" is 1 when the caller hands ownership to the script. A borrowed
+// result that points into another object (a member, an element of a list) names that object as
+// its owner: it stays live only while the owner does and, for a list, until the list changes
+// (ForgetViewsInto). A borrowed result without an owner stays live until its address is
+// forgotten.
+QEL_EXPORT PyObject* NewReference(void* address, TypeInfo* type, bool owned,
+                                  void const* owner = nullptr);
 
 // Converts an argument to an address of the given type: None, "NULL", reference text of a live
 // object whose type name the type accepts, or an object whose attribute "this" is such text.
@@ -73,15 +78,30 @@ int Object(PyObject* object, TypeInfo* type, T** out) {
   return *out ? 0 : NullReference();
 }
 
-// Live objects: the addresses of the objects the modules have made or handed out. NewReference
-// enters every address it is given; a module's delete_ entry forgets the address before it frees
-// the object. ConvertReference refuses any other non-null address with the type error, so that
-// a reference used after its object was deleted, deleted twice, or made up never reaches native
-// code. The type wanted must accept one the address was handed out under. A module that
-// hands out reference text by other means enters the address itself, for any type.
+// Live objects: the addresses of the objects the modules have made or handed out, each with the
+// type names it was handed out under, whether owned, and the owners of its borrowed views.
+// NewReference enters every address it is given; a module's delete_ entry forgets the address
+// before it frees the object, and with it every view into the object, views into those views
+// included. ConvertReference refuses any other non-null address with the type error, so that
+// a reference used after its object was deleted, deleted twice, made up, or a view that outlived
+// its owner never reaches native code. The type wanted must accept one the address was handed
+// out under. A module that hands out reference text by other means enters the address itself,
+// for any type and as its own to free.
 QEL_EXPORT void RememberObject(void const* address);
 QEL_EXPORT void ForgetObject(void const* address);
 QEL_EXPORT bool IsLiveObject(void const* address);
+// Forgets every view into the object (and views into those), the object itself staying live: a
+// list calls it after a change that may move or free its elements.
+QEL_EXPORT void ForgetViewsInto(void const* owner);
+// Storage handed out as borrowed reference text of the type that nevertheless belongs to the
+// caller, who frees it through a delete_ entry (a new array a native call returned).
+QEL_EXPORT void HandOver(void const* address, TypeInfo const* type);
+
+// The argument of a delete_ entry: as ConvertReference, and a non-null address must have been
+// handed out owned (or handed over) under one of the names given, by default those the type
+// accepts. A borrowed view, or storage the entry did not make, is refused with the type error.
+QEL_EXPORT int ConvertOwned(PyObject* object, TypeInfo* type, void** address,
+                            std::vector<std::string> const* owned_as = nullptr);
 
 // A new object handed to the script as owned; freed again when that fails.
 template <typename T>

@@ -20,12 +20,16 @@
 //   static int FromSetItem(PyObject*, Element*);   __setitem__'s x   (kCode 'O' only)
 //   static bool ValueTest(PyObject*);    the value of the count-and-value constructor (silent)
 //   static int FromValue(PyObject*, Element*);
-//   static PyObject* Item(Element&);     __getitem__'s result
+//   static PyObject* Item(Element&, void const* v);  __getitem__'s result (v: the vector, the
+//                                        owner of a view of the element)
 //   static PyObject* Popped(Element&);   pop's result
 //   static PyObject* SliceItem(Element const&);  an item of __getslice__'s tuple
 //
 // Arguments are converted before v changes and every replacement is built aside first, so a
-// failure, MemoryError included, leaves v as it was. Every entry runs inside the guard.
+// failure, MemoryError included, leaves v as it was. Every entry runs inside the guard. A change
+// that may move or free elements (clear, append, pop, a slice replaced by one of another
+// length, removal, deletion) forgets the views handed out into v; the delete_ entry frees only
+// a vector handed out owned.
 
 #include <climits>
 #include <deque>
@@ -241,6 +245,7 @@ class SequenceProxy {
       return nullptr;
     }
     v->clear();
+    ForgetViewsInto(v);
     Py_RETURN_NONE;
   }
 
@@ -267,6 +272,7 @@ class SequenceProxy {
     Element x{};
     if (ParseElement(args, Formats().append, &v, nullptr, &x, false) < 0) return nullptr;
     v->push_back(std::move(x));
+    ForgetViewsInto(v);
     Py_RETURN_NONE;
   }
 
@@ -282,6 +288,7 @@ class SequenceProxy {
     }
     Element last = std::move(v->back());
     v->pop_back();
+    ForgetViewsInto(v);
     return Traits::Popped(last);
   }
 
@@ -316,7 +323,7 @@ class SequenceProxy {
         Strict(object, &v) < 0 || Index(*v, &i) < 0) {
       return nullptr;
     }
-    return Traits::Item((*v)[static_cast<size_t>(i)]);
+    return Traits::Item((*v)[static_cast<size_t>(i)], v);
   }
 
   static PyObject* GetSlice(PyObject*, PyObject* args) {
@@ -383,6 +390,7 @@ class SequenceProxy {
     } else {
       Vector spliced = Spliced(*v, start, end, temp);
       v->swap(spliced);
+      ForgetViewsInto(v);  // an overwrite in place keeps the elements where they are
     }
     Py_RETURN_NONE;
   }
@@ -397,6 +405,7 @@ class SequenceProxy {
     }
     Vector spliced = Spliced(*v, static_cast<size_t>(i), static_cast<size_t>(i) + 1, Vector());
     v->swap(spliced);
+    ForgetViewsInto(v);
     Py_RETURN_NONE;
   }
 
@@ -413,6 +422,7 @@ class SequenceProxy {
     if (start == end) Py_RETURN_NONE;
     Vector spliced = Spliced(*v, start, end, Vector());
     v->swap(spliced);
+    ForgetViewsInto(v);
     Py_RETURN_NONE;
   }
 
@@ -420,7 +430,7 @@ class SequenceProxy {
     PyObject* object = nullptr;
     if (!PyArg_ParseTuple(args, Formats().remove.c_str(), &object)) return nullptr;
     void* address = nullptr;
-    if (ConvertReference(object, Traits::Type(), &address) < 0) return nullptr;
+    if (ConvertOwned(object, Traits::Type(), &address) < 0) return nullptr;
     ForgetObject(address);
     delete static_cast<Vector*>(address);
     Py_RETURN_NONE;
@@ -471,7 +481,7 @@ struct IntElements {
   static int FromSetItem(PyObject*, int*) { return -1; }
   static bool ValueTest(PyObject* o) { return IsInteger(o); }
   static int FromValue(PyObject* o, int* out) { return ConvertInt(o, out); }
-  static PyObject* Item(int& e) { return PyLong_FromLong(e); }
+  static PyObject* Item(int& e, void const*) { return PyLong_FromLong(e); }
   static PyObject* Popped(int& e) { return PyLong_FromLong(e); }
   static PyObject* SliceItem(int const& e) { return PyLong_FromLong(e); }
 };
@@ -507,7 +517,7 @@ struct DoubleElements {
     *out = PyFloat_AsDouble(o);
     return *out == -1.0 && PyErr_Occurred() ? -1 : 0;
   }
-  static PyObject* Item(double& e) { return PyFloat_FromDouble(e); }
+  static PyObject* Item(double& e, void const*) { return PyFloat_FromDouble(e); }
   static PyObject* Popped(double& e) { return PyFloat_FromDouble(e); }
   static PyObject* SliceItem(double const& e) { return PyFloat_FromDouble(e); }
 };
@@ -542,7 +552,9 @@ struct IntVectorElements {
     return Refers(o, IntElements::Type());
   }
   static int FromValue(PyObject* o, Element* out) { return FromArgument(o, out); }
-  static PyObject* Item(Element& e) { return NewReference(&e, IntElements::Type(), false); }
+  static PyObject* Item(Element& e, void const* v) {
+    return NewReference(&e, IntElements::Type(), false, v);
+  }
   static PyObject* Popped(Element& e) {
     PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(e.size()));
     if (!tuple) return nullptr;
@@ -596,7 +608,7 @@ struct ObjectElements : NamedElements<Names> {
   static int FromSetItem(PyObject* o, T* out) { return FromArgument(o, out); }
   static bool ValueTest(PyObject* o) { return Refers(o, ElementType()); }
   static int FromValue(PyObject* o, T* out) { return FromArgument(o, out); }
-  static PyObject* Item(T& e) { return NewReference(&e, ElementType(), false); }
+  static PyObject* Item(T& e, void const* v) { return NewReference(&e, ElementType(), false, v); }
   static PyObject* Popped(T& e) { return SliceItem(e); }
   static PyObject* SliceItem(T const& e) { return NewOwned(new T(e), ElementType()); }
 };
@@ -631,8 +643,9 @@ struct PointerElements : NamedElements<Names> {
   }
   static bool ValueTest(PyObject* o) { return Refers(o, PointerType()); }
   static int FromValue(PyObject* o, T** out) { return FromSetItem(o, out); }
-  static PyObject* Item(T*& e) { return NewReference(e, ElementType(), false); }
-  static PyObject* Popped(T*& e) { return Item(e); }
+  // The element pointer is the caller's object, not a view into v.
+  static PyObject* Item(T*& e, void const*) { return NewReference(e, ElementType(), false); }
+  static PyObject* Popped(T*& e) { return Item(e, nullptr); }
   static PyObject* SliceItem(T* const& e) { return NewReference(e, ElementType(), false); }
 };
 

@@ -121,12 +121,63 @@ print("registered")
 """
 
 
+VIEWS = r"""
+import _padinput as m
+
+def refused(name, f, *args):
+    try:
+        f(*args)
+    except TypeError as e:
+        assert str(e) == "Type error. Expected " + name, str(e)
+    else:
+        raise AssertionError("accepted")
+
+%s
+print("done")
+"""
+
+# A record's list views are the record's: never freed as vectors, and gone with the record
+# (buttons lies at the record's own address).
+RECORD_VIEWS = {
+    "deleted as vectors": """
+r = m.GetJoystickEvent(7)
+given = m.new_IntVector([3, 4])
+m.JoyInfo_axes_set(r, given)
+m.delete_IntVector(given)
+for get in (m.JoyInfo_axes_get, m.JoyInfo_buttons_get):
+    refused("_p_std__vectorTint_t", m.delete_IntVector, get(r))
+assert m.IntVector___getslice__(m.JoyInfo_axes_get(r), 0, 9) == (3, 4)
+m.IntVector_append(m.JoyInfo_buttons_get(r), 1)
+assert m.IntVector___len__(m.JoyInfo_buttons_get(r)) == 1
+m.delete_JoyInfo(r)
+""",
+    "used after the record": """
+r = m.new_JoyInfo()
+axes, buttons = m.JoyInfo_axes_get(r), m.JoyInfo_buttons_get(r)
+m.delete_JoyInfo(r)
+for view in (axes, buttons):
+    for k in range(100):
+        refused("_p_std__vectorTint_t", m.IntVector_append, view, k)
+    refused("_p_std__vectorTint_t", m.delete_IntVector, view)
+refused("_p_JoyInfo", m.delete_JoyInfo, r)
+""",
+}
+
+
 class ProcessTest(unittest.TestCase):
     def test_registered_classes(self):
         done = subprocess.run([sys.executable, "-B", "-c", REGISTERED], capture_output=True,
                               text=True, timeout=60)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(done.stdout, "registered\n")
+
+    def test_record_views(self):
+        for kind, script in RECORD_VIEWS.items():
+            with self.subTest(kind):
+                done = subprocess.run([sys.executable, "-B", "-c", VIEWS % script],
+                                      capture_output=True, text=True, timeout=60)
+                self.assertEqual(done.returncode, 0, done.stderr[-4000:])
+                self.assertEqual(done.stdout, "done\n")
 
 
 if __name__ == "__main__":

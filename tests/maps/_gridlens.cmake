@@ -13,6 +13,9 @@ if(TARGET _gridlens)
                       DEPENDS _gridlens _gridlens_testkit)
   qel_add_python_test(test_gridlens_proxies SCRIPT ${CMAKE_CURRENT_LIST_DIR}/test_gridlens_proxies.py
                       DEPENDS _gridlens _gridlens_testkit)
+  qel_add_python_test(test_gridlens_ownership
+                      SCRIPT ${CMAKE_CURRENT_LIST_DIR}/test_gridlens_ownership.py
+                      DEPENDS _gridlens _gridlens_testkit)
 endif()
 
 # The module computes maps by clipper's FFT in the interpreter's process: single-precision FFTW

@@ -72,7 +72,8 @@ PyObject* WriteMap(PyObject*, PyObject* args) {
   Py_RETURN_NONE;
 }
 
-// write_mtz(path[, fom]): a P 1 MTZ file of a 16 A cube with H, K, L, F, PHI and FOM for the
+// write_mtz(path[, fom]): a P 1 MTZ file of a 16 A cube with H, K, L, F, PHI, FOM and FWT (an
+// amplitude, F times FOM) for the
 // reflections of one half of reciprocal space with |h|, |k|, |l| <= 2; the count written.
 PyObject* WriteMtz(PyObject*, PyObject* args) {
   char const* path = nullptr;
@@ -83,9 +84,10 @@ PyObject* WriteMtz(PyObject*, PyObject* args) {
   MTZSET* base =
       MtzAddDataset(mtz, MtzAddXtal(mtz, "HKL_base", "HKL_base", nocell), "HKL_base", 0.0f);
   MTZSET* set = MtzAddDataset(mtz, MtzAddXtal(mtz, "x", "proj", cell), "d", 1.0f);
-  MTZCOL* cols[6] = {MtzAddColumn(mtz, base, "H", "H"),  MtzAddColumn(mtz, base, "K", "H"),
+  MTZCOL* cols[7] = {MtzAddColumn(mtz, base, "H", "H"),  MtzAddColumn(mtz, base, "K", "H"),
                      MtzAddColumn(mtz, base, "L", "H"),  MtzAddColumn(mtz, set, "F", "F"),
-                     MtzAddColumn(mtz, set, "PHI", "P"), MtzAddColumn(mtz, set, "FOM", "W")};
+                     MtzAddColumn(mtz, set, "PHI", "P"), MtzAddColumn(mtz, set, "FOM", "W"),
+                     MtzAddColumn(mtz, set, "FWT", "F")};
   xtaltest::SetP1(mtz->symmetry);
   int written = 0;
   for (int l = 0; l <= 2; l++)
@@ -93,9 +95,10 @@ PyObject* WriteMtz(PyObject*, PyObject* args) {
       for (int h = -2; h <= 2; h++) {
         if (l == 0 && (k < 0 || (k == 0 && h <= 0))) continue;
         int const s = h * h + k * k + l * l;
-        float row[6] = {float(h), float(k), float(l), float(10.0 / (1 + s)),
-                        float((37 * h + 71 * k + 13 * l + 360) % 360), float(fom)};
-        if (zerv_lwrefl(mtz, row, cols, 6, ++written) != 1) {
+        float row[7] = {float(h), float(k), float(l), float(10.0 / (1 + s)),
+                        float((37 * h + 71 * k + 13 * l + 360) % 360), float(fom),
+                        float(10.0 / (1 + s) * fom)};
+        if (zerv_lwrefl(mtz, row, cols, 7, ++written) != 1) {
           MtzFree(mtz);
           PyErr_SetString(PyExc_RuntimeError, "reflection not written");
           return nullptr;

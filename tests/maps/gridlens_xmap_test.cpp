@@ -419,4 +419,103 @@ TEST_F(XMapTest, CellInRadiansAndAStableSymbol) {
   EXPECT_STREQ(map.GetSpaceGroup(), "P 1");
 }
 
+// A P 1 MTZ file of the given cell holding one reflection, with columns of every kind the map
+// reads: F (F), FP (G), DANO (D), PHI (P), FOM (W) and FWT (F), in crystal "x", dataset "d".
+void WriteColumns(const std::string& path, const float (&cell)[6], const float (&hkl)[3]) {
+  MTZ* mtz = MtzMalloc(0, nullptr);
+  const float nocell[6] = {0, 0, 0, 0, 0, 0};
+  MTZSET* base = MtzAddDataset(mtz, MtzAddXtal(mtz, "HKL_base", "HKL_base", nocell), "HKL_base", 0.0f);
+  MTZSET* set = MtzAddDataset(mtz, MtzAddXtal(mtz, "x", "proj", cell), "d", 1.0f);
+  MTZCOL* cols[9] = {MtzAddColumn(mtz, base, "H", "H"),  MtzAddColumn(mtz, base, "K", "H"),
+                     MtzAddColumn(mtz, base, "L", "H"),  MtzAddColumn(mtz, set, "F", "F"),
+                     MtzAddColumn(mtz, set, "FP", "G"),  MtzAddColumn(mtz, set, "DANO", "D"),
+                     MtzAddColumn(mtz, set, "PHI", "P"), MtzAddColumn(mtz, set, "FOM", "W"),
+                     MtzAddColumn(mtz, set, "FWT", "F")};
+  float row[9] = {hkl[0], hkl[1], hkl[2], 1.0f, 1.0f, 0.5f, 0.0f, 0.5f, 0.5f};
+  xtaltest::SetP1(mtz->symmetry);
+  ASSERT_EQ(zerv_lwrefl(mtz, row, cols, 9, 1), 1);
+  ASSERT_EQ(MtzPut(mtz, path.c_str()), 1);
+  MtzFree(mtz);
+}
+
+// clipper sizes its grid from the rate without a bound: an axis or a point count past what it
+// indexes in int crashes it, a huge rate makes it search for ever, and a large one takes the
+// memory of the machine. Such a grid is the fatal message, naming the rate and the grid, before
+// anything is allocated.
+TEST_F(XMapTest, AGridTooLargeForClipperIsRefusedNamingTheRateAndTheGrid) {
+  // d = 1 / sqrt(0.2^2 * 3): 2.89 A; the least grid at rate r is 2 r (40, 50, 60) / d.
+  const std::string path = Path("cell.mtz");
+  WriteColumns(path, {40, 50, 60, 90, 90, 90}, {8, 10, 12});
+  // 100 A by 5 A by 5 A at 5 A: an axis longer than clipper's grid search makes.
+  const std::string thin = Path("thin.mtz");
+  WriteColumns(thin, {100, 5, 5, 90, 90, 90}, {20, 0, 0});
+  struct Case {
+    const std::string* file;
+    float rate;
+    const char* text;
+  } const cases[] = {
+      {&path, 500.0f, "the sampling rate 500 gives a grid of 13858 x 17323 x 20787 points"},
+      {&path, 1e30f, "the sampling rate 1e+30 gives a grid of "},
+      {&path, 2147483648.0f, "the sampling rate 2.14748e+09 gives a grid of "},
+      // Every axis within bounds, their product past 2^30 points.
+      {&path, 60.0f, "the sampling rate 60 gives a grid of 1663 x 2079 x 2495 points"},
+      // Within int, past the 2^30 floats (4 GB) a map may store.
+      {&path, 34.0f, "the sampling rate 34 gives a grid of 943 x 1178 x 1414 points"},
+      {&thin, 90.0f, "the sampling rate 90 gives a grid of 3601 x 181 x 181 points"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = FatalText([&] { XMap(c.file->c_str(), "F", "PHI", nullptr, 0, 0, c.rate); });
+    EXPECT_NE(text.find(c.text), std::string::npos) << c.rate << ": " << text;
+    EXPECT_NE(text.find("more than a map can index or store"), std::string::npos) << text;
+  }
+  // Real rates on the same cell still make their maps.
+  for (float rate : {1.5f, 3.0f, 4.0f}) {
+    XMap* map = nullptr;
+    qeltest::Capture([&] { map = new XMap(path.c_str(), "F", "PHI", nullptr, 0, 0, rate); });
+    ASSERT_NE(map, nullptr);
+    const clipper::Grid_sampling& g = map->xmap.grid_sampling();
+    EXPECT_GE(g.nu(), std::ceil(2 * rate * 40 / 2.8868));
+    EXPECT_NEAR(map->GetMax(), At(*map, 0, 0, 0), 1e-6);
+    delete map;
+  }
+}
+
+// A map of the wrong columns is meaningless: the phase must be MTZ type P, the amplitude F, G or
+// D and the weight W, as the file itself types them.
+TEST_F(XMapTest, ColumnsOfTheWrongTypeAreRefusedNamingTheColumnAndItsType) {
+  const std::string path = Path("columns.mtz");
+  WriteColumns(path, {10, 10, 10, 90, 90, 90}, {1, 0, 0});
+  struct Case {
+    const char *f, *phi, *w;
+    int weighted;
+    const char* text;
+  } const refused[] = {
+      {"F", "FOM", nullptr, 0, "XMap: the phase column FOM has MTZ type W; a phase column must have type P"},
+      {"F", "FWT", nullptr, 0, "XMap: the phase column FWT has MTZ type F; a phase column must have type P"},
+      {"H", "PHI", nullptr, 0,
+       "XMap: the amplitude column H has MTZ type H; an amplitude column must have type F, G or D"},
+      {"PHI", "PHI", nullptr, 0,
+       "XMap: the amplitude column PHI has MTZ type P; an amplitude column must have type F, G or D"},
+      {"F", "FOM", "PHI", 1, "XMap: the phase column FOM has MTZ type W; a phase column must have type P"},
+      {"F", "PHI", "FWT", 1, "XMap: the weight column FWT has MTZ type F; a weight column must have type W"},
+      {"H", "PHI", "FOM", 1,
+       "XMap: the amplitude column H has MTZ type H; an amplitude column must have type F, G or D"},
+      // Full column paths, their listed types dropped, and patterns name the file's columns.
+      {"/x/d/F F", "/x/d/FOM W", nullptr, 0,
+       "XMap: the phase column FOM has MTZ type W; a phase column must have type P"},
+      {"F", "F*", nullptr, 0, "XMap: the phase column F has MTZ type F; a phase column must have type P"},
+  };
+  for (const Case& c : refused)
+    EXPECT_EQ(FatalText([&] { XMap(path.c_str(), c.f, c.phi, c.w, c.weighted); }), c.text)
+        << c.f << " " << c.phi;
+  // Every amplitude type, with and without weights; a column that is not there is the import's.
+  for (const char* f : {"F", "FP", "DANO", "FWT", "/x/d/FP G"}) {
+    EXPECT_EQ(FatalText([&] { XMap(path.c_str(), f, "PHI"); }), "") << f;
+    EXPECT_EQ(FatalText([&] { XMap(path.c_str(), f, "PHI", "FOM", 1); }), "") << f;
+  }
+  EXPECT_NE(FatalText([&] { XMap(path.c_str(), "F", "NOPHI"); }).find("no column NOPHI"), std::string::npos);
+  // Without weights the weight label is not read, whatever it names.
+  EXPECT_EQ(FatalText([&] { XMap(path.c_str(), "F", "PHI", "H", 0); }), "");
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
+#include <vector>
 #include <string>
 
 #include "support/pyobjref/pyobjref.h"
@@ -176,6 +178,121 @@ TEST_F(InterpreterTest, StaleAndMadeUpAddressesAreRefused) {
   Ref again(qelpy::NewReference(&object, type, false));
   EXPECT_EQ(qelpy::ConvertReference(made.object, type, &address), 0);
   qelpy::ForgetObject(&object);
+}
+
+// A delete entry takes only what was handed out owned under a type it accepts: a borrowed view,
+// the same address under another type, or storage handed out loose is refused, nothing freed.
+TEST_F(InterpreterTest, DeletesTakeOnlyWhatWasHandedOutOwned) {
+  qelpy::TypeInfo* base = qelpy::RegisterType("_p_OwnBase", "OwnBase *", {"_p_OwnDerived"});
+  qelpy::TypeInfo* derived = qelpy::RegisterType("_p_OwnDerived", "OwnDerived *");
+  qelpy::TypeInfo* list = qelpy::RegisterType("_p_OwnList", "OwnList *");
+  qelpy::TypeInfo* plain = qelpy::RegisterType("_p_OwnPlain", "OwnPlain *");
+  struct Record {
+    int first;  // a member at the record's own address
+    int second;
+  } record{}, other{};
+  int array[4] = {};
+  Ref owned(qelpy::NewReference(&record, derived, true));
+  Ref first(qelpy::NewReference(&record.first, list, false, &record));
+  Ref second(qelpy::NewReference(&record.second, list, false, &record));
+  Ref loose(qelpy::NewReference(&other, base, false));
+  Ref handed(qelpy::NewReference(array, plain, false));
+  qelpy::HandOver(array, plain);
+  void* address = nullptr;
+  struct Case {
+    PyObject* object;
+    qelpy::TypeInfo* type;
+    void* freed;  // null: refused
+  } const cases[] = {
+      {owned.object, base, &record},     // owned under a name the base accepts
+      {owned.object, derived, &record},  // and under its own
+      {first.object, list, nullptr},     // views, the one at the record's address too
+      {second.object, list, nullptr},
+      {loose.object, base, nullptr},     // borrowed from nothing tracked
+      {handed.object, plain, array},     // the caller's array
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    address = nullptr;
+    int const status = qelpy::ConvertOwned(cases[i].object, cases[i].type, &address);
+    if (cases[i].freed) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(address, cases[i].freed);
+    } else {
+      EXPECT_EQ(status, -1);
+      EXPECT_EQ(ErrorText(), "Type error. Expected " + cases[i].type->name);
+    }
+  }
+  // Names given in place of the type's own.
+  std::vector<std::string> const names = {"_p_OwnList"};
+  EXPECT_EQ(qelpy::ConvertOwned(owned.object, base, &address, &names), -1);
+  EXPECT_EQ(ErrorText(), "Type error. Expected _p_OwnBase");
+  EXPECT_EQ(qelpy::ConvertOwned(Py_None, base, &address), 0);
+  EXPECT_EQ(address, nullptr);
+  // An address a module entered itself is its own to free, under any type.
+  qelpy::RememberObject(&other);
+  EXPECT_EQ(qelpy::ConvertOwned(loose.object, base, &address), 0);
+  // Deleted, then deleted again: the second is refused.
+  qelpy::ForgetObject(&record);
+  EXPECT_EQ(qelpy::ConvertOwned(owned.object, base, &address), -1);
+  EXPECT_EQ(ErrorText(), "Type error. Expected _p_OwnBase");
+  for (void const* a : {static_cast<void const*>(&other), static_cast<void const*>(array)})
+    qelpy::ForgetObject(a);
+}
+
+// A view lives while its owner does: forgetting the owner, or the views into a list that
+// changed, ends it and the views into it in turn; other views and the owner itself stay.
+TEST_F(InterpreterTest, ViewsEndWithTheirOwners) {
+  qelpy::TypeInfo* object = qelpy::RegisterType("_p_ViewObject", "ViewObject *");
+  qelpy::TypeInfo* list = qelpy::RegisterType("_p_ViewList", "ViewList *");
+  int owner = 0, element[2] = {}, member = 0, elsewhere = 0;
+  Ref made(qelpy::NewReference(&owner, list, true));
+  Ref items[2] = {Ref(qelpy::NewReference(&element[0], object, false, &owner)),
+                  Ref(qelpy::NewReference(&element[1], object, false, &owner))};
+  Ref inner(qelpy::NewReference(&member, list, false, &element[1]));
+  Ref apart(qelpy::NewReference(&elsewhere, list, false, &element[1]));
+  qelpy::RememberObject(&elsewhere);  // live on its own account too
+  auto live = [](PyObject* o, qelpy::TypeInfo* t) { return qelpy::Refers(o, t); };
+  EXPECT_TRUE(live(items[0].object, object) && live(inner.object, list));
+  qelpy::ForgetViewsInto(&owner);
+  EXPECT_TRUE(live(made.object, list));
+  EXPECT_FALSE(live(items[0].object, object));
+  EXPECT_FALSE(live(items[1].object, object));
+  EXPECT_FALSE(live(inner.object, list));     // a view into a view
+  EXPECT_TRUE(live(apart.object, list));      // entered by a module, not only a view
+  EXPECT_EQ(PyErr_Occurred(), nullptr);
+  // A view handed out again lives until its owner goes.
+  Ref again(qelpy::NewReference(&element[0], object, false, &owner));
+  EXPECT_TRUE(live(again.object, object));
+  qelpy::ForgetObject(&owner);
+  EXPECT_FALSE(live(made.object, list));
+  EXPECT_FALSE(live(again.object, object));
+  qelpy::ForgetObject(&elsewhere);
+}
+
+// A result the script never saw takes back what it entered: a view's link to its owner, and the
+// state of an address that was live before.
+TEST_F(InterpreterTest, AFailedResultLeavesTheLiveSetAsItWas) {
+  qelpy::TypeInfo* type = qelpy::RegisterType("_p_FailThing", "FailThing *");
+  Ref failing(Evaluate("class Broken:\n"
+                       "    def __init__(self, this): raise ValueError('no')\n"
+                       "result = Broken\n"));
+  int owner = 0, view = 0, loose = 0;
+  Ref made(qelpy::NewReference(&owner, type, true));
+  Ref handed(qelpy::NewReference(&loose, type, false));
+  Ref args(Py_BuildValue("(O)", failing.object));
+  Ref registered(qelpy::RegisterClass(args.object, type));
+  EXPECT_EQ(qelpy::NewReference(&view, type, false, &owner), nullptr);
+  PyErr_Clear();
+  EXPECT_FALSE(qelpy::IsLiveObject(&view));
+  // Not owned before, so still not freed by a delete entry after a failed owned result.
+  EXPECT_EQ(qelpy::NewReference(&loose, type, true), nullptr);
+  PyErr_Clear();
+  void* address = nullptr;
+  EXPECT_EQ(qelpy::ConvertOwned(handed.object, type, &address), -1);
+  EXPECT_EQ(ErrorText(), "Type error. Expected _p_FailThing");
+  for (void const* a : {static_cast<void const*>(&owner), static_cast<void const*>(&loose)})
+    qelpy::ForgetObject(a);
 }
 
 TEST_F(InterpreterTest, ResultsBecomeTextUntilAClassIsRegistered) {

@@ -1,0 +1,389 @@
+"""Who frees what the map scripting module hands out: a delete entry frees only an object handed
+out owned, a borrowed view lives while its owner does (and, for an element of a list, until the
+list changes), and a map is not made from a grid clipper cannot hold or from columns of the
+wrong kind. A case that once crashed the interpreter runs in a process of its own."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import _gridlens as m
+import _gridlens_testkit as kit
+
+FIXTURES = {}
+
+PRELUDE = r"""
+import _gridlens as m
+import _gridlens_testkit as kit
+MAP, MTZ = %r, %r
+DOUBLES = "_p_std__vectorTdouble_t"
+INTS = "_p_std__vectorTint_t"
+TEXTS = "_p_std__vectorTSimpleText_p_t"
+IMAGES = "_p_std__vectorTBillBoard_p_t"
+
+def refused(name, f, *args):
+    try:
+        f(*args)
+    except TypeError as e:
+        assert str(e) == "Type error. Expected " + name, str(e)
+    else:
+        raise AssertionError("%%s accepted" %% f.__name__)
+
+def qelxmap():
+    x = m.new_XMap(MAP)
+    q = m.new_QelXMap(x)
+    m.delete_XMap(x)
+    return q
+"""
+
+DOUBLES = "_p_std__vectorTdouble_t"
+INTS = "_p_std__vectorTint_t"
+TEXTS = "_p_std__vectorTSimpleText_p_t"
+IMAGES = "_p_std__vectorTBillBoard_p_t"
+
+# A borrowed view given to the delete entry of its type: refused, nothing freed, and the view
+# and its owner still work.
+DELETED_VIEWS = {
+    "rot": """
+d = m.new_Displayobject()
+r = m.Displayobject_rot_get(d)
+refused(DOUBLES, m.delete_DoubleVector, r)
+n = m.DoubleVector___len__(r)
+m.DoubleVector_append(r, 2.5)
+assert m.DoubleVector___len__(m.Displayobject_rot_get(d)) == n + 1
+m.delete_Displayobject(d)
+""",
+    "member lists": """
+d = m.new_Displayobject()
+for get, proxy, name in ((m.Displayobject_drot_get, "DoubleVector", DOUBLES),
+                         (m.Displayobject_symm_nos_get, "IntVector", INTS),
+                         (m.Displayobject_GetTextPrimitives, "TextVector", TEXTS),
+                         (m.Displayobject_GetImagePrimitives, "ImageVector", IMAGES)):
+    view = get(d)
+    refused(name, getattr(m, "delete_" + proxy), view)
+    getattr(m, proxy + "_clear")(view)
+    assert getattr(m, proxy + "___len__")(get(d)) == 0
+m.delete_Displayobject(d)
+""",
+    "int list item": """
+v = m.new_IntIntVector(2, [1, 2])
+item = m.IntIntVector___getitem__(v, 0)
+refused(INTS, m.delete_IntVector, item)
+m.IntVector_append(item, 3)
+assert m.IntVector___getslice__(m.IntIntVector___getitem__(v, 0), 0, 9) == (1, 2, 3)
+m.delete_IntIntVector(v)
+""",
+    "display object item, then its list": """
+d = m.new_Displayobject()
+v = m.new_DisplayobjectVector(2, d)
+item = m.DisplayobjectVector___getitem__(v, 1)
+refused("_p_Displayobject", m.delete_Displayobject, item)
+m.Displayobject_changevis(item)
+assert m.Displayobject_visible_get(m.DisplayobjectVector___getitem__(v, 1)) == 0
+m.delete_DisplayobjectVector(v)
+m.delete_Displayobject(d)
+""",
+    "map views": """
+q = m.new_QelMap()
+refused(IMAGES, m.delete_ImageVector, m.QelMap_GetImagePrimitives(q))
+refused(DOUBLES, m.delete_DoubleVector, m.Displayobject_rot_get(q))
+assert m.ImageVector___len__(m.QelMap_GetImagePrimitives(q)) == 0
+m.delete_QelMap(q)
+x = qelxmap()
+refused(TEXTS, m.delete_TextVector, m.Displayobject_GetTextPrimitives(x))
+refused(INTS, m.delete_IntVector, m.Displayobject_symm_nos_get(x))
+m.QelMap_SetContourLevel(x, 1.0)
+m.QelXMap_update_map_triangles(x)
+m.delete_QelXMap(x)
+""",
+    "storage of another kind": """
+cell, array = m.new_doublep(), m.new_doublea(3)
+refused("_p_doublea", m.delete_doublea, m.doublea_frompointer(m.doublep_cast(cell)))
+refused("_p_doublep", m.delete_doublep, m.doublep_frompointer(m.doublea_cast(array)))
+number = m.new_intp()
+refused("_p_inta", m.delete_inta, m.inta_frompointer(m.intp_cast(number)))
+m.delete_intp(number)
+m.doublep_assign(cell, 1.5)
+m.doublea___setitem__(array, 2, 4.0)
+assert m.doublep_value(cell) == 1.5 and m.doublea___getitem__(array, 2) == 4.0
+m.delete_doublep(cell)
+m.delete_doublea(array)
+""",
+}
+
+# A view used after its owner is deleted, or an element view after its list changed: the type
+# error, however often it is tried.
+STALE_VIEWS = {
+    "rot after its object": """
+d = m.new_Displayobject()
+r = m.Displayobject_rot_get(d)
+m.delete_Displayobject(d)
+for k in range(100):
+    refused(DOUBLES, m.DoubleVector_append, r, 1.0)
+refused(DOUBLES, m.DoubleVector___getitem__, r, 0)
+""",
+    "member lists after their object": """
+d = m.new_Displayobject()
+views = [(m.Displayobject_drot_get(d), m.DoubleVector_clear, DOUBLES),
+         (m.Displayobject_symm_nos_get(d), m.IntVector_clear, INTS),
+         (m.Displayobject_GetTextPrimitives(d), m.TextVector_clear, TEXTS),
+         (m.Displayobject_GetImagePrimitives(d), m.ImageVector_clear, IMAGES),
+         (m.Displayobject_GetPrimitives(d), m.Displayobject_SetPrimitives,
+          "_p_std__vectorTPrimitive_p_t"),
+         (m.Displayobject_GetUnitCell(d), m.Displayobject_SetUnitCell,
+          "_p_std__vectorTCartesian_t"),
+         (m.Displayobject_GetSymmetryMatrices(d), m.Displayobject_SetSymmetryMatrices,
+          "_p_std__vectorTmatrix_t")]
+other = m.new_Displayobject()
+m.delete_Displayobject(d)
+for view, use, name in views:
+    if use in (m.Displayobject_SetPrimitives, m.Displayobject_SetUnitCell,
+               m.Displayobject_SetSymmetryMatrices):
+        refused(name, use, other, view)
+    else:
+        refused(name, use, view)
+m.delete_Displayobject(other)
+""",
+    "map lists after the map": """
+q = m.new_QelMap()
+images = m.QelMap_GetImagePrimitives(q)
+m.delete_QelMap(q)
+refused(IMAGES, m.ImageVector_append, images, None)
+x = qelxmap()
+cell = m.Displayobject_unit_cell_get(x)
+rot = m.Displayobject_rot_get(x)
+values = m.new_DoubleVector([0.0] * 6)
+assert m.ClipMapPoints(values, cell, 100.0) == (0.0,) * 6
+m.delete_QelXMap(x)
+refused("_p_std__vectorTCartesian_t", m.ClipMapPoints, values, cell, 100.0)
+refused(DOUBLES, m.DoubleVector_append, rot, 1.0)
+y = qelxmap()
+primitives = m.QelMap_GetPrimitives(y)
+m.delete_Displayobject(y)  # the whole map, through its base
+refused("_p_std__vectorTPrimitive_p_t", kit.converts, primitives, "_p_std__vectorTPrimitive_p_t")
+m.delete_DoubleVector(values)
+""",
+    "map primitives after a re-contour or the map": """
+# The map frees every primitive of its list at each re-contour and when it goes.
+def contoured():
+    x = qelxmap()
+    m.QelMap_SetContourLevel(x, 1.0)
+    m.QelXMap_update_map_triangles(x)
+    assert kit.list_length(m.QelMap_GetPrimitives(x), "_p_std__vectorTPrimitive_p_t") > 0
+    return x, m.Displayobject_get_primitive(x, 0)
+
+holder = m.new_Displayobject()
+for recontour in (m.QelXMap_update_map_triangles, m.QelMap_update_map_triangles,
+                  m.QelMap_ZoomIn, m.QelMap_ZoomOut,
+                  lambda x: m.QelMap_move_origin(x, 1.0, 0.0, 0.0),
+                  m.delete_QelXMap, m.delete_QelMap, m.delete_Displayobject):
+    x, p = contoured()
+    m.Displayobject_add_primitive(holder, p)
+    m.Displayobject_clear_prims(holder)
+    recontour(x)
+    for k in range(100):
+        refused("_p_Primitive", m.Displayobject_add_primitive, holder, p)
+    if recontour not in (m.delete_QelXMap, m.delete_QelMap, m.delete_Displayobject):
+        m.delete_QelXMap(x)
+m.Displayobject_SetAlpha(holder, 0.5)
+m.delete_Displayobject(holder)
+""",
+    "display object item and its members after the list": """
+d = m.new_Displayobject()
+v = m.new_DisplayobjectVector(2, d)
+item = m.DisplayobjectVector___getitem__(v, 0)
+rot = m.Displayobject_rot_get(item)
+m.DisplayobjectVector_clear(v)
+refused("_p_Displayobject", m.Displayobject_changevis, item)
+refused(DOUBLES, m.DoubleVector_append, rot, 1.0)
+m.DisplayobjectVector_append(v, d)
+rot = m.Displayobject_rot_get(m.DisplayobjectVector___getitem__(v, 0))
+m.delete_DisplayobjectVector(v)
+refused(DOUBLES, m.DoubleVector_append, rot, 1.0)
+m.delete_Displayobject(d)
+""",
+}
+
+# Each change of an IntIntVector that may move or free its elements ends the views into it.
+LIST_CHANGES = {
+    "clear": "m.IntIntVector_clear(v)",
+    "erase": "m.IntIntVector___delitem__(v, 0)",
+    "erase a slice": "m.IntIntVector___delslice__(v, 0, 1)",
+    "append past capacity": "for k in range(1000): m.IntIntVector_append(v, [k])",
+    "slice replaced by a longer one": "m.IntIntVector___setslice__(v, 0, 1, [w, w])",
+    "insert": "m.IntIntVector___setslice__(v, 0, 0, [w])",
+    "pop": "m.IntIntVector_pop(v)",
+    "delete": "m.delete_IntIntVector(v)",
+}
+
+LIST_CHANGE = """
+v = m.new_IntIntVector(3, [1, 2])
+w = m.new_IntVector([7])
+item = m.IntIntVector___getitem__(v, 2)
+%s
+for k in range(1000):
+    refused(INTS, m.IntVector_append, item, k)
+refused(INTS, m.delete_IntVector, item)
+m.delete_IntVector(w)
+"""
+
+
+def run(script):
+    done = subprocess.run([sys.executable, "-B", "-c",
+                           PRELUDE % (FIXTURES["map"], FIXTURES["mtz"]) + script + "\nprint('done')\n"],
+                          capture_output=True, text=True, timeout=280)
+    return done.returncode, done.stdout, done.stderr[-4000:]
+
+
+def setUpModule():
+    directory = tempfile.mkdtemp(prefix="gridlens_ownership_")
+    FIXTURES["dir"] = directory
+    FIXTURES["map"] = os.path.join(directory, "p1.map")
+    FIXTURES["mtz"] = os.path.join(directory, "p1.mtz")
+    kit.write_map(FIXTURES["map"])
+    kit.write_mtz(FIXTURES["mtz"], 0.5)
+
+
+def tearDownModule():
+    shutil.rmtree(FIXTURES["dir"])
+
+
+class ProcessCase(unittest.TestCase):
+    def assertRunsClean(self, script):
+        code, out, err = run(script)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(out.splitlines()[-1:], ["done"], err)
+
+
+class BorrowedViewTest(ProcessCase):
+    def test_a_view_given_to_a_delete_is_refused_and_its_owner_works_on(self):
+        for kind, script in DELETED_VIEWS.items():
+            with self.subTest(kind):
+                self.assertRunsClean(script)
+
+    def test_a_view_after_its_owner_is_deleted(self):
+        for kind, script in STALE_VIEWS.items():
+            with self.subTest(kind):
+                self.assertRunsClean(script)
+
+    def test_an_element_view_after_its_list_changed(self):
+        for change, statement in LIST_CHANGES.items():
+            with self.subTest(change):
+                self.assertRunsClean(LIST_CHANGE % statement)
+
+    def test_an_overwrite_in_place_keeps_element_views(self):
+        d = m.new_Displayobject()
+        v = m.new_DisplayobjectVector(2, d)
+        item = m.DisplayobjectVector___getitem__(v, 0)
+        m.DisplayobjectVector___setitem__(v, 0, m.DisplayobjectVector___getitem__(v, 1))
+        copies = m.DisplayobjectVector___getslice__(v, 0, 2)
+        m.DisplayobjectVector___setslice__(v, 0, 2, list(copies))
+        m.Displayobject_changevis(item)
+        self.assertEqual(m.Displayobject_visible_get(m.DisplayobjectVector___getitem__(v, 0)), 0)
+        for c in copies + (d,):
+            m.delete_Displayobject(c)
+        m.delete_DisplayobjectVector(v)
+
+
+class OwnedResultTest(unittest.TestCase):
+    def assertDeletedOnce(self, text, delete, name):
+        self.assertIsNone(delete(text))
+        with self.assertRaises(TypeError) as caught:
+            delete(text)
+        self.assertEqual(str(caught.exception), "Type error. Expected " + name)
+
+    def test_owned_results_delete_cleanly_and_only_once(self):
+        d = m.new_Displayobject()
+        volume = kit.volume()
+        ints = m.new_IntIntVector(2, [1, 2])
+        objects = m.new_DisplayobjectVector(3, d)
+        x = m.new_XMap(FIXTURES["map"])
+        made = [
+            (m.new_IntVector([1]), m.delete_IntVector, INTS),
+            (m.new_DoubleVector(2), m.delete_DoubleVector, DOUBLES),
+            (m.new_TextVector(), m.delete_TextVector, TEXTS),
+            (m.new_ImageVector(), m.delete_ImageVector, IMAGES),
+            (m.Displayobject_get_drot(d), m.delete_DoubleVector, DOUBLES),
+            (m.Displayobject_GetPrimitivesInVolume(d, volume), m.delete_IntVector, INTS),
+            (m.IntIntVector___getslice__(ints, 0, 1)[0], m.delete_IntVector, INTS),
+            (m.DisplayobjectVector_pop(objects), m.delete_Displayobject, "_p_Displayobject"),
+            (m.DisplayobjectVector___getslice__(objects, 0, 1)[0], m.delete_Displayobject,
+             "_p_Displayobject"),
+            (m.new_QelMap(), m.delete_Displayobject, "_p_Displayobject"),
+            (m.new_QelXMap(x), m.delete_QelMap, "_p_QelMap"),
+            (m.new_QelXMap(x), m.delete_QelXMap, "_p_QelXMap"),
+            (m.new_doublea(2), m.delete_doublea, "_p_doublea"),
+            (m.new_intp(), m.delete_intp, "_p_intp"),
+            (ints, m.delete_IntIntVector, "_p_std__vectorTstd__vectorTint_t_t"),
+            (objects, m.delete_DisplayobjectVector, "_p_std__vectorTDisplayobject_t"),
+            (x, m.delete_XMap, "_p_XMap"),
+            (d, m.delete_Displayobject, "_p_Displayobject"),
+        ]
+        for text, delete, name in made:
+            with self.subTest(delete.__name__):
+                self.assertDeletedOnce(text, delete, name)
+        kit.release(volume, "_p_Volume")
+
+    def test_arrays_a_call_returns_are_the_callers_to_free(self):
+        x = m.new_XMap(FIXTURES["map"])
+        d = m.new_Displayobject()
+        for array, view, delete in ((m.XMap_GetCell(x), m.doublea_frompointer, m.delete_doublea),
+                                    (m.Displayobject_rotate_point(d, 1, 2, 3),
+                                     m.doublea_frompointer, m.delete_doublea),
+                                    (m.Displayobject_GetTextIDS(d), m.inta_frompointer,
+                                     m.delete_inta)):
+            self.assertIsNone(delete(view(array)))
+            with self.assertRaises(TypeError):
+                delete(view(array))
+        m.delete_Displayobject(d)
+        m.delete_XMap(x)
+
+
+class MapRefusalTest(unittest.TestCase):
+    def test_a_grid_clipper_cannot_hold_is_refused_with_little_memory(self):
+        script = """
+import resource
+for rate in (500, 1e30, 2.0 ** 31):
+    try:
+        m.new_XMap(MTZ, "F", "PHI", "FOM", 0, 0, rate)
+    except RuntimeError as e:
+        print(e)
+    else:
+        raise AssertionError(rate)
+print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+x = m.new_XMap(MTZ, "F", "PHI", "FOM", 0, 0, 3)
+assert m.XMap_GetMax(x) > m.XMap_GetMean(x)
+m.delete_XMap(x)
+"""
+        code, out, err = run(script)
+        self.assertEqual(code, 0, err)
+        lines = out.splitlines()
+        for line, rate in zip(lines, ("500", "1e+30", "2.14748e+09")):
+            self.assertTrue(line.startswith("XMap: the sampling rate %s gives a grid of " % rate),
+                            line)
+            self.assertTrue(line.endswith("more than a map can index or store"), line)
+        self.assertLess(int(lines[3]), 1 << 20)  # kB: the map was never sized
+
+    def test_columns_of_the_wrong_type_are_refused_naming_them(self):
+        cases = [
+            (("F", "FOM"), "XMap: the phase column FOM has MTZ type W; a phase column must have type P"),
+            (("F", "FWT"), "XMap: the phase column FWT has MTZ type F; a phase column must have type P"),
+            (("H", "PHI"), "XMap: the amplitude column H has MTZ type H; an amplitude column must "
+                           "have type F, G or D"),
+            (("F", "PHI", "FWT", 1),
+             "XMap: the weight column FWT has MTZ type F; a weight column must have type W"),
+        ]
+        for columns, text in cases:
+            with self.subTest(columns):
+                with self.assertRaises(RuntimeError) as caught:
+                    m.new_XMap(FIXTURES["mtz"], *columns)
+                self.assertEqual(str(caught.exception), text)
+        for columns in (("FWT", "PHI"), ("F", "PHI", "FOM", 1)):
+            m.delete_XMap(m.new_XMap(FIXTURES["mtz"], *columns))
+
+
+if __name__ == "__main__":
+    unittest.main()
