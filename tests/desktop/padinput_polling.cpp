@@ -14,6 +14,7 @@
 
 #include "desktop/padinput/padinput.h"
 #include "platform/joystick/joystick.h"
+#include "tests/harness/capture.h"
 
 namespace {
 
@@ -142,15 +143,14 @@ TEST(Devices, EmptyFolderAttachesNone) {
 // Joystick 2 as a device of the folder, a FIFO that stays open for writing: its position
 // answers, so it is attached; it answers no capabilities query, so it gives no reading.
 TEST(Devices, AFedDeviceIsAttached) {
-  char name[] = "/tmp/padinputXXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  std::string const device = std::string(name) + "/js1";
+  qeltest::TempDir folder;
+  std::string const device = folder.file("js1");
   ASSERT_EQ(mkfifo(device.c_str(), 0600), 0);
   int const fd = open(device.c_str(), O_RDWR | O_NONBLOCK);
   ASSERT_GE(fd, 0);
   js_event const button{0, 1, JS_EVENT_BUTTON | JS_EVENT_INIT, 0};
   ASSERT_EQ(write(fd, &button, sizeof button), static_cast<ssize_t>(sizeof button));
-  qeljoystick::SetDeviceFolder(name);
+  qeljoystick::SetDeviceFolder(folder.path());
   CaptureStdout();
   EXPECT_EQ(OpenJoysticks(), (std::vector<int>{1}));
   JoyInfo const r = GetJoystickEvent(1);
@@ -162,7 +162,6 @@ TEST(Devices, AFedDeviceIsAttached) {
   EXPECT_TRUE(OpenJoysticks().empty());
   EXPECT_EQ(GetCapturedStdout(), "");
   qeljoystick::SetDeviceFolder(qeljoystick::kDeviceFolder);
-  std::system((std::string("rm -rf ") + name).c_str());
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/joystick/joystick.h"
+#include "tests/harness/capture.h"
 
 namespace {
 
@@ -26,18 +26,12 @@ js_event Later(uint8_t type, uint8_t number, int16_t value) { return js_event{0,
 
 class Devices : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/qeljoystickXXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder_ = name;
-    SetDeviceFolder(folder_);
-  }
+  void SetUp() override { SetDeviceFolder(folder_.path()); }
   void TearDown() override {
     for (int fd : open_) close(fd);
     SetDeviceFolder(kDeviceFolder);
-    std::system(("rm -rf '" + folder_ + "'").c_str());
   }
-  std::string Device(unsigned id) const { return folder_ + "/js" + std::to_string(id); }
+  std::string Device(unsigned id) const { return folder_.file("js" + std::to_string(id)); }
   // The device js<id>, plugged in: a FIFO held open for writing.
   int Plug(unsigned id) {
     if (mkfifo(Device(id).c_str(), 0600) != 0) return -1;
@@ -55,7 +49,7 @@ class Devices : public ::testing::Test {
     return info;
   }
 
-  std::string folder_;
+  qeltest::TempDir folder_;
   std::vector<int> open_;
 };
 
