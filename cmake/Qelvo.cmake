@@ -89,6 +89,10 @@ function(qel_test_build_options name)
                 <functional> <limits> <map> <memory> <set> <sstream> <string> <vector>)
     list(TRANSFORM headers REPLACE "(.+)" "$<$<COMPILE_LANGUAGE:CXX>:\\1>")
     target_precompile_headers(${name} PRIVATE ${headers})
+    # Without its build time in the header, clang's precompiled header can be cached.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
   endif()
 endfunction()
 
