@@ -2,6 +2,7 @@
 // world coordinates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -339,6 +340,53 @@ TEST(GridliteContours, PointsAtTheLevelAreReachedFromTheirNeighbours) {
       EXPECT_EQ(p[c.axis], 6.0) << c.what;
       EXPECT_EQ(p[2], 15.0) << c.what;
     }
+  }
+}
+
+// Which edge a point at the level lends its crossing to shows at the outer ring, where no line
+// starts. On the z = 15 plane of 20^3 cells (plane grid 20 x 20, lines start from edges of
+// columns and rows 1 to 17), a point of column (or row) 1 at the level marks only the edge from
+// column 0, so nothing is traced; one of column 18 marks the edge from column 17, which starts
+// the line through column 18, rows 1 to 18.
+TEST(GridliteContours, PointsAtTheLevelNextToTheOuterRing) {
+  struct Case {
+    char const* what;
+    std::function<float(double, double, double)> f;
+    float level;
+    int axis;
+    bool traced;
+  };
+  Case const cases[] = {
+      {"rising in x, column 1", [](double x, double, double) { return float(x); }, 1.0f, 0, false},
+      {"rising in x, column 18", [](double x, double, double) { return float(x); }, 18.0f, 0, true},
+      {"falling in x, column 1", [](double x, double, double) { return float(20 - x); }, 19.0f, 0, false},
+      {"falling in x, column 18", [](double x, double, double) { return float(20 - x); }, 2.0f, 0, true},
+      {"rising in y, row 1", [](double, double y, double) { return float(y); }, 1.0f, 1, false},
+      {"rising in y, row 18", [](double, double y, double) { return float(y); }, 18.0f, 1, true},
+      {"falling in y, row 1", [](double, double y, double) { return float(20 - y); }, 19.0f, 1, false},
+      {"falling in y, row 18", [](double, double y, double) { return float(20 - y); }, 2.0f, 1, true},
+  };
+  for (Case const& c : cases) {
+    Box b(20, 20, 20, c.f);
+    Engine iso;
+    iso.GenerateContours(b.grid.data(), c.level, c.level + 1, 1, 20, 20, 20, 1, 1, 1, 0, 0, 0,
+                         Plane(0, 0, 1, -15));
+    std::vector<double> const lines = iso.GetChickenVertices();
+    if (!c.traced) {
+      EXPECT_TRUE(lines.empty()) << c.what;
+      continue;
+    }
+    ASSERT_FALSE(lines.empty()) << c.what;
+    int const along = 1 - c.axis;
+    double low = 1e9, high = -1e9;
+    for (auto const& p : Points(lines)) {
+      EXPECT_EQ(p[c.axis], 18.0) << c.what;
+      EXPECT_EQ(p[2], 15.0) << c.what;
+      low = std::min(low, p[along]);
+      high = std::max(high, p[along]);
+    }
+    EXPECT_EQ(low, 1.0) << c.what;
+    EXPECT_EQ(high, 18.0) << c.what;
   }
 }
 
