@@ -401,6 +401,9 @@ TEST_F(MapTest, ExtendedHeadersOfOtherWritersAreSkipped) {
       {"160 bytes, blank", 160, "    ", 2},
       {"160 bytes, zero", 160, std::string(4, '\0'), 2},
       {"100 bytes, symmetry-record type word", 100, CMAP_SYMREC_TYPE, 0},
+      // The word as stored files hold it, and the same with its last byte off by one.
+      {"800 bytes, the stored type word", 800, std::string{0x43, 0x43, 0x50, 0x34}, 10},
+      {"800 bytes, last byte off", 800, std::string{0x43, 0x43, 0x50, 0x35}, 0},
       {"81 bytes, blank", 81, "    ", 0},
       {"240 bytes, MRCO", 240, "MRCO", 0},
   };
