@@ -314,6 +314,14 @@ TEST(GridliteContours, LevelsAreEvenlySpacedBelowTheMaximum) {
   }
 }
 
+// The lines of one level on the plane z = 15 of a 20^3 grid of field f.
+std::vector<double> LinesOnZ15(std::function<float(double, double, double)> const& f, float level) {
+  Box b(20, 20, 20, f);
+  Engine iso;
+  iso.GenerateContours(b.grid.data(), level, level + 1, 1, 20, 20, 20, 1, 1, 1, 0, 0, 0, Plane(0, 0, 1, -15));
+  return iso.GetChickenVertices();
+}
+
 // A point at the level marks neither of its own edges, but the edge reaching it from a
 // neighbour on either side of the level is marked, rising or falling, along rows and columns.
 TEST(GridliteContours, PointsAtTheLevelAreReachedFromTheirNeighbours) {
@@ -330,11 +338,7 @@ TEST(GridliteContours, PointsAtTheLevelAreReachedFromTheirNeighbours) {
       {"falling in y", [](double, double y, double) { return float(20 - y); }, 14.0f, 1},
   };
   for (Case const& c : cases) {
-    Box b(20, 20, 20, c.f);
-    Engine iso;
-    iso.GenerateContours(b.grid.data(), c.level, c.level + 1, 1, 20, 20, 20, 1, 1, 1, 0, 0, 0,
-                         Plane(0, 0, 1, -15));
-    std::vector<double> const lines = iso.GetChickenVertices();
+    std::vector<double> const lines = LinesOnZ15(c.f, c.level);
     ASSERT_GE(lines.size(), 6u * 10) << c.what;
     for (auto const& p : Points(lines)) {
       EXPECT_EQ(p[c.axis], 6.0) << c.what;
@@ -367,11 +371,7 @@ TEST(GridliteContours, PointsAtTheLevelNextToTheOuterRing) {
       {"falling in y, row 18", [](double, double y, double) { return float(20 - y); }, 2.0f, 1, true},
   };
   for (Case const& c : cases) {
-    Box b(20, 20, 20, c.f);
-    Engine iso;
-    iso.GenerateContours(b.grid.data(), c.level, c.level + 1, 1, 20, 20, 20, 1, 1, 1, 0, 0, 0,
-                         Plane(0, 0, 1, -15));
-    std::vector<double> const lines = iso.GetChickenVertices();
+    std::vector<double> const lines = LinesOnZ15(c.f, c.level);
     if (!c.traced) {
       EXPECT_TRUE(lines.empty()) << c.what;
       continue;
