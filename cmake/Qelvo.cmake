@@ -75,6 +75,27 @@ function(qel_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
 endfunction()
 
+# Most of the build's time goes into the test programs. They are optimised only as far as keeps
+# them quick to compile and to debug (the libraries they test keep the build type's level), and
+# a program of many sources parses GoogleTest and the standard headers most of them include once,
+# in its own precompiled header (one per program, so that it always matches the program's flags).
+set(QELVO_TEST_PCH_SOURCES 8 CACHE STRING
+    "Test programs of at least this many sources get a precompiled header (0: none)")
+function(qel_test_build_options name)
+  target_compile_options(${name} PRIVATE -Og)
+  list(LENGTH ARGN count)
+  if(QELVO_TEST_PCH_SOURCES GREATER 0 AND count GREATER_EQUAL QELVO_TEST_PCH_SOURCES)
+    set(headers <gtest/gtest.h> <algorithm> <array> <cmath> <cstdint> <cstring> <fstream>
+                <functional> <limits> <map> <memory> <set> <sstream> <string> <vector>)
+    list(TRANSFORM headers REPLACE "(.+)" "$<$<COMPILE_LANGUAGE:CXX>:\\1>")
+    target_precompile_headers(${name} PRIVATE ${headers})
+    # Without its build time in the header, clang's precompiled header can be cached.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
+  endif()
+endfunction()
+
 # qel_add_gtest(<name> SOURCES ... LINKS ... [ENV VAR=VALUE ...])
 # A GoogleTest program registered with CTest as one test per case.
 function(qel_add_gtest name)
@@ -87,6 +108,7 @@ function(qel_add_gtest name)
   endforeach()
   add_executable(${name} ${ARG_SOURCES})
   qel_target_defaults(${name})
+  qel_test_build_options(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} qeltestharness GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              QELVO_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -14,6 +14,7 @@
 
 #include "imaging/glstage/textures.h"
 #include "primitives/glheaders.h"
+#include "primitives/windowquad.h"
 
 namespace {
 
@@ -144,15 +145,7 @@ void BillBoard::Upload(int viewport_width, int viewport_height) {
 
 void BillBoard::draw(double const*, int) {
   if (picture.get_width() <= 0 || picture.get_height() <= 0 || !picture.get_pixels()) return;
-  glDisable(GL_CLIP_PLANE0);
-  glDisable(GL_CLIP_PLANE1);
-  GLint polygon_mode[2] = {GL_FILL, GL_FILL};
-  glGetIntegerv(GL_POLYGON_MODE, polygon_mode);
-  if (polygon_mode[0] == GL_LINE) {
-    glEnable(GL_CLIP_PLANE0);
-    glEnable(GL_CLIP_PLANE1);
-    return;
-  }
+  if (!qelwindowquad::Begin()) return;
 
   GLint vp[4];
   glGetIntegerv(GL_VIEWPORT, vp);
@@ -167,11 +160,7 @@ void BillBoard::draw(double const*, int) {
     uploaded = true;
   }
 
-  glEnable(GL_TEXTURE_2D);
-  glDisable(GL_LIGHTING);
-  glPushAttrib(GL_FOG_BIT);
-  glDisable(GL_FOG);
-  glEnable(GL_BLEND);
+  qelwindowquad::EnterTexturing();
   if (mask_texture != 0) {
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glDisable(GL_DEPTH_TEST);
@@ -183,52 +172,20 @@ void BillBoard::draw(double const*, int) {
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, white);
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, white);
   }
-  glPushMatrix();
-  glLoadIdentity();
-
-  GLdouble p[16];
-  glGetDoublev(GL_PROJECTION_MATRIX, p);
-  double const left = (p[12] - 1.0) / p[0], right = (p[12] + 1.0) / p[0];
-  double const bottom = (p[13] - 1.0) / p[5], top = (p[13] + 1.0) / p[5];
-  double const k = GetMagnification();
-  double near = 1.0;
-  if (std::fabs(p[10]) > 1e-7) near = (p[14] + 1.0) / p[10];
-  double const z = -3.0 - near;
 
   Cartesian const anchor = vertices.empty() ? Cartesian() : vertices[0];
-  double const m = anchor.x - 0.5, n = anchor.y - 0.5;
   // The viewport's own size: one that does not start at 0 (a stereo half) is as wide as it says.
   double const sw = vp[2], sh = vp[3];
-  double const x0 = k * (right - left) * m, y0 = k * (top - bottom) * n;
-  double const x1 = k * (right - left) * (m + picture.get_width() * scale_w / sw);
-  double const y1 = k * (top - bottom) * (n + picture.get_height() * scale_h / sh);
-  auto quad = [&] {
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3d(x0, y0, z);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex3d(x1, y0, z);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex3d(x1, y1, z);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex3d(x0, y1, z);
-    glEnd();
-  };
+  qelwindowquad::Corners const quad = qelwindowquad::EnterWindow(
+      anchor.x, anchor.y, picture.get_width() * scale_w / sw, picture.get_height() * scale_h / sh);
   if (mask_texture != 0) {
     glBindTexture(GL_TEXTURE_2D, mask_texture);
-    quad();
+    qelwindowquad::Quad(quad);
     glBlendFunc(GL_ONE, GL_ONE);
   }
   glBindTexture(GL_TEXTURE_2D, texture);
-  quad();
-
-  glPopMatrix();
-  glEnable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_TEXTURE_2D);
-  glEnable(GL_LIGHTING);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glPopAttrib();
+  qelwindowquad::Quad(quad);
+  qelwindowquad::LeaveTexturing();
 
   if (texture != 0 && forced) {
     // The fresh texture served this draw only.
@@ -237,6 +194,5 @@ void BillBoard::draw(double const*, int) {
     mask_texture = saved_mask_texture;
     if (uploaded && fresh != texture) glDeleteTextures(1, &fresh);
   }
-  glEnable(GL_CLIP_PLANE0);
-  glEnable(GL_CLIP_PLANE1);
+  qelwindowquad::End();
 }

@@ -80,10 +80,10 @@ static int check_layout(const HeaderWords *h, int64_t length, int64_t *header_si
   return 0;
 }
 
-/* The extended header holds symmetry records when its type word (27, "EXTTYP") is "CCP4" or
- * blank and it is whole records long; other writers (electron microscopy's MRCO or FEI blocks,
- * say) put blocks of their own there, which are skipped. In a skewed map words 26-34 are the
- * skew rotation, so word 27 is no type word there. */
+/* The extended header holds symmetry records when its type word (27) is the symmetry-record
+ * type word or blank and it is whole records long; other writers (electron microscopy's, say)
+ * put blocks of their own there, which are skipped. In a skewed map words 26-34 are the skew
+ * rotation, so word 27 is no type word there. */
 static int holds_symmetry_records(Zerv_File *f, int64_t length, int skewed) {
   if (length % ZERV_MAP_SYMOP_LENGTH != 0) return 0;
   if (skewed) return 1;
@@ -93,7 +93,7 @@ static int holds_symmetry_records(Zerv_File *f, int64_t length, int skewed) {
   const int read = here >= 0 && zerv_file_raw_seek(f, 104, SEEK_SET) >= 0 && zerv_file_readchar(f, type, 4) == 4;
   if (here >= 0) zerv_file_raw_seek(f, here, SEEK_SET);
   if (!read) return 0;
-  if (memcmp(type, "CCP4", 4) == 0) return 1;
+  if (memcmp(type, CMAP_SYMREC_TYPE, 4) == 0) return 1;
   for (int i = 0; i < 4; i++)
     if (type[i] != ' ' && type[i] != '\0') return 0;
   return 1;

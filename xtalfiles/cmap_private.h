@@ -14,6 +14,10 @@
 extern "C" {
 #endif
 
+/* The symmetry-record type word: the four bytes at 104-107 (word 27) that mark an extended
+ * header as symmetry records. */
+#define CMAP_SYMREC_TYPE "\x43\x43\x50\x34"
+
 /* Message indices of the map system. */
 enum {
   CMAP_E_UNASSIGNED = 1,

@@ -14,6 +14,7 @@
 #include "imaging/glstage/textures.h"
 #include "imaging/pixfile/image_info.h"
 #include "primitives/glheaders.h"
+#include "primitives/windowquad.h"
 
 namespace {
 
@@ -100,15 +101,7 @@ void svgPrimitive::Render() {
 
 void svgPrimitive::draw(double const*, int) {
   if (file_name.empty()) return;
-  glDisable(GL_CLIP_PLANE0);
-  glDisable(GL_CLIP_PLANE1);
-  GLint polygon_mode[2] = {GL_FILL, GL_FILL};
-  glGetIntegerv(GL_POLYGON_MODE, polygon_mode);
-  if (polygon_mode[0] == GL_LINE) {
-    glEnable(GL_CLIP_PLANE0);
-    glEnable(GL_CLIP_PLANE1);
-    return;
-  }
+  if (!qelwindowquad::Begin()) return;
   GLint vp[4];
   glGetIntegerv(GL_VIEWPORT, vp);
 
@@ -120,51 +113,19 @@ void svgPrimitive::draw(double const*, int) {
   }
   if (texture == 0 || forced) Render();
 
-  glEnable(GL_TEXTURE_2D);
-  glDisable(GL_LIGHTING);
-  glPushAttrib(GL_FOG_BIT);
-  glDisable(GL_FOG);
-  glEnable(GL_BLEND);
+  qelwindowquad::EnterTexturing();
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 
-  glPushMatrix();
-  glLoadIdentity();
-  GLdouble P[16];
-  glGetDoublev(GL_PROJECTION_MATRIX, P);
-  double const sx = (P[12] + 1.0) / P[0] - (P[12] - 1.0) / P[0];
-  double const sy = (P[13] + 1.0) / P[5] - (P[13] - 1.0) / P[5];
-  double const m = GetMagnification();
   // The viewport's own size: one that does not start at 0 (a stereo half) is as wide as it says.
   double const vw = vp[2], vh = vp[3];
   double const vx = vertices.empty() ? 0.0 : vertices[0].x;
   double const vy = vertices.empty() ? 0.0 : vertices[0].y;
-  double const W = picture.get_width(), H = picture.get_height();
-  double const x0 = (vx - 0.5) * sx * m, y0 = (vy - 0.5) * sy * m;
-  double const x1 = (W / vw + vx - 0.5) * sx * m, y1 = (H / vh + vy - 0.5) * sy * m;
-  double near = 1.0;
-  if (std::fabs(P[10]) > 1e-7) near = (P[14] + 1.0) / P[10];
-  double const z = -near - 3.0;
-
+  qelwindowquad::Corners const quad =
+      qelwindowquad::EnterWindow(vx, vy, picture.get_width() / vw, picture.get_height() / vh);
   glBindTexture(GL_TEXTURE_2D, texture);
-  glBegin(GL_QUADS);
-  glTexCoord2f(0.0f, 0.0f);
-  glVertex3d(x0, y0, z);
-  glTexCoord2f(1.0f, 0.0f);
-  glVertex3d(x1, y0, z);
-  glTexCoord2f(1.0f, 1.0f);
-  glVertex3d(x1, y1, z);
-  glTexCoord2f(0.0f, 1.0f);
-  glVertex3d(x0, y1, z);
-  glEnd();
-
-  glPopMatrix();
-  glEnable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_TEXTURE_2D);
-  glEnable(GL_LIGHTING);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glPopAttrib();
+  qelwindowquad::Quad(quad);
+  qelwindowquad::LeaveTexturing();
 
   if (forced) {
     // The forced texture served this draw only, in this context: nothing else will use it.
@@ -173,8 +134,7 @@ void svgPrimitive::draw(double const*, int) {
     glDeleteTextures(1, &fresh);
     if (texture != 0) picture = kept;  // the size the stored texture was made at
   }
-  glEnable(GL_CLIP_PLANE0);
-  glEnable(GL_CLIP_PLANE1);
+  qelwindowquad::End();
 }
 
 void addSimpleBillBoard(BillBoard* billboard, Displayobject& object) {

@@ -18,7 +18,7 @@ Backend*& Installed() {
 }
 
 std::string& DeviceFolder() {
-  static auto* folder = new std::string("/dev/input");
+  static auto* folder = new std::string(kDeviceFolder);
   return *folder;
 }
 

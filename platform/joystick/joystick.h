@@ -3,7 +3,7 @@
 
 // The joystick calls of joystick polling, in the records' published layouts, 0 when answered.
 //
-// On Linux joystick `id` is the device js<id> of the device folder (/dev/input by default),
+// On Linux joystick `id` is the device js<id> of the device folder (kDeviceFolder by default),
 // opened read-only and non-blocking on each call. The capabilities give the axis and button
 // counts of JSIOCGAXES and JSIOCGBUTTONS with the ranges 0 to 65534; a position gives axes 0
 // and 1 and buttons 0 to 31 from the initial-state events of the open, each axis as the driver's
@@ -58,7 +58,8 @@ class QEL_EXPORT Backend {
 };
 // Null goes back to the devices. The backend must outlive its use.
 QEL_EXPORT void SetBackend(Backend* backend);
-// The folder holding the js<N> devices ("/dev/input" by default).
+// The folder holding the js<N> devices: kDeviceFolder unless a test names another.
+constexpr char kDeviceFolder[] = "/dev/input";
 QEL_EXPORT void SetDeviceFolder(std::string const& folder);
 
 }  // namespace qeljoystick

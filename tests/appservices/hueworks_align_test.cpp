@@ -5,13 +5,13 @@
 
 #include <cmath>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "appservices/hueworks/qelalign.h"
 #include "tests/appservices/hueworks_fixture.h"
+#include "tests/harness/textmatch.h"
 
 namespace {
 
@@ -165,8 +165,7 @@ TEST(Superposition, FingersOfOneFamilyFitOnTheirHelices) {
                     float(moving->BondLength(pairs.GetAtom(i, 1), pairs.GetAtom(i, 2))));
       EXPECT_EQ(pairs.drawables[i].label, text);
     }
-    EXPECT_TRUE(std::regex_match(align.matchText,
-                                 std::regex("Helix  /1/[A-Z]/[0-9]+-[0-9]+     /1/B/47-53\n")))
+    EXPECT_TRUE(qeltest::RegexMatch(align.matchText, "Helix  /1/[A-Z]/[0-9]+-[0-9]+     /1/B/47-53\n"))
         << align.matchText;
   }
 }
@@ -229,14 +228,14 @@ TEST(Superposition, PrintShowsMatrixAndMatches) {
   qeltest::ScopedCLocale comma;
   qeltest::Capture([&] { align.QelAlign(moving.get(), fixed.get(), 1, 0, 0, 0, 0, &pairs); });
   std::string const text = align.Print("", "");
-  EXPECT_TRUE(std::regex_match(
-      text, std::regex("\nTransformation matrix:\n\n"
+  EXPECT_TRUE(qeltest::RegexMatch(
+      text, "\nTransformation matrix:\n\n"
                        "-?0\\.000 1\\.000 -?0\\.000 -?0\\.000 \n"
                        "-1\\.000 -?0\\.000 -?0\\.000 10\\.000 \n"
                        "-?0\\.000 -?0\\.000 1\\.000 -?0\\.000 \n"
                        "0\\.000 0\\.000 0\\.000 1\\.000 \n"
                        "\nEquivalent secondary structure elements:\n\n"
-                       "Helix  /1/A/20-25     /1/A/20-25\n\n")))
+                       "Helix  /1/A/20-25     /1/A/20-25\n\n"))
       << text;
 }
 

@@ -1,6 +1,11 @@
-// Joystick polling on a fake backend, and on an empty device folder.
+// Joystick polling on a fake backend, and on device folders made for the test.
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/joystick.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
@@ -9,6 +14,7 @@
 
 #include "desktop/padinput/padinput.h"
 #include "platform/joystick/joystick.h"
+#include "tests/harness/capture.h"
 
 namespace {
 
@@ -129,9 +135,33 @@ TEST(Devices, EmptyFolderAttachesNone) {
   EXPECT_EQ(qeljoystick::GetPosEx(0, &info), qeljoystick::kInvalidParameter);
   qeljoystick::JoyCaps caps{};
   EXPECT_EQ(qeljoystick::GetDevCaps(0, &caps, sizeof caps), qeljoystick::kUnplugged);
-  qeljoystick::SetDeviceFolder("/dev/input");
+  qeljoystick::SetDeviceFolder(qeljoystick::kDeviceFolder);
   std::system((std::string("rmdir ") + name).c_str());
   EXPECT_TRUE(all_axes.empty() && all_buttons.empty());
+}
+
+// Joystick 2 as a device of the folder, a FIFO that stays open for writing: its position
+// answers, so it is attached; it answers no capabilities query, so it gives no reading.
+TEST(Devices, AFedDeviceIsAttached) {
+  qeltest::TempDir folder;
+  std::string const device = folder.file("js1");
+  ASSERT_EQ(mkfifo(device.c_str(), 0600), 0);
+  int const fd = open(device.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  js_event const button{0, 1, JS_EVENT_BUTTON | JS_EVENT_INIT, 0};
+  ASSERT_EQ(write(fd, &button, sizeof button), static_cast<ssize_t>(sizeof button));
+  qeljoystick::SetDeviceFolder(folder.path());
+  CaptureStdout();
+  EXPECT_EQ(OpenJoysticks(), (std::vector<int>{1}));
+  JoyInfo const r = GetJoystickEvent(1);
+  EXPECT_EQ(GetCapturedStdout(), "Joystick 2 attached\nDetected 1 joysticks\n");
+  EXPECT_TRUE(r.axes.empty() && r.buttons.empty());
+  close(fd);
+  // Unplugged: no longer attached.
+  CaptureStdout();
+  EXPECT_TRUE(OpenJoysticks().empty());
+  EXPECT_EQ(GetCapturedStdout(), "");
+  qeljoystick::SetDeviceFolder(qeljoystick::kDeviceFolder);
 }
 
 }  // namespace

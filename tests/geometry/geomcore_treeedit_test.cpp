@@ -2,7 +2,6 @@
 // vertices and long branches.
 #include <cmath>
 #include <locale>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "geometry/tree.h"
 #include "tests/geometry/geomcore_tree_fixture.h"
 #include "tests/harness/capture.h"
+#include "tests/harness/textmatch.h"
 
 namespace {
 
@@ -264,14 +264,14 @@ TEST_F(TreeZMatrixTest, DeepAtomsAndTwoFragments) {
   EXPECT_EQ(lines[2].rfind("N0 X1 ", 0), 0u);
   EXPECT_EQ(lines[3].rfind("C1 N0 ", 0), 0u);
   EXPECT_NE(lines[3].find(" X1 90.000000 X2 "), std::string::npos);
-  EXPECT_TRUE(std::regex_match(lines[4], std::regex("C2 C1 [0-9.]+ N0 [0-9.]+ X1 -?[0-9.]+")));
+  EXPECT_TRUE(qeltest::RegexMatch(lines[4], "C2 C1 [0-9.]+ N0 [0-9.]+ X1 -?[0-9.]+"));
   EXPECT_TRUE(
-      std::regex_match(lines[5], std::regex("C3 C2 [0-9.]+ C1 [0-9.]+ N0 -?[0-9.]+")));
+      qeltest::RegexMatch(lines[5], "C3 C2 [0-9.]+ C1 [0-9.]+ N0 -?[0-9.]+"));
   EXPECT_TRUE(
-      std::regex_match(lines[7], std::regex("C5 C4 [0-9.]+ C3 [0-9.]+ C2 -?[0-9.]+")));
+      qeltest::RegexMatch(lines[7], "C5 C4 [0-9.]+ C3 [0-9.]+ C2 -?[0-9.]+"));
   EXPECT_TRUE(
-      std::regex_match(lines[8], std::regex("C6 C5 [0-9.]+ C4 [0-9.]+ C3 -?[0-9.]+")));
-  EXPECT_TRUE(std::regex_match(lines[9], std::regex("O7 C3 [0-9.]+ C2 [0-9.]+ C1 -?[0-9.]+")));
+      qeltest::RegexMatch(lines[8], "C6 C5 [0-9.]+ C4 [0-9.]+ C3 -?[0-9.]+"));
+  EXPECT_TRUE(qeltest::RegexMatch(lines[9], "O7 C3 [0-9.]+ C2 [0-9.]+ C1 -?[0-9.]+"));
   std::ostringstream torsion;
   torsion.setf(std::ios::fixed);
   torsion.precision(6);
@@ -324,17 +324,17 @@ TEST_F(TreeZMatrixTest, DumpsOfVerticesAndTrees) {
   for (std::string line; std::getline(is, line);) lines.push_back(line);
   // Per vertex: its children's addresses, then depth-indented id, parent and coordinates.
   ASSERT_EQ(lines.size(), 12u);
-  std::regex const address("(0x[0-9a-f]+)*");
-  std::regex const entry(" *[ 0-9]{2}[0-9]: \\[Parent -?[0-9]+\\] Length:-?[0-9]+\\.[0-9]{6} "
-                         "Angle:-?[0-9]+\\.[0-9]{6} Torsion:-?[0-9]+\\.[0-9]{6}");
+  std::string const address = "(0x[0-9a-f]+)*";
+  std::string const entry = " *[ 0-9]{2}[0-9]: \\[Parent -?[0-9]+\\] Length:-?[0-9]+\\.[0-9]{6} "
+                            "Angle:-?[0-9]+\\.[0-9]{6} Torsion:-?[0-9]+\\.[0-9]{6}";
   for (size_t i = 0; i < lines.size(); i += 2) {
-    EXPECT_TRUE(std::regex_match(lines[i], address)) << lines[i];
-    EXPECT_TRUE(std::regex_match(lines[i + 1], entry)) << lines[i + 1];
+    EXPECT_TRUE(qeltest::RegexMatch(lines[i], address)) << lines[i];
+    EXPECT_TRUE(qeltest::RegexMatch(lines[i + 1], entry)) << lines[i + 1];
   }
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex("(0x[0-9a-f]+){4}")));
+  EXPECT_TRUE(qeltest::RegexMatch(lines[0], "(0x[0-9a-f]+){4}"));
   EXPECT_EQ(lines[1].rfind("  0: [Parent -1] Length:", 0), 0u);
   EXPECT_EQ(lines[3].rfind("   1: [Parent 0]", 0), 0u);
-  EXPECT_TRUE(std::regex_match(lines[8], std::regex("0x[0-9a-f]+")));  // vertex 4's one child
+  EXPECT_TRUE(qeltest::RegexMatch(lines[8], "0x[0-9a-f]+"));  // vertex 4's one child
   EXPECT_EQ(lines[10], "");                                            // vertex 5 has none
   EXPECT_EQ(lines[11].rfind("    5: [Parent 4]", 0), 0u);
   std::ostringstream angle;

@@ -2,6 +2,7 @@
 // world coordinates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -122,6 +123,97 @@ TEST(GridliteContours, DiagonalPlaneOrdersTheSectionAndSamplesAlongIt) {
   for (int j = 0; j < 20; ++j) EXPECT_NEAR(g[j * 25 + 3], 0.9 * j, 1e-4) << j;
 }
 
+// The band quadrilaterals of one cell, chosen by its value, carried to world coordinates.
+std::vector<std::array<double, 3>> BandCorners(Engine& iso, Box const& b, unsigned const cells[3],
+                                               float min, float max, Plane const& plane) {
+  iso.m_maskVertices.assign(1, {});
+  iso.GenerateContours(b.grid.data(), min, max, -999999, cells[0], cells[1], cells[2], 1, 1, 1, 0, 0, 0,
+                       plane);
+  return Points(iso.m_maskVertices.back());
+}
+
+void ExpectCorners(std::vector<std::array<double, 3>> const& got, std::vector<std::array<double, 3>> const& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t k = 0; k < want.size(); ++k)
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(got[k][a], want[k][a], 1e-9) << "corner " << k << " axis " << a;
+}
+
+// On a section whose sides are not the grid's x and y extents, the offsets from the centre are
+// scaled by the box extents over the section's and by the sample counts over the cell counts,
+// each count taken from the other axis: x + (cellsX / W) (N2 / cellsY), y + (cellsY / H)
+// (N1 / cellsX).
+TEST(GridliteContours, NonSquareSectionsScaleByTheOtherAxisCounts) {
+  // x = 5 on 10 x 20 x 30 cells: the section is 20 (W, along y) by 30 (H, along z), N1 = 20,
+  // N2 = 30, centred at (5, 10, 15); plane-grid x runs along the world z, plane-grid y along the
+  // world y. Sample (i, j) lies at (5, 2j/3, 1.5i), where 100z + y is 150i + 2j/3: the band
+  // (603.9, 604.1] holds the one cell (4, 6).
+  unsigned const cells[3] = {10, 20, 30};
+  Box b(cells[0], cells[1], cells[2], [](double, double y, double z) { return float(100 * z + y); });
+  Engine iso;
+  auto const corners = BandCorners(iso, b, cells, 603.9f, 604.1f, Plane(1, 0, 0, -5));
+  EXPECT_EQ(iso.m_cellsX, 19u);
+  EXPECT_EQ(iso.m_cellsY, 29u);
+  // z = 15 + (x - 10)(10/20)(30/20) = 15 + 0.75 (x - 10); y = 10 + (y - 15)(20/30)(20/10).
+  ExpectCorners(corners, {{5, -2, 10.5}, {5, -2.0 / 3, 10.5}, {5, -2.0 / 3, 11.25}, {5, -2, 11.25}});
+}
+
+// A frame whose first axis the tilt turns onto the world's y (and its second onto x) is turned
+// about z by acos(ru . y) - 90 degrees after the tilt.
+TEST(GridliteContours, TurnedFramesMapThePlaneGridAlongTheirAxes) {
+  // x + z = 10 on 20^3 cells: crossings (10,0,0), (10,20,0), (0,0,10), (0,20,10), crossed in
+  // list order, so P0..P3 = (0,20,10), (10,20,0), (10,0,0), (0,0,10); u = (0,-1,0),
+  // c = (1,0,-1)/sqrt2, W = 10 sqrt2 (N1 = 14), H = 20 (N2 = 20), centre (5, 10, 5). The tilt
+  // by 45 degrees about -y takes u to -y and c to x: turned by 180 - 90 = 90 degrees, so the
+  // plane grid's x runs along u and its y along c. Sample (i, j) lies at
+  // (j/2, 20 - 10i/7, 10 - j/2), where 100y + x is 2000 - 1000i/7 + j/2: the band
+  // (1573.2, 1573.7] holds the one cell (3, 4).
+  unsigned const cells[3] = {20, 20, 20};
+  Box b(cells[0], cells[1], cells[2], [](double x, double y, double) { return float(100 * y + x); });
+  Engine iso;
+  auto const corners = BandCorners(iso, b, cells, 1573.2f, 1573.7f, Plane(1, 0, 1, -10));
+  EXPECT_EQ(iso.m_cellsX, 13u);
+  EXPECT_EQ(iso.m_cellsY, 19u);
+  // Offsets X' = (x - 5 sqrt2)(20 / 10 sqrt2) = sqrt2 x - 10 and Y' = 0.7 (y - 10); the world
+  // point is the centre + X' u + Y' c = (5 + Y'/sqrt2, 10 - X', 5 - Y'/sqrt2).
+  double const r = std::sqrt(0.5), s2 = std::sqrt(2.0);
+  ExpectCorners(corners, {{5 - 4.2 * r, 20 - 3 * s2, 5 + 4.2 * r},
+                          {5 - 3.5 * r, 20 - 3 * s2, 5 + 3.5 * r},
+                          {5 - 3.5 * r, 20 - 4 * s2, 5 + 3.5 * r},
+                          {5 - 4.2 * r, 20 - 4 * s2, 5 + 4.2 * r}});
+}
+
+// Ties in the choice of the section's corners: a duplicate as far out as the point it
+// duplicates leaves that point in place, and of the closest pair the later point goes.
+TEST(GridliteContours, TiesKeepTheEarlierCorner) {
+  unsigned const cells[3] = {20, 20, 20};
+  Engine iso;
+  {
+    // 2x - y - z = 1: crossings (0.5,0,0), (10.5,20,0), (10.5,0,20), (20,20,19) and, last,
+    // (20,19,20), a duplicate of (20,20,19) at the same distance. Kept: the section
+    // (20,20,19), (10.5,20,0), (0.5,0,0), (10.5,0,20), whose sides P0P1 = sqrt 451.25 and
+    // P3P0 = sqrt 491.25 give N1 = 21 and N2 = 22 (replaced, the two would change places).
+    Box b(cells[0], cells[1], cells[2], [](double x, double, double) { return float(x); });
+    qeltest::Capture([&] { iso.GenerateContours(b.field, 0.5f, 1.5f, 1.0, Plane(2, -1, -1, -1)); });
+    EXPECT_EQ(iso.m_cellsX, 20u);
+    EXPECT_EQ(iso.m_cellsY, 21u);
+  }
+  {
+    // x + y + z = 30: a hexagon, (10,20,0), (10,0,20), (0,20,10), (20,0,10), (0,10,20),
+    // (20,10,0), whose six sides all have the cosine 0.8 seen from the first point. The first
+    // pair at 0.8, (10,20,0) and (0,20,10), loses (0,20,10); then (10,20,0) and (20,10,0) lose
+    // (20,10,0). The section is (0,10,20), (10,0,20), (20,0,10), (10,20,0), with N1 = N2 = 14;
+    // 14 samples of x + 2y + 4z (100, 90, 60, 50 at the corners) run from 100 at sample (0, 0)
+    // down by 50/14 per i along P0P3.
+    Box b(cells[0], cells[1], cells[2], [](double x, double y, double z) { return float(x + 2 * y + 4 * z); });
+    iso.GenerateContours(b.field, 0.5f, 1.5f, 1.0, Plane(1, 1, 1, -30));
+    ASSERT_EQ(iso.m_cellsX, 13u);
+    ASSERT_EQ(iso.m_cellsY, 13u);
+    EXPECT_NEAR(iso.m_pGrid[1], 100 - 50.0 / 14, 1e-3);
+    // Sample (7, 7): (95 + 80) / 2 - (50 + 30) / 4 = 75, at (10, 7.5, 12.5).
+    EXPECT_NEAR(iso.m_pGrid[7 * 14 + 7], 75, 1e-3);
+  }
+}
+
 TEST(GridliteContours, SectionsThatEndTheOperation) {
   struct Case {
     char const* what;
@@ -222,6 +314,14 @@ TEST(GridliteContours, LevelsAreEvenlySpacedBelowTheMaximum) {
   }
 }
 
+// The lines of one level on the plane z = 15 of a 20^3 grid of field f.
+std::vector<double> LinesOnZ15(std::function<float(double, double, double)> const& f, float level) {
+  Box b(20, 20, 20, f);
+  Engine iso;
+  iso.GenerateContours(b.grid.data(), level, level + 1, 1, 20, 20, 20, 1, 1, 1, 0, 0, 0, Plane(0, 0, 1, -15));
+  return iso.GetChickenVertices();
+}
+
 // A point at the level marks neither of its own edges, but the edge reaching it from a
 // neighbour on either side of the level is marked, rising or falling, along rows and columns.
 TEST(GridliteContours, PointsAtTheLevelAreReachedFromTheirNeighbours) {
@@ -238,16 +338,55 @@ TEST(GridliteContours, PointsAtTheLevelAreReachedFromTheirNeighbours) {
       {"falling in y", [](double, double y, double) { return float(20 - y); }, 14.0f, 1},
   };
   for (Case const& c : cases) {
-    Box b(20, 20, 20, c.f);
-    Engine iso;
-    iso.GenerateContours(b.grid.data(), c.level, c.level + 1, 1, 20, 20, 20, 1, 1, 1, 0, 0, 0,
-                         Plane(0, 0, 1, -15));
-    std::vector<double> const lines = iso.GetChickenVertices();
+    std::vector<double> const lines = LinesOnZ15(c.f, c.level);
     ASSERT_GE(lines.size(), 6u * 10) << c.what;
     for (auto const& p : Points(lines)) {
       EXPECT_EQ(p[c.axis], 6.0) << c.what;
       EXPECT_EQ(p[2], 15.0) << c.what;
     }
+  }
+}
+
+// Which edge a point at the level lends its crossing to shows at the outer ring, where no line
+// starts. On the z = 15 plane of 20^3 cells (plane grid 20 x 20, lines start from edges of
+// columns and rows 1 to 17), a point of column (or row) 1 at the level marks only the edge from
+// column 0, so nothing is traced; one of column 18 marks the edge from column 17, which starts
+// the line through column 18, rows 1 to 18.
+TEST(GridliteContours, PointsAtTheLevelNextToTheOuterRing) {
+  struct Case {
+    char const* what;
+    std::function<float(double, double, double)> f;
+    float level;
+    int axis;
+    bool traced;
+  };
+  Case const cases[] = {
+      {"rising in x, column 1", [](double x, double, double) { return float(x); }, 1.0f, 0, false},
+      {"rising in x, column 18", [](double x, double, double) { return float(x); }, 18.0f, 0, true},
+      {"falling in x, column 1", [](double x, double, double) { return float(20 - x); }, 19.0f, 0, false},
+      {"falling in x, column 18", [](double x, double, double) { return float(20 - x); }, 2.0f, 0, true},
+      {"rising in y, row 1", [](double, double y, double) { return float(y); }, 1.0f, 1, false},
+      {"rising in y, row 18", [](double, double y, double) { return float(y); }, 18.0f, 1, true},
+      {"falling in y, row 1", [](double, double y, double) { return float(20 - y); }, 19.0f, 1, false},
+      {"falling in y, row 18", [](double, double y, double) { return float(20 - y); }, 2.0f, 1, true},
+  };
+  for (Case const& c : cases) {
+    std::vector<double> const lines = LinesOnZ15(c.f, c.level);
+    if (!c.traced) {
+      EXPECT_TRUE(lines.empty()) << c.what;
+      continue;
+    }
+    ASSERT_FALSE(lines.empty()) << c.what;
+    int const along = 1 - c.axis;
+    double low = 1e9, high = -1e9;
+    for (auto const& p : Points(lines)) {
+      EXPECT_EQ(p[c.axis], 18.0) << c.what;
+      EXPECT_EQ(p[2], 15.0) << c.what;
+      low = std::min(low, p[along]);
+      high = std::max(high, p[along]);
+    }
+    EXPECT_EQ(low, 1.0) << c.what;
+    EXPECT_EQ(high, 18.0) << c.what;
   }
 }
 

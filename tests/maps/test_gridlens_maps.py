@@ -13,6 +13,7 @@ os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
 
 import _gridlens as m  # noqa: E402
 import _gridlens_testkit as kit  # noqa: E402
+import test_gridlens as gridlens_tests  # noqa: E402
 import test_gridlens_displayobject as displayobject_tests  # noqa: E402
 
 NO_MATCH = "No matching function for overloaded '%s'"
@@ -839,7 +840,30 @@ class DisplayobjectEntriesOnAMap(displayobject_tests.TableTest):
         displayobject_tests.release_all(self.made)
 
     def test_names_in_order(self):
-        pass  # the module's table is not the object's
+        # The entries that take the map as their object, in the module's order, are the
+        # display-object entries, then the QelMap entries, then the QelXMap ones, each in the
+        # order of its own table; the XMap entries refuse it.
+        def object_entry(name):
+            return not name.startswith("new_") and not name.endswith("_swigregister")
+
+        def class_of(name):
+            return name[len("delete_"):] if name.startswith("delete_") else name.split("_")[0]
+
+        names = [k for k, v in vars(m).items() if callable(v)]
+        classes = ("Displayobject", "QelMap", "XMap", "QelXMap")
+        taking = [n for n in names if object_entry(n) and class_of(n) in classes]
+        answered, refused = [], []
+        for name in taking:
+            try:
+                kit.converts(self.d, "_p_" + class_of(name))
+                answered.append(name)
+            except TypeError as error:
+                self.assertEqual(str(error), "Type error. Expected _p_" + class_of(name))
+                refused.append(name)
+        want = [n for n in (displayobject_tests.ENTRIES + gridlens_tests.QELMAP
+                            + gridlens_tests.QELXMAP) if object_entry(n)]
+        self.assertEqual(answered, want)
+        self.assertEqual(refused, [n for n in gridlens_tests.XMAP if object_entry(n)])
 
 
 REGISTERED = r"""

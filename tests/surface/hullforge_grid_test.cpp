@@ -5,7 +5,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -20,6 +19,7 @@
 #include "surface/CXXQADSurface.h"
 #include "surface/CXXSurface.h"
 #include "tests/harness/capture.h"
+#include "tests/harness/textmatch.h"
 #include "tests/surface/hullforge_geometry.h"
 #include "tests/surface/hullforge_model.h"
 
@@ -400,7 +400,7 @@ TEST(GridSurface, StepLines) {
   std::string out;
   one.Build(0.5, &out);
   std::string const masked =
-      std::regex_replace(out, std::regex("\\.\\.\\.Done [-+0-9.e]+"), "...Done T");
+      qeltest::RegexReplace(out, "\\.\\.\\.Done [-+0-9.e]+", "...Done T");
   EXPECT_EQ(masked,
             "Off to precalculate contacts......Done T 0 found\n"
             "Off to prepare grids......Done T\n"
@@ -436,8 +436,8 @@ TEST(GridSurface, DenseClusterReportsEveryContact) {
   Grid cluster(at);
   std::string out;
   cluster.Build(0.5, &out);
-  std::smatch found;
-  ASSERT_TRUE(std::regex_search(out, found, std::regex("contacts\\.\\.\\.\\.\\.\\.Done \\d+ (\\d+) found")));
+  std::vector<std::string> found;
+  ASSERT_TRUE(qeltest::RegexSearch(out, "contacts\\.\\.\\.\\.\\.\\.Done \\d+ (\\d+) found", &found));
   EXPECT_EQ(std::stoi(found[1]), pairs);
 }
 

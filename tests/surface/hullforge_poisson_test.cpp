@@ -5,7 +5,6 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -20,6 +19,7 @@
 #include "surface/CXXException.h"
 #include "surface/CXXSpace.h"
 #include "tests/harness/capture.h"
+#include "tests/harness/textmatch.h"
 #include "tests/surface/hullforge_electrostatics.h"
 #include "tests/surface/hullforge_model.h"
 
@@ -543,7 +543,7 @@ TEST(PoissonSolver, WithoutAGridNothingRunsAndNoAtomsMakeNoGrid) {
 }
 
 // The relaxation's output with the NaN's sign left out.
-std::string Unsigned(std::string text) { return std::regex_replace(text, std::regex("-nan"), "nan"); }
+std::string Unsigned(std::string text) { return qeltest::RegexReplace(text, "-nan", "nan"); }
 
 TEST(PoissonSolver, UnchargedAtomsConvergeAtOnceWithZeroPotential) {
   // 34.6 A apart along the body diagonal: a 40-point cube.
@@ -622,8 +622,8 @@ TEST(PoissonSolver, APositiveChargeGivesAPotentialFallingOffWithDistance) {
   EXPECT_EQ(run.thrown, kNothing);
   const std::string said = run.out;
   EXPECT_NE(said.find("2 total atoms inserted into space.\n1 charged atoms inserted\n"), std::string::npos);
-  std::smatch counted;
-  ASSERT_TRUE(std::regex_search(said, counted, std::regex("\n([0-9.e+-]+)% convergence reached after ([0-9]+) iterations. \n$")))
+  std::vector<std::string> counted;
+  ASSERT_TRUE(qeltest::RegexSearch(said, "\n([0-9.e+-]+)% convergence reached after ([0-9]+) iterations. \n$", &counted))
       << said;
   EXPECT_LE(std::stod(counted[1]), 1.0);
   const int counter = std::stoi(counted[2]);
@@ -691,7 +691,7 @@ TEST(PoissonSolver, APositiveChargeGivesAPotentialFallingOffWithDistance) {
   // The ratio printed is the last half-sweep's, against the largest potential seen before updates.
   std::ostringstream printed;
   printed << referenceRatio * 100;
-  EXPECT_EQ(counted[1].str(), printed.str());
+  EXPECT_EQ(counted[1], printed.str());
   ASSERT_EQ(s->getDimI() * s->getDimJ() * s->getDimK(),
             static_cast<int>(map.grid().size()));
   int differ = 0;
@@ -723,8 +723,8 @@ TEST(PoissonSolver, GivesUpAfter199HalfSweeps) {
   const Outcome run = Attempt([&] { c.evolve(0, 0.0); });
   EXPECT_EQ(run.thrown, warning + "\n");
   const std::string said = run.out;
-  std::smatch end;
-  ASSERT_TRUE(std::regex_search(said, end, std::regex(warning + "([0-9.e+-]+) % convergence reached after 200 iterations. \n$")))
+  std::vector<std::string> end;
+  ASSERT_TRUE(qeltest::RegexSearch(said, warning + "([0-9.e+-]+) % convergence reached after 200 iterations. \n$", &end))
       << said;
   EXPECT_GT(std::stod(end[1]), 0.0);
   // Every progress message once, the 0.1 % one included.
@@ -741,9 +741,9 @@ TEST(PoissonSolver, ThePotentialAsAMapOnTheGridsPoints) {
   SetCharges(model, {1.0, 0.0});
   CXXCreator c(model.manager());
   std::string said = Capture([&] { c.createSpace(); }).out;
-  std::smatch dims, origin;
-  ASSERT_TRUE(std::regex_search(said, dims, std::regex("Grid dimensions   i: ([0-9]+) j: ([0-9]+) k: ([0-9]+)")));
-  ASSERT_TRUE(std::regex_search(said, origin, std::regex("Real origin\t\tx: (\\S+) y: (\\S+) z: (\\S+)\t")));
+  std::vector<std::string> dims, origin;
+  ASSERT_TRUE(qeltest::RegexSearch(said, "Grid dimensions   i: ([0-9]+) j: ([0-9]+) k: ([0-9]+)", &dims));
+  ASSERT_TRUE(qeltest::RegexSearch(said, "Real origin\t\tx: (\\S+) y: (\\S+) z: (\\S+)\t", &origin));
   const int I = std::stoi(dims[1]), J = std::stoi(dims[2]), K = std::stoi(dims[3]);
   const double ox = std::stod(origin[1]), oy = std::stod(origin[2]), oz = std::stod(origin[3]);
   clipper::Cell cell;

@@ -16,6 +16,7 @@
 #include "tests/harness/capture.h"
 #include "tests/xtalfiles/cmap_support.h"
 #include "xtalfiles/bridge/xtalbridge.h"
+#include "xtalfiles/cmap_private.h"
 #include "xtalfiles/cmaplib.h"
 
 namespace {
@@ -150,9 +151,10 @@ TEST_F(Maps, ReadsPastExtendedHeadersOfOtherWriters) {
   struct Case {
     int length;
     const char* type;
-  } const cases[] = {{100, "MRCO"}, {800, "FEI1"}, {800, "MRCO"}, {100, "CCP4"}};
+  } const cases[] = {{100, "MRCO"}, {800, "FEI1"}, {800, "MRCO"}, {100, CMAP_SYMREC_TYPE}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.length) + " " + c.type);
+    SCOPED_TRACE(std::to_string(c.length) + " " +
+                 (std::string(c.type) == CMAP_SYMREC_TYPE ? "symmetry-record type word" : c.type));
     Header h;
     h.spacegroup = 1;
     h.type = c.type;
@@ -257,7 +259,7 @@ TEST_F(Maps, RefusedHeadersAreClippersFatalMessage) {
       {variant("shear.map", [](Header& h) { h.records = {"X, Y, Z", "X+Y, Y, Z"}; }), true, "has symmetry records that form no space group"},
       {variant("singular.map", [](Header& h) { h.records = {"X, X, Z"}; }), true, "has symmetry records that form no space group"},
       {variant("number.map", [](Header& h) { h.spacegroup = 400; }), true, "has neither symmetry records nor a space-group number (400)"},
-      {variant("binary.map", [](Header& h) { h.extended = std::string(160, '\x01'); h.type = "CCP4"; }), true,
+      {variant("binary.map", [](Header& h) { h.extended = std::string(160, '\x01'); h.type = CMAP_SYMREC_TYPE; }), true,
        "DensityMapFile: symmetry record 1 of map file " + Path("binary.map") + " is not text"},
       {variant("words.map", [](Header& h) { h.records = {"X, Y, Z", "NOT AN OPERATOR"}; }), true,
        "DensityMapFile: cannot read symmetry record 2 of map file " + Path("words.map") + ": NOT AN OPERATOR"},

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "tests/xtalfiles/cmap_support.h"
+#include "xtalfiles/cmap_private.h"
 
 namespace {
 
@@ -386,7 +387,7 @@ TEST_F(MapTest, SkewedMapsTakeTheirRecordsWhateverWord27Holds) {
 }
 
 // Extended headers of any length that fits are read past; they hold symmetry records only when
-// their type word is "CCP4" or blank and they are whole records long.
+// their type word is the symmetry-record type word or blank and they are whole records long.
 TEST_F(MapTest, ExtendedHeadersOfOtherWritersAreSkipped) {
   struct Case {
     const char* name;
@@ -396,10 +397,13 @@ TEST_F(MapTest, ExtendedHeadersOfOtherWritersAreSkipped) {
   } const cases[] = {
       {"100 bytes, MRCO", 100, "MRCO", 0},
       {"800 bytes, FEI1", 800, "FEI1", 0},
-      {"800 bytes, CCP4", 800, "CCP4", 10},
+      {"800 bytes, symmetry-record type word", 800, CMAP_SYMREC_TYPE, 10},
       {"160 bytes, blank", 160, "    ", 2},
       {"160 bytes, zero", 160, std::string(4, '\0'), 2},
-      {"100 bytes, CCP4", 100, "CCP4", 0},
+      {"100 bytes, symmetry-record type word", 100, CMAP_SYMREC_TYPE, 0},
+      // The word as stored files hold it, and the same with its last byte off by one.
+      {"800 bytes, the stored type word", 800, std::string{0x43, 0x43, 0x50, 0x34}, 10},
+      {"800 bytes, last byte off", 800, std::string{0x43, 0x43, 0x50, 0x35}, 0},
       {"81 bytes, blank", 81, "    ", 0},
       {"240 bytes, MRCO", 240, "MRCO", 0},
   };

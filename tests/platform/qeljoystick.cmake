@@ -1,0 +1,1 @@
+qel_add_deliverable_tests(qeljoystick LINKS qeljoystick)
