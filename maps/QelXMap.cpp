@@ -27,18 +27,6 @@ std::string WithoutType(const std::string& name) {
   return blank == std::string::npos ? name : name.substr(0, blank);
 }
 
-// "*" matches any run of characters, as the column import matches names.
-bool Matches(const char* pattern, const char* text) {
-  if (*pattern == '\0') return *text == '\0';
-  if (*pattern == '*') {
-    for (const char* t = text;; t++) {
-      if (Matches(pattern + 1, t)) return true;
-      if (*t == '\0') return false;
-    }
-  }
-  return *pattern == *text && Matches(pattern + 1, text + 1);
-}
-
 // The import path of a pair of labels: "/*/*/[A B]" for plain labels; for a full column path
 // "/crystal/dataset/A" the prefix with "[A,B]". Each label is split at its own last "/"; a
 // second label without one takes the first's prefix.
@@ -129,8 +117,9 @@ char ColumnType(const xtalbridge::ReflectionFile& file, const std::string& path,
     if (blank == std::string::npos || s2 == std::string::npos || blank < s2) continue;
     const std::string x = e.substr(1, s1 - 1), ds = e.substr(s1 + 1, s2 - s1 - 1);
     const std::string name = e.substr(s2 + 1, blank - s2 - 1);
-    if (Matches(crystal.c_str(), x.c_str()) && Matches(dataset.c_str(), ds.c_str()) &&
-        Matches(items[item].c_str(), name.c_str())) {
+    using xtalbridge::column_name_matches;
+    if (column_name_matches(crystal.c_str(), x.c_str()) && column_name_matches(dataset.c_str(), ds.c_str()) &&
+        column_name_matches(items[item].c_str(), name.c_str())) {
       *label = name;
       return blank + 1 < e.size() ? e[blank + 1] : '\0';
     }

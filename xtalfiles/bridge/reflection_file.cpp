@@ -23,19 +23,18 @@ namespace {
 // Reflections read from the table at a time.
 constexpr int kBlock = 4096;
 
-// "*" matches any run of characters; everything else must match exactly.
-bool glob_match(const char* pattern, const char* text) {
+}  // namespace
+
+bool column_name_matches(const char* pattern, const char* text) {
   if (*pattern == '\0') return *text == '\0';
   if (*pattern == '*') {
     for (const char* t = text;; t++) {
-      if (glob_match(pattern + 1, t)) return true;
+      if (column_name_matches(pattern + 1, t)) return true;
       if (*t == '\0') return false;
     }
   }
-  return *pattern == *text && glob_match(pattern + 1, text + 1);
+  return *pattern == *text && column_name_matches(pattern + 1, text + 1);
 }
-
-}  // namespace
 
 struct ReflectionFile::State {
   MTZ* mtz = nullptr;
@@ -186,12 +185,12 @@ void ReflectionFile::add_list(std::unique_ptr<Sink> sink, const clipper::String&
     MTZCOL* found = nullptr;
     for (int x = 0; x < mtz->nxtal && !found; x++) {
       const MTZXTAL* xtal = mtz->xtal[x];
-      if (!glob_match(xpattern.c_str(), xtal->xname)) continue;
+      if (!column_name_matches(xpattern.c_str(), xtal->xname)) continue;
       for (int d = 0; d < xtal->nset && !found; d++) {
         const MTZSET* set = xtal->set[d];
-        if (!glob_match(dpattern.c_str(), set->dname)) continue;
+        if (!column_name_matches(dpattern.c_str(), set->dname)) continue;
         for (int k = 0; k < set->ncol && !found; k++)
-          if (glob_match(item.c_str(), set->col[k]->label)) found = set->col[k];
+          if (column_name_matches(item.c_str(), set->col[k]->label)) found = set->col[k];
       }
     }
     if (!found || found->source <= 0)

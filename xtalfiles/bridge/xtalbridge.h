@@ -15,6 +15,10 @@
 
 namespace xtalbridge {
 
+// Whether a column path's part (crystal, dataset or label) matches its pattern as the column
+// import matches it: "*" matches any run of characters, everything else must match exactly.
+QEL_EXPORT bool column_name_matches(const char* pattern, const char* text);
+
 // One MTZ file read into clipper types: its header at open_read, the columns of every imported
 // list in one pass over the reflections at close_read.
 class QEL_EXPORT ReflectionFile {
