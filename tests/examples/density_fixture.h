@@ -25,6 +25,16 @@
 
 namespace qeltest {
 
+// The main job's default entry.
+inline constexpr char kDefaultEntry[] = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
+
+// A text without its leading and trailing blanks.
+inline std::string Trimmed(std::string s) {
+  s.erase(0, s.find_first_not_of(' '));
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
 struct ModelDensity {
   std::vector<clipper::Coord_orth> atoms;
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};

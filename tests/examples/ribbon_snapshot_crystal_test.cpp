@@ -24,13 +24,8 @@
 
 namespace {
 
-char const kDefaultEntry[] = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
-
-std::string Trimmed(std::string s) {
-  s.erase(0, s.find_first_not_of(' '));
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
+using qeltest::kDefaultEntry;
+using qeltest::Trimmed;
 
 // The default entry's atom records, turned by `turn` degrees about z round its centre and then
 // moved so that the centre lies at `to`; `header` before them.

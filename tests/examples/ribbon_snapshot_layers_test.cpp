@@ -22,13 +22,8 @@
 
 namespace {
 
-char const kDefaultEntry[] = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
-
-std::string Trimmed(std::string s) {
-  s.erase(0, s.find_first_not_of(' '));
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
+using qeltest::kDefaultEntry;
+using qeltest::Trimmed;
 
 // The default entry moved by (dx, dy, dz), with a water 8 A beyond its side along y, its thinnest
 // axis, and so inside the map's box (a cube on its longest): neither the surface nor the map's
