@@ -254,6 +254,17 @@ TEST_F(Maps, RefusedHeadersAreClippersFatalMessage) {
       {variant("flat.map", [](Header& h) { h.cell[3] = h.cell[4] = h.cell[5] = 150; }), false, "has no valid cell"},
       {variant("huge.map", [](Header& h) { h.sampling[0] = h.sampling[1] = h.sampling[2] = 2000; }), false, "has grid sizes past 2147483647 points"},
       {variant("far.map", [](Header& h) { h.start[0] = INT_MAX - 1; }), false, "has grid sizes past"},
+      // Each size is checked before it is multiplied in.
+      {variant("wide.map", [](Header& h) { h.sampling[0] = h.sampling[1] = h.sampling[2] = INT_MAX; }), false,
+       "DensityMapFile: map file " + Path("wide.map") + " has grid sizes past 2147483647 points"},
+      {variant("vast.map", [](Header& h) { h.cell[0] = h.cell[1] = h.cell[2] = 1e30f; }), false,
+       "DensityMapFile: map file " + Path("vast.map") +
+           " has no valid cell (1e+30 1e+30 1e+30 90 90 90): its edges are not all between 0.01 and 100000 A"},
+      {variant("nan.map", [](Header& h) { h.cell[1] = NAN; }), false, "has no valid cell (10 nan 14 90 90 90): its edges"},
+      {variant("speck.map", [](Header& h) { h.cell[0] = 1e-4f; }), false, "has no valid cell (0.0001 12 14 90 90 90): its edges"},
+      {variant("flat120.map", [](Header& h) { h.cell[3] = h.cell[4] = h.cell[5] = 120; }), false,
+       "has no valid cell (10 12 14 120 120 120): it encloses almost no volume"},
+      {variant("sliver.map", [](Header& h) { h.cell[4] = 179.99f; }), false, "it encloses almost no volume"},
       {variant("shear.map", [](Header& h) { h.records = {"X, Y, Z", "X+Y, Y, Z"}; }), true, "has symmetry records that form no space group"},
       {variant("singular.map", [](Header& h) { h.records = {"X, X, Z"}; }), true, "has symmetry records that form no space group"},
       {variant("number.map", [](Header& h) { h.spacegroup = 400; }), true, "has neither symmetry records nor a space-group number (400)"},

@@ -3,6 +3,7 @@
 #include "xtalfiles/bridge/xtalbridge.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <iostream>
@@ -64,6 +65,21 @@ struct ReflectionFile::State {
     if (!mtz) fatal(std::string("ReflectionFile: ") + call + ": no MTZ file is open");
     return mtz;
   }
+  // Listing the reflections to the resolution limit walks a box of indices, |h| at most a/d
+  // (likewise k and l): refused before clipper sizes it when it passes the grid bounds.
+  void check_reflection_box() {
+    const double edge[3] = {cell.a(), cell.b(), cell.c()};
+    long long sizes[3];
+    std::string shown;
+    for (int i = 0; i < 3; i++) {
+      const double most = std::floor(edge[i] / limit);
+      sizes[i] = most < INT_MAX ? 2 * static_cast<long long>(most) + 1 : LLONG_MAX;
+      shown += (i ? " x " : "") + (most < INT_MAX ? std::to_string(sizes[i]) : detail::number_text(2 * most + 1));
+    }
+    if (!detail::grid_fits(sizes))
+      fail("ReflectionFile: MTZ file " + name + " would list its reflections on a box of " + shown +
+           " indices, past " + std::to_string(INT_MAX));
+  }
 };
 
 ReflectionFile::ReflectionFile() : state_(new State) {}
@@ -99,8 +115,9 @@ void ReflectionFile::open_read(const clipper::String& path) {
 
   MTZXTAL* base = MtzXtalLookup(mtz, "HKL_base");
   if (!base) base = mtz->nxtal > 0 ? mtz->xtal[0] : nullptr;
-  const bool cell_ok = base && detail::make_cell(base->cell, s.cell);
-  if (!cell_ok) s.fail("ReflectionFile: MTZ file " + path + " has no valid cell");
+  std::string why = "(none)";
+  const bool cell_ok = base && detail::make_cell(base->cell, s.cell, why);
+  if (!cell_ok) s.fail("ReflectionFile: MTZ file " + path + " has no valid cell " + why);
 
   const MTZSYMM& sym = mtz->symmetry;
   if (sym.nsym > 0) {
@@ -151,6 +168,7 @@ void ReflectionFile::open_read(const clipper::String& path) {
 void ReflectionFile::import_hkl_info(clipper::HKL_info& target, bool generate) {
   State& s = *state_;
   s.need_file("import_hkl_info");
+  if (generate) s.check_reflection_box();
   target.init(s.spacegroup, s.cell, clipper::Resolution(s.limit), generate);
 }
 
