@@ -501,7 +501,9 @@ static const char *read_decimal(const char *p, const char *end, double *value) {
 }
 
 int symop_to_mat4_err(const char *text) {
-  printf("\n **SYMMETRY OPERATOR ERROR**\n\n Error in interpreting symop \"%s\"\n\n", text);
+  /* Shown as the library's signals are: not at all at verbosity 0. */
+  if (zerv_liberr_verbosity(-1) != 0)
+    printf("\n **SYMMETRY OPERATOR ERROR**\n\n Error in interpreting symop \"%s\"\n\n", text);
   zerv_signal(PARSER_ERR(0, 10), "symop_to_mat4", NULL);
   return 1;
 }

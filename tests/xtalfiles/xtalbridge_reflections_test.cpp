@@ -44,6 +44,7 @@ struct FileShape {
   int more = 0;       // further reflections after the table above
   std::vector<float> cell_values;  // the crystal's cell in place of 30 40 50 90 90 90
   bool far_index = false;          // one more reflection (500000, 0, 0)
+  std::string symm;                // the text of the second SYMM record, when set
 };
 
 void WriteFile(const std::string& path, const FileShape& shape = FileShape()) {
@@ -73,6 +74,13 @@ void WriteFile(const std::string& path, const FileShape& shape = FileShape()) {
   }
   ASSERT_EQ(MtzPut(mtz, path.c_str()), 1);
   MtzFree(mtz);
+  if (!shape.symm.empty()) {
+    std::string bytes = qeltest::ReadFile(path);
+    const size_t first = bytes.find("SYMM "), second = bytes.find("SYMM ", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    bytes.replace(second + 5, 75, (shape.symm + std::string(75, ' ')).substr(0, 75));
+    qeltest::WriteFile(path, bytes);
+  }
 }
 
 class Reflections : public xtaltest::FileTest {
@@ -178,7 +186,8 @@ TEST_F(Reflections, FailuresAreClippersFatalMessage) {
     WriteFile(path, shape);
     return path;
   };
-  FileShape no_cell, no_symmetry, no_hkl, no_reflections, sheared, vast, flat, unbounded, far;
+  FileShape no_cell, no_symmetry, no_hkl, no_reflections, sheared, vast, flat, unbounded, far, garbage;
+  garbage.symm = "NOT AN OPERATOR";
   vast.cell_values = {1e30f, 1e30f, 1e30f, 90, 90, 90};
   flat.cell_values = {30, 30, 30, 120, 120, 120};
   unbounded.cell_values = {30, -40, 50, 90, 90, 90};
@@ -208,6 +217,8 @@ TEST_F(Reflections, FailuresAreClippersFatalMessage) {
       {variant("vast.mtz", vast), nullptr, 0, "): its edges are not all between 0.01 and 100000 A"},
       {variant("flat.mtz", flat), nullptr, 0, "has no valid cell (30 30 30 120 120 120): it encloses almost no volume"},
       {variant("unbounded.mtz", unbounded), nullptr, 0, "has no valid cell (30 -40 50 90 90 90): its edges"},
+      {variant("garbage.mtz", garbage), nullptr, 0,
+       "ReflectionFile: cannot read MTZ file " + Path("garbage.mtz") + ": cannot read its SYMM record 2 (NOT AN OPERATOR)"},
       {variant("far.mtz", far), nullptr, 0,
        "ReflectionFile: MTZ file " + Path("far.mtz") +
            " would list its reflections on a box of 1000101 x 1000101 x 1000101 indices, past 2147483647"},
