@@ -70,7 +70,7 @@ std::string unreadable_symm_record(const std::string& file) {
       std::string text(record + 4, 76);
       const size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
       text = first == std::string::npos ? "" : text.substr(first, last - first + 1);
-      // Binary bytes are shown as what they are not: text.
+      // Bytes that are no printable text show as "?".
       for (char& c : text)
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) c = '?';
       found = "SYMM record " + std::to_string(number) + " (" + text + ")";
