@@ -322,7 +322,9 @@ TEST_F(MtzReader, AnUnreadableSymmRecordIsNamed) {
     const bool named = got.out.find("MtzGet: cannot read SYMM record 2: \"1/0+X, Y, Z\"\n") != std::string::npos;
     EXPECT_EQ(named, verbosity != 0) << got.out;
     EXPECT_EQ(got.out.find("SYMMETRY OPERATOR ERROR") != std::string::npos, verbosity != 0) << got.out;
-    if (verbosity == 0) EXPECT_EQ(got.out + got.err, "");
+    if (verbosity == 0) {
+      EXPECT_EQ(got.out + got.err, "");
+    }
   }
 }
 
