@@ -186,23 +186,26 @@ TEST_F(RefProgram, RepeatsAreReportedOncePerName) {
                     "_ref_data.ref_asa\n_ref_data.asp\n_ref_data.asp_id\n";
   for (int i = 0; i < 3000; i++) big += std::string("' C") + char('1' + i % 3) + " ' . 1.5 1.0 0.0 0\n";
   big += "' N  ' . 1.5 1.0 0.0 0\n";
-  qeltest::WriteFile(in.file("repeats.cif"), big + refix::Block("AAA", " O  ", 1.5, 0) + refix::Block("BBB", " O  ", 1.5, 0) +
+  // Two compounds BBB before a smaller code, told apart by their classification ids.
+  qeltest::WriteFile(in.file("repeats.cif"), big + refix::Block("BBB", " O  ", 1.5, 0) + "_classification.id 7\n" +
+                                                 refix::Block("BBB", " O  ", 1.5, 0) + "_classification.id 9\n" +
                                                  refix::Block("AAA", " S  ", 1.5, 0));
   refix::Run make = Refmaker({"-make", in.file("repeats.cif"), out.path()});
   EXPECT_EQ(make.status, 0);
   EXPECT_EQ(make.out,
             " --- making molecular reference ...\n"
             " --- total 4 input entries in the reference\n"
-            " *** compound AAA is entered more than once (3 times).\n"
+            " *** compound AAA is entered more than once (2 times).\n"
+            " *** compound BBB is entered more than once (2 times).\n"
             " *** atom  C1  in compound AAA is entered more than once (1000 times).\n"
             " *** atom  C2  in compound AAA is entered more than once (1000 times).\n"
             " *** atom  C3  in compound AAA is entered more than once (1000 times).\n"
             " --- total 4 entries in the reference\n"
             " --- done rc=0\n");
-  // The compounds of one code stay in input order: the first is the large one.
+  // The compounds of one code stay in input order.
   EXPECT_EQ(Refmaker({"-list", out.path()}).out,
             "\n  Total 4 entries in the reference.\n\n     1. 'AAA'   0     1\n     2. 'AAA'   0     1\n"
-            "     3. 'AAA'   0     1\n     4. 'BBB'   0     1\n");
+            "     3. 'BBB'   7     1\n     4. 'BBB'   9     1\n");
 }
 
 TEST_F(RefProgram, CompleteReferenceFromTheStructureDatabase) {
