@@ -246,6 +246,13 @@ class Script(unittest.TestCase):
         self.assertIsNone(rerun)
         self.assertIn("test-sanitize: 2 tests ran, 0 retried; clean", run.stdout)
 
+    def test_a_clean_run_ignores_a_failed_list_left_by_an_earlier_run(self):
+        log = section(1, 2, "Mmdb.Leaks", LEAK_REPORT, True) + section(2, 2, "Plain.Fails", "ok\n", True)
+        run, rerun, _ = self.run_script(log, "1:Mmdb.Leaks\n2:Plain.Fails\n", 0, rerun=8)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertIsNone(rerun)
+        self.assertIn("test-sanitize: 2 tests ran, 0 retried; clean", run.stdout)
+
     def test_leaks_echoes_and_tracer_crashes_pass_when_clean_again(self):
         log = (section(1, 4, "A.one", "ok\n", True)
                + section(2, 4, "Mmdb.Leaks", LEAK_REPORT)
