@@ -117,13 +117,13 @@ int doublefromstr(const char *text, double largest, double smallest, double *val
   int digits = *intdigits > 0 || *frcdigits > 0;
   if (digits && *expvalue + *intdigits - 1 > largest) {
     zerv_signal(PARSER_ERR(0, 7), "doublefromstr", NULL);
-    printf("DOUBLEFROMSTR: Token is \"%s\"\n", text);
+    if (zerv_liberr_verbosity(-1) != 0) printf("DOUBLEFROMSTR: Token is \"%s\"\n", text);
     *value = 0.0;
     return 1;
   }
   if (digits && *expvalue < smallest) {
     zerv_signal(PARSER_ERR(0, 8), "doublefromstr", NULL);
-    printf("DOUBLEFROMSTR: Token is \"%s\"\n", text);
+    if (zerv_liberr_verbosity(-1) != 0) printf("DOUBLEFROMSTR: Token is \"%s\"\n", text);
     *value = 0.0;
     return 1;
   }
