@@ -1393,14 +1393,22 @@ static MTZSET *dataset_with_id(MTZ *mtz, int setid) {
   return found ? found : mtz->xtal[0]->set[0];
 }
 
-/* Reads the operators of one SYMM record; refuses a record that would pass the room. */
-static int read_symm(MTZ *mtz, const char *record, int *nops) {
+/* Reads the operators of the number-th SYMM record; refuses a record that cannot be read, or
+   that would pass the room. */
+static int read_symm(MTZ *mtz, const char *record, int number, int *nops) {
   static const int room = MTZ_MAX_SYMOPS;
   float scratch[MTZ_MAX_SYMOPS][4][4];
   memset(scratch, 0, sizeof scratch);
   const char *begin = record + 4, *end = record + strlen(record);
   if (begin > end) begin = end;
-  if (!zerv_symop_to_mat4_max(begin, end, &scratch[0][0][0], room)) return 1;
+  if (!zerv_symop_to_mat4_max(begin, end, &scratch[0][0][0], room)) {
+    /* Taken without its operators, the file would stand for another space group. */
+    while (begin < end && *begin == ' ') begin++;
+    while (end > begin && end[-1] == ' ') end--;
+    if (verbose()) printf("MtzGet: cannot read SYMM record %d: \"%.*s\"\n", number, (int)(end - begin), begin);
+    zerv_signal(MTZ_ERR(E_SYMMETRY), "MtzGet", NULL);
+    return 0;
+  }
   int n = 0;
   while (n < room && scratch[n][3][3] == 1.0f) n++;
   if (*nops + n > room) {
@@ -1416,7 +1424,7 @@ static int read_symm(MTZ *mtz, const char *record, int *nops) {
 static int fill_columns(Zerv_File *file, ParserArray *parser, MTZ *mtz, MTZCOL ***columns, int *ncolumns,
                         int sort[5]) {
   char record[MTZ_RECORD_LENGTH + 1];
-  int warned = 0, nops = 0, syminf = 0;
+  int warned = 0, nops = 0, syminf = 0, symm_records = 0;
   for (int k = 0; k < 5; k++) sort[k] = 0;
   for (;;) {
     if (!read_record(file, record)) {
@@ -1463,7 +1471,7 @@ static int fill_columns(Zerv_File *file, ParserArray *parser, MTZ *mtz, MTZCOL *
       copy_name(sym->spacegroup_name, token_text(parser, 5), MTZ_SPACEGROUP_NAME_LENGTH);
       copy_name(sym->pointgroup_name, token_text(parser, 6), MTZ_POINTGROUP_NAME_LENGTH);
     } else if (strncmp(record, "SYMM", 4) == 0) {
-      if (!read_symm(mtz, record, &nops)) return 0;
+      if (!read_symm(mtz, record, ++symm_records, &nops)) return 0;
     } else if (strncmp(record, "COLU", 4) == 0) {
       parse_record(parser, record);
       if (parser->ntokens < 5) {

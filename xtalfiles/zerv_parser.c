@@ -117,13 +117,13 @@ int doublefromstr(const char *text, double largest, double smallest, double *val
   int digits = *intdigits > 0 || *frcdigits > 0;
   if (digits && *expvalue + *intdigits - 1 > largest) {
     zerv_signal(PARSER_ERR(0, 7), "doublefromstr", NULL);
-    printf("DOUBLEFROMSTR: Token is \"%s\"\n", text);
+    if (zerv_liberr_verbosity(-1) != 0) printf("DOUBLEFROMSTR: Token is \"%s\"\n", text);
     *value = 0.0;
     return 1;
   }
   if (digits && *expvalue < smallest) {
     zerv_signal(PARSER_ERR(0, 8), "doublefromstr", NULL);
-    printf("DOUBLEFROMSTR: Token is \"%s\"\n", text);
+    if (zerv_liberr_verbosity(-1) != 0) printf("DOUBLEFROMSTR: Token is \"%s\"\n", text);
     *value = 0.0;
     return 1;
   }
@@ -501,7 +501,9 @@ static const char *read_decimal(const char *p, const char *end, double *value) {
 }
 
 int symop_to_mat4_err(const char *text) {
-  printf("\n **SYMMETRY OPERATOR ERROR**\n\n Error in interpreting symop \"%s\"\n\n", text);
+  /* Shown as the library's signals are: not at all at verbosity 0. */
+  if (zerv_liberr_verbosity(-1) != 0)
+    printf("\n **SYMMETRY OPERATOR ERROR**\n\n Error in interpreting symop \"%s\"\n\n", text);
   zerv_signal(PARSER_ERR(0, 10), "symop_to_mat4", NULL);
   return 1;
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -24,9 +25,13 @@ struct valueline {
   std::string_view text;
 };
 
-// Farther (smaller depth) first.
+// Farther (smaller depth) first; a depth that is no number before all others, so that the
+// order stays a strict one.
 struct sort_valueline {
-  bool operator()(valueline const& a, valueline const& b) const { return a.depth < b.depth; }
+  bool operator()(valueline const& a, valueline const& b) const {
+    if (std::isnan(a.depth) || std::isnan(b.depth)) return std::isnan(a.depth) && !std::isnan(b.depth);
+    return a.depth < b.depth;
+  }
 };
 
 // The whole of a regular file; false when it cannot be opened or read.
@@ -191,9 +196,22 @@ bool zsortps(std::string const& file_name, int depth_cue) {
   out.reserve(page.size() + (depth_cue ? values.size() * 16 : 0));
   for (std::string_view line : head) out.append(line.data(), line.size());
   if (depth_cue) {
-    double const first = values.front().depth;
-    double const range = values.back().depth - first;
+    // The range of the finite depths: an infinite depth or none fades nothing and is faded by
+    // nothing.
+    double first = 0.0, last = 0.0;
+    bool any = false;
+    for (valueline const& v : values)
+      if (std::isfinite(v.depth)) {
+        first = any ? std::min(first, v.depth) : v.depth;
+        last = any ? std::max(last, v.depth) : v.depth;
+        any = true;
+      }
+    double const range = last - first;
     for (valueline const& v : values) {
+      if (!std::isfinite(v.depth)) {
+        out.append(v.text.data(), v.text.size());
+        continue;
+      }
       // One depth for all: nothing is farther than anything else, so nothing fades.
       double const f = range > 0.0 ? (v.depth - first) / range : 1.0;
       AppendFaded(out, v.text, f);

@@ -207,6 +207,30 @@ TEST(ZSortTest, OneDepthForAllLeavesTheColours) {
   }
 }
 
+// A depth that is no number, or infinite, takes no part in the range: such lines are written
+// unfaded, those of no number farthest of all, and the others fade over the finite range.
+TEST(ZSortTest, NonFiniteDepthsAreLeftOutOfTheRange) {
+  std::string const colour = "0.2 0.4 0.6";
+  std::string const page = "head\n" + Item("far", "0 0 0", "-1") + Item("what", colour, "nan") +
+                           Item("near", "0 0 0", "3") + Item("beyond", colour, "inf") +
+                           Item("behind", colour, "-inf") + Item("over", colour, "1e999") +
+                           Item("mid", "0 0 0", "1") + Item("what2", colour, "-nan");
+  Sorted plain = Sort(page, 0);
+  Sorted cued = Sort(page, 1);
+  EXPECT_TRUE(plain.ok);
+  EXPECT_TRUE(cued.ok);
+  EXPECT_EQ(plain.text, "head\n" + Item("what", colour, "nan") + Item("what2", colour, "-nan") +
+                            Item("behind", colour, "-inf") + Item("far", "0 0 0", "-1") + Item("mid", "0 0 0", "1") +
+                            Item("near", "0 0 0", "3") + Item("beyond", colour, "inf") + Item("over", colour, "1e999"));
+  EXPECT_EQ(cued.text, "head\n" + Item("what", colour, "nan") + Item("what2", colour, "-nan") +
+                           Item("behind", colour, "-inf") + Item("far", "1 1 1", "-1") +
+                           Item("mid", "0.5 0.5 0.5", "1") + Item("near", "0 0 0", "3") + Item("beyond", colour, "inf") +
+                           Item("over", colour, "1e999"));
+  // Nothing finite at all: nothing fades.
+  std::string const none = "head\n" + Item("a", colour, "nan") + Item("b", colour, "inf");
+  EXPECT_EQ(Sort(none, 1).text, none);
+}
+
 TEST(ZSortTest, AHeaderNamingTheTagsStaysWhole) {
   std::string const head = "%!PS-Adobe-2.0\n"
                            "%%Title: TEXT and ZVALUE: 99\n"

@@ -1,6 +1,7 @@
 #include <mmdb2/mmdb_mattype.h>
 #include <mmdb2/mmdb_tables.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -127,6 +128,84 @@ TEST_F(RefProgram, InputThatCannotBeReadLeavesTheReferenceAlone) {
     EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.rdt")), rdt) << c.input;
     EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.idx")), idx) << c.input;
   }
+}
+
+// Input that gives no compound fails the build, says why and leaves the earlier reference.
+TEST_F(RefProgram, InputWithoutACompoundFailsAndLeavesTheReferenceAlone) {
+  ASSERT_EQ(Refmaker({"-make", in.file("ref.cif"), out.path()}).status, 0);
+  const std::string rdt = qeltest::ReadFile(out.file("refmaker.rdt"));
+  const std::string idx = qeltest::ReadFile(out.file("refmaker.idx"));
+  const std::string header =
+      "loop_\n_ref_data.pdb_atom_name\n_ref_data.pdb_atom_name_old\n_ref_data.radius\n"
+      "_ref_data.ref_asa\n_ref_data.asp\n_ref_data.asp_id\n";
+  std::string binary;
+  for (int i = 0; i < 4096; i++) binary += char((i * 37 + 11) % 256);
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string why;
+  } const cases[] = {
+      {"empty.cif", "", "it holds no mmCIF data block"},
+      {"blank.cif", "\n   \n# a comment\n", "it holds no mmCIF data block"},
+      {"binary.cif", binary, "it holds no mmCIF data block"},
+      {"noloop.cif", "data_ALA\n_classification.id 4\ndata_GLY\n_other.item 1\n",
+       "of 2 data blocks, 0 could not be read, 2 hold no \"_ref_data\" rows, 0 have atom problems"},
+      {"norows.cif", "data_ALA\n" + header, "of 1 data blocks, 1 could not be read"},
+      {"problems.cif", refix::kBadBlock, "of 1 data blocks, 0 could not be read, 0 hold no \"_ref_data\" rows, 1 have atom problems"},
+      // A row short of its loop's items: a read error.
+      {"short.cif", "data_ALA\n" + header + "' N  ' ' N  ' 1.625\n", "of 1 data blocks, 1 could not be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qeltest::WriteFile(in.file(c.name), c.text);
+    refix::Run make = Refmaker({"-make", in.file(c.name), out.path()});
+    EXPECT_EQ(make.status, 2);
+    const std::string failed = " --- total 0 input entries in the reference\n\n *** error: no compound read from\n     '" +
+                               in.file(c.name) + "'\n     ";
+    const std::size_t at = make.out.find(failed);
+    ASSERT_NE(at, std::string::npos) << make.out;
+    const std::string done = "\n --- done rc=-1\n";
+    EXPECT_EQ(make.out.substr(make.out.size() - std::min(make.out.size(), done.size())), done) << make.out;
+    EXPECT_NE(make.out.find("     " + c.why), std::string::npos) << make.out;
+    EXPECT_EQ(make.out.find("entries in the reference\n --- total"), std::string::npos) << make.out;
+    EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.rdt")), rdt);
+    EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.idx")), idx);
+  }
+  // A database does not make up for an input that gave nothing.
+  qeltest::TempDir db;
+  refix::PutCompound(db.path(), "SER", "L-peptide", {{"N", "N", "N"}, {"CA", "CA", "C"}, {"C", "C", "C"}});
+  refix::Run all = Refmaker({"-makeall", in.file("empty.cif"), out.path(), db.path()});
+  EXPECT_EQ(all.status, 2);
+  EXPECT_EQ(all.out.find("SBase"), std::string::npos) << all.out;
+  EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.idx")), idx);
+}
+
+// Repeated codes and atom names are each reported once with a count, however many there are.
+TEST_F(RefProgram, RepeatsAreReportedOncePerName) {
+  std::string big = "data_AAA\nloop_\n_ref_data.pdb_atom_name\n_ref_data.pdb_atom_name_old\n_ref_data.radius\n"
+                    "_ref_data.ref_asa\n_ref_data.asp\n_ref_data.asp_id\n";
+  for (int i = 0; i < 3000; i++) big += std::string("' C") + char('1' + i % 3) + " ' . 1.5 1.0 0.0 0\n";
+  big += "' N  ' . 1.5 1.0 0.0 0\n";
+  // Two compounds BBB before a smaller code, told apart by their classification ids.
+  qeltest::WriteFile(in.file("repeats.cif"), big + refix::Block("BBB", " O  ", 1.5, 0) + "_classification.id 7\n" +
+                                                 refix::Block("BBB", " O  ", 1.5, 0) + "_classification.id 9\n" +
+                                                 refix::Block("AAA", " S  ", 1.5, 0));
+  refix::Run make = Refmaker({"-make", in.file("repeats.cif"), out.path()});
+  EXPECT_EQ(make.status, 0);
+  EXPECT_EQ(make.out,
+            " --- making molecular reference ...\n"
+            " --- total 4 input entries in the reference\n"
+            " *** compound AAA is entered more than once (2 times).\n"
+            " *** compound BBB is entered more than once (2 times).\n"
+            " *** atom  C1  in compound AAA is entered more than once (1000 times).\n"
+            " *** atom  C2  in compound AAA is entered more than once (1000 times).\n"
+            " *** atom  C3  in compound AAA is entered more than once (1000 times).\n"
+            " --- total 4 entries in the reference\n"
+            " --- done rc=0\n");
+  // The compounds of one code stay in input order.
+  EXPECT_EQ(Refmaker({"-list", out.path()}).out,
+            "\n  Total 4 entries in the reference.\n\n     1. 'AAA'   0     1\n     2. 'AAA'   0     1\n"
+            "     3. 'BBB'   7     1\n     4. 'BBB'   9     1\n");
 }
 
 TEST_F(RefProgram, CompleteReferenceFromTheStructureDatabase) {

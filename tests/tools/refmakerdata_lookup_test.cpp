@@ -125,8 +125,8 @@ TEST_F(RefLookup, RepeatsKeptAndWarnedWrongASPIdsWarned) {
                       index.CheckASPRange();
                     }).out;
   EXPECT_EQ(out,
-            " *** compound ALA is entered more than once.\n"
-            " *** atom  CA  in compound ALA is entered more than once.\n"
+            " *** compound ALA is entered more than once (2 times).\n"
+            " *** atom  CA  in compound ALA is entered more than once (2 times).\n"
             " *** atom  CA  in compound ALA has wrong ASP Id 17\n"
             " *** atom  O   in compound GLY has wrong ASP Id -1\n");
   ASSERT_EQ(index.nEntries, 3);

@@ -6,6 +6,8 @@
 
 #include <clipper/clipper.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -256,6 +258,17 @@ TEST_F(Maps, RefusedHeadersAreClippersFatalMessage) {
       {variant("flat.map", [](Header& h) { h.cell[3] = h.cell[4] = h.cell[5] = 150; }), false, "has no valid cell"},
       {variant("huge.map", [](Header& h) { h.sampling[0] = h.sampling[1] = h.sampling[2] = 2000; }), false, "has grid sizes past 2147483647 points"},
       {variant("far.map", [](Header& h) { h.start[0] = INT_MAX - 1; }), false, "has grid sizes past"},
+      // Each size is checked before it is multiplied in.
+      {variant("wide.map", [](Header& h) { h.sampling[0] = h.sampling[1] = h.sampling[2] = INT_MAX; }), false,
+       "DensityMapFile: map file " + Path("wide.map") + " has grid sizes past 2147483647 points"},
+      {variant("vast.map", [](Header& h) { h.cell[0] = h.cell[1] = h.cell[2] = 1e30f; }), false,
+       "DensityMapFile: map file " + Path("vast.map") +
+           " has no valid cell (1e+30 1e+30 1e+30 90 90 90): its edges are not all between 0.01 and 100000 A"},
+      {variant("nan.map", [](Header& h) { h.cell[1] = NAN; }), false, "has no valid cell (10 nan 14 90 90 90): its edges"},
+      {variant("speck.map", [](Header& h) { h.cell[0] = 1e-4f; }), false, "has no valid cell (0.0001 12 14 90 90 90): its edges"},
+      {variant("flat120.map", [](Header& h) { h.cell[3] = h.cell[4] = h.cell[5] = 120; }), false,
+       "has no valid cell (10 12 14 120 120 120): it encloses almost no volume"},
+      {variant("sliver.map", [](Header& h) { h.cell[4] = 179.99f; }), false, "it encloses almost no volume"},
       {variant("shear.map", [](Header& h) { h.records = {"X, Y, Z", "X+Y, Y, Z"}; }), true, "has symmetry records that form no space group"},
       {variant("singular.map", [](Header& h) { h.records = {"X, X, Z"}; }), true, "has symmetry records that form no space group"},
       {variant("number.map", [](Header& h) { h.spacegroup = 400; }), true, "has neither symmetry records nor a space-group number (400)"},
@@ -286,6 +299,42 @@ TEST_F(Maps, RefusedHeadersAreClippersFatalMessage) {
   xtalbridge::DensityMapFile closed;
   clipper::Xmap<float> xmap;
   EXPECT_NE(FatalText([&] { closed.import_xmap(xmap); }).find("no map file is open for reading"), std::string::npos);
+}
+
+// The cell bounds take every real crystal: small-molecule and virus edges, and oblique cells
+// whose volume is a small part of a*b*c (the last rhombohedral one about 8 %).
+TEST_F(Maps, RealCellsAreTaken) {
+  const std::array<float, 6> cells[] = {
+      {3.0f, 3.5f, 4.2f, 90, 90, 90},            // a small molecule
+      {1520.0f, 1520.0f, 1520.0f, 90, 90, 90},   // a large virus
+      {796.0f, 822.0f, 1490.0f, 90, 90, 90},
+      {60, 60, 60, 109.47f, 109.47f, 109.47f},  // body-centred cubic as its primitive cell
+      {45, 45, 45, 110, 110, 110},              // rhombohedral
+      {30, 30, 30, 119.9f, 119.9f, 119.9f},
+      {80, 80, 80, 10, 10, 10},
+      {50, 60, 70, 90, 150, 90},                // monoclinic, far from reduced
+      {40, 40, 120, 90, 90, 120},               // hexagonal
+      {10, 12, 14, 70, 80, 100},                // triclinic
+  };
+  for (const auto& cell : cells) {
+    SCOPED_TRACE(testing::PrintToString(cell));
+    std::string path = Store(Assemble([&] {
+      Header h;
+      std::copy(cell.begin(), cell.end(), h.cell);
+      return h;
+    }()), "real.map");
+    xtalbridge::DensityMapFile file;
+    clipper::Xmap<float> xmap;
+    EXPECT_EQ(FatalText([&] {
+      file.open_read(path);
+      file.import_xmap(xmap);
+      file.close_read();
+    }), "");
+    const double got[6] = {xmap.cell().a(), xmap.cell().b(), xmap.cell().c(),
+                           clipper::Util::rad2d(xmap.cell().alpha()), clipper::Util::rad2d(xmap.cell().beta()),
+                           clipper::Util::rad2d(xmap.cell().gamma())};
+    for (int i = 0; i < 6; i++) EXPECT_NEAR(got[i], cell[i], 1e-3 * cell[i]) << i;
+  }
 }
 
 // An NXmap on a 1 x 1 x 1 A cell sampled 20 x 25 x 10, its box starting at grid point (-3, 4, 2).

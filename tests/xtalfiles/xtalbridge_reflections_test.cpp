@@ -42,13 +42,16 @@ struct FileShape {
   bool cell = true, symmetry = true, hkl = true, reflections = true;
   bool shear = false;  // an operator of infinite order: no space group
   int more = 0;       // further reflections after the table above
+  std::vector<float> cell_values;  // the crystal's cell in place of 30 40 50 90 90 90
+  bool far_index = false;          // one more reflection (500000, 0, 0)
+  std::string symm;                // the text of the second SYMM record, when set
 };
 
 void WriteFile(const std::string& path, const FileShape& shape = FileShape()) {
   MTZ* mtz = MtzMalloc(0, nullptr);
   const float nocell[6] = {0, 0, 0, 0, 0, 0}, cell[6] = {30, 40, 50, 90, 90, 90};
   MTZSET* base = MtzAddDataset(mtz, MtzAddXtal(mtz, "HKL_base", "HKL_base", nocell), "HKL_base", 0.0f);
-  MTZXTAL* xtal = MtzAddXtal(mtz, "xtal", "proj", shape.cell ? cell : nocell);
+  MTZXTAL* xtal = MtzAddXtal(mtz, "xtal", "proj", !shape.cell_values.empty() ? shape.cell_values.data() : shape.cell ? cell : nocell);
   MTZSET* d1 = MtzAddDataset(mtz, xtal, "d1", 1.0f);
   MTZSET* d2 = MtzAddDataset(mtz, xtal, "d2", 0.9f);
   const char* type = shape.hkl ? "H" : "R";
@@ -65,8 +68,19 @@ void WriteFile(const std::string& path, const FileShape& shape = FileShape()) {
     Row row = {float(r % 5), float(r % 7), float(1 + r % 3), 1, 1, 0, 1, 1, 1, 1};
     zerv_lwrefl(mtz, &row.h, cols, 10, kNrows + r + 1);
   }
+  if (shape.far_index) {
+    Row row = {500000, 0, 0, 1, 1, 0, 1, 1, 1, 1};
+    zerv_lwrefl(mtz, &row.h, cols, 10, kNrows + shape.more + 1);
+  }
   ASSERT_EQ(MtzPut(mtz, path.c_str()), 1);
   MtzFree(mtz);
+  if (!shape.symm.empty()) {
+    std::string bytes = qeltest::ReadFile(path);
+    const size_t first = bytes.find("SYMM "), second = bytes.find("SYMM ", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    bytes.replace(second + 5, 75, (shape.symm + std::string(75, ' ')).substr(0, 75));
+    qeltest::WriteFile(path, bytes);
+  }
 }
 
 class Reflections : public xtaltest::FileTest {
@@ -172,7 +186,14 @@ TEST_F(Reflections, FailuresAreClippersFatalMessage) {
     WriteFile(path, shape);
     return path;
   };
-  FileShape no_cell, no_symmetry, no_hkl, no_reflections, sheared;
+  FileShape no_cell, no_symmetry, no_hkl, no_reflections, sheared, vast, flat, unbounded, far, garbage;
+  garbage.symm = "NOT AN OPERATOR";
+  vast.cell_values = {1e30f, 1e30f, 1e30f, 90, 90, 90};
+  flat.cell_values = {30, 30, 30, 120, 120, 120};
+  unbounded.cell_values = {30, -40, 50, 90, 90, 90};
+  // Edges at the longest taken, and a reflection at 0.2 A: a box of 10^18 indices to walk.
+  far.cell_values = {1e5f, 1e5f, 1e5f, 90, 90, 90};
+  far.far_index = true;
   sheared.shear = true;
   no_cell.cell = false;
   no_symmetry.symmetry = false;
@@ -191,6 +212,16 @@ TEST_F(Reflections, FailuresAreClippersFatalMessage) {
   } const cases[] = {
       {Path("absent.mtz"), nullptr, 0, "ReflectionFile: cannot read MTZ file " + Path("absent.mtz") + ": Cannot open file"},
       {variant("nocell.mtz", no_cell), nullptr, 0, "has no valid cell"},
+      {variant("vast.mtz", vast), nullptr, 0,
+       "ReflectionFile: MTZ file " + Path("vast.mtz") + " has no valid cell (1e+30 "},  // as the records hold it
+      {variant("vast.mtz", vast), nullptr, 0, "): its edges are not all between 0.01 and 100000 A"},
+      {variant("flat.mtz", flat), nullptr, 0, "has no valid cell (30 30 30 120 120 120): it encloses almost no volume"},
+      {variant("unbounded.mtz", unbounded), nullptr, 0, "has no valid cell (30 -40 50 90 90 90): its edges"},
+      {variant("garbage.mtz", garbage), nullptr, 0,
+       "ReflectionFile: cannot read MTZ file " + Path("garbage.mtz") + ": cannot read its SYMM record 2 (NOT AN OPERATOR)"},
+      {variant("far.mtz", far), nullptr, 0,
+       "ReflectionFile: MTZ file " + Path("far.mtz") +
+           " would list its reflections on a box of 1000101 x 1000101 x 1000101 indices, past 2147483647"},
       {variant("nosym.mtz", no_symmetry), nullptr, 0, "has neither symmetry operators nor a space-group number"},
       {variant("nohkl.mtz", no_hkl), nullptr, 0, "has no H, K and L columns"},
       {variant("shear.mtz", sheared), nullptr, 0, "has symmetry operators that form no space group"},

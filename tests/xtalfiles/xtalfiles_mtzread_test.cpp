@@ -242,6 +242,9 @@ TEST_F(MtzReader, BrokenFilesAreRefusedWithTheirCause) {
          a.header.insert(a.header.begin() + 6, records.begin(), records.end());
        },
        3, 11},
+      {"SYMM record that is no operator", [&](MtzAssembly& a) { replace(a, "SYMM", "SYMM NOT AN OPERATOR"); }, 3, 11},
+      {"SYMM record of two rows", [&](MtzAssembly& a) { replace(a, "SYMM", "SYMM X, Y"); }, 3, 11},
+      {"SYMM record with an empty row", [&](MtzAssembly& a) { replace(a, "SYMM", "SYMM X,,Z"); }, 3, 11},
       {"COLUMN with four tokens", [&](MtzAssembly& a) { a.header.back() = "COLUMN L H 0"; }, 3, 21},
       {"fewer COLUMN records than NCOL", [](MtzAssembly& a) { a.header.pop_back(); }, 3, 21},
       {"more COLUMN records than NCOL", [](MtzAssembly& a) { a.header.push_back("COLUMN X R 0 1 0"); }, 3, 21},
@@ -297,6 +300,30 @@ TEST_F(MtzReader, BrokenFilesAreRefusedWithTheirCause) {
       EXPECT_EQ(mtz, nullptr);
       EXPECT_EQ(zerv_errno, ZERV_ERRCODE(3, c.level, c.index));
       if (mtz) MtzFree(mtz);
+    }
+  }
+}
+
+// An unreadable SYMM record is named on standard output while the library speaks, and the
+// operator parser's own error block keeps silent with it.
+TEST_F(MtzReader, AnUnreadableSymmRecordIsNamed) {
+  MtzAssembly a = SmallFile();
+  a.header.insert(a.header.begin() + 7, "SYMM 1/0+X, Y, Z");
+  std::string path = Path("symm.mtz");
+  qeltest::WriteFile(path, a.Bytes());
+  for (int verbosity : {1, 0}) {
+    SCOPED_TRACE(verbosity);
+    zerv_liberr_verbosity(verbosity);
+    MTZ* mtz = nullptr;
+    auto got = qeltest::Capture([&] { mtz = MtzGet(path.c_str(), 0); });
+    EXPECT_EQ(mtz, nullptr);
+    if (mtz) MtzFree(mtz);
+    EXPECT_EQ(zerv_errno, ZERV_ERRCODE(3, 3, 11));
+    const bool named = got.out.find("MtzGet: cannot read SYMM record 2: \"1/0+X, Y, Z\"\n") != std::string::npos;
+    EXPECT_EQ(named, verbosity != 0) << got.out;
+    EXPECT_EQ(got.out.find("SYMMETRY OPERATOR ERROR") != std::string::npos, verbosity != 0) << got.out;
+    if (verbosity == 0) {
+      EXPECT_EQ(got.out + got.err, "");
     }
   }
 }

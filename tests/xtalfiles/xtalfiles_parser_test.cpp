@@ -155,6 +155,14 @@ TEST_F(Parser, ExponentLimitsGiveZeroWithASignal) {
           << got.out;
     else
       EXPECT_EQ(got.out, "");
+    // Silenced, the library prints nothing at all, yet records the code.
+    zerv_liberr_verbosity(0);
+    zerv_errno = 0;
+    got = qeltest::Capture([&] { Parse(c.token); });
+    zerv_liberr_verbosity(1);
+    EXPECT_DOUBLE_EQ(parser_->token[0].value, c.value) << c.token;
+    EXPECT_EQ(zerv_errno, c.code) << c.token;
+    EXPECT_EQ(got.out + got.err, "") << c.token;
   }
 }
 

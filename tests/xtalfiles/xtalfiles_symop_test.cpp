@@ -98,6 +98,13 @@ TEST_F(Symop, UnreadableTextIsRefused) {
     EXPECT_EQ(got.out.find(shown) != std::string::npos, c.printed) << c.text << "\n" << got.out;
     EXPECT_NE(got.out.find("zerv_parser:Failed to interpret symop string (Success)\n\t raised in symop_to_mat4"),
               std::string::npos);
+    // Silenced, the library prints nothing at all, yet records the code.
+    zerv_liberr_verbosity(0);
+    zerv_errno = 0;
+    got = qeltest::Capture([&] { EXPECT_TRUE(Read(c.text).empty()) << c.text; });
+    zerv_liberr_verbosity(1);
+    EXPECT_EQ(zerv_errno, Code(6, 0, 10)) << c.text;
+    EXPECT_EQ(got.out + got.err, "") << c.text;
   }
 }
 

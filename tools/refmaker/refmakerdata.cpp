@@ -6,9 +6,11 @@
 
 #include <mmdb2/mmdb_tables.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -112,13 +114,9 @@ SAtmRefData* CRefmakerData::getAtmRefData(const char* atomName) {
 }
 
 void CRefmakerData::SortAtoms() {
-  for (int i = 0; i < nAtoms; i++)
-    for (int j = i + 1; j < nAtoms; j++)
-      if (std::strcmp(atoms[j].name, atoms[i].name) < 0) {
-        SAtmRefData t = atoms[i];
-        atoms[i] = atoms[j];
-        atoms[j] = t;
-      }
+  std::stable_sort(atoms, atoms + nAtoms, [](const SAtmRefData& a, const SAtmRefData& b) {
+    return std::strcmp(a.name, b.name) < 0;
+  });
 }
 
 void CRefmakerData::write(mmdb::io::File& f) const {
@@ -381,24 +379,42 @@ int CRefmakerIndex::listEntries() {
 }
 
 void CRefmakerIndex::SortIndex() {
-  for (int i = 0; i < nEntries; i++)
-    for (int j = i + 1; j < nEntries; j++)
-      if (std::strcmp(entries[j].code, entries[i].code) < 0) entries[i].swap(entries[j]);
+  std::stable_sort(entries, entries + nEntries, [](const SRefmakerEntry& a, const SRefmakerEntry& b) {
+    return std::strcmp(a.code, b.code) < 0;
+  });
 }
 
+namespace {
+
+// Each name that the names hold more than once, once, in byte order, with how often it occurs.
+template <class Report>
+void reportRepeats(std::vector<const char*>& names, Report report) {
+  std::sort(names.begin(), names.end(), [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+  for (std::size_t i = 0; i < names.size();) {
+    std::size_t j = i + 1;
+    while (j < names.size() && std::strcmp(names[j], names[i]) == 0) j++;
+    if (j - i > 1) report(names[i], int(j - i));
+    i = j;
+  }
+}
+
+}  // namespace
+
 void CRefmakerIndex::CheckRepeats() {
-  for (int i = 0; i < nEntries; i++)
-    for (int j = i + 1; j < nEntries; j++)
-      if (std::strcmp(entries[i].code, entries[j].code) == 0)
-        std::printf(" *** compound %s is entered more than once.\n", entries[i].code);
+  std::vector<const char*> names;
+  for (int i = 0; i < nEntries; i++) names.push_back(entries[i].code);
+  reportRepeats(names, [](const char* code, int times) {
+    std::printf(" *** compound %s is entered more than once (%i times).\n", code, times);
+  });
   for (int k = 0; k < nEntries; k++) {
-    CRefmakerData* d = entries[k].data;
+    const CRefmakerData* d = entries[k].data;
     if (!d) continue;
-    for (int i = 0; i < d->nAtoms; i++)
-      for (int j = i + 1; j < d->nAtoms; j++)
-        if (std::strcmp(d->atoms[i].name, d->atoms[j].name) == 0)
-          std::printf(" *** atom %s in compound %s is entered more than once.\n",
-                      d->atoms[i].name, entries[k].code);
+    names.clear();
+    for (int i = 0; i < d->nAtoms; i++) names.push_back(d->atoms[i].name);
+    const char* code = entries[k].code;
+    reportRepeats(names, [code](const char* name, int times) {
+      std::printf(" *** atom %s in compound %s is entered more than once (%i times).\n", name, code, times);
+    });
   }
 }
 

@@ -58,7 +58,7 @@ class QEL_EXPORT CRefmakerData {
 
   // The atom by name (binary search on the sorted names), else the first with that old name.
   SAtmRefData* getAtmRefData(const char* atomName);
-  // Exchange sort of the atoms by name in byte order.
+  // Sorts the atoms by name in byte order; atoms of one name keep their order.
   void SortAtoms();
 
   void write(mmdb::io::File& f) const;
@@ -134,8 +134,9 @@ class QEL_EXPORT CRefmakerIndex {
   // failing result of loadIndex.
   int listEntries();
 
-  // Before writing: sort the entries by code, warn of repeated codes and atoms, and of ASP
-  // class ids out of range. The checks change nothing.
+  // Before writing: sort the entries by code (entries of one code keep their order), warn once
+  // of each repeated code and of each repeated atom name in a compound, with how often it
+  // occurs, and of ASP class ids out of range. The checks change nothing.
   void SortIndex();
   void CheckRepeats();
   void CheckASPRange();
@@ -157,7 +158,8 @@ class QEL_EXPORT CRefmakerIndex {
   void allocMREntries(int& capacity);
 
   // The build from mmCIF files (and the structure database when sbaseDir is not null):
-  // 0, -1 bad input name or a series whose first file cannot be opened, -2, -3 as writeReference.
+  // 0, -1 bad input name, a single file or a series' first file that cannot be opened, or
+  // input that gave no compound (nothing is written then), -2, -3 as writeReference.
   int makeRefmakererence(const char* inputName, const char* outDir, const char* sbaseDir);
   int addSBaseEntries(const char* sbaseDir, int& capacity);
   int fillMRData(SRefmakerEntry& entry, CSBStructure* structure, int nInput);

@@ -305,8 +305,16 @@ int CRefmakerIndex::addSBaseEntries(const char* sbaseDir, int& capacity) {
 
 namespace {
 
+// What the input's data blocks gave, to say why a build that took no compound took none.
+struct BlockTally {
+  int blocks = 0;      // data blocks met
+  int unreadable = 0;  // read with an error
+  int noRows = 0;      // without "_ref_data" rows
+  int problems = 0;    // with atom problems
+};
+
 // Reads every data block of one file into the index. False when the file cannot be opened.
-bool readFile(CRefmakerIndex& index, const std::string& path, int& capacity) {
+bool readFile(CRefmakerIndex& index, const std::string& path, int& capacity, BlockTally& tally) {
   // A folder opens for reading but never reports its end.
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
@@ -323,15 +331,33 @@ bool readFile(CRefmakerIndex& index, const std::string& path, int& capacity) {
     // Only a clean read is taken: a block with warnings (a loop field missing, a tag twice)
     // may hold shifted or doubled values, so it is reported as a read error and left out.
     if (rc == mmdb::mmcif::CIFRC_Ok) {
+      tally.blocks++;
       index.allocMREntries(capacity);
-      if (index.entries[index.nEntries].readRefData(&data) == 0) index.nEntries++;
+      const int taken = index.entries[index.nEntries].readRefData(&data);
+      if (taken == 0)
+        index.nEntries++;
+      else if (taken < 0)
+        tally.noRows++;
+      else
+        tally.problems++;
     } else if (rc != mmdb::mmcif::CIFRC_NoDataLine) {
+      tally.blocks++;
+      tally.unreadable++;
       std::printf(" \n *** mmCIF read error:\n   %s\n   offending line #%i:\n   %s\n",
                   mmdb::mmcif::GetCIFMessage(message, rc), lcount, S);
     }
   }
   f.shut();
   return true;
+}
+
+void noCompoundRead(const std::string& input, const BlockTally& t) {
+  std::printf("\n *** error: no compound read from\n     '%s'\n", input.c_str());
+  if (t.blocks == 0)
+    std::printf("     it holds no mmCIF data block\n");
+  else
+    std::printf("     of %i data blocks, %i could not be read, %i hold no \"_ref_data\" rows, %i have atom problems\n",
+                t.blocks, t.unreadable, t.noRows, t.problems);
 }
 
 }  // namespace
@@ -350,9 +376,10 @@ int CRefmakerIndex::makeRefmakererence(const char* inputName, const char* outDir
     return -1;
   }
   int capacity = 0;
+  BlockTally tally;
   for (int i = 0;; i++) {
     std::string path = series ? refmakerSeriesMember(prefix, format, suffix, i) : input;
-    if (!readFile(*this, path, capacity)) {
+    if (!readFile(*this, path, capacity, tally)) {
       if (i == 0) {
         std::printf("\n *** error: cannot open file\n     '%s'\n", path.c_str());
         FreeIndex();
@@ -363,6 +390,12 @@ int CRefmakerIndex::makeRefmakererence(const char* inputName, const char* outDir
     if (!series) break;
   }
   std::printf(" --- total %i input entries in the reference\n", nEntries);
+  // A reference of nothing read is no reference: the earlier one stays.
+  if (nEntries == 0) {
+    noCompoundRead(input, tally);
+    FreeIndex();
+    return -1;
+  }
   if (sbaseDir) addSBaseEntries(sbaseDir, capacity);
   SortIndex();
   CheckRepeats();

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <climits>
 #include <cmath>
 
 #include "xtalfiles/library_err.h"
@@ -82,11 +84,51 @@ clipper::Spacegroup spacegroup_of(const std::vector<clipper::RTop<>>& operators)
   return clipper::Spacegroup(clipper::Spgr_descr(codes));
 }
 
-bool make_cell(const float values[6], clipper::Cell& cell) {
-  for (int i = 0; i < 6; i++)
-    if (!std::isfinite(values[i]) || !(values[i] > 0.0f) || (i >= 3 && !(values[i] < 180.0f))) return false;
+std::string number_text(double value) {
+  char buffer[64];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+  return std::string(buffer, end.ptr);
+}
+
+bool make_cell(const float values[6], clipper::Cell& cell, std::string& why) {
+  std::string shown = "(";
+  for (int i = 0; i < 6; i++) shown += (i ? " " : "") + number_text(values[i]);
+  shown += "): ";
+  for (int i = 0; i < 3; i++)
+    if (!(values[i] >= kShortestEdge && values[i] <= kLongestEdge)) {
+      why = shown + "its edges are not all between " + number_text(kShortestEdge) + " and " +
+            number_text(kLongestEdge) + " A";
+      return false;
+    }
+  for (int i = 3; i < 6; i++)
+    if (!(values[i] > 0.0f && values[i] < 180.0f)) {
+      why = shown + "its angles are not all between 0 and 180 degrees";
+      return false;
+    }
+  // The volume over a*b*c, from the angles alone.
+  double c[3];
+  for (int i = 0; i < 3; i++) c[i] = std::cos(values[3 + i] * clipper::Util::pi() / 180.0);
+  const double square = 1.0 - c[0] * c[0] - c[1] * c[1] - c[2] * c[2] + 2.0 * c[0] * c[1] * c[2];
+  if (!(square >= kFlattest * kFlattest)) {
+    why = shown + "it encloses almost no volume";
+    return false;
+  }
   cell = clipper::Cell(clipper::Cell_descr(values[0], values[1], values[2], values[3], values[4], values[5]));
-  return std::isfinite(cell.volume()) && cell.volume() > 0.0;
+  if (!(std::isfinite(cell.volume()) && cell.volume() > 0.0)) {
+    why = shown + "it encloses almost no volume";
+    return false;
+  }
+  return true;
+}
+
+bool grid_fits(const long long sizes[3]) {
+  long long product = 1;
+  for (int i = 0; i < 3; i++) {
+    if (sizes[i] < 1 || sizes[i] > INT_MAX) return false;
+    if (product > INT_MAX / sizes[i]) return false;
+    product *= sizes[i];
+  }
+  return true;
 }
 
 }  // namespace detail

@@ -164,22 +164,23 @@ void DensityMapFile::open_read(const clipper::String& path) {
     s.fail(of + " has sampling " + triple(s.sampling) + ", below 1");
   float cell[6];
   zerv_cmap_get_cell(map, cell);
-  if (!detail::make_cell(cell, s.cell)) s.fail(of + " has no valid cell");
+  std::string why;
+  if (!detail::make_cell(cell, s.cell, why)) s.fail(of + " has no valid cell " + why);
 
   zerv_cmap_get_dim(map, s.dim);
   zerv_cmap_get_origin(map, s.start);
-  int64_t points = 1, cell_points = 1;
+  long long box[3], cell_grid[3];
   bool fits = true;
   for (int i = 0; i < 3; i++) {
     const int axis = s.order[i] - 1;
     s.lowest[axis] = s.start[i];
     s.extent[axis] = s.dim[i];
-    points *= s.dim[i];
-    cell_points *= s.sampling[i];
-    fits = fits && points <= INT_MAX && cell_points <= INT_MAX &&
-           static_cast<int64_t>(s.start[i]) + s.dim[i] - 1 <= INT_MAX;
+    box[i] = s.dim[i];
+    cell_grid[i] = s.sampling[i];
+    fits = fits && static_cast<int64_t>(s.start[i]) + s.dim[i] - 1 <= INT_MAX;
   }
-  if (!fits) s.fail(of + " has grid sizes past " + std::to_string(INT_MAX) + " points");
+  if (!fits || !detail::grid_fits(box) || !detail::grid_fits(cell_grid))
+    s.fail(of + " has grid sizes past " + std::to_string(INT_MAX) + " points");
 }
 
 void DensityMapFile::import_xmap(clipper::Xmap<float>& xmap) {

@@ -3,8 +3,12 @@
 #include "xtalfiles/bridge/xtalbridge.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "xtalfiles/bridge/bridge_support.h"
 #include "xtalfiles/cmtzlib.h"
 #include "xtalfiles/library_err.h"
+#include "xtalfiles/zerv_parser.h"
 
 namespace xtalbridge {
 
@@ -22,6 +27,8 @@ namespace {
 
 // Reflections read from the table at a time.
 constexpr int kBlock = 4096;
+// The MTZ library's message "Symmetry".
+constexpr int kMtzSymmetry = 11;
 
 }  // namespace
 
@@ -35,6 +42,50 @@ bool column_name_matches(const char* pattern, const char* text) {
   }
   return *pattern == *text && column_name_matches(pattern + 1, text + 1);
 }
+
+namespace {
+
+// The first SYMM record of the file's header whose operators cannot be read, as
+// "SYMM record n (text)", or empty. The header's 80-character records start at the word that
+// word 2 of the file gives, in either byte order.
+std::string unreadable_symm_record(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char word[4];
+  if (!in.seekg(4) || !in.read(reinterpret_cast<char*>(word), 4)) return "";
+  const uint32_t starts[2] = {uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 | uint32_t(word[3]) << 24,
+                              uint32_t(word[3]) | uint32_t(word[2]) << 8 | uint32_t(word[1]) << 16 | uint32_t(word[0]) << 24};
+  const int verbosity = zerv_liberr_verbosity(-1);
+  for (uint32_t start : starts) {
+    if (start < 1 || start > INT32_MAX) continue;
+    in.clear();
+    if (!in.seekg((std::streamoff(start) - 1) * 4)) continue;
+    char record[81] = {0};
+    if (!in.read(record, 80) || std::strncmp(record, "VERS", 4) != 0) continue;
+    int number = 0;
+    std::string found;
+    zerv_liberr_verbosity(0);
+    for (int n = 0; n < 100000 && in.read(record, 80) && std::strncmp(record, "END", 3) != 0; n++) {
+      if (std::strncmp(record, "SYMM", 4) != 0) continue;
+      number++;
+      float matrices[MTZ_MAX_SYMOPS * 16];
+      // As the reader takes it: up to the first zero byte.
+      if (zerv_symop_to_mat4_max(record + 4, record + strnlen(record, 80), matrices, MTZ_MAX_SYMOPS)) continue;
+      std::string text(record + 4, 76);
+      const size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+      text = first == std::string::npos ? "" : text.substr(first, last - first + 1);
+      // Bytes that are no printable text show as "?".
+      for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) c = '?';
+      found = "SYMM record " + std::to_string(number) + " (" + text + ")";
+      break;
+    }
+    zerv_liberr_verbosity(verbosity);
+    return found;
+  }
+  return "";
+}
+
+}  // namespace
 
 struct ReflectionFile::State {
   MTZ* mtz = nullptr;
@@ -62,6 +113,21 @@ struct ReflectionFile::State {
   MTZ* need_file(const char* call) {
     if (!mtz) fatal(std::string("ReflectionFile: ") + call + ": no MTZ file is open");
     return mtz;
+  }
+  // Listing the reflections to the resolution limit walks a box of indices, |h| at most a/d
+  // (likewise k and l): refused before clipper sizes it when it passes the grid bounds.
+  void check_reflection_box() {
+    const double edge[3] = {cell.a(), cell.b(), cell.c()};
+    long long sizes[3];
+    std::string shown;
+    for (int i = 0; i < 3; i++) {
+      const double most = std::floor(edge[i] / limit);
+      sizes[i] = most < INT_MAX ? 2 * static_cast<long long>(most) + 1 : LLONG_MAX;
+      shown += (i ? " x " : "") + (most < INT_MAX ? std::to_string(sizes[i]) : detail::number_text(2 * most + 1));
+    }
+    if (!detail::grid_fits(sizes))
+      fail("ReflectionFile: MTZ file " + name + " would list its reflections on a box of " + shown +
+           " indices, past " + std::to_string(INT_MAX));
   }
 };
 
@@ -92,14 +158,22 @@ void ReflectionFile::open_read(const clipper::String& path) {
   std::string file = detail::literal_path(path, "ReflectionFile");
   zerv_errno = 0;
   s.mtz = MtzGet(file.c_str(), 0);
-  if (!s.mtz) s.fail("ReflectionFile: cannot read MTZ file " + path + ": " + library_error());
+  if (!s.mtz) {
+    std::string cause = library_error();
+    if (zerv_errno == ZERV_ERRCODE(ZERV_ERRSYS_MTZ, ZERV_ERRLEVEL_ERROR, kMtzSymmetry)) {
+      const std::string record = unreadable_symm_record(file);
+      if (!record.empty()) cause = "cannot read its " + record;
+    }
+    s.fail("ReflectionFile: cannot read MTZ file " + path + ": " + cause);
+  }
   MTZ* mtz = s.mtz;
   MtzAssignHKLtoBase(mtz);
 
   MTZXTAL* base = MtzXtalLookup(mtz, "HKL_base");
   if (!base) base = mtz->nxtal > 0 ? mtz->xtal[0] : nullptr;
-  const bool cell_ok = base && detail::make_cell(base->cell, s.cell);
-  if (!cell_ok) s.fail("ReflectionFile: MTZ file " + path + " has no valid cell");
+  std::string why = "(none)";
+  const bool cell_ok = base && detail::make_cell(base->cell, s.cell, why);
+  if (!cell_ok) s.fail("ReflectionFile: MTZ file " + path + " has no valid cell " + why);
 
   const MTZSYMM& sym = mtz->symmetry;
   if (sym.nsym > 0) {
@@ -150,6 +224,7 @@ void ReflectionFile::open_read(const clipper::String& path) {
 void ReflectionFile::import_hkl_info(clipper::HKL_info& target, bool generate) {
   State& s = *state_;
   s.need_file("import_hkl_info");
+  if (generate) s.check_reflection_box();
   target.init(s.spacegroup, s.cell, clipper::Resolution(s.limit), generate);
 }
 
