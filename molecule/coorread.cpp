@@ -346,21 +346,30 @@ bool BoundCif(std::string const& path, std::string const& text, std::string& ref
   auto where = [&](std::string const& category, std::string const& value) {
     return path + ": line " + std::to_string(LineOf(text, category, value)) + ": ";
   };
-  auto fits = [&](std::string const& category, std::string const& item, char const* field) {
-    if (!field) return true;
-    std::string const tag = category + "." + item;
+  // What a column may hold: whether it is a date, and its longest value.
+  struct Bound {
+    std::string tag;
+    bool date;
+    size_t longest;
+  };
+  auto bound = [&](std::string const& category, std::string const& item) {
+    Bound b{category + "." + item, SameWord(item, "date") || SameWord(item, "date_original"), std::string::npos};
+    b.longest = ReportedLongest(b.tag);
+    for (CifField const& f : kCifFields)
+      if (SameWord(b.tag, f.tag)) b.longest = std::min(b.longest, f.longest);
+    return b;
+  };
+  auto fits = [&](std::string const& category, Bound const& b, char const* field) {
+    if (!field || (!b.date && (b.longest == std::string::npos || std::strlen(field) <= b.longest))) return true;
     std::string const v = field;
     if (v == mmdb::mmcif::CIF_NODATA_DOT_FIELD || v == mmdb::mmcif::CIF_NODATA_QUESTION_FIELD) return true;
-    if ((SameWord(item, "date") || SameWord(item, "date_original")) && v.size() < 10) {
-      refusal = where(category, v) + tag + " " + Shown(v) + " is not a date (YYYY-MM-DD)";
+    if (b.date && v.size() < 10) {
+      refusal = where(category, v) + b.tag + " " + Shown(v) + " is not a date (YYYY-MM-DD)";
       return false;
     }
-    size_t longest = ReportedLongest(tag);
-    for (CifField const& f : kCifFields)
-      if (SameWord(tag, f.tag)) longest = std::min(longest, f.longest);
-    if (longest == std::string::npos || v.size() <= longest) return true;
-    refusal = where(category, v) + tag + " is " + std::to_string(v.size()) + " characters long, more than " +
-              std::to_string(longest);
+    if (b.longest == std::string::npos || v.size() <= b.longest) return true;
+    refusal = where(category, v) + b.tag + " is " + std::to_string(v.size()) + " characters long, more than " +
+              std::to_string(b.longest);
     return false;
   };
 
@@ -370,10 +379,12 @@ bool BoundCif(std::string const& path, std::string const& text, std::string& ref
     std::string const name = category->GetCategoryName();
     int const tags = category->GetNofTags();
     auto item = [&](int c) { return std::string(category->GetTag(c) ? category->GetTag(c) : ""); };
+    std::vector<Bound> bounds;
+    for (int c = 0; c < tags; ++c) bounds.push_back(bound(name, item(c)));
     if (category->GetCategoryID() == mmdb::mmcif::MMCIF_Struct) {
       auto* structure = static_cast<mmdb::mmcif::PStruct>(category);
       for (int c = 0; c < tags; ++c)
-        if (!fits(name, item(c), structure->GetField(c))) return false;
+        if (!fits(name, bounds[size_t(c)], structure->GetField(c))) return false;
       continue;
     }
     if (category->GetCategoryID() != mmdb::mmcif::MMCIF_Loop) continue;
@@ -381,7 +392,7 @@ bool BoundCif(std::string const& path, std::string const& text, std::string& ref
     int const rows = loop->GetLoopLength();
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < tags; ++c)
-        if (!fits(name, item(c), loop->GetField(r, c))) return false;
+        if (!fits(name, bounds[size_t(c)], loop->GetField(r, c))) return false;
     if (!SameWord(name, "_atom_site")) continue;
     // The chains of each model, as mmdb2 names them: by the author's id where there is one.
     int authChain = -1, labelChain = -1, modelColumn = -1;
