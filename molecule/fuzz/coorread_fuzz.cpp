@@ -1,7 +1,8 @@
 // libFuzzer entry for the engine's coordinate reading: the input is the file, read as
 // ReadCoordinateFile reads any file (it tells PDB from mmCIF itself), then the atoms are walked.
-// Built only with -DQELVO_FUZZ=ON and clang; seed it from PDB and mmCIF files (the test
-// fixtures, /usr/share/doc/mustang-testdata/examples/pdbs) and run e.g. as
+// Built only with -DQELVO_FUZZ=ON and clang; seed it from PDB and mmCIF files (the tests'
+// fixtures, the entries in /usr/share/doc/mustang-testdata/examples/pdbs and those entries as
+// mmdb2 writes them in mmCIF) and run e.g. as
 //   coorread_fuzz -dict=molecule/fuzz/coorread.dict -rss_limit_mb=2048 -timeout=10 corpus/
 
 #include <unistd.h>

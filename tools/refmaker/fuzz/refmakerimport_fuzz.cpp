@@ -1,8 +1,10 @@
 // libFuzzer entry for the reference build from one mmCIF file: the input is the file; the build
 // reads it, sorts and checks the compounds and writes the reference into a folder of its own,
 // which is then loaded back and every record read. Built only with -DQELVO_FUZZ=ON and clang;
-// seed it from reference mmCIF blocks and run e.g. (the build reports on standard output) as
-//   refmakerimport_fuzz -close_fd_mask=1 -rss_limit_mb=2048 -timeout=10 corpus/
+// seed it from reference mmCIF blocks (those of the tests' fixtures) and run e.g. (the build
+// reports on standard output) as
+//   refmakerimport_fuzz -dict=tools/refmaker/fuzz/refmakerimport.dict -close_fd_mask=1 \
+//       -rss_limit_mb=2048 -timeout=10 corpus/
 
 #include <sys/stat.h>
 #include <unistd.h>
