@@ -68,6 +68,14 @@ std::string ModelRefusal(std::string const& path, int line, std::string const& n
          std::to_string(kMaxModelNumber);
 }
 
+// Where a PDB line that starts at `at` ends: at a line feed, or at a carriage return that no
+// line feed follows, which mmdb2's PDB reading takes for a line end too.
+size_t PdbLineEnd(std::string const& text, size_t at) {
+  for (size_t end = text.find_first_of("\r\n", at); end != std::string::npos; end = text.find_first_of("\r\n", end + 1))
+    if (text[end] == '\n' || end + 1 == text.size() || text[end + 1] != '\n') return end;
+  return std::string::npos;
+}
+
 // PDB text: orphan records refused, huge model numbers refused, blank MODEL serials numbered.
 bool MendPdb(std::string const& path, std::string& text, std::string& refusal) {
   std::string out;
@@ -76,7 +84,7 @@ bool MendPdb(std::string const& path, std::string& text, std::string& refusal) {
   long long lastModel = 0;
   int lineNo = 0;
   for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
+    size_t end = PdbLineEnd(text, at);
     size_t const next = end == std::string::npos ? text.size() : end + 1;
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
@@ -103,7 +111,7 @@ bool MendPdb(std::string const& path, std::string& text, std::string& refusal) {
       lastModel = number;
     }
     out += line;
-    if (next > end) out += '\n';
+    if (next > end) out += text[end];
     at = next;
   }
   text.swap(out);

@@ -58,6 +58,9 @@ TEST_F(CoordinateReadingTest, RecordsBeforeTheFirstAtomAreRefused) {
        ": line 2: SIGATM record without a preceding atom"},
       {"MODEL        1\nSIGUIJ    1  N   ALA A   1       10     10     10      0      0      0       N\n" + kAtom1 + "ENDMDL\n",
        ": line 2: SIGUIJ record without a preceding atom"},
+      // mmdb2's PDB reading ends a line at a carriage return as well.
+      {"\r\r" + kAnisou1 + kAtom1, ": line 3: ANISOU record without a preceding atom"},
+      {"REMARK   1 ORPHAN\r" + kAnisou1 + kAtom1, ": line 2: ANISOU record without a preceding atom"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.message);
@@ -115,6 +118,7 @@ TEST_F(CoordinateReadingTest, FilesOtherReadersTakeAreRead) {
       {"blank-model.pdb", "MODEL\n" + kAtom1 + kAtom2 + "ENDMDL\n", 1, 2},
       {"blank-models.pdb", "MODEL     \n" + kAtom1 + "ENDMDL\nMODEL\r\n" + kAtom1 + "ENDMDL\n", 2, 2},
       {"words.cif", Cif("a1", "'a 2'", "1"), 1, 2},
+      {"returns.pdb", kAtom1.substr(0, kAtom1.size() - 1) + "\r" + kAtom2.substr(0, kAtom2.size() - 1) + "\r", 1, 2},
       {"duplicate.pdb",
        kAtom1 + "ATOM      2  N   GLY A   1      12.000   6.000  -5.000  1.00 20.00           N\n"
                 "ATOM      3  N   ALA A   2      13.000   6.000  -5.000  1.00 20.00           N\n"
