@@ -76,6 +76,29 @@ size_t PdbLineEnd(std::string const& text, size_t at) {
   return std::string::npos;
 }
 
+// The records whose text mmdb2 overruns its buffers with when a line runs past the PDB layout's
+// 80 columns: HETNAM and FORMUL text it appends to a buffer of 100 characters on its stack
+// (mmdb::HetCompounds::ConvertHETNAM and ConvertFORMUL; 100 is the size their checked appends
+// give), and it aborts on long HETSYN and SEQRES lines. What stands past column 80 is cut.
+void CutPastLayout(std::string const& record, std::string& line) {
+  constexpr size_t kColumns = 80;
+  if (line.size() > kColumns && (record == "HETNAM" || record == "HETSYN" || record == "FORMUL" || record == "SEQRES"))
+    line.resize(kColumns);
+}
+
+// A SEQRES record must give its residue count (columns 14-17) as a number: mmdb2 makes an array
+// of that many residue names, and a count it cannot read makes the size negative (it throws
+// std::bad_array_new_length, and the process ends).
+bool SequenceCounted(std::string const& path, int lineNo, std::string const& record, std::string const& line,
+                     std::string& refusal) {
+  if (record != "SEQRES") return true;
+  std::string const count = line.size() > 13 ? line.substr(13, 4) : "";
+  size_t const first = count.find_first_not_of(' ');
+  if (first != std::string::npos && count[first] >= '0' && count[first] <= '9') return true;
+  refusal = path + ": line " + std::to_string(lineNo) + ": SEQRES record without a residue count in columns 14-17";
+  return false;
+}
+
 // PDB text: orphan records refused, huge model numbers refused, blank MODEL serials numbered.
 bool MendPdb(std::string const& path, std::string& text, std::string& refusal) {
   std::string out;
@@ -90,6 +113,8 @@ bool MendPdb(std::string const& path, std::string& text, std::string& refusal) {
     std::string line = text.substr(at, end - at);
     ++lineNo;
     std::string const record = line.substr(0, 6);
+    CutPastLayout(record, line);
+    if (!SequenceCounted(path, lineNo, record, line, refusal)) return false;
     if (record == "ATOM  " || record == "HETATM") {
       seenAtom = true;
     } else if ((record == "ANISOU" || record == "SIGATM" || record == "SIGUIJ") && !seenAtom) {

@@ -109,6 +109,35 @@ TEST_F(CoordinateReadingTest, HugeModelNumbersAreRefusedBeforeAnyModelIsMade) {
   EXPECT_EQ(Atoms(mol), 2);
 }
 
+TEST_F(CoordinateReadingTest, RecordsTheLibraryCannotTakeAreRefusedOrCut) {
+  // mmdb2 sizes an array by a SEQRES residue count it cannot read, and the process ends.
+  struct Case {
+    std::string line;
+  } const refused[] = {{"SEQRES   1 A  abc  ALA GLY"}, {"SEQRES   1 A   -1  ALA GLY"}, {"SEQRES   1 A"},
+                       {"SEQRES   1 A       ALA GLY"}, {"SEQRES   1 A +  5  ALA GLY"}};
+  for (auto const& c : refused) {
+    SCOPED_TRACE(c.line);
+    std::string const path = Store("seqres.pdb", "HEADER    TEST\n" + c.line + "\n" + kAtom1);
+    CMMUTManager mol;
+    CoordinateReading const r = ReadCoordinateFile(mol, path);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.message, "cannot read " + path + ": line 2: SEQRES record without a residue count in columns 14-17");
+    EXPECT_EQ(mol.GetNumberOfModels(), 0);
+  }
+  // HETNAM, HETSYN and FORMUL text past column 80 overruns a buffer of mmdb2's; it is cut there,
+  // and a count that is a number is read.
+  std::string const tail(300, 'X');
+  for (std::string const& line : {"HETNAM     HEM " + tail, "HETSYN     HEM " + tail, "FORMUL   2  HEM " + tail,
+                                  "HETNAM     HEM PROTOPORPHYRIN IX CONTAINING FE " + tail,
+                                  std::string("SEQRES   1 A    2  ALA GLY")}) {
+    SCOPED_TRACE(line.substr(0, 20));
+    CMMUTManager mol;
+    CoordinateReading const r = ReadCoordinateFile(mol, Store("het.pdb", line + "\n" + kAtom1 + kAtom2));
+    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(Atoms(mol), 2);
+  }
+}
+
 TEST_F(CoordinateReadingTest, FilesOtherReadersTakeAreRead) {
   struct Case {
     const char* name;
