@@ -574,8 +574,10 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
   }
   std::string refusal;
   bool const cifByFirstLine = IsCif(text);
-  bool const pdb = !cifByFirstLine || MmdbTakesPdb(text);
-  bool const cif = cifByFirstLine || MmdbTakesCif(text);
+  // mmdb2 reads a text as PDB whenever its PDB test takes it, and as mmCIF only otherwise; the
+  // mmCIF mends would spoil a text read as PDB.
+  bool const cif = !MmdbTakesPdb(text) && (cifByFirstLine || MmdbTakesCif(text));
+  bool const pdb = !cif;
   if ((pdb && !MendPdb(path, text, refusal)) ||
       (cif && (!TagsFit(path, text, refusal) || !MendCif(path, text, refusal) || !MendCifDates(text) ||
                !BoundCif(path, text, refusal)))) {

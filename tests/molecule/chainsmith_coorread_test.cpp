@@ -138,6 +138,17 @@ TEST_F(CoordinateReadingTest, RecordsTheLibraryCannotTakeAreRefusedOrCut) {
   }
 }
 
+TEST_F(CoordinateReadingTest, ATextReadAsPdbGetsThePdbChecksOnly) {
+  // mmdb2 reads this as PDB, though a data block stands in it: mending its "dates" as mmCIF would
+  // unmake the atom, leaving the SIGATM record without one.
+  std::string const text = "LINK  \ndata_\nloop_\n_x.id\n_x.date\n1 2\n" + kAtom1 +
+                           "SIGATM    1  N   ALA A   1       0.010   0.010   0.010  0.00  0.00           N\n";
+  CMMUTManager mol;
+  CoordinateReading const r = ReadCoordinateFile(mol, Store("both.pdb", text));
+  EXPECT_EQ(r.status, 0) << r.message;
+  EXPECT_EQ(Atoms(mol), 1);
+}
+
 TEST_F(CoordinateReadingTest, FilesOtherReadersTakeAreRead) {
   struct Case {
     const char* name;
