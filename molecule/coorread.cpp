@@ -1,11 +1,14 @@
 #include "molecule/coorread.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -67,6 +70,37 @@ std::string ModelRefusal(std::string const& path, int line, std::string const& n
          std::to_string(kMaxModelNumber);
 }
 
+// Where a PDB line that starts at `at` ends: at a line feed, or at a carriage return that no
+// line feed follows, which mmdb2's PDB reading takes for a line end too.
+size_t PdbLineEnd(std::string const& text, size_t at) {
+  for (size_t end = text.find_first_of("\r\n", at); end != std::string::npos; end = text.find_first_of("\r\n", end + 1))
+    if (text[end] == '\n' || end + 1 == text.size() || text[end + 1] != '\n') return end;
+  return std::string::npos;
+}
+
+// The records whose text mmdb2 overruns its buffers with when a line runs past the PDB layout's
+// 80 columns: HETNAM and FORMUL text it appends to a buffer of 100 characters on its stack
+// (mmdb::HetCompounds::ConvertHETNAM and ConvertFORMUL; 100 is the size their checked appends
+// give), and it aborts on long HETSYN and SEQRES lines. What stands past column 80 is cut.
+void CutPastLayout(std::string const& record, std::string& line) {
+  constexpr size_t kColumns = 80;
+  if (line.size() > kColumns && (record == "HETNAM" || record == "HETSYN" || record == "FORMUL" || record == "SEQRES"))
+    line.resize(kColumns);
+}
+
+// A SEQRES record must give its residue count (columns 14-17) as a number: mmdb2 makes an array
+// of that many residue names, and a count it cannot read makes the size negative (it throws
+// std::bad_array_new_length, and the process ends).
+bool SequenceCounted(std::string const& path, int lineNo, std::string const& record, std::string const& line,
+                     std::string& refusal) {
+  if (record != "SEQRES") return true;
+  std::string const count = line.size() > 13 ? line.substr(13, 4) : "";
+  size_t const first = count.find_first_not_of(' ');
+  if (first != std::string::npos && count[first] >= '0' && count[first] <= '9') return true;
+  refusal = path + ": line " + std::to_string(lineNo) + ": SEQRES record without a residue count in columns 14-17";
+  return false;
+}
+
 // PDB text: orphan records refused, huge model numbers refused, blank MODEL serials numbered.
 bool MendPdb(std::string const& path, std::string& text, std::string& refusal) {
   std::string out;
@@ -75,12 +109,14 @@ bool MendPdb(std::string const& path, std::string& text, std::string& refusal) {
   long long lastModel = 0;
   int lineNo = 0;
   for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
+    size_t end = PdbLineEnd(text, at);
     size_t const next = end == std::string::npos ? text.size() : end + 1;
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
     ++lineNo;
     std::string const record = line.substr(0, 6);
+    CutPastLayout(record, line);
+    if (!SequenceCounted(path, lineNo, record, line, refusal)) return false;
     if (record == "ATOM  " || record == "HETATM") {
       seenAtom = true;
     } else if ((record == "ANISOU" || record == "SIGATM" || record == "SIGUIJ") && !seenAtom) {
@@ -102,7 +138,7 @@ bool MendPdb(std::string const& path, std::string& text, std::string& refusal) {
       lastModel = number;
     }
     out += line;
-    if (next > end) out += '\n';
+    if (next > end) out += text[end];
     at = next;
   }
   text.swap(out);
@@ -219,6 +255,256 @@ bool MendCif(std::string const& path, std::string& text, std::string& refusal) {
   }
   for (auto r = replacements.rbegin(); r != replacements.rend(); ++r)
     text.replace(r->first.begin, r->first.end - r->first.begin, r->second);
+  return true;
+}
+
+// mmdb2 copies a tag's item name (the part after the first '.'), unbounded, into a 100-byte
+// buffer on its stack while it reads a loop or an item (mmdb::mmcif::Data::GetLoop and
+// GetDataItem; 100 is the size they give their own checked copies into that buffer, which the
+// headers do not declare), so 99 characters is the longest item name it takes.
+constexpr size_t kMaxCifItemName = 99;
+
+// The _atom_site items mmdb2 copies into fixed arrays of its atoms and residues, and the longest
+// value it takes for each. The arrays are those of mmdb_defs.h: ResName char[20], ChainID and
+// InsCode char[10], AtomName, AltLoc and SegID char[20], Element char[10]. mmdb2 passes names
+// through copies one character short of the array that it does not always end (a residue name
+// of 19 characters or a chain id of 9 aborts it at times), so each bound is the array's size
+// less two.
+struct CifField {
+  char const* tag;
+  size_t longest;
+};
+constexpr CifField kCifFields[] = {
+    {"_atom_site.label_comp_id", 18}, {"_atom_site.auth_comp_id", 18},   {"_atom_site.label_asym_id", 8},
+    {"_atom_site.auth_asym_id", 8},   {"_atom_site.pdbx_PDB_ins_code", 8}, {"_atom_site.label_atom_id", 18},
+    {"_atom_site.auth_atom_id", 18},  {"_atom_site.label_alt_id", 18},  {"_atom_site.segment_id", 18},
+    {"_atom_site.type_symbol", 8},
+};
+
+// A value mmdb2 fails to read as a number it reports in CIFErrorLocation (char[200],
+// mmdb_utils.h) as "loop <tag> row <row> data <value>" or "structure <tag> data <value>", with no
+// bound: the tag, a row number of up to 11 characters and the value must fit the array.
+constexpr size_t kMaxReported = 200 - 1 - (sizeof "loop " - 1) - (sizeof " row " - 1) - 11 - (sizeof " data " - 1);
+
+// The categories mmdb2 reads (their names are in the library), and the longest value of a tag
+// there; free-text items mmdb2 reads as text only, and other categories not at all.
+size_t ReportedLongest(std::string const& tag) {
+  static char const* const categories[] = {
+      "_atom_site",          "_atom_site_anisotrop",  "_atom_sites",          "_audit_author",
+      "_cell",               "_chem_comp",            "_citation",            "_database_pdb_caveat",
+      "_database_pdb_matrix", "_database_pdb_rev",    "_database_pdb_tvect",  "_entity",
+      "_exptl",              "_ndb_database_pdb_obs_spr", "_ndb_database_remark", "_ndb_nonstandard_list",
+      "_ndb_poly_seq_scheme", "_pdbx_poly_seq_scheme", "_refine",             "_struct_asym",
+      "_struct_conf",        "_struct_conn",          "_struct_linkr",        "_struct_ncs_oper",
+      "_struct_ref",         "_struct_ref_seq",       "_struct_ref_seq_dif",  "_struct_sheet",
+      "_struct_sheet_hbond", "_struct_sheet_order",   "_struct_sheet_range",  "_symmetry",
+  };
+  static char const* const texts[] = {"text",     "details",     "title",   "name",       "description",
+                                      "abbrev",   "keywords",    "formula", "one_letter", "synonyms"};
+  size_t const dot = tag.find('.');
+  if (dot == std::string::npos) return std::string::npos;
+  std::string const category = tag.substr(0, dot);
+  std::string item = tag.substr(dot + 1);
+  for (char& c : item) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (char const* t : texts)
+    if (item.find(t) != std::string::npos) return std::string::npos;
+  for (char const* c : categories)
+    if (SameWord(category, c)) return tag.size() < kMaxReported ? kMaxReported - tag.size() : 0;
+  return std::string::npos;
+}
+
+// A tag as a message shows it: printable, and cut short when long.
+std::string Shown(std::string const& tag) {
+  std::string shown;
+  for (char c : tag.substr(0, 40)) shown += std::isprint(static_cast<unsigned char>(c)) ? c : '?';
+  return tag.size() > 40 ? shown + "..." : shown;
+}
+
+// mmCIF text: every tag with an item name mmdb2 holds. A tag is taken wherever a "_" stands in a
+// word (mmdb2 reads one straight after "loop_", and it and the tokens here need not agree on where
+// a text field or a quoted value ends); mmdb2 ends a word at a blank, a tab or the end of the
+// line, not at a carriage return.
+bool TagsFit(std::string const& path, std::string const& text, std::string& refusal) {
+  auto ends = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\0'; };
+  int line = 1;
+  for (size_t i = 0; i < text.size();) {
+    if (ends(text[i])) {
+      if (text[i++] == '\n') ++line;
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && !ends(text[end])) ++end;
+    size_t const tag = size_t(std::find(text.begin() + i, text.begin() + end, '_') - text.begin());
+    size_t const dot = size_t(std::find(text.begin() + tag, text.begin() + end, '.') - text.begin());
+    if (dot < end && end - dot - 1 > kMaxCifItemName) {
+      refusal = path + ": line " + std::to_string(line) + ": the item name of tag " + Shown(text.substr(tag, end - tag)) +
+                " is " + std::to_string(end - dot - 1) + " characters long, more than " +
+                std::to_string(kMaxCifItemName);
+      return false;
+    }
+    i = end;
+  }
+  return true;
+}
+
+// The line of mmCIF text on which a value of the category first stands after the category's
+// name, for messages about values mmdb2's own reading of the text found.
+int LineOf(std::string const& text, std::string const& category, std::string const& value) {
+  size_t from = text.find(category);
+  size_t at = text.find(value, from == std::string::npos ? 0 : from);
+  if (at == std::string::npos) at = from == std::string::npos ? 0 : from;
+  return 1 + int(std::count(text.begin(), text.begin() + std::min(at, text.size()), '\n'));
+}
+
+// mmCIF text: values past what mmdb2 holds, too many chains and dates it cannot read refused. The
+// values are those of mmdb2's own reading of the first data block, with the settings of its
+// coordinate reading, so that they are the ones it then puts in its atoms, whatever it makes of
+// quotes, tabs and text fields.
+bool BoundCif(std::string const& path, std::string const& text, std::string& refusal) {
+  std::vector<char> pool(text.begin(), text.end());
+  pool.push_back('\0');
+  mmdb::io::File file;
+  file.assign(static_cast<mmdb::word>(text.size()), 0, pool.data());
+  if (!file.reset(true)) return true;
+  mmdb::mmcif::Data data;
+  data.SetStopOnWarning(true);
+  data.SetPrintWarnings(false);
+  // mmdb2 reads lines into the caller's window without being told its size; its own is
+  // Root::S, far smaller than this.
+  std::vector<char> window(65536, '\0');
+  int lines = 0;
+  int const rc = data.ReadMMCIFData(file, window.data(), lines);
+  file.shut();
+  // mmdb2 makes no model from a block it did not read cleanly.
+  if (rc != mmdb::mmcif::CIFRC_Ok) return true;
+
+  auto where = [&](std::string const& category, std::string const& value) {
+    return path + ": line " + std::to_string(LineOf(text, category, value)) + ": ";
+  };
+  // What a column may hold: whether it is a date, and its longest value.
+  struct Bound {
+    std::string tag;
+    bool date;
+    size_t longest;
+  };
+  auto bound = [&](std::string const& category, std::string const& item) {
+    Bound b{category + "." + item, SameWord(item, "date") || SameWord(item, "date_original"), std::string::npos};
+    b.longest = ReportedLongest(b.tag);
+    for (CifField const& f : kCifFields)
+      if (SameWord(b.tag, f.tag)) b.longest = std::min(b.longest, f.longest);
+    return b;
+  };
+  auto fits = [&](std::string const& category, Bound const& b, char const* field) {
+    if (!field || (!b.date && (b.longest == std::string::npos || std::strlen(field) <= b.longest))) return true;
+    std::string const v = field;
+    if (v == mmdb::mmcif::CIF_NODATA_DOT_FIELD || v == mmdb::mmcif::CIF_NODATA_QUESTION_FIELD) return true;
+    if (b.date && v.size() < 10) {
+      refusal = where(category, v) + b.tag + " " + Shown(v) + " is not a date (YYYY-MM-DD)";
+      return false;
+    }
+    if (b.longest == std::string::npos || v.size() <= b.longest) return true;
+    refusal = where(category, v) + b.tag + " is " + std::to_string(v.size()) + " characters long, more than " +
+              std::to_string(b.longest);
+    return false;
+  };
+
+  for (int i = 0; i < data.GetNumberOfCategories(); ++i) {
+    mmdb::mmcif::PCategory const category = data.GetCategory(i);
+    if (!category || !category->GetCategoryName()) continue;
+    std::string const name = category->GetCategoryName();
+    int const tags = category->GetNofTags();
+    auto item = [&](int c) { return std::string(category->GetTag(c) ? category->GetTag(c) : ""); };
+    std::vector<Bound> bounds;
+    for (int c = 0; c < tags; ++c) bounds.push_back(bound(name, item(c)));
+    if (category->GetCategoryID() == mmdb::mmcif::MMCIF_Struct) {
+      auto* structure = static_cast<mmdb::mmcif::PStruct>(category);
+      for (int c = 0; c < tags; ++c)
+        if (!fits(name, bounds[size_t(c)], structure->GetField(c))) return false;
+      continue;
+    }
+    if (category->GetCategoryID() != mmdb::mmcif::MMCIF_Loop) continue;
+    auto* loop = static_cast<mmdb::mmcif::PLoop>(category);
+    int const rows = loop->GetLoopLength();
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < tags; ++c)
+        if (!fits(name, bounds[size_t(c)], loop->GetField(r, c))) return false;
+    if (!SameWord(name, "_atom_site")) continue;
+    // The chains of each model, as mmdb2 names them: by the author's id where there is one.
+    int authChain = -1, labelChain = -1, modelColumn = -1;
+    for (int c = 0; c < tags; ++c) {
+      if (SameWord(item(c), "auth_asym_id")) authChain = c;
+      if (SameWord(item(c), "label_asym_id")) labelChain = c;
+      if (SameWord(item(c), "pdbx_PDB_model_num")) modelColumn = c;
+    }
+    auto field = [&](int r, int c) {
+      char const* f = c >= 0 ? loop->GetField(r, c) : nullptr;
+      return std::string(f ? f : "");
+    };
+    std::map<std::string, std::unordered_set<std::string>> chains;
+    for (int r = 0; r < rows; ++r) {
+      std::string chain = field(r, authChain);
+      if (chain.empty() || chain == mmdb::mmcif::CIF_NODATA_DOT_FIELD || chain == mmdb::mmcif::CIF_NODATA_QUESTION_FIELD)
+        chain = field(r, labelChain);
+      std::string const model = modelColumn >= 0 ? field(r, modelColumn) : "1";
+      auto& seen = chains[model];
+      if (seen.insert(chain).second && seen.size() > size_t(kMaxChains)) {
+        refusal = where(name, chain) + "more than " + std::to_string(kMaxChains) + " chains in model " + Shown(model);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Every value of mmCIF text with its tag, in a loop or as a single item.
+template <typename Visit>
+void ForEachCifValue(std::string const& text, Visit visit) {
+  auto word = [&](Token const& t) { return text.substr(t.begin, t.end - t.begin); };
+  auto isTag = [&](Token const& t) { return !t.quoted && text[t.begin] == '_'; };
+  auto reserved = [&](Token const& t) {
+    if (t.quoted) return false;
+    std::string const w = word(t);
+    return w[0] == '_' || SameWord(w, "loop_") || SameWord(w, "stop_") || SameWord(w, "global_") ||
+           StartsWithWord(w, "data_") || StartsWithWord(w, "save_");
+  };
+  CifTokens tokens(text);
+  Token t{};
+  bool pending = tokens.Next(t);
+  while (pending) {
+    if (isTag(t)) {
+      std::string const tag = word(t);
+      if ((pending = tokens.Next(t)) && !reserved(t)) {
+        visit(tag, t);
+        pending = tokens.Next(t);
+      }
+      continue;
+    }
+    if (t.quoted || !SameWord(word(t), "loop_")) {
+      pending = tokens.Next(t);
+      continue;
+    }
+    std::vector<std::string> tags;
+    while ((pending = tokens.Next(t)) && isTag(t)) tags.push_back(word(t));
+    if (tags.empty()) continue;
+    for (size_t index = 0; pending && !reserved(t); ++index, pending = tokens.Next(t)) visit(tags[index % tags.size()], t);
+  }
+}
+
+// mmCIF text: dates mmdb2 cannot read made absent. mmdb2 converts an item named "date" or
+// "date_original" by reading characters at fixed places of a YYYY-MM-DD date
+// (mmdb::DateCIFto11), past the end of a shorter value.
+bool MendCifDates(std::string& text) {
+  std::vector<Token> shortDates;
+  ForEachCifValue(text, [&](std::string const& tag, Token const& t) {
+    size_t const dot = tag.find('.');
+    if (dot == std::string::npos) return;
+    std::string const item = tag.substr(dot + 1);
+    if (!SameWord(item, "date") && !SameWord(item, "date_original")) return;
+    size_t const length = t.quoted && t.end - t.begin >= 2 ? t.end - t.begin - 2 : t.end - t.begin;
+    bool const absent = !t.quoted && length == 1 && (text[t.begin] == '?' || text[t.begin] == '.');
+    if (!absent && length < 10) shortDates.push_back(t);
+  });
+  for (auto d = shortDates.rbegin(); d != shortDates.rend(); ++d) text.replace(d->begin, d->end - d->begin, "?");
   return true;
 }
 
@@ -418,6 +704,19 @@ bool Placeable(CAtom const* atom) {
   return true;
 }
 
+// mmdb2's read buffer, which GetInputBuffer copies out whole (Root::S, mmdb_root.h).
+struct InputBuffer : mmdb::Root {
+  static constexpr size_t kSize = sizeof(S);
+};
+
+// The line mmdb2 stopped at, and its number.
+std::string InputLine(CMMDBManager& mol, int& lineNo) {
+  std::vector<char> line(InputBuffer::kSize + 1, '\0');
+  mol.GetInputBuffer(line.data(), lineNo);
+  line.back() = '\0';
+  return line.data();
+}
+
 }  // namespace
 
 CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path) {
@@ -436,14 +735,18 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
   }
   std::string refusal;
   bool const cifByFirstLine = IsCif(text);
-  bool const pdb = !cifByFirstLine || MmdbTakesPdb(text);
-  bool const cif = cifByFirstLine || MmdbTakesCif(text);
-  if ((pdb && !MendPdb(path, text, refusal)) || (cif && !MendCif(path, text, refusal))) {
+  // mmdb2 reads a text as PDB whenever its PDB test takes it, and as mmCIF only otherwise; the
+  // mmCIF mends would spoil a text read as PDB.
+  bool const cif = !MmdbTakesPdb(text) && (cifByFirstLine || MmdbTakesCif(text));
+  bool const pdb = !cif;
+  if ((pdb && !MendPdb(path, text, refusal)) ||
+      (cif && (!TagsFit(path, text, refusal) || !MendCif(path, text, refusal) || !MendCifDates(text) ||
+               !BoundCif(path, text, refusal)))) {
     result.status = -1;
     result.message = "cannot read " + refusal;
     return result;
   }
-  if (pdb && !cif) {
+  if (pdb) {
     BlankEntryColumns(text);
     NameElementFields(text);
   }
@@ -468,11 +771,8 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
     file.shut();
   }
   if (status != mmdb::Error_NoError) {
-    char line[512] = {0};
     int lineNo = 0;
-    mol.GetInputBuffer(line, lineNo);
-    line[sizeof line - 1] = '\0';
-    std::string const where = Trimmed(line);
+    std::string const where = Trimmed(InputLine(mol, lineNo));
     result.status = status;
     result.message = "cannot read " + path + ": " + (lineNo > 0 ? "line " + std::to_string(lineNo) + ": " : "") +
                      mmdb::GetErrorDescription(static_cast<mmdb::ERROR_CODE>(status)) +

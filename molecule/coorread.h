@@ -8,6 +8,14 @@
 //   missing atom);
 // - a model number above kMaxModelNumber in a MODEL record or in _atom_site.pdbx_PDB_model_num
 //   is refused (mmdb2 allocates every model up to it);
+// - an mmCIF tag whose item name, or an _atom_site value (residue, chain, atom and element names,
+//   alternate location, insertion code, segment), is longer than mmdb2's fixed arrays take is
+//   refused (mmdb2 overruns them), and so is a value of a category mmdb2 reads numbers from that
+//   is too long for its error report; the values are taken as mmdb2's own mmCIF reading gives
+//   them;
+// - an mmCIF date too short for YYYY-MM-DD is read as absent (mmdb2 reads past its end);
+// - more than kMaxChains chains in one model of an mmCIF file are refused (mmdb2 looks every
+//   atom's chain up one by one: 10^5 chains take it minutes);
 // - a MODEL record without a serial takes the number after the previous model's, and an
 //   _atom_site.id that is not an integer takes the atom's row number;
 // - duplicate residue numbers, blank lines and faults in records that hold no coordinates are
@@ -21,6 +29,7 @@
 #include "qel_export.h"
 
 constexpr int kMaxModelNumber = 100000;
+constexpr int kMaxChains = 100000;
 constexpr double kMaxCoordinate = 1.0e6;
 
 struct CoordinateReading {

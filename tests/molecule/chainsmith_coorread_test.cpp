@@ -58,6 +58,9 @@ TEST_F(CoordinateReadingTest, RecordsBeforeTheFirstAtomAreRefused) {
        ": line 2: SIGATM record without a preceding atom"},
       {"MODEL        1\nSIGUIJ    1  N   ALA A   1       10     10     10      0      0      0       N\n" + kAtom1 + "ENDMDL\n",
        ": line 2: SIGUIJ record without a preceding atom"},
+      // mmdb2's PDB reading ends a line at a carriage return as well.
+      {"\r\r" + kAnisou1 + kAtom1, ": line 3: ANISOU record without a preceding atom"},
+      {"REMARK   1 ORPHAN\r" + kAnisou1 + kAtom1, ": line 2: ANISOU record without a preceding atom"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.message);
@@ -106,6 +109,46 @@ TEST_F(CoordinateReadingTest, HugeModelNumbersAreRefusedBeforeAnyModelIsMade) {
   EXPECT_EQ(Atoms(mol), 2);
 }
 
+TEST_F(CoordinateReadingTest, RecordsTheLibraryCannotTakeAreRefusedOrCut) {
+  // mmdb2 sizes an array by a SEQRES residue count it cannot read, and the process ends.
+  struct Case {
+    std::string line;
+  } const refused[] = {{"SEQRES   1 A  abc  ALA GLY"}, {"SEQRES   1 A   -1  ALA GLY"}, {"SEQRES   1 A"},
+                       {"SEQRES   1 A       ALA GLY"}, {"SEQRES   1 A +  5  ALA GLY"}};
+  for (auto const& c : refused) {
+    SCOPED_TRACE(c.line);
+    std::string const path = Store("seqres.pdb", "HEADER    TEST\n" + c.line + "\n" + kAtom1);
+    CMMUTManager mol;
+    CoordinateReading const r = ReadCoordinateFile(mol, path);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.message, "cannot read " + path + ": line 2: SEQRES record without a residue count in columns 14-17");
+    EXPECT_EQ(mol.GetNumberOfModels(), 0);
+  }
+  // HETNAM, HETSYN and FORMUL text past column 80 overruns a buffer of mmdb2's; it is cut there,
+  // and a count that is a number is read.
+  std::string const tail(300, 'X');
+  for (std::string const& line : {"HETNAM     HEM " + tail, "HETSYN     HEM " + tail, "FORMUL   2  HEM " + tail,
+                                  "HETNAM     HEM PROTOPORPHYRIN IX CONTAINING FE " + tail,
+                                  std::string("SEQRES   1 A    2  ALA GLY")}) {
+    SCOPED_TRACE(line.substr(0, 20));
+    CMMUTManager mol;
+    CoordinateReading const r = ReadCoordinateFile(mol, Store("het.pdb", line + "\n" + kAtom1 + kAtom2));
+    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(Atoms(mol), 2);
+  }
+}
+
+TEST_F(CoordinateReadingTest, ATextReadAsPdbGetsThePdbChecksOnly) {
+  // mmdb2 reads this as PDB, though a data block stands in it: mending its "dates" as mmCIF would
+  // unmake the atom, leaving the SIGATM record without one.
+  std::string const text = "LINK  \ndata_\nloop_\n_x.id\n_x.date\n1 2\n" + kAtom1 +
+                           "SIGATM    1  N   ALA A   1       0.010   0.010   0.010  0.00  0.00           N\n";
+  CMMUTManager mol;
+  CoordinateReading const r = ReadCoordinateFile(mol, Store("both.pdb", text));
+  EXPECT_EQ(r.status, 0) << r.message;
+  EXPECT_EQ(Atoms(mol), 1);
+}
+
 TEST_F(CoordinateReadingTest, FilesOtherReadersTakeAreRead) {
   struct Case {
     const char* name;
@@ -115,6 +158,7 @@ TEST_F(CoordinateReadingTest, FilesOtherReadersTakeAreRead) {
       {"blank-model.pdb", "MODEL\n" + kAtom1 + kAtom2 + "ENDMDL\n", 1, 2},
       {"blank-models.pdb", "MODEL     \n" + kAtom1 + "ENDMDL\nMODEL\r\n" + kAtom1 + "ENDMDL\n", 2, 2},
       {"words.cif", Cif("a1", "'a 2'", "1"), 1, 2},
+      {"returns.pdb", kAtom1.substr(0, kAtom1.size() - 1) + "\r" + kAtom2.substr(0, kAtom2.size() - 1) + "\r", 1, 2},
       {"duplicate.pdb",
        kAtom1 + "ATOM      2  N   GLY A   1      12.000   6.000  -5.000  1.00 20.00           N\n"
                 "ATOM      3  N   ALA A   2      13.000   6.000  -5.000  1.00 20.00           N\n"
@@ -195,6 +239,175 @@ TEST_F(CoordinateReadingTest, RefusalsCarryTheLibrarysReasonAndLine) {
     EXPECT_EQ(status, r.status);
     EXPECT_EQ(got.err, c.message + "\n");
   }
+}
+
+// An mmCIF file of one atom whose atom_site loop holds every item mmdb2 keeps in a fixed array;
+// the item `tag` holds `value`. The atom's row is line 24.
+std::string OneAtomCif(const std::string& tag = "", const std::string& value = "") {
+  struct Item {
+    const char* tag;
+    const char* value;
+  } const items[] = {
+      {"group_PDB", "ATOM"},   {"id", "1"},           {"type_symbol", "C"},       {"label_atom_id", "CA"},
+      {"label_alt_id", "."},   {"label_comp_id", "ALA"}, {"label_asym_id", "A"}, {"label_entity_id", "1"},
+      {"label_seq_id", "1"},   {"pdbx_PDB_ins_code", "?"}, {"segment_id", "?"},  {"Cartn_x", "1.0"},
+      {"Cartn_y", "0.5"},      {"Cartn_z", "0.25"},   {"occupancy", "1.0"},       {"B_iso_or_equiv", "10.0"},
+      {"auth_seq_id", "1"},    {"auth_comp_id", "ALA"}, {"auth_asym_id", "A"},    {"auth_atom_id", "CA"},
+      {"pdbx_PDB_model_num", "1"},
+  };
+  std::string head = "data_test\nloop_\n", row;
+  for (Item const& item : items) {
+    head += std::string("_atom_site.") + item.tag + "\n";
+    row += (tag == item.tag ? value : std::string(item.value)) + " ";
+  }
+  return head + row + "\n#\n";
+}
+
+TEST_F(CoordinateReadingTest, AtomSiteValuesLongerThanTheLibraryHoldsAreRefused) {
+  struct Case {
+    const char* tag;
+    size_t longest;
+  } const cases[] = {
+      {"label_comp_id", 18}, {"auth_comp_id", 18}, {"label_asym_id", 8},  {"auth_asym_id", 8},
+      {"pdbx_PDB_ins_code", 8}, {"label_atom_id", 18}, {"auth_atom_id", 18}, {"label_alt_id", 18},
+      {"segment_id", 18},    {"type_symbol", 8},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.tag);
+    for (size_t length : {c.longest + 1, c.longest + 2, size_t(40)}) {
+      std::string const path = Store("long.cif", OneAtomCif(c.tag, std::string(length, 'X')));
+      CMMUTManager mol;
+      CoordinateReading const r = ReadCoordinateFile(mol, path);
+      EXPECT_EQ(r.status, -1);
+      EXPECT_EQ(r.message, "cannot read " + path + ": line 24: _atom_site." + c.tag + " is " + std::to_string(length) +
+                               " characters long, more than " + std::to_string(c.longest));
+      EXPECT_EQ(mol.GetNumberOfModels(), 0);
+    }
+    // The longest value the library holds is read; quotes are not part of it.
+    CMMUTManager mol;
+    CoordinateReading const r =
+        ReadCoordinateFile(mol, Store("longest.cif", OneAtomCif(c.tag, "'" + std::string(c.longest, 'X') + "'")));
+    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(Atoms(mol), 1);
+  }
+  // The residue and chain mmdb2 makes carry such names whole.
+  CMMUTManager mol;
+  ASSERT_EQ(ReadCoordinateFile(mol, Store("names.cif", OneAtomCif("auth_comp_id", std::string(18, 'R')))).status, 0);
+  ASSERT_EQ(Atoms(mol), 1);
+  CMMUTManager chains;
+  ASSERT_EQ(ReadCoordinateFile(chains, Store("chain.cif", OneAtomCif("auth_asym_id", "ABCDEFGH"))).status, 0);
+  ASSERT_NE(chains.GetChain(1, "ABCDEFGH"), nullptr);
+  int const sel = mol.NewSelection();
+  mol.SelectAtoms(sel, 0, 0, mmdb::SKEY_NEW);
+  PPCAtom atoms = nullptr;
+  int n = 0;
+  mol.GetSelIndex(sel, atoms, n);
+  ASSERT_EQ(n, 1);
+  EXPECT_STREQ(atoms[0]->GetResName(), std::string(18, 'R').c_str());
+}
+
+TEST_F(CoordinateReadingTest, TagsAndReportedValuesLongerThanTheLibraryHoldsAreRefused) {
+  std::string const item100(100, 'x');
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string message;
+  } const cases[] = {
+      // mmdb2 copies a tag's item name into a buffer of 100 characters.
+      {"item.cif", "data_test\n_struct_keywords." + item100 + " ?\n" + OneAtomCif().substr(10),
+       ": line 2: the item name of tag _struct_keywords.xxxxxxxxxxxxxxxxxxxxxxx... is 100 characters long, more than 99"},
+      {"loop-item.cif", "data_test\nloop__atom_site." + item100 + "\n_atom_site.id\n1 2\n",
+       ": line 2: the item name of tag __atom_site.xxxxxxxxxxxxxxxxxxxxxxxxxxxx... is 100 characters long, more than 99"},
+      {"text-field.cif", "data_test\n;\n_atom_site." + item100 + "\n;\n",
+       ": line 3: the item name of tag _atom_site.xxxxxxxxxxxxxxxxxxxxxxxxxxxxx... is 100 characters long, more than 99"},
+      // A value mmdb2 cannot read as a number it reports, tag and all, in a fixed array of 200.
+      {"number.cif", OneAtomCif("Cartn_x", std::string(155, 'n')),
+       ": line 24: _atom_site.Cartn_x is 155 characters long, more than 154"},
+      {"cell.cif", "data_test\n_cell.length_a '" + std::string(160, ' ') + "'\n" + OneAtomCif().substr(10),
+       ": line 2: _cell.length_a is 160 characters long, more than 158"},
+      {"field.cif",
+       OneAtomCif().substr(0, OneAtomCif().size() - 2) + "loop_\n_struct_conf.id\n_struct_conf.beg_auth_seq_id\nH1\n;" +
+           std::string(200, 'q') + "\n;\n",
+       ": line 29: _struct_conf.beg_auth_seq_id is 200 characters long, more than 144"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const path = Store(c.name, c.text);
+    CMMUTManager mol;
+    CoordinateReading const r = ReadCoordinateFile(mol, path);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.message, "cannot read " + path + c.message);
+    EXPECT_EQ(mol.GetNumberOfModels(), 0);
+  }
+  // What the library holds is read: an item name of 99 characters, long text where mmdb2 reads
+  // no number.
+  std::string const fits[] = {
+      "data_test\n_struct_keywords." + std::string(99, 'x') + " ?\n" + OneAtomCif().substr(10),
+      "data_test\n_struct.title '" + std::string(300, 't') + " and more'\n" + OneAtomCif().substr(10),
+      "data_test\n_citation.title '" + std::string(300, 't') + "'\n" + OneAtomCif().substr(10),
+      OneAtomCif("Cartn_x", "1." + std::string(152, '0')),
+  };
+  for (auto const& text : fits) {
+    CMMUTManager mol;
+    CoordinateReading const r = ReadCoordinateFile(mol, Store("fits.cif", text));
+    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(Atoms(mol), 1);
+  }
+}
+
+TEST_F(CoordinateReadingTest, ValuesAreBoundedAsTheLibraryReadsThem) {
+  // mmdb2 ends a line at a NUL byte: what follows it on the line is not there for it, so the next
+  // row's values fall into the columns a plain reading of the text would give them.
+  std::string const cif = OneAtomCif();
+  std::string const row1 = cif.substr(cif.find("ATOM"), cif.find('\n', cif.find("ATOM")) - cif.find("ATOM"));
+  std::string row2 = row1;
+  row2.replace(row2.find(" A CA "), 6, " ABCDEFGHIJ CA ");
+  std::string const text = cif.substr(0, cif.find("ATOM")) + row1 + std::string(1, '\0') + " extra\n" + row2 + "\n";
+  std::string const path = Store("nul.cif", text);
+  CMMUTManager mol;
+  CoordinateReading const r = ReadCoordinateFile(mol, path);
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.message, "cannot read " + path + ": line 25: _atom_site.auth_asym_id is 10 characters long, more than 8");
+  EXPECT_EQ(mol.GetNumberOfModels(), 0);
+}
+
+TEST_F(CoordinateReadingTest, MoreChainsThanTheBoundAreRefusedBeforeTheLibraryReads) {
+  std::string text = "data_test\nloop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n"
+                     "_atom_site.label_atom_id\n_atom_site.label_comp_id\n_atom_site.label_asym_id\n"
+                     "_atom_site.label_seq_id\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n";
+  for (int i = 1; i <= kMaxChains + 1; ++i)
+    text += "ATOM " + std::to_string(i) + " C CA ALA C" + std::to_string(i) + " 1 0 0 0\n";
+  std::string const path = Store("chains.cif", text);
+  CMMUTManager mol;
+  CoordinateReading const r = ReadCoordinateFile(mol, path);
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.message, "cannot read " + path + ": line " + std::to_string(12 + kMaxChains + 1) +
+                           ": more than 100000 chains in model 1");
+  EXPECT_EQ(mol.GetNumberOfModels(), 0);
+}
+
+TEST_F(CoordinateReadingTest, DatesTooShortForTheLibraryAreReadAsAbsent) {
+  // mmdb2 reads a date at fixed places of YYYY-MM-DD, past the end of a shorter one.
+  for (const char* date : {"1", "'2001-1'", "2001-12-0"}) {
+    SCOPED_TRACE(date);
+    std::string const text = "data_test\n_database.date_original " + std::string(date) + "\n" +
+                             "loop_\n_database_pdb_rev.num\n_database_pdb_rev.date\n1 " + date + "\n" +
+                             OneAtomCif().substr(10);
+    CMMUTManager mol;
+    CoordinateReading const r = ReadCoordinateFile(mol, Store("date.cif", text));
+    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(r.message, "");
+    EXPECT_EQ(Atoms(mol), 1);
+  }
+}
+
+TEST_F(CoordinateReadingTest, TheLineTheLibraryStoppedAtIsQuotedWhole) {
+  std::string const junk(3000, 'j');
+  std::string const path = Store("long-line.pdb", kAtom1 + "MODEL      abc" + junk + "\n" + kAtom2);
+  CMMUTManager mol;
+  CoordinateReading const r = ReadCoordinateFile(mol, path);
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.message, "cannot read " + path + ": line 2: Wrong ASCII format of an integer. (MODEL      abc" + junk + ")");
 }
 
 TEST_F(CoordinateReadingTest, NumbersDoNotFollowTheLocale) {

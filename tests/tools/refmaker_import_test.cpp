@@ -425,4 +425,44 @@ _ref_data.asp_id
   }
 }
 
+// Input mmdb2 cannot read safely or past ends the reading of its file with one line saying where;
+// blocks read before it are kept.
+TEST_F(RefImport, InputTheLibraryCannotReadEndsItsFileWithOneLine) {
+  std::string const item100(100, 'x');
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string message;  // after "\n *** error: <file>: "
+    int entries;
+  } const cases[] = {
+      // mmdb2 copies a tag's item name into a buffer of 100 characters.
+      {"tag.cif", std::string(refix::kAlaBlock) + "data_LNG\nloop_\n_ref_data." + item100 + "\n1\n",
+       "line 16: the item name of tag _ref_data.xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx... is longer than 99 characters", 0},
+      {"loop.cif", "data_LNG\nloop__ref_data." + item100 + "\n1\n",
+       "line 2: the item name of tag __ref_data.xxxxxxxxxxxxxxxxxxxxxxxxxxxxx... is longer than 99 characters", 0},
+      // mmdb2 gives the block opening second on a line for ever.
+      {"twice.cif", std::string(refix::kAlaBlock) + "data_ONE data_TWO\n" + refix::kKBlock,
+       "line 14: the mmCIF reading makes no progress at this line", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qeltest::TempDir in, out;
+    qeltest::WriteFile(in.file(c.name), c.text);
+    CRefmakerIndex index;
+    std::string const text = qeltest::Capture([&] {
+                               index.makeRefmakererence(in.file(c.name).c_str(), out.path().c_str(), nullptr);
+                             }).out;
+    std::string const line = "\n *** error: " + in.file(c.name) + ": " + c.message + "\n";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line)) << text;
+    EXPECT_EQ(index.nEntries, c.entries);
+  }
+  // An item name of 99 characters is read.
+  qeltest::TempDir in, out;
+  qeltest::WriteFile(in.file("fits.cif"), std::string(refix::kKBlock) + "_classification." + std::string(99, 'x') + " 1\n");
+  CRefmakerIndex index;
+  qeltest::Capture([&] { index.makeRefmakererence(in.file("fits.cif").c_str(), out.path().c_str(), nullptr); });
+  EXPECT_EQ(index.nEntries, 1);
+}
+
 }  // namespace

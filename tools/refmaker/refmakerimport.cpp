@@ -5,6 +5,7 @@
 
 #include <mmdb2/mmdb_tables.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -313,11 +314,69 @@ struct BlockTally {
   int problems = 0;    // with atom problems
 };
 
+// mmdb2 copies a tag's item name (the part after the first '.'), unbounded, into a 100-byte
+// buffer on its stack while it reads a loop or an item (mmdb::mmcif::Data::GetLoop and
+// GetDataItem; 100 is the size they give their own checked copies into that buffer, which the
+// headers do not declare), so 99 characters is the longest item name it takes.
+constexpr std::size_t kMaxItemName = 99;
+
+// Whether every tag of the file has an item name mmdb2 can hold; when one has not, says which and
+// where on one line. A tag is taken wherever a "_" stands in a word (mmdb2 reads one straight
+// after "loop_"); mmdb2 ends a word at a blank, a tab or the end of the line, not at a carriage
+// return.
+bool tagsFit(const std::string& path) {
+  std::FILE* fp = std::fopen(path.c_str(), "rb");
+  if (!fp) return true;
+  int line = 1;
+  std::string word;
+  bool fits = true;
+  for (int c = std::fgetc(fp); fits; c = std::fgetc(fp)) {
+    if (c != EOF && c != ' ' && c != '\t' && c != '\n' && c != 0) {
+      // Past the longest tag a word can hold, only its length still counts.
+      if (word.size() < 4096) word += char(c);
+      else word.back() = 'x';
+      continue;
+    }
+    std::size_t const tag = word.find('_');
+    std::size_t const dot = tag == std::string::npos ? tag : word.find('.', tag);
+    if (dot != std::string::npos && word.size() - dot - 1 > kMaxItemName) {
+      std::string shown;
+      for (char k : word.substr(tag, 40)) shown += std::isprint(static_cast<unsigned char>(k)) ? k : '?';
+      std::printf("\n *** error: %s: line %i: the item name of tag %s... is longer than %zu characters\n",
+                  path.c_str(), line, shown.c_str(), kMaxItemName);
+      fits = false;
+    }
+    word.clear();
+    if (c == EOF) break;
+    if (c == '\n') ++line;
+  }
+  std::fclose(fp);
+  return fits;
+}
+
+// Where a reading of data blocks stands. mmdb2 returns a block without reading on when a line
+// opens a second block after the first ("data_a data_b"), and would give it again for ever.
+class ReadProgress {
+ public:
+  ReadProgress(mmdb::io::File& f, const char* window, int line)
+      : position_(f.Position()), line_(line), window_(window) {}
+  bool advanced(mmdb::io::File& f, const char* window, int line) const {
+    return f.Position() != position_ || line != line_ || window_ != window;
+  }
+
+ private:
+  long position_;
+  int line_;
+  std::string window_;
+};
+
 // Reads every data block of one file into the index. False when the file cannot be opened.
 bool readFile(CRefmakerIndex& index, const std::string& path, int& capacity, BlockTally& tally) {
   // A folder opens for reading but never reports its end.
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  // A file mmdb2 cannot read safely is read as holding no compound.
+  if (!tagsFit(path)) return true;
   mmdb::io::File f;
   f.assign(path.c_str(), true, false);
   if (!f.reset(true)) return false;
@@ -327,7 +386,13 @@ bool readFile(CRefmakerIndex& index, const std::string& path, int& capacity, Blo
   int lcount = 0;
   while (!f.FileEnd()) {
     mmdb::mmcif::Data data;
+    ReadProgress const before(f, S, lcount);
     int rc = data.ReadMMCIFData(f, S, lcount);
+    if (!before.advanced(f, S, lcount)) {
+      std::printf("\n *** error: %s: line %i: the mmCIF reading makes no progress at this line\n",
+                  path.c_str(), lcount);
+      break;
+    }
     // Only a clean read is taken: a block with warnings (a loop field missing, a tag twice)
     // may hold shifted or doubled values, so it is reported as a read error and left out.
     if (rc == mmdb::mmcif::CIFRC_Ok) {
