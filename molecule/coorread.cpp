@@ -356,6 +356,36 @@ int LineOf(std::string const& text, std::string const& category, std::string con
   return 1 + int(std::count(text.begin(), text.begin() + std::min(at, text.size()), '\n'));
 }
 
+// mmdb2 keeps a compound per chem_comp row by its id and crashes on a second row whose id it
+// already holds (a repeated id, or two rows with none: ".", "?" or no id column); such a loop is
+// refused. Ids differing only in case are two compounds to it.
+bool CompoundsDistinct(std::string const& path, std::string const& text, mmdb::mmcif::PLoop loop,
+                       std::string& refusal) {
+  int id = -1;
+  for (int c = 0; c < loop->GetNofTags(); ++c)
+    if (loop->GetTag(c) && SameWord(loop->GetTag(c), "id")) id = c;
+  std::unordered_set<std::string> seen;
+  for (int r = 0; r < loop->GetLoopLength(); ++r) {
+    char const* field = id >= 0 ? loop->GetField(r, id) : nullptr;
+    std::string value = field ? field : "";
+    if (value == mmdb::mmcif::CIF_NODATA_DOT_FIELD || value == mmdb::mmcif::CIF_NODATA_QUESTION_FIELD) value.clear();
+    if (seen.insert(value).second) continue;
+    // The line of the repeat: the value's second place after the category's name.
+    int line = LineOf(text, "_chem_comp", "_chem_comp");
+    if (!value.empty()) {
+      size_t const from = text.find("_chem_comp");
+      size_t const first = text.find(value, from == std::string::npos ? 0 : from);
+      size_t const again = first == std::string::npos ? first : text.find(value, first + value.size());
+      if (again != std::string::npos) line = 1 + int(std::count(text.begin(), text.begin() + again, '\n'));
+    }
+    refusal = path + ": line " + std::to_string(line) + ": " +
+              (value.empty() ? std::string("more than one _chem_comp row without an id")
+                             : "_chem_comp.id " + Shown(value) + " stands in more than one row");
+    return false;
+  }
+  return true;
+}
+
 // mmCIF text: values past what mmdb2 holds, too many chains and dates it cannot read refused. The
 // values are those of mmdb2's own reading of the first data block, with the settings of its
 // coordinate reading, so that they are the ones it then puts in its atoms, whatever it makes of
@@ -428,6 +458,7 @@ bool BoundCif(std::string const& path, std::string const& text, std::string& ref
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < tags; ++c)
         if (!fits(name, bounds[size_t(c)], loop->GetField(r, c))) return false;
+    if (SameWord(name, "_chem_comp") && !CompoundsDistinct(path, text, loop, refusal)) return false;
     if (!SameWord(name, "_atom_site")) continue;
     // The chains of each model, as mmdb2 names them: by the author's id where there is one.
     int authChain = -1, labelChain = -1, modelColumn = -1;

@@ -386,6 +386,38 @@ TEST_F(CoordinateReadingTest, MoreChainsThanTheBoundAreRefusedBeforeTheLibraryRe
   EXPECT_EQ(mol.GetNumberOfModels(), 0);
 }
 
+TEST_F(CoordinateReadingTest, ChemCompRowsTheLibraryCannotTellApartAreRefused) {
+  // mmdb2 crashes on a second chem_comp row whose id it already holds.
+  struct Case {
+    const char* loop;
+    const char* message;  // empty: read
+  };
+  const Case cases[] = {
+      {"_chem_comp.id\nSER\nSER\n", "line 5: _chem_comp.id SER stands in more than one row"},
+      {"_chem_comp.id\n_chem_comp.name\nGLY glycine\nSER serine\nGLY other\n",
+       "line 7: _chem_comp.id GLY stands in more than one row"},
+      {"_chem_comp.name\nfoo\nbar\n", "line 3: more than one _chem_comp row without an id"},
+      {"_chem_comp.id\n.\n?\n", "line 3: more than one _chem_comp row without an id"},
+      {"_chem_comp.id\n_chem_comp.name\nSER serine\nser other\n. none\n", ""},
+      {"_chem_comp.name\nfoo\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loop);
+    std::string const text = "data_test\nloop_\n" + std::string(c.loop) + OneAtomCif().substr(10);
+    std::string const path = Store("comp.cif", text);
+    CMMUTManager mol;
+    CoordinateReading const r = ReadCoordinateFile(mol, path);
+    if (*c.message) {
+      EXPECT_EQ(r.status, -1);
+      EXPECT_EQ(r.message, "cannot read " + path + ": " + c.message);
+      EXPECT_EQ(mol.GetNumberOfModels(), 0);
+    } else {
+      EXPECT_EQ(r.status, 0) << r.message;
+      EXPECT_EQ(Atoms(mol), 1);
+    }
+  }
+}
+
 TEST_F(CoordinateReadingTest, DatesTooShortForTheLibraryAreReadAsAbsent) {
   // mmdb2 reads a date at fixed places of YYYY-MM-DD, past the end of a shorter one.
   for (const char* date : {"1", "'2001-1'", "2001-12-0"}) {
