@@ -502,7 +502,18 @@ bool MendCifDates(std::string& text) {
     bool const absent = !t.quoted && length == 1 && (text[t.begin] == '?' || text[t.begin] == '.');
     if (!absent && length < 10) shortDates.push_back(t);
   });
-  for (auto d = shortDates.rbegin(); d != shortDates.rend(); ++d) text.replace(d->begin, d->end - d->begin, "?");
+  if (shortDates.empty()) return true;
+  // One pass: a replace per date would move the rest of the text each time.
+  std::string out;
+  out.reserve(text.size());
+  size_t at = 0;
+  for (Token const& d : shortDates) {
+    out.append(text, at, d.begin - at);
+    out += '?';
+    at = d.end;
+  }
+  out.append(text, at, std::string::npos);
+  text.swap(out);
   return true;
 }
 
