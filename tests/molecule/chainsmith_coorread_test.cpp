@@ -129,7 +129,8 @@ TEST_F(CoordinateReadingTest, RecordsTheLibraryCannotTakeAreRefusedOrCut) {
   std::string const tail(300, 'X');
   for (std::string const& line : {"HETNAM     HEM " + tail, "HETSYN     HEM " + tail, "FORMUL   2  HEM " + tail,
                                   "HETNAM     HEM PROTOPORPHYRIN IX CONTAINING FE " + tail,
-                                  std::string("SEQRES   1 A    2  ALA GLY")}) {
+                                  std::string("SEQRES   1 A    2  ALA GLY"),
+                                  "SEQRES   1 A    2  ALA GLY                                                      " + tail}) {
     SCOPED_TRACE(line.substr(0, 20));
     CMMUTManager mol;
     CoordinateReading const r = ReadCoordinateFile(mol, Store("het.pdb", line + "\n" + kAtom1 + kAtom2));
@@ -384,11 +385,22 @@ TEST_F(CoordinateReadingTest, MoreChainsThanTheBoundAreRefusedBeforeTheLibraryRe
   EXPECT_EQ(r.message, "cannot read " + path + ": line " + std::to_string(12 + kMaxChains + 1) +
                            ": more than 100000 chains in model 1");
   EXPECT_EQ(mol.GetNumberOfModels(), 0);
+
+  // mmdb2 names a chain by the author's id where there is one: as many label ids in one
+  // author's chain make one chain.
+  std::string one = text.substr(0, text.find("ATOM ")) + "_atom_site.auth_asym_id\n";
+  for (int i = 1; i <= kMaxChains + 1; ++i)
+    one += "ATOM " + std::to_string(i) + " C CA ALA C" + std::to_string(i) + " 1 0 0 0 A\n";
+  CMMUTManager single;
+  CoordinateReading const read = ReadCoordinateFile(single, Store("one-chain.cif", one));
+  EXPECT_EQ(read.status, 0) << read.message;
+  ASSERT_EQ(single.GetNumberOfModels(), 1);
+  EXPECT_EQ(single.GetModel(1)->GetNumberOfChains(), 1);
 }
 
 TEST_F(CoordinateReadingTest, DatesTooShortForTheLibraryAreReadAsAbsent) {
   // mmdb2 reads a date at fixed places of YYYY-MM-DD, past the end of a shorter one.
-  for (const char* date : {"1", "'2001-1'", "2001-12-0"}) {
+  for (const char* date : {"1", "'2001-1'", "2001-12-0", "'2001-12-0'"}) {
     SCOPED_TRACE(date);
     std::string const text = "data_test\n_database.date_original " + std::string(date) + "\n" +
                              "loop_\n_database_pdb_rev.num\n_database_pdb_rev.date\n1 " + date + "\n" +
