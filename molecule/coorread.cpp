@@ -354,6 +354,19 @@ int LineOf(std::string const& text, std::string const& category, std::string con
   return 1 + int(std::count(text.begin(), text.begin() + std::min(at, text.size()), '\n'));
 }
 
+template <typename Visit>
+void ForEachCifValue(std::string const& text, Visit visit);
+
+// The line of mmCIF text on which row `row` of the loop with tag `tag` starts, or 0 when the
+// text's values do not reach it.
+int LineOfRow(std::string const& text, std::string const& tag, int row) {
+  int line = 0, seen = 0;
+  ForEachCifValue(text, [&](std::string const& t, Token const& token) {
+    if (line == 0 && SameWord(t, tag.c_str()) && seen++ == row) line = token.line;
+  });
+  return line;
+}
+
 // mmCIF text: values past what mmdb2 holds, too many chains and dates it cannot read refused. The
 // values are those of mmdb2's own reading of the first data block, with the settings of its
 // coordinate reading, so that they are the ones it then puts in its atoms, whatever it makes of
@@ -446,7 +459,9 @@ bool BoundCif(std::string const& path, std::string const& text, std::string& ref
       std::string const model = modelColumn >= 0 ? field(r, modelColumn) : "1";
       auto& seen = chains[model];
       if (seen.insert(chain).second && seen.size() > size_t(kMaxChains)) {
-        refusal = where(name, chain) + "more than " + std::to_string(kMaxChains) + " chains in model " + Shown(model);
+        // A chain id is short and may stand as another value before: the line is the row's.
+        int const line = LineOfRow(text, name + "." + item(0), r);
+        refusal = (line > 0 ? path + ": line " + std::to_string(line) + ": " : where(name, chain)) + "more than " + std::to_string(kMaxChains) + " chains in model " + Shown(model);
         return false;
       }
     }

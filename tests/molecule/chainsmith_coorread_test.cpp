@@ -386,6 +386,16 @@ TEST_F(CoordinateReadingTest, MoreChainsThanTheBoundAreRefusedBeforeTheLibraryRe
                            ": more than 100000 chains in model 1");
   EXPECT_EQ(mol.GetNumberOfModels(), 0);
 
+  // The line is that of the row, though the chain's id stands as an atom's id before it.
+  std::string numbered = text.substr(0, text.find("ATOM "));
+  for (int i = 1; i <= kMaxChains + 1; ++i)
+    numbered += "ATOM " + std::to_string(i + 10) + " C CA ALA " + std::to_string(i) + " 1 0 0 0\n";
+  std::string const numberedPath = Store("numbered.cif", numbered);
+  CMMUTManager numberedMol;
+  EXPECT_EQ(ReadCoordinateFile(numberedMol, numberedPath).message,
+            "cannot read " + numberedPath + ": line " + std::to_string(12 + kMaxChains + 1) +
+                ": more than 100000 chains in model 1");
+
   // mmdb2 names a chain by the author's id where there is one: as many label ids in one
   // author's chain make one chain.
   std::string one = text.substr(0, text.find("ATOM ")) + "_atom_site.auth_asym_id\n";
