@@ -356,6 +356,19 @@ int LineOf(std::string const& text, std::string const& category, std::string con
   return 1 + int(std::count(text.begin(), text.begin() + std::min(at, text.size()), '\n'));
 }
 
+template <typename Visit>
+void ForEachCifValue(std::string const& text, Visit visit);
+
+// The line of mmCIF text on which row `row` of the loop with tag `tag` starts, or 0 when the
+// text's values do not reach it.
+int LineOfRow(std::string const& text, std::string const& tag, int row) {
+  int line = 0, seen = 0;
+  ForEachCifValue(text, [&](std::string const& t, Token const& token) {
+    if (line == 0 && SameWord(t, tag.c_str()) && seen++ == row) line = token.line;
+  });
+  return line;
+}
+
 // mmdb2 keeps a compound per chem_comp row by its id and crashes on a second row whose id it
 // already holds (a repeated id, or two rows with none: ".", "?" or no id column); such a loop is
 // refused. Ids differing only in case are two compounds to it.
@@ -370,14 +383,9 @@ bool CompoundsDistinct(std::string const& path, std::string const& text, mmdb::m
     std::string value = field ? field : "";
     if (value == mmdb::mmcif::CIF_NODATA_DOT_FIELD || value == mmdb::mmcif::CIF_NODATA_QUESTION_FIELD) value.clear();
     if (seen.insert(value).second) continue;
-    // The line of the repeat: the value's second place after the category's name.
-    int line = LineOf(text, "_chem_comp", "_chem_comp");
-    if (!value.empty()) {
-      size_t const from = text.find("_chem_comp");
-      size_t const first = text.find(value, from == std::string::npos ? 0 : from);
-      size_t const again = first == std::string::npos ? first : text.find(value, first + value.size());
-      if (again != std::string::npos) line = 1 + int(std::count(text.begin(), text.begin() + again, '\n'));
-    }
+    // The line of the repeated row, by its id or its first value.
+    char const* const tag = loop->GetTag(id >= 0 ? id : 0);
+    int const line = LineOfRow(text, std::string("_chem_comp.") + (tag ? tag : ""), r);
     refusal = path + ": line " + std::to_string(line) + ": " +
               (value.empty() ? std::string("more than one _chem_comp row without an id")
                              : "_chem_comp.id " + Shown(value) + " stands in more than one row");
@@ -479,7 +487,9 @@ bool BoundCif(std::string const& path, std::string const& text, std::string& ref
       std::string const model = modelColumn >= 0 ? field(r, modelColumn) : "1";
       auto& seen = chains[model];
       if (seen.insert(chain).second && seen.size() > size_t(kMaxChains)) {
-        refusal = where(name, chain) + "more than " + std::to_string(kMaxChains) + " chains in model " + Shown(model);
+        // A chain id is short and may stand as another value before: the line is the row's.
+        int const line = LineOfRow(text, name + "." + item(0), r);
+        refusal = (line > 0 ? path + ": line " + std::to_string(line) + ": " : where(name, chain)) + "more than " + std::to_string(kMaxChains) + " chains in model " + Shown(model);
         return false;
       }
     }
@@ -535,7 +545,18 @@ bool MendCifDates(std::string& text) {
     bool const absent = !t.quoted && length == 1 && (text[t.begin] == '?' || text[t.begin] == '.');
     if (!absent && length < 10) shortDates.push_back(t);
   });
-  for (auto d = shortDates.rbegin(); d != shortDates.rend(); ++d) text.replace(d->begin, d->end - d->begin, "?");
+  if (shortDates.empty()) return true;
+  // One pass: a replace per date would move the rest of the text each time.
+  std::string out;
+  out.reserve(text.size());
+  size_t at = 0;
+  for (Token const& d : shortDates) {
+    out.append(text, at, d.begin - at);
+    out += '?';
+    at = d.end;
+  }
+  out.append(text, at, std::string::npos);
+  text.swap(out);
   return true;
 }
 

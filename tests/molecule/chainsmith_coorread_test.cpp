@@ -129,7 +129,8 @@ TEST_F(CoordinateReadingTest, RecordsTheLibraryCannotTakeAreRefusedOrCut) {
   std::string const tail(300, 'X');
   for (std::string const& line : {"HETNAM     HEM " + tail, "HETSYN     HEM " + tail, "FORMUL   2  HEM " + tail,
                                   "HETNAM     HEM PROTOPORPHYRIN IX CONTAINING FE " + tail,
-                                  std::string("SEQRES   1 A    2  ALA GLY")}) {
+                                  std::string("SEQRES   1 A    2  ALA GLY"),
+                                  "SEQRES   1 A    2  ALA GLY                                                      " + tail}) {
     SCOPED_TRACE(line.substr(0, 20));
     CMMUTManager mol;
     CoordinateReading const r = ReadCoordinateFile(mol, Store("het.pdb", line + "\n" + kAtom1 + kAtom2));
@@ -384,6 +385,27 @@ TEST_F(CoordinateReadingTest, MoreChainsThanTheBoundAreRefusedBeforeTheLibraryRe
   EXPECT_EQ(r.message, "cannot read " + path + ": line " + std::to_string(12 + kMaxChains + 1) +
                            ": more than 100000 chains in model 1");
   EXPECT_EQ(mol.GetNumberOfModels(), 0);
+
+  // The line is that of the row, though the chain's id stands as an atom's id before it.
+  std::string numbered = text.substr(0, text.find("ATOM "));
+  for (int i = 1; i <= kMaxChains + 1; ++i)
+    numbered += "ATOM " + std::to_string(i + 10) + " C CA ALA " + std::to_string(i) + " 1 0 0 0\n";
+  std::string const numberedPath = Store("numbered.cif", numbered);
+  CMMUTManager numberedMol;
+  EXPECT_EQ(ReadCoordinateFile(numberedMol, numberedPath).message,
+            "cannot read " + numberedPath + ": line " + std::to_string(12 + kMaxChains + 1) +
+                ": more than 100000 chains in model 1");
+
+  // mmdb2 names a chain by the author's id where there is one: as many label ids in one
+  // author's chain make one chain.
+  std::string one = text.substr(0, text.find("ATOM ")) + "_atom_site.auth_asym_id\n";
+  for (int i = 1; i <= kMaxChains + 1; ++i)
+    one += "ATOM " + std::to_string(i) + " C CA ALA C" + std::to_string(i) + " 1 0 0 0 A\n";
+  CMMUTManager single;
+  CoordinateReading const read = ReadCoordinateFile(single, Store("one-chain.cif", one));
+  EXPECT_EQ(read.status, 0) << read.message;
+  ASSERT_EQ(single.GetNumberOfModels(), 1);
+  EXPECT_EQ(single.GetModel(1)->GetNumberOfChains(), 1);
 }
 
 TEST_F(CoordinateReadingTest, ChemCompRowsTheLibraryCannotTellApartAreRefused) {
@@ -396,8 +418,8 @@ TEST_F(CoordinateReadingTest, ChemCompRowsTheLibraryCannotTellApartAreRefused) {
       {"_chem_comp.id\nSER\nSER\n", "line 5: _chem_comp.id SER stands in more than one row"},
       {"_chem_comp.id\n_chem_comp.name\nGLY glycine\nSER serine\nGLY other\n",
        "line 7: _chem_comp.id GLY stands in more than one row"},
-      {"_chem_comp.name\nfoo\nbar\n", "line 3: more than one _chem_comp row without an id"},
-      {"_chem_comp.id\n.\n?\n", "line 3: more than one _chem_comp row without an id"},
+      {"_chem_comp.name\nfoo\nbar\n", "line 5: more than one _chem_comp row without an id"},
+      {"_chem_comp.id\n.\n?\n", "line 5: more than one _chem_comp row without an id"},
       {"_chem_comp.id\n_chem_comp.name\nSER serine\nser other\n. none\n", ""},
       {"_chem_comp.name\nfoo\n", ""},
   };
@@ -420,7 +442,7 @@ TEST_F(CoordinateReadingTest, ChemCompRowsTheLibraryCannotTellApartAreRefused) {
 
 TEST_F(CoordinateReadingTest, DatesTooShortForTheLibraryAreReadAsAbsent) {
   // mmdb2 reads a date at fixed places of YYYY-MM-DD, past the end of a shorter one.
-  for (const char* date : {"1", "'2001-1'", "2001-12-0"}) {
+  for (const char* date : {"1", "'2001-1'", "2001-12-0", "'2001-12-0'"}) {
     SCOPED_TRACE(date);
     std::string const text = "data_test\n_database.date_original " + std::string(date) + "\n" +
                              "loop_\n_database_pdb_rev.num\n_database_pdb_rev.date\n1 " + date + "\n" +
