@@ -94,21 +94,9 @@ clipper::Grid_sampling CheckedGrid(const clipper::HKL_info& hkl, float rate) {
 // order the import searches, "/crystal/dataset/label type" each.
 char ColumnType(const xtalbridge::ReflectionFile& file, const std::string& path, size_t item,
                 std::string* label) {
-  const std::string::size_type open = path.find("/[");
-  if (path.empty() || path[0] != '/' || open == std::string::npos || path.back() != ']') return '\0';
-  const std::string head = path.substr(1, open - 1);
-  const std::string inside = path.substr(open + 2, path.size() - open - 3);
-  const std::string::size_type slash = head.find('/');
-  if (slash == std::string::npos) return '\0';
-  const std::string crystal = head.substr(0, slash), dataset = head.substr(slash + 1);
+  std::string crystal, dataset;
   std::vector<std::string> items;
-  for (size_t at = 0; at < inside.size();) {
-    size_t end = inside.find_first_of(", ", at);
-    if (end == std::string::npos) end = inside.size();
-    if (end > at) items.push_back(inside.substr(at, end - at));
-    at = end + 1;
-  }
-  if (item >= items.size()) return '\0';
+  if (!xtalbridge::split_column_path(path, crystal, dataset, items) || item >= items.size()) return '\0';
   for (const clipper::String& entry : file.column_labels()) {
     const std::string e = entry;
     const std::string::size_type blank = e.rfind(' ');

@@ -87,6 +87,27 @@ std::string unreadable_symm_record(const std::string& file) {
 
 }  // namespace
 
+bool split_column_path(const std::string& path, std::string& crystal, std::string& dataset,
+                       std::vector<std::string>& items) {
+  const size_t open = path.find("/[");
+  if (path.empty() || path[0] != '/' || open == std::string::npos || path.back() != ']') return false;
+  const std::string head = path.substr(1, open - 1), inside = path.substr(open + 2, path.size() - open - 3);
+  const size_t slash = head.find('/');
+  if (slash == std::string::npos || head.find('/', slash + 1) != std::string::npos ||
+      inside.find_first_of("[]/") != std::string::npos)
+    return false;
+  crystal = head.substr(0, slash);
+  dataset = head.substr(slash + 1);
+  items.clear();
+  for (size_t at = 0; at < inside.size();) {
+    size_t end = inside.find_first_of(", ", at);
+    if (end == std::string::npos) end = inside.size();
+    if (end > at) items.push_back(inside.substr(at, end - at));
+    at = end + 1;
+  }
+  return true;
+}
+
 struct ReflectionFile::State {
   MTZ* mtz = nullptr;
   std::string name;
@@ -237,21 +258,9 @@ void ReflectionFile::add_list(std::unique_ptr<Sink> sink, const clipper::String&
   MTZ* mtz = s.need_file("import_hkl_data");
   // "/crystal/dataset/[items]"
   const std::string bad = "ReflectionFile: bad column path " + path + " for MTZ file " + s.name;
-  size_t open = path.find("/[");
-  if (path.empty() || path[0] != '/' || open == std::string::npos || path.back() != ']') fatal(bad);
-  std::string head = path.substr(1, open - 1), inside = path.substr(open + 2, path.size() - open - 3);
-  size_t slash = head.find('/');
-  if (slash == std::string::npos || head.find('/', slash + 1) != std::string::npos ||
-      inside.find_first_of("[]/") != std::string::npos)
-    fatal(bad);
-  std::string xpattern = head.substr(0, slash), dpattern = head.substr(slash + 1);
+  std::string xpattern, dpattern;
   std::vector<std::string> items;
-  for (size_t at = 0; at < inside.size();) {
-    size_t end = inside.find_first_of(", ", at);
-    if (end == std::string::npos) end = inside.size();
-    if (end > at) items.push_back(inside.substr(at, end - at));
-    at = end + 1;
-  }
+  if (!split_column_path(path, xpattern, dpattern, items)) fatal(bad);
   if (static_cast<int>(items.size()) != size)
     fatal("ReflectionFile: column path " + path + " names " + std::to_string(items.size()) +
           " columns where the list holds " + std::to_string(size) + " (MTZ file " + s.name + ")");

@@ -7,6 +7,7 @@
 // clipper::Message_fatal) naming the file or the column path and the cause; nothing stays open.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <clipper/clipper.h>
@@ -18,6 +19,11 @@ namespace xtalbridge {
 // Whether a column path's part (crystal, dataset or label) matches its pattern as the column
 // import matches it: "*" matches any run of characters, everything else must match exactly.
 QEL_EXPORT bool column_name_matches(const char* pattern, const char* text);
+
+// The parts of a column path "/crystal/dataset/[A,B]" as the column import reads it (the labels
+// parted by commas or blanks, each part a pattern); false when the text is no such path.
+QEL_EXPORT bool split_column_path(const std::string& path, std::string& crystal, std::string& dataset,
+                                  std::vector<std::string>& items);
 
 // One MTZ file read into clipper types: its header at open_read, the columns of every imported
 // list in one pass over the reflections at close_read.
