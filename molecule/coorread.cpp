@@ -791,9 +791,18 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
   // mmCIF mends would spoil a text read as PDB.
   bool const cif = !MmdbTakesPdb(text) && (cifByFirstLine || MmdbTakesCif(text));
   bool const pdb = !cif;
-  if ((pdb && !MendPdb(path, text, refusal)) ||
-      (cif && (!TagsFit(path, text, refusal) || !MendCif(path, text, refusal) || !MendCifDates(text) ||
-               !BoundCif(path, text, refusal)))) {
+  bool fit = pdb ? MendPdb(path, text, refusal)
+                 : TagsFit(path, text, refusal) && MendCif(path, text, refusal) && MendCifDates(text) &&
+                       BoundCif(path, text, refusal);
+  if (fit && cif) {
+    // The bounds hold for the values mmdb2 reads, and it may split a hostile text's rows where
+    // the twins' copy did not (at a NUL byte): a text given twins is bounded again as it will be
+    // read. Line numbers then count the twins' tags.
+    size_t const before = text.size();
+    AddAuthTwins(text);
+    if (text.size() != before) fit = BoundCif(path, text, refusal);
+  }
+  if (!fit) {
     result.status = -1;
     result.message = "cannot read " + refusal;
     return result;
@@ -802,7 +811,6 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
     BlankEntryColumns(text);
     NameElementFields(text);
   }
-  if (cif) AddAuthTwins(text);
 
   qelsupport::CLocaleScope const cNumbers;
   mol.SetFlag(mmdb::MMDBF_IgnoreDuplSeqNum | mmdb::MMDBF_IgnoreBlankLines | mmdb::MMDBF_IgnoreNonCoorPDBErrors |

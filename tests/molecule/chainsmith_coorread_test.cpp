@@ -440,6 +440,38 @@ TEST_F(CoordinateReadingTest, ChemCompRowsTheLibraryCannotTellApartAreRefused) {
   }
 }
 
+TEST_F(CoordinateReadingTest, AuthTwinsAreBoundedAsTheLibraryReadsThem) {
+  // Label items only, with a NUL byte that ends the line for mmdb2 but not for the twins' copy:
+  // the rows split apart and a long value lands in the chain column mmdb2 builds chains from.
+  static const char kText[] =
+      "\n"
+      "data_\n"
+      "\n"
+      "_dat.l ?\n"
+      "\n"
+      "loop_\n"
+      "_atom_site.group_PDB\n"
+      "_atom_site.id\n"
+      "_atom_site.typeymbl\n"
+      "_atom_site.latom\n"
+      "_atom_site.laid\n"
+      "_atom_site.label_comp_id\n"
+      "_atom_site.labeL_asym_id\n"
+      "_atom_site.abid\n"
+      "_atom_site._id\n"
+      "_atom_site.pdb ATO 1   N N   . ARG \xdf\xce" "ato_s02 ARG\n"
+      "02 . . -11.545 0.506 .\x00 C CA A D CA  1\n"
+      "M 10\n"
+      "#\n"
+      "0 C CLA D C   1";
+  std::string const path = Store("twins.cif", std::string(kText, sizeof kText - 1));
+  CMMUTManager mol;
+  CoordinateReading const r = ReadCoordinateFile(mol, path);
+  EXPECT_EQ(r.status, -1);
+  EXPECT_NE(r.message.find("asym_id is 9 characters long, more than 8"), std::string::npos) << r.message;
+  EXPECT_EQ(mol.GetNumberOfModels(), 0);
+}
+
 TEST_F(CoordinateReadingTest, DatesTooShortForTheLibraryAreReadAsAbsent) {
   // mmdb2 reads a date at fixed places of YYYY-MM-DD, past the end of a shorter one.
   for (const char* date : {"1", "'2001-1'", "2001-12-0", "'2001-12-0'"}) {
