@@ -38,6 +38,14 @@ class CoordinateReadingTest : public ::testing::Test {
     qeltest::WriteFile(path, text);
     return path;
   }
+  // Reads the file and expects it refused with "cannot read PATH" and `message`, no model made.
+  void ExpectRefused(const std::string& path, const std::string& message) {
+    CMMUTManager mol;
+    CoordinateReading const r = ReadCoordinateFile(mol, path);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.message, "cannot read " + path + message);
+    EXPECT_EQ(mol.GetNumberOfModels(), 0);
+  }
   int Atoms(CMMDBManager& mol) {
     int const sel = mol.NewSelection();
     mol.SelectAtoms(sel, 0, 0, mmdb::SKEY_NEW);
@@ -64,12 +72,7 @@ TEST_F(CoordinateReadingTest, RecordsBeforeTheFirstAtomAreRefused) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.message);
-    std::string const path = Store("orphan.pdb", c.text);
-    CMMUTManager mol;
-    CoordinateReading const r = ReadCoordinateFile(mol, path);
-    EXPECT_EQ(r.status, -1);
-    EXPECT_EQ(r.message, "cannot read " + path + c.message);
-    EXPECT_EQ(mol.GetNumberOfModels(), 0);
+    ExpectRefused(Store("orphan.pdb", c.text), c.message);
   }
   // After its atom the same record is read.
   CMMUTManager mol;
@@ -96,12 +99,7 @@ TEST_F(CoordinateReadingTest, HugeModelNumbersAreRefusedBeforeAnyModelIsMade) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string const path = Store(c.name, c.text);
-    CMMUTManager mol;
-    CoordinateReading const r = ReadCoordinateFile(mol, path);
-    EXPECT_EQ(r.status, -1);
-    EXPECT_EQ(r.message, "cannot read " + path + c.message);
-    EXPECT_EQ(mol.GetNumberOfModels(), 0);
+    ExpectRefused(Store(c.name, c.text), c.message);
   }
   // The bound itself is a model like any other (a PDB MODEL serial has four columns).
   CMMUTManager mol;
@@ -117,12 +115,8 @@ TEST_F(CoordinateReadingTest, RecordsTheLibraryCannotTakeAreRefusedOrCut) {
                        {"SEQRES   1 A       ALA GLY"}, {"SEQRES   1 A +  5  ALA GLY"}};
   for (auto const& c : refused) {
     SCOPED_TRACE(c.line);
-    std::string const path = Store("seqres.pdb", "HEADER    TEST\n" + c.line + "\n" + kAtom1);
-    CMMUTManager mol;
-    CoordinateReading const r = ReadCoordinateFile(mol, path);
-    EXPECT_EQ(r.status, -1);
-    EXPECT_EQ(r.message, "cannot read " + path + ": line 2: SEQRES record without a residue count in columns 14-17");
-    EXPECT_EQ(mol.GetNumberOfModels(), 0);
+    ExpectRefused(Store("seqres.pdb", "HEADER    TEST\n" + c.line + "\n" + kAtom1),
+                  ": line 2: SEQRES record without a residue count in columns 14-17");
   }
   // HETNAM, HETSYN and FORMUL text past column 80 overruns a buffer of mmdb2's; it is cut there,
   // and a count that is a number is read.
@@ -276,13 +270,9 @@ TEST_F(CoordinateReadingTest, AtomSiteValuesLongerThanTheLibraryHoldsAreRefused)
   for (auto const& c : cases) {
     SCOPED_TRACE(c.tag);
     for (size_t length : {c.longest + 1, c.longest + 2, size_t(40)}) {
-      std::string const path = Store("long.cif", OneAtomCif(c.tag, std::string(length, 'X')));
-      CMMUTManager mol;
-      CoordinateReading const r = ReadCoordinateFile(mol, path);
-      EXPECT_EQ(r.status, -1);
-      EXPECT_EQ(r.message, "cannot read " + path + ": line 24: _atom_site." + c.tag + " is " + std::to_string(length) +
-                               " characters long, more than " + std::to_string(c.longest));
-      EXPECT_EQ(mol.GetNumberOfModels(), 0);
+      ExpectRefused(Store("long.cif", OneAtomCif(c.tag, std::string(length, 'X'))),
+                    ": line 24: _atom_site." + std::string(c.tag) + " is " + std::to_string(length) +
+                        " characters long, more than " + std::to_string(c.longest));
     }
     // The longest value the library holds is read; quotes are not part of it.
     CMMUTManager mol;
@@ -333,12 +323,7 @@ TEST_F(CoordinateReadingTest, TagsAndReportedValuesLongerThanTheLibraryHoldsAreR
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string const path = Store(c.name, c.text);
-    CMMUTManager mol;
-    CoordinateReading const r = ReadCoordinateFile(mol, path);
-    EXPECT_EQ(r.status, -1);
-    EXPECT_EQ(r.message, "cannot read " + path + c.message);
-    EXPECT_EQ(mol.GetNumberOfModels(), 0);
+    ExpectRefused(Store(c.name, c.text), c.message);
   }
   // What the library holds is read: an item name of 99 characters, long text where mmdb2 reads
   // no number.
@@ -364,12 +349,7 @@ TEST_F(CoordinateReadingTest, ValuesAreBoundedAsTheLibraryReadsThem) {
   std::string row2 = row1;
   row2.replace(row2.find(" A CA "), 6, " ABCDEFGHIJ CA ");
   std::string const text = cif.substr(0, cif.find("ATOM")) + row1 + std::string(1, '\0') + " extra\n" + row2 + "\n";
-  std::string const path = Store("nul.cif", text);
-  CMMUTManager mol;
-  CoordinateReading const r = ReadCoordinateFile(mol, path);
-  EXPECT_EQ(r.status, -1);
-  EXPECT_EQ(r.message, "cannot read " + path + ": line 25: _atom_site.auth_asym_id is 10 characters long, more than 8");
-  EXPECT_EQ(mol.GetNumberOfModels(), 0);
+  ExpectRefused(Store("nul.cif", text), ": line 25: _atom_site.auth_asym_id is 10 characters long, more than 8");
 }
 
 TEST_F(CoordinateReadingTest, MoreChainsThanTheBoundAreRefusedBeforeTheLibraryReads) {
@@ -378,13 +358,8 @@ TEST_F(CoordinateReadingTest, MoreChainsThanTheBoundAreRefusedBeforeTheLibraryRe
                      "_atom_site.label_seq_id\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n";
   for (int i = 1; i <= kMaxChains + 1; ++i)
     text += "ATOM " + std::to_string(i) + " C CA ALA C" + std::to_string(i) + " 1 0 0 0\n";
-  std::string const path = Store("chains.cif", text);
-  CMMUTManager mol;
-  CoordinateReading const r = ReadCoordinateFile(mol, path);
-  EXPECT_EQ(r.status, -1);
-  EXPECT_EQ(r.message, "cannot read " + path + ": line " + std::to_string(12 + kMaxChains + 1) +
+  ExpectRefused(Store("chains.cif", text), ": line " + std::to_string(12 + kMaxChains + 1) +
                            ": more than 100000 chains in model 1");
-  EXPECT_EQ(mol.GetNumberOfModels(), 0);
 
   // The line is that of the row, though the chain's id stands as an atom's id before it.
   std::string numbered = text.substr(0, text.find("ATOM "));
