@@ -260,12 +260,36 @@ TEST_F(RefProgram, CompleteReferenceFromTheStructureDatabase) {
   EXPECT_NEAR(sd->asp, 0.04, 1e-6);
 }
 
-TEST_F(RefProgram, DatabaseThatCannotBeOpenedStillWritesTheInput) {
-  refix::Run make = Refmaker({"-makeall", in.file("ref.cif"), out.path(), in.file("nowhere")});
-  EXPECT_EQ(make.status, 0);
-  EXPECT_NE(make.out.find(" ***** cannot open SBase at\n       '" + in.file("nowhere") + "'\n"), std::string::npos)
-      << make.out;
-  EXPECT_NE(make.out.find(" --- total 2 entries in the reference\n --- done rc=0\n"), std::string::npos);
+// A complete reference the database cannot complete fails the build and writes nothing.
+TEST_F(RefProgram, DatabaseThatCannotBeOpenedFailsAndLeavesTheReferenceAlone) {
+  qeltest::TempDir db, empty;
+  refix::PutCompound(db.path(), "SER", "L-peptide", {{"N", "N", "N"}, {"CA", "CA", "C"}, {"C", "C", "C"}});
+  ASSERT_EQ(Refmaker({"-makeall", in.file("ref.cif"), out.path(), db.path()}).status, 0);
+  const std::string rdt = qeltest::ReadFile(out.file("refmaker.rdt"));
+  const std::string idx = qeltest::ReadFile(out.file("refmaker.idx"));
+  const std::string ala = Refmaker({"-r", "ALA", out.path()}).out;
+  const std::string ser = Refmaker({"-r", "SER", out.path()}).out;
+  ASSERT_NE(ser.find("Entry  SER"), std::string::npos) << ser;
+  const std::string none = db.file("nowhere");
+  for (const std::string& dir : {none, empty.path(), in.file("ref.cif")}) {
+    SCOPED_TRACE(dir);
+    refix::Run make = Refmaker({"-makeall", in.file("ref.cif"), out.path(), dir});
+    EXPECT_EQ(make.status, 2);
+    EXPECT_EQ(make.out,
+              " --- making complete molecular reference ...\n"
+              " *** problems in atom #1 structure 'GLY'\n"
+              " --- total 2 input entries in the reference\n"
+              " ***** cannot open SBase at\n       '" + dir + "'\n"
+              " --- done rc=-1\n");
+    EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.rdt")), rdt);
+    EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.idx")), idx);
+    EXPECT_EQ(Refmaker({"-r", "ALA", out.path()}).out, ala);
+    EXPECT_EQ(Refmaker({"-r", "SER", out.path()}).out, ser);
+  }
+  // Nor is a first reference written.
+  qeltest::TempDir fresh;
+  EXPECT_EQ(Refmaker({"-makeall", in.file("ref.cif"), fresh.path(), none}).status, 2);
+  EXPECT_TRUE(std::filesystem::is_empty(fresh.path()));
 }
 
 TEST_F(RefProgram, ExitStatus) {

@@ -461,7 +461,12 @@ int CRefmakerIndex::makeRefmakererence(const char* inputName, const char* outDir
     FreeIndex();
     return -1;
   }
-  if (sbaseDir) addSBaseEntries(sbaseDir, capacity);
+  // A complete reference that the database cannot complete would lose what the earlier one
+  // holds: the build fails and the earlier one stays.
+  if (sbaseDir && addSBaseEntries(sbaseDir, capacity) != 0) {
+    FreeIndex();
+    return -1;
+  }
   SortIndex();
   CheckRepeats();
   CheckASPRange();
