@@ -10,6 +10,7 @@
 
 #include "tests/harness/capture.h"
 #include "tests/tools/refmaker_fixture.h"
+#include "tests/tools/refmakerdata_fixture.h"
 #include "tools/refmaker/refmakerdata.h"
 
 namespace {
@@ -290,6 +291,35 @@ TEST_F(RefProgram, DatabaseThatCannotBeOpenedFailsAndLeavesTheReferenceAlone) {
   qeltest::TempDir fresh;
   EXPECT_EQ(Refmaker({"-makeall", in.file("ref.cif"), fresh.path(), none}).status, 2);
   EXPECT_TRUE(std::filesystem::is_empty(fresh.path()));
+}
+
+// A rebuild whose index cannot take its name (the old one immutable) leaves the reference that
+// "-r" and "-list" read as it was.
+TEST_F(RefProgram, RebuildWhoseIndexCannotTakeItsNameLeavesTheReferenceAlone) {
+  ASSERT_EQ(Refmaker({"-make", in.file("ref.cif"), out.path()}).status, 0);
+  const std::string rdt = qeltest::ReadFile(out.file("refmaker.rdt"));
+  const std::string idx = qeltest::ReadFile(out.file("refmaker.idx"));
+  const std::vector<std::vector<std::string>> reads = {
+      {"-r", "ALA", out.path()}, {"-r", "K", out.path()}, {"-r", "CYS", out.path()}, {"-list", out.path()}};
+  std::vector<refix::Run> before;
+  for (const auto& args : reads) before.push_back(Refmaker(args));
+  rmfix::ScopedImmutable frozen(out.file("refmaker.idx"));
+  if (!frozen.active()) GTEST_SKIP() << "files cannot be made immutable here";
+  // CYS sorts first, so the new data file holds another record at the old offsets.
+  qeltest::WriteFile(in.file("new.cif"), refix::Block("CYS", " SG ", 1.75, 0) + refix::kAlaBlock);
+  refix::Run make = Refmaker({"-make", in.file("new.cif"), out.path()});
+  EXPECT_EQ(make.status, 2);
+  const std::string tail = "\n *** cannot write file\n    '" + out.path() + "/refmaker.idx'\n --- done rc=-3\n";
+  ASSERT_GE(make.out.size(), tail.size());
+  EXPECT_EQ(make.out.substr(make.out.size() - tail.size()), tail) << make.out;
+  EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.rdt")), rdt);
+  EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.idx")), idx);
+  for (std::size_t i = 0; i < reads.size(); i++) {
+    refix::Run after = Refmaker(reads[i]);
+    EXPECT_EQ(after.status, before[i].status) << reads[i][0] << " " << reads[i][1];
+    EXPECT_EQ(after.out, before[i].out) << reads[i][0] << " " << reads[i][1];
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), std::filesystem::directory_iterator()), 2);
 }
 
 TEST_F(RefProgram, ExitStatus) {

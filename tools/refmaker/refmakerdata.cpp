@@ -1,5 +1,6 @@
 #include "tools/refmaker/refmakerdata.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -500,8 +501,31 @@ int CRefmakerIndex::writeReference(const char* dir) {
     write(xf);
     ok = finish(xf);
   }
+  // The two files take their names one after the other. The old data file is linked aside
+  // first, so that when the index cannot take its name the old data file is put back and the
+  // old index never points into the new data.
+  std::string dataAside;
+  bool hadData = false;
+  if (ok) {
+    dataAside = makeTempName(d, kDataFile);
+    ok = !dataAside.empty() && unlink(dataAside.c_str()) == 0;
+    if (ok && link(dataPath.c_str(), dataAside.c_str()) == 0)
+      hadData = true;
+    else if (ok && errno != ENOENT)
+      ok = false;
+  }
   if (ok) ok = std::rename(dataTemp.c_str(), dataPath.c_str()) == 0;
-  if (ok) ok = std::rename(indexTemp.c_str(), indexPath.c_str()) == 0;
+  bool keepAside = false;
+  if (ok && std::rename(indexTemp.c_str(), indexPath.c_str()) != 0) {
+    ok = false;
+    if (!hadData)
+      unlink(dataPath.c_str());
+    else if (std::rename(dataAside.c_str(), dataPath.c_str()) != 0)
+      keepAside = true;  // the old data is not lost: it stays under the aside name
+    else
+      hadData = false;  // the aside name is gone with the restore
+  }
+  if (hadData && !keepAside) unlink(dataAside.c_str());
   if (!ok) {
     unlink(dataTemp.c_str());
     if (!indexTemp.empty()) unlink(indexTemp.c_str());

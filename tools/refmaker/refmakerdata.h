@@ -148,8 +148,9 @@ class QEL_EXPORT CRefmakerIndex {
 
   // Writes refmaker.rdt and refmaker.idx into dir: each record with its offset taken before
   // it, then the index. Both are written under temporary names and renamed into place only
-  // when both are complete, so a failure leaves the old pair. 0; -2 the data file cannot be
-  // written, -3 the index file cannot be written (each with its message).
+  // when both are complete; when the index cannot take its name the old data file is put back,
+  // so a failure leaves the old pair. 0; -2 the data file cannot be written, -3 the index file
+  // cannot be written or either file cannot take its name (each with its message).
   int writeReference(const char* dir);
 
   // Frees every entry and its record.
