@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <mmdb2/mmdb_mattype.h>
 #include <mmdb2/mmdb_tables.h>
 
@@ -128,6 +130,37 @@ TEST_F(RefProgram, InputThatCannotBeReadLeavesTheReferenceAlone) {
     EXPECT_EQ(make.out, " --- making molecular reference ...\n" + c.message + " --- done rc=-1\n") << c.input;
     EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.rdt")), rdt) << c.input;
     EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.idx")), idx) << c.input;
+  }
+}
+
+// A device may never end and a FIFO blocks its reader: anything but a regular file is refused,
+// wherever it stands in a series, and the earlier reference stays.
+TEST_F(RefProgram, InputThatIsNotARegularFileIsRefused) {
+  ASSERT_EQ(Refmaker({"-make", in.file("ref.cif"), out.path()}).status, 0);
+  const std::string rdt = qeltest::ReadFile(out.file("refmaker.rdt"));
+  const std::string idx = qeltest::ReadFile(out.file("refmaker.idx"));
+  ASSERT_EQ(mkfifo(in.file("fifo").c_str(), 0600), 0);
+  qeltest::WriteFile(in.file("abc0def"), refix::kAlaBlock);
+  ASSERT_EQ(mkfifo(in.file("abc1def").c_str(), 0600), 0);
+  qeltest::WriteFile(in.file("abc2def"), refix::kKBlock);
+  std::filesystem::create_symlink("/dev/zero", in.file("zero.cif"));
+  struct Case {
+    std::string input;
+    std::string refused;  // the file the refusal names
+  } const cases[] = {
+      {"/dev/zero", "/dev/zero"},
+      {in.file("zero.cif"), in.file("zero.cif")},
+      {in.file("fifo"), in.file("fifo")},
+      {in.file("abc%idef"), in.file("abc1def")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    refix::Run make = Refmaker({"-make", c.input, out.path()}, "", 10);
+    EXPECT_EQ(make.status, 2);
+    EXPECT_EQ(make.out, " --- making molecular reference ...\n\n *** error: " + c.refused +
+                            ": not a regular file\n --- done rc=-1\n");
+    EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.rdt")), rdt);
+    EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.idx")), idx);
   }
 }
 

@@ -159,9 +159,9 @@ class QEL_EXPORT CRefmakerIndex {
   void allocMREntries(int& capacity);
 
   // The build from mmCIF files (and the structure database when sbaseDir is not null):
-  // 0, -1 bad input name, a single file or a series' first file that cannot be opened, input
-  // that gave no compound, or a structure database that cannot be opened (nothing is written
-  // then), -2, -3 as writeReference.
+  // 0, -1 bad input name, a single file or a series' first file that cannot be opened, an
+  // input that is not a regular file, input that gave no compound, or a structure database
+  // that cannot be opened (nothing is written then), -2, -3 as writeReference.
   int makeRefmakererence(const char* inputName, const char* outDir, const char* sbaseDir);
   int addSBaseEntries(const char* sbaseDir, int& capacity);
   int fillMRData(SRefmakerEntry& entry, CSBStructure* structure, int nInput);

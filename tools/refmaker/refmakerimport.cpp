@@ -370,16 +370,23 @@ class ReadProgress {
   std::string window_;
 };
 
-// Reads every data block of one file into the index. False when the file cannot be opened.
-bool readFile(CRefmakerIndex& index, const std::string& path, int& capacity, BlockTally& tally) {
+enum class FileRead { kRead, kCannotOpen, kRefused };
+
+// Reads every data block of one file into the index.
+FileRead readFile(CRefmakerIndex& index, const std::string& path, int& capacity, BlockTally& tally) {
   // A folder opens for reading but never reports its end.
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return FileRead::kCannotOpen;
+  // A device may never end and a FIFO blocks the open until something writes to it.
+  if (!S_ISREG(st.st_mode)) {
+    std::printf("\n *** error: %s: not a regular file\n", path.c_str());
+    return FileRead::kRefused;
+  }
   // A file mmdb2 cannot read safely is read as holding no compound.
-  if (!tagsFit(path)) return true;
+  if (!tagsFit(path)) return FileRead::kRead;
   mmdb::io::File f;
   f.assign(path.c_str(), true, false);
-  if (!f.reset(true)) return false;
+  if (!f.reset(true)) return FileRead::kCannotOpen;
   std::vector<char> window(65536, 0);
   char* S = window.data();
   char message[1024];
@@ -413,7 +420,7 @@ bool readFile(CRefmakerIndex& index, const std::string& path, int& capacity, Blo
     }
   }
   f.shut();
-  return true;
+  return FileRead::kRead;
 }
 
 void noCompoundRead(const std::string& input, const BlockTally& t) {
@@ -444,7 +451,12 @@ int CRefmakerIndex::makeRefmakererence(const char* inputName, const char* outDir
   BlockTally tally;
   for (int i = 0;; i++) {
     std::string path = series ? refmakerSeriesMember(prefix, format, suffix, i) : input;
-    if (!readFile(*this, path, capacity, tally)) {
+    const FileRead read = readFile(*this, path, capacity, tally);
+    if (read == FileRead::kRefused) {
+      FreeIndex();
+      return -1;
+    }
+    if (read == FileRead::kCannotOpen) {
       if (i == 0) {
         std::printf("\n *** error: cannot open file\n     '%s'\n", path.c_str());
         FreeIndex();
