@@ -6,6 +6,7 @@
 #include <mmdb2/mmdb_tables.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -102,6 +103,16 @@ std::string refmakerSeriesMember(const std::string& prefix, const std::string& f
 
 // ---------------------------------------------------------------- reading mmCIF
 
+namespace {
+
+// mmdb2 reads "nan", "inf" and numbers past the double range without complaint; the stored
+// float form holds none of them, so they count as values that do not read.
+bool finiteReal(mmdb::mmcif::PLoop loop, double& value, const char* item, int row) {
+  return loop->GetReal(value, item, row) == mmdb::mmcif::CIFRC_Ok && std::isfinite(value);
+}
+
+}  // namespace
+
 int SAtmRefData::readRefData(mmdb::mmcif::PLoop loop, int row) {
   int problem = 0;
   char* s = nullptr;
@@ -115,9 +126,9 @@ int SAtmRefData::readRefData(mmdb::mmcif::PLoop loop, int row) {
   else
     std::memcpy(oldName, name, sizeof(oldName));
   delete[] s;
-  if (loop->GetReal(radius, "radius", row) != mmdb::mmcif::CIFRC_Ok) problem = 2;
-  if (loop->GetReal(refASA, "ref_asa", row) != mmdb::mmcif::CIFRC_Ok) problem = 3;
-  if (loop->GetReal(asp, "asp", row) != mmdb::mmcif::CIFRC_Ok) problem = 4;
+  if (!finiteReal(loop, radius, "radius", row)) problem = 2;
+  if (!finiteReal(loop, refASA, "ref_asa", row)) problem = 3;
+  if (!finiteReal(loop, asp, "asp", row)) problem = 4;
   if (loop->GetInteger(aspId, "asp_id", row) != mmdb::mmcif::CIFRC_Ok) problem = 5;
   return problem;
 }
