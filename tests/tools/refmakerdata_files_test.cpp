@@ -309,17 +309,18 @@ int FilesIn(const std::string& dir) {
   return files;
 }
 
-// The data file takes its name first; when the index then cannot take its name (a condition
-// root cannot override: the old index immutable, or the name held by a folder that is not
+// The data file takes its name first; when either file then cannot take its name (a condition
+// root cannot override: an old file immutable, or the index's name held by a folder that is not
 // empty) the old data file is back and the old index points into it as before.
-TEST_F(RefFiles, IndexThatCannotTakeItsNameLeavesTheOldPair) {
-  enum Blocker { kImmutable, kFolder };
+TEST_F(RefFiles, FileThatCannotTakeItsNameLeavesTheOldPair) {
+  enum Blocker { kImmutableIndex, kImmutableData, kFolder };
   struct Case {
     const char* what;
     Blocker blocker;
     bool oldData;  // an old data file stands beside the index
   } const cases[] = {
-      {"immutable old index", kImmutable, true},
+      {"immutable old index", kImmutableIndex, true},
+      {"immutable old data", kImmutableData, true},
       {"folder in the index's name", kFolder, true},
       {"folder in the index's name, no old data", kFolder, false},
   };
@@ -339,10 +340,10 @@ TEST_F(RefFiles, IndexThatCannotTakeItsNameLeavesTheOldPair) {
       qeltest::WriteFile(d.file("refmaker.idx/kept"), "x");
     }
     const std::string oldRdt = c.oldData ? qeltest::ReadFile(d.file("refmaker.rdt")) : "";
-    const std::string oldIdx = c.blocker == kImmutable ? qeltest::ReadFile(d.file("refmaker.idx")) : "";
+    const std::string oldIdx = c.blocker != kFolder ? qeltest::ReadFile(d.file("refmaker.idx")) : "";
     std::unique_ptr<rmfix::ScopedImmutable> frozen;
-    if (c.blocker == kImmutable) {
-      frozen.reset(new rmfix::ScopedImmutable(d.file("refmaker.idx")));
+    if (c.blocker != kFolder) {
+      frozen.reset(new rmfix::ScopedImmutable(d.file(c.blocker == kImmutableIndex ? "refmaker.idx" : "refmaker.rdt")));
       if (!frozen->active()) {
         std::printf("no immutable files here: %s skipped\n", c.what);
         continue;

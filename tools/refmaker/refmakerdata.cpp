@@ -505,27 +505,27 @@ int CRefmakerIndex::writeReference(const char* dir) {
   // first, so that when the index cannot take its name the old data file is put back and the
   // old index never points into the new data.
   std::string dataAside;
-  bool hadData = false;
+  bool aside = false;  // the old data file is linked under dataAside
   if (ok) {
     dataAside = makeTempName(d, kDataFile);
     ok = !dataAside.empty() && unlink(dataAside.c_str()) == 0;
-    if (ok && link(dataPath.c_str(), dataAside.c_str()) == 0)
-      hadData = true;
-    else if (ok && errno != ENOENT)
-      ok = false;
+    if (ok) {
+      aside = link(dataPath.c_str(), dataAside.c_str()) == 0;
+      ok = aside || errno == ENOENT;  // without an old data file there is nothing to put back
+    }
   }
   if (ok) ok = std::rename(dataTemp.c_str(), dataPath.c_str()) == 0;
   bool keepAside = false;
   if (ok && std::rename(indexTemp.c_str(), indexPath.c_str()) != 0) {
     ok = false;
-    if (!hadData)
+    if (!aside)
       unlink(dataPath.c_str());
-    else if (std::rename(dataAside.c_str(), dataPath.c_str()) != 0)
-      keepAside = true;  // the old data is not lost: it stays under the aside name
+    else if (std::rename(dataAside.c_str(), dataPath.c_str()) == 0)
+      aside = false;  // back under its own name
     else
-      hadData = false;  // the aside name is gone with the restore
+      keepAside = true;  // not lost: it stays under the aside name
   }
-  if (hadData && !keepAside) unlink(dataAside.c_str());
+  if (aside && !keepAside) unlink(dataAside.c_str());
   if (!ok) {
     unlink(dataTemp.c_str());
     if (!indexTemp.empty()) unlink(indexTemp.c_str());
