@@ -1,8 +1,8 @@
 // Writing a reference when the file system refuses a link, a read or a rename at one step.
 //
-// A local file system refuses none of them where a test could ask it to, so this program
-// interposes link, read and rename: definitions in the executable take precedence over the C library's for every
-// caller, the reference library included. Unarmed, each forwards to the library's own.
+// A local file system cannot be made to refuse one of them alone, so this program interposes
+// link, read and rename: definitions in the executable take precedence over the C library's
+// for every caller, the reference library included. Unarmed, each forwards to the library's own.
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -92,7 +92,8 @@ std::vector<std::string> OthersIn(const std::string& dir) {
 // An old pair of K and a compound big enough that its data file is copied in several reads.
 void WriteOldPair(const std::string& dir) {
   std::vector<rmfix::Atom> atoms;
-  for (int i = 0; i < 3000; i++) atoms.push_back({" C  ", " C  ", 1.0 + i * 0.001, i * 0.5, -i * 0.0001, i % 17});
+  for (int i = 0; i < 3000; i++)
+    atoms.push_back({" C  ", " C  ", 1.0 + i * 0.001, i * 0.5, -i * 0.0001, i % 17});
   CRefmakerIndex old;
   int cap = 0;
   rmfix::Add(old, cap, rmfix::K());
