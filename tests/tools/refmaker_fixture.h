@@ -104,9 +104,11 @@ struct Run {
   std::string out;
 };
 
-// Runs the program with the arguments, from the folder cwd when it is given.
-inline Run Refmaker(const std::vector<std::string>& args, const std::string& cwd = "") {
+// Runs the program with the arguments, from the folder cwd when it is given; killed after
+// seconds when that is given, so a program that hangs fails its test.
+inline Run Refmaker(const std::vector<std::string>& args, const std::string& cwd = "", int seconds = 0) {
   std::string cmd = cwd.empty() ? "" : "cd " + Quote(cwd) + " && ";
+  if (seconds > 0) cmd += "timeout -s KILL " + std::to_string(seconds) + " ";
   cmd += Quote(Program());
   for (const std::string& a : args) cmd += " " + Quote(a);
   qeltest::CommandRun r = qeltest::RunCommand(cmd + " 2>/dev/null");

@@ -425,6 +425,64 @@ _ref_data.asp_id
   }
 }
 
+// A value that does not read as a finite number is a problem of its row, as a missing one is;
+// finite values, however large, are taken as they read.
+TEST_F(RefImport, ValuesThatAreNotFiniteNumbersAreProblems) {
+  struct Case {
+    const char* radius;
+    const char* refASA;
+    const char* asp;
+    int problem;
+  } const cases[] = {
+      {"nan", "1.0", "0.1", 2},  {"NaN", "1.0", "0.1", 2},      {"inf", "1.0", "0.1", 2},
+      {"-inf", "1.0", "0.1", 2}, {"Infinity", "1.0", "0.1", 2}, {"1e999", "1.0", "0.1", 2},
+      {"1.0", "nan", "0.1", 3},  {"1.0", "-INF", "0.1", 3},     {"1.0", "1.0", "nan", 4},
+      {"1.0", "1.0", "inf", 4},  {"1.0", "1.0", "-1e400", 4},   {"nan", "inf", "0.1", 3},
+      {"1e300", "-1e300", "1e-300", 0},
+  };
+  std::string text = "data_XYZ\nloop_\n_ref_data.pdb_atom_name\n_ref_data.radius\n_ref_data.ref_asa\n"
+                     "_ref_data.asp\n_ref_data.asp_id\n";
+  for (const Case& c : cases) text += std::string("' N  ' ") + c.radius + " " + c.refASA + " " + c.asp + " 0\n";
+  qeltest::TempDir in;
+  qeltest::WriteFile(in.file("x.cif"), text);
+  mmdb::mmcif::Data data;
+  ASSERT_EQ(data.ReadMMCIFData(in.file("x.cif").c_str()), 0);
+  mmdb::mmcif::PLoop loop = data.GetLoop("_ref_data");
+  ASSERT_NE(loop, nullptr);
+  for (int row = 0; row < int(sizeof cases / sizeof cases[0]); row++) {
+    const Case& c = cases[row];
+    SCOPED_TRACE(std::string(c.radius) + " " + c.refASA + " " + c.asp);
+    SAtmRefData a;
+    a.allocRefData("", "");
+    EXPECT_EQ(a.readRefData(loop, row), c.problem);
+    if (c.problem == 0) {
+      EXPECT_DOUBLE_EQ(a.radius, 1e300);
+      EXPECT_DOUBLE_EQ(a.refASA, -1e300);
+      EXPECT_DOUBLE_EQ(a.asp, 1e-300);
+    }
+  }
+
+  // A compound with such a row is reported and left out; the others are taken.
+  const std::string head = "loop_\n_ref_data.pdb_atom_name\n_ref_data.radius\n_ref_data.ref_asa\n"
+                           "_ref_data.asp\n_ref_data.asp_id\n";
+  qeltest::WriteFile(in.file("all.cif"), "data_NAN\n" + head + "' C  ' 1.5 1.0 0.0 0\n' N  ' nan 1.0 0.0 0\n" +
+                                             "data_INF\n" + head + "' C  ' inf 1.0 0.0 0\n" + refix::kKBlock);
+  qeltest::TempDir out;
+  CRefmakerIndex index;
+  int rc = 0;
+  std::string printed = qeltest::Capture([&] {
+                          rc = index.makeRefmakererence(in.file("all.cif").c_str(), out.path().c_str(), nullptr);
+                        }).out;
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(printed,
+            " *** problems in atom #1 structure 'NAN'\n"
+            " *** problems in atom #0 structure 'INF'\n"
+            " --- total 1 input entries in the reference\n"
+            " --- total 1 entries in the reference\n");
+  ASSERT_EQ(index.nEntries, 1);
+  EXPECT_STREQ(index.entries[0].code, "  K");
+}
+
 // Input mmdb2 cannot read safely or past ends the reading of its file with one line saying where;
 // blocks read before it are kept.
 TEST_F(RefImport, InputTheLibraryCannotReadEndsItsFileWithOneLine) {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <mmdb2/mmdb_mattype.h>
 #include <mmdb2/mmdb_tables.h>
 
@@ -10,6 +12,7 @@
 
 #include "tests/harness/capture.h"
 #include "tests/tools/refmaker_fixture.h"
+#include "tests/tools/refmakerdata_fixture.h"
 #include "tools/refmaker/refmakerdata.h"
 
 namespace {
@@ -127,6 +130,37 @@ TEST_F(RefProgram, InputThatCannotBeReadLeavesTheReferenceAlone) {
     EXPECT_EQ(make.out, " --- making molecular reference ...\n" + c.message + " --- done rc=-1\n") << c.input;
     EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.rdt")), rdt) << c.input;
     EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.idx")), idx) << c.input;
+  }
+}
+
+// A device may never end and a FIFO blocks its reader: anything but a regular file is refused,
+// wherever it stands in a series, and the earlier reference stays.
+TEST_F(RefProgram, InputThatIsNotARegularFileIsRefused) {
+  ASSERT_EQ(Refmaker({"-make", in.file("ref.cif"), out.path()}).status, 0);
+  const std::string rdt = qeltest::ReadFile(out.file("refmaker.rdt"));
+  const std::string idx = qeltest::ReadFile(out.file("refmaker.idx"));
+  ASSERT_EQ(mkfifo(in.file("fifo").c_str(), 0600), 0);
+  qeltest::WriteFile(in.file("abc0def"), refix::kAlaBlock);
+  ASSERT_EQ(mkfifo(in.file("abc1def").c_str(), 0600), 0);
+  qeltest::WriteFile(in.file("abc2def"), refix::kKBlock);
+  std::filesystem::create_symlink("/dev/zero", in.file("zero.cif"));
+  struct Case {
+    std::string input;
+    std::string refused;  // the file the refusal names
+  } const cases[] = {
+      {"/dev/zero", "/dev/zero"},
+      {in.file("zero.cif"), in.file("zero.cif")},
+      {in.file("fifo"), in.file("fifo")},
+      {in.file("abc%idef"), in.file("abc1def")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    refix::Run make = Refmaker({"-make", c.input, out.path()}, "", 10);
+    EXPECT_EQ(make.status, 2);
+    EXPECT_EQ(make.out, " --- making molecular reference ...\n\n *** error: " + c.refused +
+                            ": not a regular file\n --- done rc=-1\n");
+    EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.rdt")), rdt);
+    EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.idx")), idx);
   }
 }
 
@@ -260,12 +294,65 @@ TEST_F(RefProgram, CompleteReferenceFromTheStructureDatabase) {
   EXPECT_NEAR(sd->asp, 0.04, 1e-6);
 }
 
-TEST_F(RefProgram, DatabaseThatCannotBeOpenedStillWritesTheInput) {
-  refix::Run make = Refmaker({"-makeall", in.file("ref.cif"), out.path(), in.file("nowhere")});
-  EXPECT_EQ(make.status, 0);
-  EXPECT_NE(make.out.find(" ***** cannot open SBase at\n       '" + in.file("nowhere") + "'\n"), std::string::npos)
-      << make.out;
-  EXPECT_NE(make.out.find(" --- total 2 entries in the reference\n --- done rc=0\n"), std::string::npos);
+// A complete reference the database cannot complete fails the build and writes nothing.
+TEST_F(RefProgram, DatabaseThatCannotBeOpenedFailsAndLeavesTheReferenceAlone) {
+  qeltest::TempDir db, empty;
+  refix::PutCompound(db.path(), "SER", "L-peptide", {{"N", "N", "N"}, {"CA", "CA", "C"}, {"C", "C", "C"}});
+  ASSERT_EQ(Refmaker({"-makeall", in.file("ref.cif"), out.path(), db.path()}).status, 0);
+  const std::string rdt = qeltest::ReadFile(out.file("refmaker.rdt"));
+  const std::string idx = qeltest::ReadFile(out.file("refmaker.idx"));
+  const std::string ala = Refmaker({"-r", "ALA", out.path()}).out;
+  const std::string ser = Refmaker({"-r", "SER", out.path()}).out;
+  ASSERT_NE(ser.find("Entry  SER"), std::string::npos) << ser;
+  const std::string none = db.file("nowhere");
+  for (const std::string& dir : {none, empty.path(), in.file("ref.cif")}) {
+    SCOPED_TRACE(dir);
+    refix::Run make = Refmaker({"-makeall", in.file("ref.cif"), out.path(), dir});
+    EXPECT_EQ(make.status, 2);
+    EXPECT_EQ(make.out,
+              " --- making complete molecular reference ...\n"
+              " *** problems in atom #1 structure 'GLY'\n"
+              " --- total 2 input entries in the reference\n"
+              " ***** cannot open SBase at\n       '" + dir + "'\n"
+              " --- done rc=-1\n");
+    EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.rdt")), rdt);
+    EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.idx")), idx);
+    EXPECT_EQ(Refmaker({"-r", "ALA", out.path()}).out, ala);
+    EXPECT_EQ(Refmaker({"-r", "SER", out.path()}).out, ser);
+  }
+  // Nor is a first reference written.
+  qeltest::TempDir fresh;
+  EXPECT_EQ(Refmaker({"-makeall", in.file("ref.cif"), fresh.path(), none}).status, 2);
+  EXPECT_TRUE(std::filesystem::is_empty(fresh.path()));
+}
+
+// A rebuild whose index cannot take its name (the old one immutable) leaves the reference that
+// "-r" and "-list" read as it was.
+TEST_F(RefProgram, RebuildWhoseIndexCannotTakeItsNameLeavesTheReferenceAlone) {
+  ASSERT_EQ(Refmaker({"-make", in.file("ref.cif"), out.path()}).status, 0);
+  const std::string rdt = qeltest::ReadFile(out.file("refmaker.rdt"));
+  const std::string idx = qeltest::ReadFile(out.file("refmaker.idx"));
+  const std::vector<std::vector<std::string>> reads = {
+      {"-r", "ALA", out.path()}, {"-r", "K", out.path()}, {"-r", "CYS", out.path()}, {"-list", out.path()}};
+  std::vector<refix::Run> before;
+  for (const auto& args : reads) before.push_back(Refmaker(args));
+  rmfix::ScopedImmutable frozen(out.file("refmaker.idx"));
+  if (!frozen.active()) GTEST_SKIP() << "files cannot be made immutable here";
+  // CYS sorts first, so the new data file holds another record at the old offsets.
+  qeltest::WriteFile(in.file("new.cif"), refix::Block("CYS", " SG ", 1.75, 0) + refix::kAlaBlock);
+  refix::Run make = Refmaker({"-make", in.file("new.cif"), out.path()});
+  EXPECT_EQ(make.status, 2);
+  const std::string tail = "\n *** cannot write file\n    '" + out.path() + "/refmaker.idx'\n --- done rc=-3\n";
+  ASSERT_GE(make.out.size(), tail.size());
+  EXPECT_EQ(make.out.substr(make.out.size() - tail.size()), tail) << make.out;
+  EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.rdt")), rdt);
+  EXPECT_EQ(qeltest::ReadFile(out.file("refmaker.idx")), idx);
+  for (std::size_t i = 0; i < reads.size(); i++) {
+    refix::Run after = Refmaker(reads[i]);
+    EXPECT_EQ(after.status, before[i].status) << reads[i][0] << " " << reads[i][1];
+    EXPECT_EQ(after.out, before[i].out) << reads[i][0] << " " << reads[i][1];
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), std::filesystem::directory_iterator()), 2);
 }
 
 TEST_F(RefProgram, ExitStatus) {

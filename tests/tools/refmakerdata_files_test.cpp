@@ -300,6 +300,86 @@ TEST_F(RefFiles, FailedWriteLeavesTheOldPair) {
   EXPECT_EQ(out, "\n *** cannot write file\n    '" + dir.path() + "/none/refmaker.rdt'\n");
 }
 
+int FilesIn(const std::string& dir) {
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir)) {
+    (void)e;
+    files++;
+  }
+  return files;
+}
+
+// The data file takes its name first; when either file then cannot take its name (a condition
+// root cannot override: an old file immutable, or the index's name held by a folder that is not
+// empty) the old data file is back and the old index points into it as before.
+TEST_F(RefFiles, FileThatCannotTakeItsNameLeavesTheOldPair) {
+  enum Blocker { kImmutableIndex, kImmutableData, kFolder };
+  struct Case {
+    const char* what;
+    Blocker blocker;
+    bool oldData;  // an old data file stands beside the index
+  } const cases[] = {
+      {"immutable old index", kImmutableIndex, true},
+      {"immutable old data", kImmutableData, true},
+      {"folder in the index's name", kFolder, true},
+      {"folder in the index's name, no old data", kFolder, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qeltest::TempDir d;
+    {
+      CRefmakerIndex index;
+      int cap = 0;
+      rmfix::Add(index, cap, rmfix::K());
+      ASSERT_EQ(index.writeReference(d.path().c_str()), 0);
+    }
+    if (!c.oldData) ASSERT_EQ(unlink(d.file("refmaker.rdt").c_str()), 0);
+    if (c.blocker == kFolder) {
+      ASSERT_EQ(unlink(d.file("refmaker.idx").c_str()), 0);
+      std::filesystem::create_directory(d.file("refmaker.idx"));
+      qeltest::WriteFile(d.file("refmaker.idx/kept"), "x");
+    }
+    const std::string oldRdt = c.oldData ? qeltest::ReadFile(d.file("refmaker.rdt")) : "";
+    const std::string oldIdx = c.blocker != kFolder ? qeltest::ReadFile(d.file("refmaker.idx")) : "";
+    std::unique_ptr<rmfix::ScopedImmutable> frozen;
+    if (c.blocker != kFolder) {
+      frozen.reset(new rmfix::ScopedImmutable(d.file(c.blocker == kImmutableIndex ? "refmaker.idx" : "refmaker.rdt")));
+      if (!frozen->active()) {
+        std::printf("no immutable files here: %s skipped\n", c.what);
+        continue;
+      }
+    }
+    CRefmakerIndex index;
+    int cap = 0;
+    rmfix::Add(index, cap, rmfix::Ala());
+    rmfix::Add(index, cap, rmfix::K());
+    int rc = 0;
+    std::string out = qeltest::Capture([&] { rc = index.writeReference(d.path().c_str()); }).out;
+    EXPECT_EQ(rc, -3);
+    EXPECT_EQ(out, "\n *** cannot write file\n    '" + d.path() + "/refmaker.idx'\n");
+    EXPECT_EQ(std::filesystem::exists(d.file("refmaker.rdt")), c.oldData);
+    if (c.oldData) EXPECT_EQ(qeltest::ReadFile(d.file("refmaker.rdt")), oldRdt);
+    EXPECT_EQ(FilesIn(d.path()), c.oldData ? 2 : 1);
+    if (c.blocker == kFolder) {
+      EXPECT_EQ(qeltest::ReadFile(d.file("refmaker.idx/kept")), "x");
+      continue;
+    }
+    EXPECT_EQ(qeltest::ReadFile(d.file("refmaker.idx")), oldIdx);
+    // The old index still finds its record, and nothing of the new build.
+    CRefmakerIndex reader;
+    reader.assign(d.path().c_str());
+    ASSERT_EQ(reader.loadIndex(), 0);
+    ASSERT_EQ(reader.openData(), 0);
+    EXPECT_EQ(reader.nEntries, 1);
+    CRefmakerData* k = reader.getRefmakerData("K");
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(std::string(k->refName, 2), "K+");
+    ASSERT_EQ(k->nAtoms, 1);
+    EXPECT_STREQ(k->atoms[0].name, " K  ");
+    EXPECT_EQ(reader.getRefmakerData("ALA"), nullptr);
+  }
+}
+
 // Writes that fail only when the buffer reaches the file: the file opens, the disk is full.
 class FullDiskIndex : public CRefmakerIndex {
  public:

@@ -1,6 +1,11 @@
 #ifndef QEL_TESTS_TOOLS_REFMAKERDATA_FIXTURE_H
 #define QEL_TESTS_TOOLS_REFMAKERDATA_FIXTURE_H
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <mmdb2/mmdb_mattype.h>
 
 #include <algorithm>
@@ -73,6 +78,35 @@ inline std::int32_t GetInt(const std::string& s, std::size_t at) {
   return std::int32_t(v);
 }
 inline void PutRaw(std::string& s, const char* bytes, std::size_t n) { s.append(bytes, n); }
+
+// Makes a file immutable while it lives, so that renaming another file onto its name fails,
+// for root too. active() is false where the filesystem or the privileges do not allow it.
+class ScopedImmutable {
+ public:
+  explicit ScopedImmutable(const std::string& path) : path_(path) { active_ = Set(true); }
+  ~ScopedImmutable() {
+    if (active_) Set(false);
+  }
+  ScopedImmutable(const ScopedImmutable&) = delete;
+  ScopedImmutable& operator=(const ScopedImmutable&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  bool Set(bool on) {
+    int fd = open(path_.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return ok;
+  }
+  std::string path_;
+  bool active_;
+};
 
 }  // namespace rmfix
 

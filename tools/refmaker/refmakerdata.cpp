@@ -1,5 +1,6 @@
 #include "tools/refmaker/refmakerdata.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -465,6 +466,37 @@ bool finish(mmdb::io::File& f) {
   return ok;
 }
 
+// A byte-for-byte copy of the regular file from under the new name to, with from's
+// permissions; false, and no file to, when any of it fails. An existing to is never touched.
+bool copyAside(const std::string& from, const std::string& to) {
+  int in = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st;
+  int out = -1;
+  bool ok = fstat(in, &st) == 0 && S_ISREG(st.st_mode) &&
+            (out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)) >= 0;
+  std::vector<char> buf(65536);
+  while (ok) {
+    ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      ssize_t w = ::write(out, buf.data() + done, std::size_t(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      ok = w > 0;
+      if (ok) done += w;
+    }
+  }
+  if (ok) ok = fchmod(out, st.st_mode & 07777) == 0;
+  if (out >= 0 && close(out) != 0) ok = false;
+  close(in);
+  if (!ok && out >= 0) unlink(to.c_str());
+  return ok;
+}
+
 }  // namespace
 
 int CRefmakerIndex::writeReference(const char* dir) {
@@ -500,8 +532,34 @@ int CRefmakerIndex::writeReference(const char* dir) {
     write(xf);
     ok = finish(xf);
   }
+  // The two files take their names one after the other. The old data file is linked aside
+  // first (copied where links are refused), so that when the index cannot take its name the
+  // old data file is put back and the old index never points into the new data.
+  std::string dataAside;
+  bool aside = false;  // the old data file stands under dataAside as well
+  if (ok) {
+    dataAside = makeTempName(d, kDataFile);
+    ok = !dataAside.empty() && unlink(dataAside.c_str()) == 0;
+    if (ok) {
+      aside = link(dataPath.c_str(), dataAside.c_str()) == 0;
+      const int linkError = aside ? 0 : errno;
+      // Without an old data file there is nothing to put back.
+      if (!aside && linkError != ENOENT) aside = copyAside(dataPath, dataAside);
+      ok = aside || linkError == ENOENT;
+    }
+  }
   if (ok) ok = std::rename(dataTemp.c_str(), dataPath.c_str()) == 0;
-  if (ok) ok = std::rename(indexTemp.c_str(), indexPath.c_str()) == 0;
+  bool keepAside = false;
+  if (ok && std::rename(indexTemp.c_str(), indexPath.c_str()) != 0) {
+    ok = false;
+    if (!aside)
+      unlink(dataPath.c_str());
+    else if (std::rename(dataAside.c_str(), dataPath.c_str()) == 0)
+      aside = false;  // back under its own name
+    else
+      keepAside = true;  // not lost: it stays under the aside name
+  }
+  if (aside && !keepAside) unlink(dataAside.c_str());
   if (!ok) {
     unlink(dataTemp.c_str());
     if (!indexTemp.empty()) unlink(indexTemp.c_str());

@@ -148,8 +148,9 @@ class QEL_EXPORT CRefmakerIndex {
 
   // Writes refmaker.rdt and refmaker.idx into dir: each record with its offset taken before
   // it, then the index. Both are written under temporary names and renamed into place only
-  // when both are complete, so a failure leaves the old pair. 0; -2 the data file cannot be
-  // written, -3 the index file cannot be written (each with its message).
+  // when both are complete; when the index cannot take its name the old data file is put back,
+  // so a failure leaves the old pair. 0; -2 the data file cannot be written, -3 the index file
+  // cannot be written or either file cannot take its name (each with its message).
   int writeReference(const char* dir);
 
   // Frees every entry and its record.
@@ -158,8 +159,9 @@ class QEL_EXPORT CRefmakerIndex {
   void allocMREntries(int& capacity);
 
   // The build from mmCIF files (and the structure database when sbaseDir is not null):
-  // 0, -1 bad input name, a single file or a series' first file that cannot be opened, or
-  // input that gave no compound (nothing is written then), -2, -3 as writeReference.
+  // 0, -1 bad input name, a single file or a series' first file that cannot be opened, an
+  // input that is not a regular file, input that gave no compound, or a structure database
+  // that cannot be opened (nothing is written then), -2, -3 as writeReference.
   int makeRefmakererence(const char* inputName, const char* outDir, const char* sbaseDir);
   int addSBaseEntries(const char* sbaseDir, int& capacity);
   int fillMRData(SRefmakerEntry& entry, CSBStructure* structure, int nInput);

@@ -6,6 +6,7 @@
 #include <mmdb2/mmdb_tables.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -102,6 +103,16 @@ std::string refmakerSeriesMember(const std::string& prefix, const std::string& f
 
 // ---------------------------------------------------------------- reading mmCIF
 
+namespace {
+
+// mmdb2 reads "nan", "inf" and numbers past the double range without complaint; the stored
+// float form holds none of them, so they count as values that do not read.
+bool finiteReal(mmdb::mmcif::PLoop loop, double& value, const char* item, int row) {
+  return loop->GetReal(value, item, row) == mmdb::mmcif::CIFRC_Ok && std::isfinite(value);
+}
+
+}  // namespace
+
 int SAtmRefData::readRefData(mmdb::mmcif::PLoop loop, int row) {
   int problem = 0;
   char* s = nullptr;
@@ -115,9 +126,9 @@ int SAtmRefData::readRefData(mmdb::mmcif::PLoop loop, int row) {
   else
     std::memcpy(oldName, name, sizeof(oldName));
   delete[] s;
-  if (loop->GetReal(radius, "radius", row) != mmdb::mmcif::CIFRC_Ok) problem = 2;
-  if (loop->GetReal(refASA, "ref_asa", row) != mmdb::mmcif::CIFRC_Ok) problem = 3;
-  if (loop->GetReal(asp, "asp", row) != mmdb::mmcif::CIFRC_Ok) problem = 4;
+  if (!finiteReal(loop, radius, "radius", row)) problem = 2;
+  if (!finiteReal(loop, refASA, "ref_asa", row)) problem = 3;
+  if (!finiteReal(loop, asp, "asp", row)) problem = 4;
   if (loop->GetInteger(aspId, "asp_id", row) != mmdb::mmcif::CIFRC_Ok) problem = 5;
   return problem;
 }
@@ -370,16 +381,23 @@ class ReadProgress {
   std::string window_;
 };
 
-// Reads every data block of one file into the index. False when the file cannot be opened.
-bool readFile(CRefmakerIndex& index, const std::string& path, int& capacity, BlockTally& tally) {
+enum class FileRead { kRead, kCannotOpen, kRefused };
+
+// Reads every data block of one file into the index.
+FileRead readFile(CRefmakerIndex& index, const std::string& path, int& capacity, BlockTally& tally) {
   // A folder opens for reading but never reports its end.
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return FileRead::kCannotOpen;
+  // A device may never end and a FIFO blocks the open until something writes to it.
+  if (!S_ISREG(st.st_mode)) {
+    std::printf("\n *** error: %s: not a regular file\n", path.c_str());
+    return FileRead::kRefused;
+  }
   // A file mmdb2 cannot read safely is read as holding no compound.
-  if (!tagsFit(path)) return true;
+  if (!tagsFit(path)) return FileRead::kRead;
   mmdb::io::File f;
   f.assign(path.c_str(), true, false);
-  if (!f.reset(true)) return false;
+  if (!f.reset(true)) return FileRead::kCannotOpen;
   std::vector<char> window(65536, 0);
   char* S = window.data();
   char message[1024];
@@ -413,7 +431,7 @@ bool readFile(CRefmakerIndex& index, const std::string& path, int& capacity, Blo
     }
   }
   f.shut();
-  return true;
+  return FileRead::kRead;
 }
 
 void noCompoundRead(const std::string& input, const BlockTally& t) {
@@ -444,7 +462,12 @@ int CRefmakerIndex::makeRefmakererence(const char* inputName, const char* outDir
   BlockTally tally;
   for (int i = 0;; i++) {
     std::string path = series ? refmakerSeriesMember(prefix, format, suffix, i) : input;
-    if (!readFile(*this, path, capacity, tally)) {
+    const FileRead read = readFile(*this, path, capacity, tally);
+    if (read == FileRead::kRefused) {
+      FreeIndex();
+      return -1;
+    }
+    if (read == FileRead::kCannotOpen) {
       if (i == 0) {
         std::printf("\n *** error: cannot open file\n     '%s'\n", path.c_str());
         FreeIndex();
@@ -461,7 +484,12 @@ int CRefmakerIndex::makeRefmakererence(const char* inputName, const char* outDir
     FreeIndex();
     return -1;
   }
-  if (sbaseDir) addSBaseEntries(sbaseDir, capacity);
+  // A complete reference that the database cannot complete would lose what the earlier one
+  // holds: the build fails and the earlier one stays.
+  if (sbaseDir && addSBaseEntries(sbaseDir, capacity) != 0) {
+    FreeIndex();
+    return -1;
+  }
   SortIndex();
   CheckRepeats();
   CheckASPRange();
