@@ -189,12 +189,11 @@ PyObject* Result(R&& r, void const* owner = nullptr) {
 }
 
 // A map object frees every primitive of its list when it re-contours or goes, whoever made
-// it: references to them end before that. Any other display object leaves its primitives to
-// their makers.
-inline void ForgetMapPrimitives(Displayobject const* d) {
-  if (!dynamic_cast<QelMap const*>(d)) return;
-  for (Primitive* p : d->Displayobject::GetPrimitives()) qelpy::ForgetObject(p);
-}
+// it. Called just before that: references to them end, and every other list the module handed
+// out drops them (display objects, their surface lists, the elements of display-object lists,
+// primitive lists), so that no holder reaches freed memory. Nothing is freed here. Any other
+// display object leaves its primitives to their makers.
+void ReleaseMapPrimitives(Displayobject const* d);
 
 // ---- Policies ----
 
@@ -212,7 +211,7 @@ struct Plain {
 struct Recontours : Plain {
   template <class C, typename... A>
   static int Check(C* map, A const&...) {
-    ForgetMapPrimitives(map);
+    ReleaseMapPrimitives(map);
     return 0;
   }
 };
