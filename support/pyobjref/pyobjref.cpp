@@ -98,23 +98,23 @@ std::map<void const*, LiveEntry>& Live() {
   return *live;
 }
 
-// Per type name, the live addresses handed out under it: kept with every change of an entry's
-// names, so that a module can visit the objects of one kind without walking the whole set.
-std::map<std::string, std::set<void const*>>& ByName() {
-  static auto* by_name = new std::map<std::string, std::set<void const*>>();
-  return *by_name;
+// Per type name that LiveObjectsOf was asked for, the live addresses handed out under it: made
+// from the whole set at the first request and kept with every change of an entry's names from
+// then on, so that other names cost a handout one lookup here and a listing never walks the set.
+std::map<std::string, std::set<void const*>>& Listed() {
+  static auto* listed = new std::map<std::string, std::set<void const*>>();
+  return *listed;
 }
 
 void Unindex(std::string const& name, void const* address) {
-  auto const it = ByName().find(name);
-  if (it == ByName().end()) return;
-  it->second.erase(address);
-  if (it->second.empty()) ByName().erase(it);
+  auto const it = Listed().find(name);
+  if (it != Listed().end()) it->second.erase(address);
 }
 
 // The handout of an address under a name, entered in both places.
 Handout& Enter(void const* address, std::string const& name) {
-  ByName()[name].insert(address);
+  auto const it = Listed().find(name);
+  if (it != Listed().end()) it->second.insert(address);
   return Live()[address].types[name];
 }
 
@@ -348,9 +348,14 @@ void HandOver(void const* address, TypeInfo const* type) {
 }
 
 std::vector<void*> LiveObjectsOf(TypeInfo const* type) {
+  auto it = Listed().find(type->name);
+  if (it == Listed().end()) {
+    std::set<void const*> found;
+    for (auto const& entry : Live())
+      if (entry.second.types.count(type->name)) found.insert(entry.first);
+    it = Listed().emplace(type->name, std::move(found)).first;
+  }
   std::vector<void*> out;
-  auto const it = ByName().find(type->name);
-  if (it == ByName().end()) return out;
   out.reserve(it->second.size());
   for (void const* address : it->second) out.push_back(const_cast<void*>(address));
   return out;

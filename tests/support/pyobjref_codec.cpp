@@ -271,8 +271,9 @@ TEST_F(InterpreterTest, ViewsEndWithTheirOwners) {
 }
 
 // The objects of one kind: every live address handed out or handed over under the type's own
-// name, in address order, until it is forgotten, its only owner goes, or a module enters it for
-// any type; a name the type merely accepts, and a result the script never saw, do not count.
+// name, before the first request or after, in address order, until it is forgotten, its only
+// owner goes, or a module enters it for any type; a name the type merely accepts, and a result
+// the script never saw, do not count.
 TEST_F(InterpreterTest, ListsTheLiveObjectsOfAKind) {
   qelpy::TypeInfo* kind = qelpy::RegisterType("_p_KindThing", "KindThing *");
   qelpy::TypeInfo* wider = qelpy::RegisterType("_p_KindWider", "KindWider *", {"_p_KindThing"});
@@ -288,6 +289,10 @@ TEST_F(InterpreterTest, ListsTheLiveObjectsOfAKind) {
     for (int i : indices) out.push_back(&things[i]);
     return out;
   };
+  // Listed from the first request on, with what was handed out before it.
+  Ref early(qelpy::NewReference(&things[3], kind, false));
+  EXPECT_EQ(listed(), at({3}));
+  qelpy::ForgetObject(&things[3]);
   EXPECT_TRUE(listed().empty());
   Ref made(qelpy::NewReference(&owner, list, true));
   Ref results[] = {Ref(qelpy::NewReference(&things[4], kind, true)),
