@@ -470,6 +470,8 @@ m.delete_DisplayobjectVector(v)
                           "m.QelMap_move_origin(q)"):
             with self.subTest(statement):
                 self.assertRunsClean(MAP_HOLDERS + """
+if kit.context():
+    kit.gl_reset()  # the drag reads the viewport
 def free(q):
     before = kit.primitives(q)
     %s
