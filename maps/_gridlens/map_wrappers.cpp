@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "maps/_gridlens/wrapper_kit.h"
@@ -52,15 +54,55 @@ void ScrubEach(qelpy::TypeInfo const* type, QelMap const* map,
   for (void* address : qelpy::LiveObjectsOf(type)) Scrub(static_cast<C*>(address), map, freed);
 }
 
+// Per map, the primitives its last re-contour through the module put in its list, sorted: the
+// only ones it may free.
+std::map<QelMap const*, std::vector<Primitive*>>& Made() {
+  static auto* made = new std::map<QelMap const*, std::vector<Primitive*>>();
+  return *made;
+}
+
+// The maps released for a re-contour whose result is not yet noted.
+std::set<QelMap const*>& Rebuilding() {
+  static auto* rebuilding = new std::set<QelMap const*>();
+  return *rebuilding;
+}
+
+// The primitives of the map's list that it made, each once, in list order.
+std::vector<Primitive*> OwnPrimitives(QelMap const* map) {
+  std::vector<Primitive*> own;
+  auto const made = Made().find(map);
+  if (made == Made().end()) return own;
+  std::vector<Primitive*> const& sorted = made->second;
+  std::vector<bool> taken(sorted.size(), false);
+  for (Primitive* p : map->Displayobject::GetPrimitives()) {
+    auto const at = std::lower_bound(sorted.begin(), sorted.end(), p);
+    if (at == sorted.end() || *at != p || taken[at - sorted.begin()]) continue;
+    taken[at - sorted.begin()] = true;
+    own.push_back(p);
+  }
+  return own;
+}
+
 }  // namespace
 
-void ReleaseMapPrimitives(Displayobject const* d) {
-  QelMap const* map = dynamic_cast<QelMap const*>(d);
+void ReleaseMapPrimitives(Displayobject* d, bool rebuilds) {
+  QelMap* map = dynamic_cast<QelMap*>(d);
   if (!map) return;
-  std::vector<Primitive*> freed = map->Displayobject::GetPrimitives();
+  // What the map did not make stays with its maker: off the list, not freed.
+  std::vector<Primitive*> freed = OwnPrimitives(map);
+  if (freed.size() != map->Displayobject::GetPrimitives().size()) {
+    map->Displayobject::SetPrimitives(freed);
+  }
+  std::sort(freed.begin(), freed.end());
+  if (rebuilds) {
+    Made()[map] = freed;  // until the re-contour is noted
+    Rebuilding().insert(map);
+  } else {
+    Made().erase(map);
+    Rebuilding().erase(map);
+  }
   if (freed.empty()) return;
   for (Primitive* p : freed) qelpy::ForgetObject(p);
-  std::sort(freed.begin(), freed.end());
   // Every display object, map or not, and every element of a display-object list: copies of a
   // map's list are made by SetPrimitives, add_primitive, add_surf_primitive and by copying the
   // object into a list.
@@ -79,6 +121,13 @@ void ReleaseMapPrimitives(Displayobject const* d) {
       Drop(static_cast<std::vector<Primitive*>*>(address), freed);
     }
   }
+}
+
+void NoteMapPrimitives(QelMap const* map) {
+  if (!Rebuilding().erase(map)) return;
+  std::vector<Primitive*> made = map->Displayobject::GetPrimitives();
+  std::sort(made.begin(), made.end());
+  Made()[map] = std::move(made);
 }
 
 namespace {
@@ -157,7 +206,7 @@ PyObject* Delete(PyObject*, PyObject* args) {
     return nullptr;
   }
   p = static_cast<C*>(address);
-  if constexpr (std::is_base_of_v<Displayobject, C>) ReleaseMapPrimitives(p);
+  if constexpr (std::is_base_of_v<Displayobject, C>) ReleaseMapPrimitives(p, false);
   qelpy::ForgetObject(p);  // and every view into it
   delete p;
   Py_RETURN_NONE;
@@ -243,6 +292,7 @@ PyObject* BySequence(PyObject* args) {
   }
   if (Policy::Check(map, *v) < 0) return nullptr;
   (map->*ByVector)(*v);
+  Policy::Done(map);
   Py_RETURN_NONE;
 }
 
@@ -253,14 +303,20 @@ struct Both : Plain {
   static int Check(C* c, A const&... a) {
     return First::Check(c, a...) < 0 ? -1 : Then::Check(c, a...);
   }
+  template <class C>
+  static void Done(C* c) {
+    First::Done(c);
+    Then::Done(c);
+  }
 };
 
 // A move of the contouring centre re-contours only for a non-zero shift, or a pending drag.
 struct Moves : Plain {
   static int When(M* map, bool shifts) {
-    if (shifts) ReleaseMapPrimitives(map);
+    if (shifts) ReleaseMapPrimitives(map, true);
     return 0;
   }
+  static void Done(M* map) { NoteMapPrimitives(map); }
   static bool Shifts(double x, double y, double z) {
     return std::fabs(x) > 0 || std::fabs(y) > 0 || std::fabs(z) > 0;
   }

@@ -345,6 +345,44 @@ m.delete_doublea(array)
 kit.release(point, "_p_Cartesian")
 """
 
+# Primitives a script adds to a map's list: q is contoured, `first` its first primitive, `other`
+# another contoured map, p1 a primitive of `source`, a display object that no map made.
+MAP_GIVEN = {
+    "its own twice": "m.Displayobject_add_primitive(q, first)",
+    "its own twice by a list": """
+d = m.new_Displayobject()
+m.Displayobject_SetPrimitives(d, m.QelMap_GetPrimitives(q))
+m.Displayobject_add_primitive(d, first)
+m.Displayobject_SetPrimitives(q, m.Displayobject_GetPrimitives(d))
+m.delete_Displayobject(d)
+""",
+    "another map's": "m.Displayobject_add_primitive(q, m.Displayobject_get_primitive(other, 0))",
+    "another map's list": "m.Displayobject_SetPrimitives(q, m.QelMap_GetPrimitives(other))",
+    "one no map made": "m.Displayobject_add_primitive(q, p1)",
+}
+
+MAP_GIVEN_FREE = MAP_HOLDERS + r"""
+q, other = contoured(False), contoured(False)
+first = m.Displayobject_get_primitive(q, 0)
+source, p1, p2 = kit.displayobject()
+theirs, kept = kit.primitives(other), kit.primitives(source)
+%s
+FREE = %r
+exec(FREE)
+assert kit.primitives(other) == theirs and kit.primitives(source) == kept
+touch(other)
+touch(source)
+if "delete" not in FREE:
+    assert counts(q)[0] > 0 and not set(kit.primitives(q)) & set(theirs + kept)
+    m.QelXMap_update_map_triangles(q)
+    m.delete_QelXMap(q)
+m.QelXMap_update_map_triangles(other)
+m.delete_QelXMap(other)
+kit.release(source, "_p_Displayobject")
+kit.release(p1, "_p_Primitive")  # still its maker's: freed once, here
+kit.release(p2, "_p_Primitive")
+"""
+
 # Each change of an IntIntVector that may move or free its elements ends the views into it.
 LIST_CHANGES = {
     "clear": "m.IntIntVector_clear(v)",
@@ -478,6 +516,16 @@ def free(q):
     assert kit.primitives(q) == before
 check(free, False, frees_primitives=False)
 """ % statement)
+
+    def test_a_map_frees_only_the_primitives_it_made_each_once(self):
+        # What a script put in a map's list besides its own: one of its own again, another
+        # map's, one that no map made. The map frees its own once; the others stay with their
+        # makers, off the map's list.
+        for name, given in MAP_GIVEN.items():
+            for free in ("m.QelXMap_update_map_triangles(q)", "m.QelMap_ZoomIn(q)",
+                         "m.QelMap_move_origin(q, 1.0, 0.0, 0.0)", "m.delete_QelXMap(q)"):
+                with self.subTest(name, free=free):
+                    self.assertRunsClean(MAP_GIVEN_FREE % (given, free))
 
     def test_primitives_of_a_display_object_that_is_not_a_map_stay(self):
         self.assertRunsClean(MAP_HOLDERS + """
