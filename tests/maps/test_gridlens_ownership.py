@@ -366,10 +366,19 @@ q, other = contoured(False), contoured(False)
 first = m.Displayobject_get_primitive(q, 0)
 source, p1, p2 = kit.displayobject()
 theirs, kept = kit.primitives(other), kit.primitives(source)
+# A display object of the module holding the others' primitives, its lists never viewed.
+keeper = m.new_Displayobject()
+for p in (m.Displayobject_get_primitive(other, 0), p1):
+    m.Displayobject_add_primitive(keeper, p)
+    m.Displayobject_add_surf_primitive(keeper, p)
+held = kit.primitives(keeper), kit.primitives(keeper, 1)
 %s
 FREE = %r
 exec(FREE)
 assert kit.primitives(other) == theirs and kit.primitives(source) == kept
+assert (kit.primitives(keeper), kit.primitives(keeper, 1)) == held
+touch(keeper)
+m.delete_Displayobject(keeper)
 touch(other)
 touch(source)
 if "delete" not in FREE:
@@ -526,6 +535,56 @@ check(free, False, frees_primitives=False)
                          "m.QelMap_move_origin(q, 1.0, 0.0, 0.0)", "m.delete_QelXMap(q)"):
                 with self.subTest(name, free=free):
                     self.assertRunsClean(MAP_GIVEN_FREE % (given, free))
+
+    def test_holders_whose_lists_were_never_viewed_drop_them(self):
+        # Every kind of display object, both lists, read without a primitive-list view (a view
+        # is scrubbed as a list of its own).
+        self.assertRunsClean(MAP_HOLDERS + """
+q = contoured(False)
+first = m.Displayobject_get_primitive(q, 0)
+plain, other, xother = m.new_Displayobject(), m.new_QelMap(), qelxmap()
+v = m.new_DisplayobjectVector()
+for d in (plain, other, xother):
+    m.Displayobject_add_primitive(d, first)
+    m.Displayobject_add_surf_primitive(d, first)
+    m.DisplayobjectVector_append(v, d)
+holders = (plain, other, xother)
+assert all(len(kit.primitives(d)) == len(kit.primitives(d, 1)) == 1 for d in holders)
+m.QelXMap_update_map_triangles(q)
+for d in holders:
+    assert kit.primitives(d) == kit.primitives(d, 1) == [], d
+    touch(d)
+item = m.DisplayobjectVector___getitem__(v, 2)
+assert kit.primitives(item) == kit.primitives(item, 1) == []
+m.delete_DisplayobjectVector(v)
+m.delete_Displayobject(plain)
+m.delete_QelMap(other)
+m.delete_QelXMap(xother)
+m.delete_QelXMap(q)
+""")
+
+    def test_a_re_contour_that_rebuilds_nothing_keeps_the_maps_own_list(self):
+        # An opaque surface is not rebuilt: the map's primitives stand, in its list and in a
+        # view of that list.
+        self.assertRunsClean(MAP_HOLDERS + """
+q = m.new_QelMap()
+field = kit.field(4, 4, 4)
+m.QelMap_define_field(q, field)
+kit.release_map(field, "_p_Field")
+m.QelMap_SetMinContourLevel(q, 150.0)
+m.QelMap_SetPlotType(q, m.MARCHINGCUBES)
+m.Displayobject_set_transparent(q, 1)
+m.QelMap_update_map_triangles(q)
+m.Displayobject_set_transparent(q, 0)
+view = m.QelMap_GetPrimitives(q)
+before = kit.primitives(q)
+assert len(before) == 1
+for again in (m.QelMap_update_map_triangles, m.QelMap_ZoomIn, m.QelMap_ZoomOut):
+    again(q)
+    assert kit.primitives(q) == before and kit.list_length(view, PRIMS) == 1
+touch(q)
+m.delete_QelMap(q)
+""")
 
     def test_primitives_of_a_display_object_that_is_not_a_map_stay(self):
         self.assertRunsClean(MAP_HOLDERS + """
