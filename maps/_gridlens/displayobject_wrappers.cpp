@@ -56,7 +56,7 @@ PyObject* Delete(PyObject*, PyObject* args) {
       qelpy::ConvertOwned(object, T().displayobject, &address) < 0) {
     return nullptr;
   }
-  ForgetMapPrimitives(static_cast<D*>(address));
+  ReleaseMapPrimitives(static_cast<D*>(address), false);
   qelpy::ForgetObject(address);  // and every view into it
   delete static_cast<D*>(address);  // virtual: a map object goes whole
   Py_RETURN_NONE;

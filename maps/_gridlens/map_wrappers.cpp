@@ -5,6 +5,10 @@
 
 #include <clipper/clipper.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "maps/_gridlens/wrapper_kit.h"
@@ -17,6 +21,116 @@ namespace {
 
 using M = QelMap;
 using Doubles = qelpy::SequenceProxy<qelpy::DoubleElements>;
+
+// ---- Holders of a map's primitives ----
+
+// Takes the primitives of `freed` (sorted) off the list, the rest kept in order; whether any went.
+bool Drop(std::vector<Primitive*>* list, std::vector<Primitive*> const& freed) {
+  auto const gone = [&freed](Primitive* p) {
+    return std::binary_search(freed.begin(), freed.end(), p);
+  };
+  auto const end = std::remove_if(list->begin(), list->end(), gone);
+  if (end == list->end()) return false;
+  list->erase(end, list->end());
+  return true;
+}
+
+// A display object's two primitive lists without the freed ones; the map's own list stays as it
+// is, since the map frees what it holds.
+void Scrub(Displayobject* holder, QelMap const* map, std::vector<Primitive*> const& freed) {
+  std::vector<Primitive*> general = holder->Displayobject::GetPrimitives();
+  std::vector<Primitive*> surface = holder->Displayobject::GetSurfacePrimitives();
+  bool const general_changed = holder != map && Drop(&general, freed);
+  bool const surface_changed = Drop(&surface, freed);
+  if (!general_changed && !surface_changed) return;
+  holder->clear_prims();
+  holder->SetPrimitives(general);
+  for (Primitive* p : surface) holder->add_surf_primitive(p);
+}
+
+template <class C>
+void ScrubEach(qelpy::TypeInfo const* type, QelMap const* map,
+               std::vector<Primitive*> const& freed) {
+  for (void* address : qelpy::LiveObjectsOf(type)) Scrub(static_cast<C*>(address), map, freed);
+}
+
+// Per map, the primitives its last re-contour through the module put in its list, sorted: the
+// only ones it may free.
+std::map<QelMap const*, std::vector<Primitive*>>& Made() {
+  static auto* made = new std::map<QelMap const*, std::vector<Primitive*>>();
+  return *made;
+}
+
+// The maps released for a re-contour whose result is not yet noted.
+std::set<QelMap const*>& Rebuilding() {
+  static auto* rebuilding = new std::set<QelMap const*>();
+  return *rebuilding;
+}
+
+// The primitives of the map's list that it made, each once, in list order.
+std::vector<Primitive*> OwnPrimitives(QelMap const* map) {
+  std::vector<Primitive*> own;
+  auto const made = Made().find(map);
+  if (made == Made().end()) return own;
+  std::vector<Primitive*> const& sorted = made->second;
+  std::vector<bool> taken(sorted.size(), false);
+  for (Primitive* p : map->Displayobject::GetPrimitives()) {
+    auto const at = std::lower_bound(sorted.begin(), sorted.end(), p);
+    if (at == sorted.end() || *at != p || taken[at - sorted.begin()]) continue;
+    taken[at - sorted.begin()] = true;
+    own.push_back(p);
+  }
+  return own;
+}
+
+}  // namespace
+
+void ReleaseMapPrimitives(Displayobject* d, bool rebuilds) {
+  QelMap* map = dynamic_cast<QelMap*>(d);
+  if (!map) return;
+  // What the map did not make stays with its maker: off the list, not freed.
+  std::vector<Primitive*> freed = OwnPrimitives(map);
+  if (freed.size() != map->Displayobject::GetPrimitives().size()) {
+    map->Displayobject::SetPrimitives(freed);
+  }
+  std::sort(freed.begin(), freed.end());
+  if (rebuilds) {
+    Made()[map] = freed;  // until the re-contour is noted
+    Rebuilding().insert(map);
+  } else {
+    Made().erase(map);
+    Rebuilding().erase(map);
+  }
+  if (freed.empty()) return;
+  for (Primitive* p : freed) qelpy::ForgetObject(p);
+  // Every display object, map or not, and every element of a display-object list: copies of a
+  // map's list are made by SetPrimitives, add_primitive, add_surf_primitive and by copying the
+  // object into a list.
+  ScrubEach<Displayobject>(T().displayobject, map, freed);
+  ScrubEach<QelMap>(T().qelmap, map, freed);
+  ScrubEach<QelXMap>(T().qelxmap, map, freed);
+  for (void* address : qelpy::LiveObjectsOf(T().displayobject_list)) {
+    for (Displayobject& element : *static_cast<std::vector<Displayobject>*>(address)) {
+      Scrub(&element, map, freed);
+    }
+  }
+  // Primitive lists: views of some object's own list, or copies a call returned. A view of the
+  // map's own list is that list.
+  for (void* address : qelpy::LiveObjectsOf(T().primitive_list)) {
+    if (address != &map->Displayobject::GetPrimitives()) {
+      Drop(static_cast<std::vector<Primitive*>*>(address), freed);
+    }
+  }
+}
+
+void NoteMapPrimitives(QelMap const* map) {
+  if (!Rebuilding().erase(map)) return;
+  std::vector<Primitive*> made = map->Displayobject::GetPrimitives();
+  std::sort(made.begin(), made.end());
+  Made()[map] = std::move(made);
+}
+
+namespace {
 
 // ---- Constructors and deletes ----
 
@@ -92,7 +206,7 @@ PyObject* Delete(PyObject*, PyObject* args) {
     return nullptr;
   }
   p = static_cast<C*>(address);
-  if constexpr (std::is_base_of_v<Displayobject, C>) ForgetMapPrimitives(p);
+  if constexpr (std::is_base_of_v<Displayobject, C>) ReleaseMapPrimitives(p, false);
   qelpy::ForgetObject(p);  // and every view into it
   delete p;
   Py_RETURN_NONE;
@@ -161,7 +275,7 @@ PyObject* Colour(PyObject*, PyObject* args) {
 
 // The centre or shift as a sequence: a tuple or list of floats and ints, or a DoubleVector, of
 // at least three values (the native operation reads x, y and z).
-template <char const* Name, void (M::*ByVector)(std::vector<double> const&)>
+template <char const* Name, class Policy, void (M::*ByVector)(std::vector<double> const&)>
 PyObject* BySequence(PyObject* args) {
   static std::string const format = std::string("OO:") + Name;
   PyObject *self = nullptr, *values = nullptr;
@@ -176,24 +290,62 @@ PyObject* BySequence(PyObject* args) {
     PyErr_SetString(PyExc_TypeError, qelpy::DoubleElements::Message());
     return nullptr;
   }
+  if (Policy::Check(map, *v) < 0) return nullptr;
   (map->*ByVector)(*v);
+  Policy::Done(map);
   Py_RETURN_NONE;
 }
 
-// Count 1 for move_origin: the screen drag. Count 2: a double array (of at least three values where its length is known), a Cartesian,
-// then a sequence; count 4: three numbers.
-template <char const* Name, void (M::*ByArray)(double const*), void (M::*ByPoint)(Cartesian const&),
-          void (M::*ByVector)(std::vector<double> const&), void (M::*ByNumbers)(double, double, double)>
+// The checks of First, then those of Then.
+template <class First, class Then>
+struct Both : Plain {
+  template <class C, typename... A>
+  static int Check(C* c, A const&... a) {
+    return First::Check(c, a...) < 0 ? -1 : Then::Check(c, a...);
+  }
+  template <class C>
+  static void Done(C* c) {
+    First::Done(c);
+    Then::Done(c);
+  }
+};
+
+// A move of the contouring centre re-contours only for a non-zero shift, or a pending drag.
+struct Moves : Plain {
+  static int When(M* map, bool shifts) {
+    if (shifts) ReleaseMapPrimitives(map, true);
+    return 0;
+  }
+  static void Done(M* map) { NoteMapPrimitives(map); }
+  static bool Shifts(double x, double y, double z) {
+    return std::fabs(x) > 0 || std::fabs(y) > 0 || std::fabs(z) > 0;
+  }
+  static int Check(M* map) { return When(map, Shifts(map->dx, map->dy, map->dz)); }
+  static int Check(M* map, Cartesian const& c) { return When(map, Shifts(c.x, c.y, c.z)); }
+  static int Check(M* map, double const* p) { return When(map, Shifts(p[0], p[1], p[2])); }
+  static int Check(M* map, std::vector<double> const& v) {
+    return When(map, Shifts(v[0], v[1], v[2]));
+  }
+  static int Check(M* map, double x, double y, double z) { return When(map, Shifts(x, y, z)); }
+};
+
+// Count 2: a double array (of at least three values where its length is known), a Cartesian,
+// then a sequence; count 4: three numbers. Policy's checks run on each form's arguments.
+template <char const* Name, class Policy, void (M::*ByArray)(double const*),
+          void (M::*ByPoint)(Cartesian const&), void (M::*ByVector)(std::vector<double> const&),
+          void (M::*ByNumbers)(double, double, double)>
 PyObject* Place(PyObject* args) {
   Py_ssize_t const n = PyTuple_GET_SIZE(args);
   bool const map = n > 0 && qelpy::Refers(Item(args, 0), T().qelmap);
   if (map && n == 2) {
     PyObject* a = Item(args, 1);
-    if (qelpy::Refers(a, T().double_pointer)) return Call<Name, ByArray, AtLeast<3>>(nullptr, args);
-    if (qelpy::Refers(a, T().cartesian)) return Call<Name, ByPoint>(nullptr, args);
-    if (Doubles::Test(a)) return BySequence<Name, ByVector>(args);
+    if (qelpy::Refers(a, T().double_pointer)) {
+      return Call<Name, ByArray, Both<AtLeast<3>, Policy>>(nullptr, args);
+    }
+    if (qelpy::Refers(a, T().cartesian)) return Call<Name, ByPoint, Policy>(nullptr, args);
+    if (Doubles::Test(a)) return BySequence<Name, Policy, ByVector>(args);
   }
-  if (map && n == 4 && AreNumbers(args, 1, 3)) return Call<Name, ByNumbers>(nullptr, args);
+  if (map && n == 4 && AreNumbers(args, 1, 3)) return Call<Name, ByNumbers, Policy>(nullptr, args);
   return qelpy::NoMatch(Name);
 }
 
@@ -201,21 +353,17 @@ constexpr char kSetCentre[] = "QelMap_SetCentre";
 constexpr char kMoveOrigin[] = "QelMap_move_origin";
 
 PyObject* SetCentre(PyObject*, PyObject* args) {
-  return Place<kSetCentre, &M::SetCentre, &M::SetCentre, &M::SetCentre, &M::SetCentre>(args);
+  return Place<kSetCentre, Plain, &M::SetCentre, &M::SetCentre, &M::SetCentre, &M::SetCentre>(
+      args);
 }
 
+// Count 1: the screen drag; else a shift as Place takes it.
 PyObject* MoveOrigin(PyObject*, PyObject* args) {
-  // A shift, or the pending drag, re-contours.
-  void* map = nullptr;
-  if (PyTuple_GET_SIZE(args) > 0 &&
-      qelpy::ConvertReference(Item(args, 0), T().qelmap, &map, false) == 0 && map) {
-    ForgetMapPrimitives(static_cast<QelMap*>(map));
-  }
   if (PyTuple_GET_SIZE(args) == 1 && qelpy::Refers(Item(args, 0), T().qelmap)) {
-    return Call<kMoveOrigin, static_cast<void (M::*)()>(&M::move_origin)>(nullptr, args);
+    return Call<kMoveOrigin, static_cast<void (M::*)()>(&M::move_origin), Moves>(nullptr, args);
   }
-  return Place<kMoveOrigin, &M::move_origin, &M::move_origin, &M::move_origin, &M::move_origin>(
-      args);
+  return Place<kMoveOrigin, Moves, &M::move_origin, &M::move_origin, &M::move_origin,
+               &M::move_origin>(args);
 }
 
 // ---- ClipMapPoints ----

@@ -189,12 +189,15 @@ PyObject* Result(R&& r, void const* owner = nullptr) {
 }
 
 // A map object frees every primitive of its list when it re-contours or goes, whoever made
-// it: references to them end before that. Any other display object leaves its primitives to
-// their makers.
-inline void ForgetMapPrimitives(Displayobject const* d) {
-  if (!dynamic_cast<QelMap const*>(d)) return;
-  for (Primitive* p : d->Displayobject::GetPrimitives()) qelpy::ForgetObject(p);
-}
+// it. Called just before that: the map's list first keeps only the primitives its own
+// re-contouring made, each once (a script may have added another maker's primitive, or one of
+// its own twice), so that the map frees nothing else and nothing twice; references to those end,
+// and every other list the module handed out drops them (display objects, their surface lists,
+// the elements of display-object lists, primitive lists), so that no holder reaches freed memory.
+// Nothing is freed here. Any other display object leaves its primitives to their makers. For a
+// re-contour (`rebuilds`), NoteMapPrimitives after it takes what the map made then.
+void ReleaseMapPrimitives(Displayobject* d, bool rebuilds);
+void NoteMapPrimitives(QelMap const* map);
 
 // ---- Policies ----
 
@@ -206,14 +209,21 @@ struct Plain {
   }
   template <class C, typename R>
   static void After(C*, R const&) {}
+  // After a call without a result.
+  template <class C>
+  static void Done(C*) {}
 };
 
 // A call that re-contours a map, refilling its primitives.
 struct Recontours : Plain {
   template <class C, typename... A>
   static int Check(C* map, A const&...) {
-    ForgetMapPrimitives(map);
+    ReleaseMapPrimitives(map, true);
     return 0;
+  }
+  template <class C>
+  static void Done(C* map) {
+    NoteMapPrimitives(map);
   }
 };
 
@@ -272,6 +282,7 @@ PyObject* CallWith(PyObject* args, std::tuple<P...>*, std::index_sequence<I...>)
   using R = typename MethodOf<decltype(Method)>::Result;
   if constexpr (std::is_void_v<R>) {
     (object->*Method)(Arg<P>::Get(std::get<I>(held))...);
+    Policy::Done(object);
     Py_RETURN_NONE;
   } else {
     decltype(auto) r = (object->*Method)(Arg<P>::Get(std::get<I>(held))...);

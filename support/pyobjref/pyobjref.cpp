@@ -98,6 +98,33 @@ std::map<void const*, LiveEntry>& Live() {
   return *live;
 }
 
+// Per type name that LiveObjectsOf was asked for, the live addresses handed out under it: made
+// from the whole set at the first request and kept with every change of an entry's names from
+// then on, so that other names cost a handout one lookup here and a listing never walks the set.
+std::map<std::string, std::set<void const*>>& Listed() {
+  static auto* listed = new std::map<std::string, std::set<void const*>>();
+  return *listed;
+}
+
+void Unindex(std::string const& name, void const* address) {
+  auto const it = Listed().find(name);
+  if (it != Listed().end()) it->second.erase(address);
+}
+
+// The handout of an address under a name, entered in both places.
+Handout& Enter(void const* address, std::string const& name) {
+  auto const it = Listed().find(name);
+  if (it != Listed().end()) it->second.insert(address);
+  return Live()[address].types[name];
+}
+
+// Takes every name of a live address out of the index; the entry itself stays.
+void UnindexEntry(void const* address) {
+  auto const it = Live().find(address);
+  if (it == Live().end()) return;
+  for (auto const& entry : it->second.types) Unindex(entry.first, address);
+}
+
 // Per owner, the addresses of the views handed out into it.
 std::map<void const*, std::set<void const*>>& Views() {
   static auto* views = new std::map<void const*, std::set<void const*>>();
@@ -189,7 +216,8 @@ PyObject* NewReference(void* address, TypeInfo* type, bool owned, void const* ow
   bool const fresh = before == Live().end();
   LiveEntry const saved = fresh ? LiveEntry() : before->second;
   bool const linked = owner && Views().count(owner) && Views()[owner].count(address);
-  Handout& handout = Live()[address].types[type->name];
+  bool const named = !fresh && before->second.types.count(type->name);
+  Handout& handout = Enter(address, type->name);
   if (owned) {
     handout.owned = true;
   } else if (owner && owner != address) {
@@ -213,6 +241,7 @@ PyObject* NewReference(void* address, TypeInfo* type, bool owned, void const* ow
   if (!instance) {
     // The caller frees an object the script never saw: its address must not stay live, or a
     // later reference to that freed storage would pass.
+    if (!named) Unindex(type->name, address);
     if (fresh)
       Live().erase(address);
     else
@@ -275,6 +304,7 @@ int ConvertString(PyObject* object, std::string* out) {
 
 void RememberObject(void const* address) {
   if (!address) return;
+  UnindexEntry(address);
   LiveEntry& entry = Live()[address];
   entry.any = true;
   entry.types.clear();
@@ -292,7 +322,12 @@ void ForgetViewsInto(void const* owner) {
     bool changed = false;
     for (auto t = types.begin(); t != types.end();) {
       changed = t->second.owners.erase(owner) != 0 || changed;
-      t = t->second.Empty() ? types.erase(t) : std::next(t);
+      if (t->second.Empty()) {
+        Unindex(t->first, view);
+        t = types.erase(t);
+      } else {
+        t = std::next(t);
+      }
     }
     // A view gone takes the views into it along.
     if (changed && !entry->second.any && types.empty()) {
@@ -303,12 +338,27 @@ void ForgetViewsInto(void const* owner) {
 }
 
 void ForgetObject(void const* address) {
+  UnindexEntry(address);
   Live().erase(address);
   ForgetViewsInto(address);
 }
 
 void HandOver(void const* address, TypeInfo const* type) {
-  if (address) Live()[address].types[type->name].owned = true;
+  if (address) Enter(address, type->name).owned = true;
+}
+
+std::vector<void*> LiveObjectsOf(TypeInfo const* type) {
+  auto it = Listed().find(type->name);
+  if (it == Listed().end()) {
+    std::set<void const*> found;
+    for (auto const& entry : Live())
+      if (entry.second.types.count(type->name)) found.insert(entry.first);
+    it = Listed().emplace(type->name, std::move(found)).first;
+  }
+  std::vector<void*> out;
+  out.reserve(it->second.size());
+  for (void const* address : it->second) out.push_back(const_cast<void*>(address));
+  return out;
 }
 
 bool IsLiveObject(void const* address) { return Live().count(address) != 0; }

@@ -96,6 +96,10 @@ QEL_EXPORT void ForgetViewsInto(void const* owner);
 // Storage handed out as borrowed reference text of the type that nevertheless belongs to the
 // caller, who frees it through a delete_ entry (a new array a native call returned).
 QEL_EXPORT void HandOver(void const* address, TypeInfo const* type);
+// The live addresses handed out (or handed over) under the type's own name, not the other names
+// it accepts, in address order; none that a module entered itself for any type. For a module
+// that must reach every object of a kind it handed out.
+QEL_EXPORT std::vector<void*> LiveObjectsOf(TypeInfo const* type);
 
 // The argument of a delete_ entry: as ConvertReference, and a non-null address must have been
 // handed out owned (or handed over) under one of the names given, by default those the type

@@ -169,15 +169,18 @@ PyObject* Displayobject2(PyObject*, PyObject* args) {
                        Text(second, "_p_Primitive"));
 }
 
-// primitives(object): the addresses of its primitive list.
+// primitives(object, surface=0): the addresses of its primitive list, or of its surface list,
+// read without handing out a view of either.
 PyObject* Primitives(PyObject*, PyObject* args) {
   PyObject* object = nullptr;
+  int surface = 0;
   Displayobject* d = nullptr;
-  if (!PyArg_ParseTuple(args, "O", &object) || Address(object, "_p_Displayobject", &d) < 0) {
+  if (!PyArg_ParseTuple(args, "O|i", &object, &surface) ||
+      Address(object, "_p_Displayobject", &d) < 0) {
     return nullptr;
   }
   PyObject* list = PyList_New(0);
-  for (Primitive* p : d->GetPrimitives()) {
+  for (Primitive* p : surface ? d->GetSurfacePrimitives() : d->GetPrimitives()) {
     PyObject* item = PyLong_FromVoidPtr(p);
     PyList_Append(list, item);
     Py_DECREF(item);

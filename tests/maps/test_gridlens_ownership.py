@@ -207,6 +207,191 @@ m.delete_Displayobject(d)
 """,
 }
 
+# The lists a map's primitives reach besides the map's own: display objects (general and surface
+# lists), elements of display-object lists however made, owned copies of elements, another map's
+# own list, the map's own surface list, and a primitive list a call returned.
+MAP_HOLDERS = r"""
+PRIMS = "_p_std__vectorTPrimitive_p_t"
+
+def counts(d):
+    return (kit.list_length(m.Displayobject_GetPrimitives(d), PRIMS),
+            kit.list_length(m.Displayobject_GetSurfacePrimitives(d), PRIMS))
+
+def contoured(plain):
+    if plain:
+        q = m.new_QelMap()
+        field = kit.field(4, 4, 4)
+        m.QelMap_define_field(q, field)
+        kit.release_map(field, "_p_Field")
+        m.QelMap_SetMinContourLevel(q, 150.0)
+    else:
+        q = qelxmap()
+        m.QelMap_SetContourLevel(q, 1.0)
+    m.QelMap_update_map_triangles(q)
+    assert counts(q)[0] > 0
+    return q
+
+# Each holder: its display objects as (object, expected counts while the map's primitives
+# stand), with what to free at the end.
+def holders(q):
+    n = counts(q)[0]
+    first = m.Displayobject_get_primitive(q, 0)
+    objects, lists, frees = [], [], []
+    d = m.new_Displayobject()
+    m.Displayobject_SetPrimitives(d, m.QelMap_GetPrimitives(q))
+    objects.append((d, (n, 0)))
+    d = m.new_Displayobject()
+    m.Displayobject_add_primitive(d, first)
+    m.Displayobject_add_primitive(d, first)
+    m.Displayobject_add_surf_primitive(d, first)
+    objects.append((d, (2, 1)))
+    frees += [(o, m.delete_Displayobject) for o, _ in objects]
+    blank = m.new_Displayobject()
+    appended = m.new_DisplayobjectVector()
+    m.DisplayobjectVector_append(appended, blank)
+    m.DisplayobjectVector_append(appended, q)
+    stored = m.new_DisplayobjectVector(2, blank)
+    m.DisplayobjectVector___setitem__(stored, 1, q)
+    filled = m.new_DisplayobjectVector(2, q)
+    spliced = m.new_DisplayobjectVector()
+    m.DisplayobjectVector___setslice__(spliced, 0, 0, [q, blank, q])
+    for v, at in ((appended, [1]), (stored, [1]), (filled, [0, 1]), (spliced, [0, 2])):
+        objects += [(m.DisplayobjectVector___getitem__(v, i), (n, 0)) for i in at]
+        frees.append((v, m.delete_DisplayobjectVector))
+    emptied = m.new_DisplayobjectVector(1, q)
+    frees.append((emptied, m.delete_DisplayobjectVector))
+    copies = m.DisplayobjectVector___getslice__(filled, 0, 1)
+    for copy in copies + (m.DisplayobjectVector_pop(emptied),):
+        objects.append((copy, (n, 0)))
+        frees.append((copy, m.delete_Displayobject))
+    frees.append((blank, m.delete_Displayobject))
+    other = qelxmap()  # never contoured: its own list is the one it is given
+    m.Displayobject_SetPrimitives(other, m.QelMap_GetPrimitives(q))
+    objects.append((other, (n, 0)))
+    frees.append((other, m.delete_QelXMap))
+    m.Displayobject_add_surf_primitive(q, first)
+    m.Displayobject_set_transparent(q, 1)
+    transparent = m.Displayobject_GetTransparentPrimitives(q)
+    m.Displayobject_set_transparent(q, 0)
+    lists.append((transparent, n))
+    frees.append((transparent, lambda t: kit.release(t, PRIMS)))
+    for o, expected in objects:
+        assert counts(o) == expected, (counts(o), expected)
+    for l, expected in lists:
+        assert kit.list_length(l, PRIMS) == expected
+    assert counts(q) == (n, 1)
+    return objects, lists, frees
+
+def touch(d):
+    m.Displayobject_SetAlpha(d, 0.5)
+    m.Displayobject_set_transparent(d, 1)
+    m.Displayobject_set_transparent(d, 0)
+    for i in range(counts(d)[0]):
+        m.Displayobject_get_primitive(d, i)
+
+def check(free, plain, frees_primitives=True):
+    q = contoured(plain)
+    objects, lists, frees = holders(q)
+    kept = [counts(o) for o, _ in objects], [kit.list_length(l, PRIMS) for l, _ in lists]
+    gone = free(q)
+    for o, _ in objects:
+        touch(o)
+    now = [counts(o) for o, _ in objects], [kit.list_length(l, PRIMS) for l, _ in lists]
+    if frees_primitives:
+        assert now == ([(0, 0)] * len(objects), [0] * len(lists)), now
+    else:
+        assert now == kept, (now, kept)
+    if not gone:
+        assert counts(q)[0] > 0  # the map's own list, refilled or kept
+        assert counts(q)[1] == (0 if frees_primitives else 1)
+    for o, f in frees:
+        f(o)
+    if not gone:
+        m.delete_QelMap(q)
+"""
+
+# How a map frees its primitives (the result: whether the map went).
+MAP_FREES = {
+    "QelXMap_update_map_triangles": "m.QelXMap_update_map_triangles(q)",
+    "QelMap_update_map_triangles": "m.QelMap_update_map_triangles(q)",
+    "ZoomIn": "m.QelMap_ZoomIn(q)",
+    "ZoomOut": "m.QelMap_ZoomOut(q)",
+    "move_origin by numbers": "m.QelMap_move_origin(q, 1.0, 0.0, 0.0)",
+    "move_origin by a point": "m.QelMap_move_origin(q, point)",
+    "move_origin by a sequence": "m.QelMap_move_origin(q, (0, 0, 1))",
+    "move_origin by an array": "m.QelMap_move_origin(q, m.doublea_frompointer(array))",
+    "move_origin by the drag": "kit.set_dx(q, 10.0); m.QelMap_move_origin(q)",
+    "delete_QelXMap": "m.delete_QelXMap(q); return True",
+    "delete_QelMap": "m.delete_QelMap(q); return True",
+    "delete_Displayobject": "m.delete_Displayobject(q); return True",
+}
+
+MAP_FREE = MAP_HOLDERS + r"""
+array = m.new_doublea(3)
+for i, x in enumerate((0.0, 2.0, 0.0)):
+    m.doublea___setitem__(array, i, x)
+point = kit.cartesian(0, 0.5, 0)
+drags = kit.context()  # the drag reads the viewport
+if drags:
+    kit.gl_reset()
+def free(q):
+    %s
+NAME = %r
+if drags or "drag" not in NAME:
+    check(free, False)
+    if "QelXMap" not in NAME:
+        check(free, True)
+m.delete_doublea(array)
+kit.release(point, "_p_Cartesian")
+"""
+
+# Primitives a script adds to a map's list: q is contoured, `first` its first primitive, `other`
+# another contoured map, p1 a primitive of `source`, a display object that no map made.
+MAP_GIVEN = {
+    "its own twice": "m.Displayobject_add_primitive(q, first)",
+    "its own twice by a list": """
+d = m.new_Displayobject()
+m.Displayobject_SetPrimitives(d, m.QelMap_GetPrimitives(q))
+m.Displayobject_add_primitive(d, first)
+m.Displayobject_SetPrimitives(q, m.Displayobject_GetPrimitives(d))
+m.delete_Displayobject(d)
+""",
+    "another map's": "m.Displayobject_add_primitive(q, m.Displayobject_get_primitive(other, 0))",
+    "another map's list": "m.Displayobject_SetPrimitives(q, m.QelMap_GetPrimitives(other))",
+    "one no map made": "m.Displayobject_add_primitive(q, p1)",
+}
+
+MAP_GIVEN_FREE = MAP_HOLDERS + r"""
+q, other = contoured(False), contoured(False)
+first = m.Displayobject_get_primitive(q, 0)
+source, p1, p2 = kit.displayobject()
+theirs, kept = kit.primitives(other), kit.primitives(source)
+# A display object of the module holding the others' primitives, its lists never viewed.
+keeper = m.new_Displayobject()
+for p in (m.Displayobject_get_primitive(other, 0), p1):
+    m.Displayobject_add_primitive(keeper, p)
+    m.Displayobject_add_surf_primitive(keeper, p)
+held = kit.primitives(keeper), kit.primitives(keeper, 1)
+%s
+FREE = %r
+exec(FREE)
+assert kit.primitives(other) == theirs and kit.primitives(source) == kept
+assert (kit.primitives(keeper), kit.primitives(keeper, 1)) == held
+touch(keeper)
+m.delete_Displayobject(keeper)
+touch(other)
+touch(source)
+if "delete" not in FREE:
+    assert counts(q)[0] > 0 and not set(kit.primitives(q)) & set(theirs + kept)
+    m.QelXMap_update_map_triangles(q)
+    m.delete_QelXMap(q)
+m.QelXMap_update_map_triangles(other)
+m.delete_QelXMap(other)
+kit.release(source, "_p_Displayobject")
+kit.release(p1, "_p_Primitive")  # still its maker's: freed once, here
+kit.release(p2, "_p_Primitive")
+"""
+
 # Each change of an IntIntVector that may move or free its elements ends the views into it.
 LIST_CHANGES = {
     "clear": "m.IntIntVector_clear(v)",
@@ -286,6 +471,153 @@ class BorrowedViewTest(ProcessCase):
         for c in copies + (d,):
             m.delete_Displayobject(c)
         m.delete_DisplayobjectVector(v)
+
+
+class MapPrimitiveHolderTest(ProcessCase):
+    """Whenever a map frees its primitives, every other list the module handed out has dropped
+    them: later calls see fewer primitives, never freed memory."""
+
+    def test_the_three_line_crash_ends_with_the_holders_primitives_gone(self):
+        self.assertRunsClean(MAP_HOLDERS + """
+q = contoured(False)
+d = m.new_Displayobject()
+m.Displayobject_SetPrimitives(d, m.QelMap_GetPrimitives(q))
+m.delete_QelXMap(q)
+m.Displayobject_SetAlpha(d, 0.5)
+assert counts(d) == (0, 0)
+m.delete_Displayobject(d)
+""")
+
+    def test_a_scene_list_element_after_its_map_is_deleted(self):
+        self.assertRunsClean(MAP_HOLDERS + """
+q = contoured(False)
+v = m.new_DisplayobjectVector()
+m.DisplayobjectVector_append(v, q)
+m.delete_QelXMap(q)
+item = m.DisplayobjectVector___getitem__(v, 0)
+m.Displayobject_SetAlpha(item, 0.5)
+m.Displayobject_set_transparent(item, 1)
+assert counts(item) == (0, 0)
+if kit.context():
+    kit.gl_reset()
+    lists, points = kit.double_lists(), kit.cartesians([(0, 0, 0)])
+    m.DrawSortedTransparentPrimitives(v, 0, 0.0, 0.0, lists, points, 0, 1)
+    kit.release(lists, "_p_std__vectorTstd__vectorTdouble_t_t")
+    kit.release(points, "_p_std__vectorTCartesian_t")
+m.delete_DisplayobjectVector(v)
+""")
+
+    def test_every_holder_drops_them_at_every_free(self):
+        for name, statement in MAP_FREES.items():
+            with self.subTest(name):
+                self.assertRunsClean(MAP_FREE % (statement, name))
+
+    def test_a_move_by_nothing_frees_nothing_and_holders_keep_them(self):
+        for statement in ("m.QelMap_move_origin(q, 0, 0, 0)", "m.QelMap_move_origin(q, [0, 0, 0])",
+                          "m.QelMap_move_origin(q)"):
+            with self.subTest(statement):
+                self.assertRunsClean(MAP_HOLDERS + """
+if kit.context():
+    kit.gl_reset()  # the drag reads the viewport
+def free(q):
+    before = kit.primitives(q)
+    %s
+    assert kit.primitives(q) == before
+check(free, False, frees_primitives=False)
+""" % statement)
+
+    def test_a_map_frees_only_the_primitives_it_made_each_once(self):
+        # What a script put in a map's list besides its own: one of its own again, another
+        # map's, one that no map made. The map frees its own once; the others stay with their
+        # makers, off the map's list.
+        for name, given in MAP_GIVEN.items():
+            for free in ("m.QelXMap_update_map_triangles(q)", "m.QelMap_ZoomIn(q)",
+                         "m.QelMap_move_origin(q, 1.0, 0.0, 0.0)", "m.delete_QelXMap(q)"):
+                with self.subTest(name, free=free):
+                    self.assertRunsClean(MAP_GIVEN_FREE % (given, free))
+
+    def test_holders_whose_lists_were_never_viewed_drop_them(self):
+        # Every kind of display object, both lists, read without a primitive-list view (a view
+        # is scrubbed as a list of its own).
+        self.assertRunsClean(MAP_HOLDERS + """
+q = contoured(False)
+first = m.Displayobject_get_primitive(q, 0)
+plain, other, xother = m.new_Displayobject(), m.new_QelMap(), qelxmap()
+v = m.new_DisplayobjectVector()
+for d in (plain, other, xother):
+    m.Displayobject_add_primitive(d, first)
+    m.Displayobject_add_surf_primitive(d, first)
+    m.DisplayobjectVector_append(v, d)
+holders = (plain, other, xother)
+assert all(len(kit.primitives(d)) == len(kit.primitives(d, 1)) == 1 for d in holders)
+m.QelXMap_update_map_triangles(q)
+for d in holders:
+    assert kit.primitives(d) == kit.primitives(d, 1) == [], d
+    touch(d)
+item = m.DisplayobjectVector___getitem__(v, 2)
+assert kit.primitives(item) == kit.primitives(item, 1) == []
+m.delete_DisplayobjectVector(v)
+m.delete_Displayobject(plain)
+m.delete_QelMap(other)
+m.delete_QelXMap(xother)
+m.delete_QelXMap(q)
+""")
+
+    def test_a_re_contour_that_rebuilds_nothing_keeps_the_maps_own_list(self):
+        # An opaque surface is not rebuilt: the map's primitives stand, in its list and in a
+        # view of that list.
+        self.assertRunsClean(MAP_HOLDERS + """
+q = m.new_QelMap()
+field = kit.field(4, 4, 4)
+m.QelMap_define_field(q, field)
+kit.release_map(field, "_p_Field")
+m.QelMap_SetMinContourLevel(q, 150.0)
+m.QelMap_SetPlotType(q, m.MARCHINGCUBES)
+m.Displayobject_set_transparent(q, 1)
+m.QelMap_update_map_triangles(q)
+m.Displayobject_set_transparent(q, 0)
+view = m.QelMap_GetPrimitives(q)
+before = kit.primitives(q)
+assert len(before) == 1
+for again in (m.QelMap_update_map_triangles, m.QelMap_ZoomIn, m.QelMap_ZoomOut):
+    again(q)
+    assert kit.primitives(q) == before and kit.list_length(view, PRIMS) == 1
+touch(q)
+m.delete_QelMap(q)
+""")
+
+    def test_primitives_of_a_display_object_that_is_not_a_map_stay(self):
+        self.assertRunsClean(MAP_HOLDERS + """
+source, p1, p2 = kit.displayobject()
+q = contoured(False)
+holder = m.new_Displayobject()
+m.Displayobject_add_primitive(holder, p1)
+m.Displayobject_add_primitive(holder, m.Displayobject_get_primitive(q, 0))
+m.Displayobject_add_primitive(holder, p2)
+m.Displayobject_add_surf_primitive(holder, p2)
+# A copy of the map in a list is not a map: it frees nothing when it goes.
+v = m.new_DisplayobjectVector(1, q)
+copied = m.new_Displayobject()
+element = m.DisplayobjectVector___getitem__(v, 0)
+m.Displayobject_SetPrimitives(copied, m.Displayobject_GetPrimitives(element))
+m.delete_DisplayobjectVector(v)
+for entry in (m.Displayobject_ZoomIn, m.Displayobject_ZoomOut, m.Displayobject_move_origin):
+    entry(source)
+    entry(copied)
+assert counts(copied) == (1, 0)
+assert kit.primitives(holder)[0::2] == kit.primitives(source) and counts(holder) == (3, 1)
+m.QelXMap_update_map_triangles(q)
+assert counts(copied) == (0, 0)
+assert kit.primitives(holder) == kit.primitives(source) and counts(holder) == (2, 1)
+m.delete_QelXMap(q)
+touch(holder)
+assert kit.primitives(holder) == kit.primitives(source) and counts(holder) == (2, 1)
+m.delete_Displayobject(holder)
+m.delete_Displayobject(copied)
+kit.release(source, "_p_Displayobject")
+kit.release(p1, "_p_Primitive")
+kit.release(p2, "_p_Primitive")
+""")
 
 
 class OwnedResultTest(unittest.TestCase):

@@ -270,6 +270,64 @@ TEST_F(InterpreterTest, ViewsEndWithTheirOwners) {
   qelpy::ForgetObject(&elsewhere);
 }
 
+// The objects of one kind: every live address handed out or handed over under the type's own
+// name, before the first request or after, in address order, until it is forgotten, its only
+// owner goes, or a module enters it for any type; a name the type merely accepts, and a result
+// the script never saw, do not count.
+TEST_F(InterpreterTest, ListsTheLiveObjectsOfAKind) {
+  qelpy::TypeInfo* kind = qelpy::RegisterType("_p_KindThing", "KindThing *");
+  qelpy::TypeInfo* wider = qelpy::RegisterType("_p_KindWider", "KindWider *", {"_p_KindThing"});
+  qelpy::TypeInfo* list = qelpy::RegisterType("_p_KindList", "KindList *");
+  int things[6] = {};
+  int owner = 0, widened = 0;
+  auto listed = [kind] {
+    std::vector<void*> const found = qelpy::LiveObjectsOf(kind);
+    return std::vector<void const*>(found.begin(), found.end());
+  };
+  auto at = [&things](std::initializer_list<int> indices) {
+    std::vector<void const*> out;
+    for (int i : indices) out.push_back(&things[i]);
+    return out;
+  };
+  // Listed from the first request on, with what was handed out before it.
+  Ref early(qelpy::NewReference(&things[3], kind, false));
+  EXPECT_EQ(listed(), at({3}));
+  qelpy::ForgetObject(&things[3]);
+  EXPECT_TRUE(listed().empty());
+  Ref made(qelpy::NewReference(&owner, list, true));
+  Ref results[] = {Ref(qelpy::NewReference(&things[4], kind, true)),
+                   Ref(qelpy::NewReference(&things[0], kind, false, &owner)),
+                   Ref(qelpy::NewReference(&things[2], kind, false)),
+                   Ref(qelpy::NewReference(&things[5], kind, false, &owner)),
+                   Ref(qelpy::NewReference(&things[5], list, true)),
+                   Ref(qelpy::NewReference(&widened, wider, true))};
+  qelpy::HandOver(&things[1], kind);
+  EXPECT_EQ(listed(), at({0, 1, 2, 4, 5}));
+  qelpy::ForgetViewsInto(&owner);  // things[5] stays live as a list
+  EXPECT_EQ(listed(), at({1, 2, 4}));
+  EXPECT_TRUE(qelpy::IsLiveObject(&things[5]));
+  qelpy::RememberObject(&things[2]);
+  qelpy::ForgetObject(&things[4]);
+  EXPECT_EQ(listed(), at({1}));
+  // A failed result leaves the kind as it was, for a new address and for one live as another.
+  Ref failing(Evaluate("class Broken:\n"
+                       "    def __init__(self, this): raise ValueError('no')\n"
+                       "result = Broken\n"));
+  Ref args(Py_BuildValue("(O)", failing.object));
+  Ref registered(qelpy::RegisterClass(args.object, kind));
+  EXPECT_EQ(qelpy::NewReference(&things[3], kind, true), nullptr);
+  EXPECT_EQ(qelpy::NewReference(&things[5], kind, false), nullptr);
+  EXPECT_EQ(qelpy::NewReference(&things[1], kind, false), nullptr);
+  PyErr_Clear();
+  EXPECT_EQ(listed(), at({1}));
+  EXPECT_TRUE(qelpy::IsLiveObject(&things[5]));
+  qelpy::ForgetObject(&things[1]);
+  EXPECT_TRUE(listed().empty());
+  for (void const* a : {static_cast<void const*>(&owner), static_cast<void const*>(&things[2]),
+                        static_cast<void const*>(&things[5]), static_cast<void const*>(&widened)})
+    qelpy::ForgetObject(a);
+}
+
 // A result the script never saw takes back what it entered: a view's link to its owner, and the
 // state of an address that was live before.
 TEST_F(InterpreterTest, AFailedResultLeavesTheLiveSetAsItWas) {
