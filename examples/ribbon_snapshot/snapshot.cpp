@@ -753,31 +753,69 @@ Column Split(std::string const& listed) {
   return c;
 }
 
-// FWT and PHWT, else the first amplitude and phase columns in file order, as the labels the map
-// is computed from:
-// full paths when both are of one dataset, else plain labels. Empty when the file has none.
-std::pair<std::string, std::string> FirstAmplitudeAndPhase(std::string const& mtz, std::string& names) {
+// A difference map's columns (mFo-DFc as refmac, buster and phenix label them): never drawn
+// unless named.
+bool IsDifference(Column const& c) {
+  for (char const* label : {"DELFWT", "PHDELWT", "PHDELFWT", "FOFCWT", "PHFOFCWT"})
+    if (c.label == label) return true;
+  return false;
+}
+
+std::vector<Column> ColumnsOf(std::string const& mtz) {
   xtalbridge::ReflectionFile file;
   file.open_read(mtz);
   std::vector<Column> columns;
   for (clipper::String const& listed : file.column_labels()) columns.push_back(Split(listed));
   file.close_read();
+  return columns;
+}
+
+// The amplitude and phase columns the map is computed from when none are named, as the labels
+// the map is computed from: full paths when both are of one dataset, else plain labels. In
+// order: a refinement program's 2mFo-DFc map, FWT with PHWT (refmac) or 2FOFCWT with PH2FOFCWT
+// (phenix); an amplitude followed directly by a phase of its dataset; the first amplitude and the
+// first phase. A difference map's columns are passed over. Empty when the file has none.
+std::pair<std::string, std::string> DefaultAmplitudeAndPhase(std::vector<Column> const& columns,
+                                                             std::string& names) {
   Column const* f = nullptr;
   Column const* phi = nullptr;
-  // A refinement program's 2mFo-DFc map before any other, where both its columns are there.
-  for (Column const& c : columns) {
-    if (!f && c.label == "FWT" && c.type == "F") f = &c;
-    if (!phi && c.label == "PHWT" && c.type == "P") phi = &c;
+  for (auto const& [f_label, phi_label] : {std::pair<char const*, char const*>{"FWT", "PHWT"}, {"2FOFCWT", "PH2FOFCWT"}}) {
+    f = phi = nullptr;
+    for (Column const& c : columns) {
+      if (!f && c.label == f_label && c.type == "F") f = &c;
+      if (!phi && c.label == phi_label && c.type == "P") phi = &c;
+    }
+    if (f && phi) break;
   }
-  if (!f || !phi) f = phi = nullptr;
+  if (!f || !phi) {
+    f = phi = nullptr;
+    for (std::size_t k = 0; k + 1 < columns.size() && !f; ++k)
+      if (columns[k].type == "F" && columns[k + 1].type == "P" && columns[k].prefix == columns[k + 1].prefix &&
+          !IsDifference(columns[k]) && !IsDifference(columns[k + 1]))
+        f = &columns[k], phi = &columns[k + 1];
+  }
   for (Column const& c : columns) {
-    if (!f && c.type == "F") f = &c;
-    if (!phi && c.type == "P") phi = &c;
+    if (!f && c.type == "F" && !IsDifference(c)) f = &c;
+    if (!phi && c.type == "P" && !IsDifference(c)) phi = &c;
   }
   if (!f || !phi) return {};
   names = f->label + "," + phi->label;
   if (f->prefix == phi->prefix) return {f->prefix + f->label, phi->prefix + phi->label};
   return {f->label, phi->label};
+}
+
+// "its amplitude columns (type F): FP, FWT; its phase columns (type P): PHWT", for a message
+// about columns that could not be taken.
+std::string ColumnsListed(std::vector<Column> const& columns) {
+  std::string text;
+  for (auto const& [type, role] : {std::pair<char const*, char const*>{"F", "amplitude"}, {"P", "phase"}}) {
+    std::string listed;
+    for (Column const& c : columns)
+      if (c.type == type) listed += (listed.empty() ? "" : ", ") + c.label;
+    text += std::string(text.empty() ? "" : "; ") + "its " + role + " columns (type " + type + "): " +
+            (listed.empty() ? "none" : listed);
+  }
+  return text;
 }
 
 // Why a map computed from an MTZ file came out flat, when the file says why: it holds no
@@ -916,15 +954,20 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
   std::ostream& messages = clipper::Message::stream();
   clipper::Message::set_stream(null_stream);
   std::unique_ptr<XMap> map;
+  std::vector<Column> listing;  // an MTZ file's columns, once its header is read
   try {
     // The file library's chatter goes to standard output; standard error stays the terminal's,
     // where a fault found while reading must be seen.
     Redirected quiet(false);
     if (IsMtz(file)) {
       std::string f, phi;
+      listing = ColumnsOf(file);
       if (columns.empty()) {
-        std::tie(f, phi) = FirstAmplitudeAndPhase(file, summary.columns);
-        if (f.empty()) error = "no column of type F and one of type P";
+        std::tie(f, phi) = DefaultAmplitudeAndPhase(listing, summary.columns);
+        bool const difference = std::any_of(listing.begin(), listing.end(), IsDifference);
+        if (f.empty())
+          error = difference ? "no columns of types F and P but a difference map's: name them with --columns"
+                             : "no column of type F and one of type P";
       } else {
         std::size_t const comma = columns.find(',');
         f = columns.substr(0, comma);
@@ -946,6 +989,8 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
   clipper::Message::set_stream(messages);
   if (!map) {
     if (error.empty()) error = "unreadable";
+    // Columns that could not be taken, named or not: which the file has.
+    if (!listing.empty()) error += "; " + ColumnsListed(listing);
     return MapOutcome::kUnreadable;
   }
 

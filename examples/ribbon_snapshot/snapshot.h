@@ -79,11 +79,13 @@ class Snapshot {
     std::size_t segments = 0;
   };
   // The density of a map file, or of an MTZ file's amplitude and phase columns ("F,PHI", or
-  // empty for FWT and PHWT when both are there, else the first columns of types F and P),
-  // contoured as blue chicken wire at mean + 1 sigma (of the points a map file holds, of the cell
-  // for an MTZ file's map) in a box around the model that holds its bounding box and 3 A round
-  // it, within 2.5 A of its atoms. kUnreadable or kTooLarge (a box of more than kMaxBoxPoints
-  // grid points), with `error` set to the reason, adds nothing.
+  // empty for a refinement program's 2mFo-DFc map, FWT and PHWT or 2FOFCWT and PH2FOFCWT, else an
+  // F column followed directly by a P column of its dataset, else the first columns of types F
+  // and P; a difference map's columns only when named), contoured as blue chicken wire at mean
+  // + 1 sigma (of the points a map file holds, of the cell for an MTZ file's map) in a box around
+  // the model that holds its bounding box and 3 A round it, within 2.5 A of its atoms. kUnreadable or kTooLarge (a box of more than kMaxBoxPoints
+  // grid points), with `error` set to the reason (for columns that cannot be taken, with the
+  // file's F and P columns), adds nothing.
   enum class MapOutcome { kDrawn, kUnreadable, kTooLarge };
   // Whether a map file is read as reflections (by its .mtz extension, in any case).
   static bool IsMtz(std::string const& file);

@@ -393,8 +393,10 @@ TEST(RibbonSnapshotCrystal, AMapFilesStatisticsLeaveOutWhatIsNotANumber) {
       << run.out;
 }
 
-// Without --columns a refinement file's 2mFo-DFc map, FWT with PHWT, is taken when both are
-// there; else the first amplitude and the first phase; named columns are taken as named.
+// Without --columns a refinement file's 2mFo-DFc map, FWT with PHWT (refmac) or 2FOFCWT with
+// PH2FOFCWT (phenix), is taken when both are there; else an amplitude followed directly by a
+// phase of its dataset; else the first amplitude and the first phase; a difference map's never.
+// Named columns are taken as named.
 TEST(RibbonSnapshotCrystal, ARefinementFilesMapColumnsComeFirst) {
   ASSERT_TRUE(Cube().ok);
   qeltest::TempDir dir;
@@ -411,6 +413,18 @@ TEST(RibbonSnapshotCrystal, ARefinementFilesMapColumnsComeFirst) {
       {{{"FP", "F", 0.5}, {"PHIC", "P"}, {"FWT", "W"}, {"PHWT", "P"}}, "", "FP,PHIC"},
       {{{"FP", "F", 0.5}, {"PHIC", "P"}, {"FWT", "F"}, {"PHWT", "W"}}, "", "FP,PHIC"},
       {{{"FP", "F", 0.5}, {"SIGFP", "Q"}, {"PHIC", "P"}, {"FOM", "W"}, {"FWT", "F"}, {"PHWT", "P"}}, "FP,PHIC", "FP,PHIC"},
+      // As phenix writes them: observed amplitudes, then the 2mFo-DFc and mFo-DFc maps.
+      {{{"FOBS", "F", 0.5}, {"SIGFOBS", "Q"}, {"2FOFCWT", "F"}, {"PH2FOFCWT", "P"}, {"FOFCWT", "F", 0.25},
+        {"PHFOFCWT", "P"}},
+       "",
+       "2FOFCWT,PH2FOFCWT"},
+      {{{"FP", "F", 0.5}, {"SIGFP", "Q"}, {"FC", "F"}, {"PHIC", "P"}}, "", "FC,PHIC"},
+      {{{"FP", "F", 0.5}, {"FC", "F"}, {"PHIC", "P"}}, "", "FC,PHIC"},
+      // A difference map's pair directly after the observations is passed over, as refmac and
+      // buster label it.
+      {{{"FP", "F", 0.5}, {"DELFWT", "F", 0.25}, {"PHDELWT", "P"}, {"PHIC", "P"}}, "", "FP,PHIC"},
+      {{{"FOBS", "F", 0.5}, {"FOFCWT", "F", 0.25}, {"PHFOFCWT", "P"}, {"FC", "F"}, {"PHIC", "P"}}, "", "FC,PHIC"},
+      {{{"FP", "F", 0.5}, {"DELFWT", "F", 0.25}, {"PHDELWT", "P"}}, "DELFWT,PHDELWT", "DELFWT,PHDELWT"},
   };
   int n = 0;
   for (Case const& c : cases) {
@@ -428,7 +442,8 @@ TEST(RibbonSnapshotCrystal, ARefinementFilesMapColumnsComeFirst) {
 }
 
 // A phase column that is not of type P or an amplitude not of type F, G or D is refused by the
-// map's reading, naming the column and its type: one line, status 1, nothing written.
+// map's reading, naming the column and its type, and a column the file does not hold naming it:
+// one line, status 1, nothing written, that names the file's amplitude and phase columns.
 TEST(RibbonSnapshotCrystal, ColumnsOfTheWrongTypeAreRefused) {
   ASSERT_TRUE(Cube().ok);
   qeltest::TempDir dir;
@@ -438,7 +453,8 @@ TEST(RibbonSnapshotCrystal, ColumnsOfTheWrongTypeAreRefused) {
     char const* column;
     char const* type;
   };
-  for (Case const& c : {Case{"FP,FOM", "FOM", "W"}, Case{"SIGFP,PHIC", "SIGFP", "Q"}}) {
+  for (Case const& c : {Case{"FP,FOM", "FOM", "W"}, Case{"SIGFP,PHIC", "SIGFP", "Q"}, Case{"FX,PHX", "FX", ""},
+                        Case{"FP,PHX", "PHX", ""}}) {
     SCOPED_TRACE(c.columns);
     qeltest::CommandRun run =
         RunProgram("--map '" + Cube().refined + "' --columns " + c.columns + " '" + png + "' '" + kDefaultEntry + "'", err);
@@ -449,7 +465,12 @@ TEST(RibbonSnapshotCrystal, ColumnsOfTheWrongTypeAreRefused) {
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     std::string const text = said.substr(std::min(said.size(), start.size()));
     EXPECT_NE(text.find(c.column), std::string::npos) << said;
-    EXPECT_TRUE(std::regex_search(text, std::regex(std::string("(^|[^A-Za-z])") + c.type + "([^A-Za-z]|$)"))) << said;
+    if (*c.type) {
+      EXPECT_TRUE(std::regex_search(text, std::regex(std::string("(^|[^A-Za-z])") + c.type + "([^A-Za-z]|$)"))) << said;
+    }
+    EXPECT_NE(text.find("its amplitude columns (type F): FP, FWT; its phase columns (type P): PHIC, PHWT\n"),
+              std::string::npos)
+        << said;
     EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
   }
 }
