@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "examples/ribbon_snapshot/snapshot.h"
+#include "examples/ribbon_snapshot/whole_file.h"
 
 namespace {
 
@@ -84,8 +85,8 @@ struct Options {
 // Options anywhere among the positional arguments; false for anything else: an unknown option,
 // an option without its value or given twice, --columns without an MTZ map or not two names
 // joined by a comma, a third positional argument, an output name that is not a picture's (the
-// coordinate file given alone, say).
-bool Parse(int argc, char** argv, Options& o) {
+// coordinate file given alone, say). `broken` says which rule of --columns a false broke.
+bool Parse(int argc, char** argv, Options& o, std::string& broken) {
   std::vector<std::string> positional;
   bool columns_given = false;
   for (int i = 1; i < argc; ++i) {
@@ -110,9 +111,15 @@ bool Parse(int argc, char** argv, Options& o) {
   if (positional.size() > 2) return false;
   if (columns_given) {
     std::size_t const comma = o.columns.find(',');
-    if (o.map.empty() || !Snapshot::IsMtz(o.map) || comma == 0 || comma == std::string::npos ||
-        comma + 1 == o.columns.size() || o.columns.find(',', comma + 1) != std::string::npos)
-      return false;
+    if (o.map.empty()) {
+      broken = "--columns names the columns of an MTZ file given with --map";
+    } else if (!Snapshot::IsMtz(o.map)) {
+      broken = "--columns names an MTZ file's columns; " + o.map + " is read as a map file, not an MTZ file";
+    } else if (comma == 0 || comma == std::string::npos || comma + 1 == o.columns.size() ||
+               o.columns.find(',', comma + 1) != std::string::npos) {
+      broken = "--columns takes two column names joined by a comma, amplitude first (FWT,PHWT), not " + o.columns;
+    }
+    if (!broken.empty()) return false;
   }
   if (!positional.empty()) o.output = positional[0];
   if (positional.size() > 1) o.input = positional[1];
@@ -125,7 +132,9 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");  // mmdb2 parses numbers with the process locale
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each stage's line as soon as it is done
   Options options;
-  if (!Parse(argc, argv, options)) {
+  std::string broken;
+  if (!Parse(argc, argv, options, broken)) {
+    if (!broken.empty() && !options.help) std::fprintf(stderr, "ribbon_snapshot: %s\n", broken.c_str());
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -135,6 +144,16 @@ int main(int argc, char** argv) {
   }
   std::string const& output = options.output;
   std::string const& input = options.input;
+  std::string const scene = PovrayName(output);
+  // The files are made before anything is read or computed: an output that cannot be written is
+  // refused at once, with the system's reason.
+  WholeFile picture_file(output), scene_file(scene);
+  for (auto const& [name, file] : {std::pair<std::string const&, WholeFile&>{output, picture_file}, {scene, scene_file}})
+    if (!file.ok()) {
+      std::fprintf(stderr, "ribbon_snapshot: could not write %s%s%s\n", name.c_str(), file.reason().empty() ? "" : ": ",
+                   file.reason().c_str());
+      return 1;
+    }
   Clock clock;
   Snapshot snapshot;
   if (!snapshot.Read(input)) return 1;
@@ -187,11 +206,11 @@ int main(int argc, char** argv) {
                 map.cell[4], map.cell[5], map.mean, map.sigma, over.c_str(), map.level,
                 Counted(long(map.segments), "segment", "segments").c_str(), clock.Lap());
   }
-  if (!snapshot.WritePicture(output)) return 1;
+  if (!snapshot.WritePicture(output, picture_file)) return 1;
   std::printf("Wrote %s (%.1f ms)\n", Absolute(output).c_str(), clock.Lap());
-  std::string const scene = PovrayName(output);
-  if (!snapshot.WritePovray(scene)) {
-    std::fprintf(stderr, "ribbon_snapshot: could not write %s\n", scene.c_str());
+  if (!snapshot.WritePovray(scene_file)) {
+    std::fprintf(stderr, "ribbon_snapshot: could not write %s%s%s; the picture %s is written and kept\n",
+                 scene.c_str(), scene_file.reason().empty() ? "" : ": ", scene_file.reason().c_str(), output.c_str());
     return 1;
   }
   std::printf("Wrote %s (%.1f ms)\n", Absolute(scene).c_str(), clock.Lap());

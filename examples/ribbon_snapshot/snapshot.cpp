@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -356,14 +357,15 @@ class Redirected {
 // The picture through a fresh file renamed into place. The image library's own lines about a
 // failure stay off the terminal (the caller's one line names the file); what it says when the
 // picture is written is passed on.
-bool WritePictureWhole(OffScreenBuffer& buffer, std::string const& name) {
-  WholeFile file(name);
+bool WritePictureWhole(OffScreenBuffer& buffer, WholeFile& file) {
   if (!file.ok()) return false;
   std::FILE* said = std::tmpfile();
   bool written = false;
   {
     Redirected quiet(true, said ? fileno(said) : -1);
+    errno = 0;
     written = buffer.Write(file.path().c_str(), 0, 0, 1) != 0;
+    if (!written) file.Failed(errno);
   }
   if (said) {
     std::rewind(said);
@@ -1046,6 +1048,16 @@ std::vector<double> const& Snapshot::WireSegments() const {
 }
 
 bool Snapshot::WritePicture(std::string const& png) {
+  WholeFile file(png);
+  return WritePicture(png, file);
+}
+
+bool Snapshot::WritePicture(std::string const& png, WholeFile& file) {
+  if (!file.ok()) {
+    std::fprintf(stderr, "ribbon_snapshot: could not write %s%s%s\n", png.c_str(), file.reason().empty() ? "" : ": ",
+                 file.reason().c_str());
+    return false;
+  }
   view_ = FitView(drawn_);
   buffer_ = std::make_unique<OffScreenBuffer>(kWidth, kHeight);
   if (!buffer_->MakeCurrent()) {
@@ -1079,8 +1091,9 @@ bool Snapshot::WritePicture(std::string const& png) {
     }
   }
   glFinish();
-  if (!WritePictureWhole(*buffer_, png)) {
-    std::fprintf(stderr, "ribbon_snapshot: could not write %s\n", png.c_str());
+  if (!WritePictureWhole(*buffer_, file)) {
+    std::fprintf(stderr, "ribbon_snapshot: could not write %s%s%s\n", png.c_str(), file.reason().empty() ? "" : ": ",
+                 file.reason().c_str());
     return false;
   }
   return true;
@@ -1090,13 +1103,21 @@ bool Snapshot::WritePicture(std::string const& png) {
 // clipped by the picture's view, the molecule shifted to the origin. POV-Ray is left-handed and
 // the writers negate z, so the eye at +distance becomes one at -distance.
 bool Snapshot::WritePovray(std::string const& path) const {
+  WholeFile file(path);
+  return WritePovray(file);
+}
+
+bool Snapshot::WritePovray(WholeFile& file) const {
   View const& v = view_;
   Displayobject const& obj = obj_;
   if (buffer_) buffer_->MakeCurrent();
-  WholeFile file(path);
   if (!file.ok()) return false;
+  errno = 0;
   std::ofstream out(file.path());
-  if (!out) return false;
+  if (!out) {
+    file.Failed(errno);
+    return false;
+  }
   out.imbue(std::locale::classic());
   double const aspect = static_cast<double>(kWidth) / kHeight;
   double const across = 2.0 * std::atan(std::tan(0.5 * kFieldOfView * kPi / 180.0) * aspect) * 180.0 / kPi;
@@ -1121,5 +1142,9 @@ bool Snapshot::WritePovray(std::string const& path) const {
     glPopMatrix();
   }
   out.close();
-  return static_cast<bool>(out) && file.Commit();
+  if (!out) {
+    file.Failed(errno);
+    return false;
+  }
+  return file.Commit();
 }

@@ -25,6 +25,7 @@
 #include "support/settingsbag/paramsmanager.h"
 
 class MolecularSurface;
+class WholeFile;
 class WireMap;
 
 class Snapshot {
@@ -98,9 +99,13 @@ class Snapshot {
   // largest across, the smallest towards the viewer), centred on it and fitted to 80 % of the
   // width; false with a message. The view's context stays current for the scene.
   bool WritePicture(std::string const& png);
+  // The same into a file made before the structure was read, so that an output that cannot be
+  // written is refused before the work; the message gives the file's reason.
+  bool WritePicture(std::string const& png, WholeFile& file);
   // The scene with the picture's camera and light, written in the picture's view; false when the
-  // file cannot be written.
+  // file cannot be written (a file made beforehand then holds the reason).
   bool WritePovray(std::string const& path) const;
+  bool WritePovray(WholeFile& file) const;
 
   Displayobject const& Scene() const { return obj_; }
   // The molecule as drawn: moved to the origin by FindSecondaryStructure.

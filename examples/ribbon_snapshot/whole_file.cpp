@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -31,15 +33,28 @@ WholeFile::WholeFile(std::string const& target) : target_(target) {
   std::string const folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
   std::string const name = target_.substr(folder.size());
   // Hidden, and short enough to stay a valid name whatever the target's length.
+  // A folder of that name could never be replaced: found out before anything is written.
+  struct stat held {};
+  if (stat(target_.c_str(), &held) == 0 && S_ISDIR(held.st_mode)) {
+    reason_ = std::strerror(EISDIR);
+    return;
+  }
   std::string temporary = folder + "." + name.substr(0, 200) + ".XXXXXX" + extension;
   int const fd = mkostemps(&temporary[0], static_cast<int>(extension.size()), O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) {
+    reason_ = std::strerror(errno);
+    return;
+  }
   close(fd);
   temporary_ = temporary;
 }
 
 WholeFile::~WholeFile() {
   if (!temporary_.empty()) unlink(temporary_.c_str());
+}
+
+void WholeFile::Failed(int error) {
+  if (reason_.empty() && error != 0) reason_ = std::strerror(error);
 }
 
 bool WholeFile::Commit() {
@@ -57,7 +72,10 @@ bool WholeFile::Commit() {
     mode = 0666 & ~mask;
   }
   bool const placed = chmod(temporary_.c_str(), mode) == 0 && std::rename(temporary_.c_str(), target_.c_str()) == 0;
-  if (!placed) unlink(temporary_.c_str());
+  if (!placed) {
+    reason_ = std::strerror(errno);
+    unlink(temporary_.c_str());
+  }
   temporary_.clear();
   return placed;
 }

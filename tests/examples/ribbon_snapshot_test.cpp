@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -158,14 +159,37 @@ TEST(RibbonSnapshot, HostileInputEndsWithAMessage) {
   }
 }
 
+// An output that cannot be written (a missing folder, a folder as its name, a folder not ours to
+// write) is refused before the coordinates are read, with the system's reason: one line, status
+// 1, no stage line, nothing left behind.
 TEST(RibbonSnapshot, UnwritableFileFailsWithAMessage) {
-  qeltest::TempDir dir;
-  qeltest::CommandRun run = RunSnapshot("/nonexistent-directory/scene.png", dir.file("err.txt"));
-  EXPECT_NE(run.status, 0);
-  EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
-  EXPECT_NE(qeltest::ReadFile(dir.file("err.txt"))
-                .find("ribbon_snapshot: could not write /nonexistent-directory/scene.png\n"),
-            std::string::npos);
+  qeltest::TempDir dir, logs;
+  std::filesystem::create_directory(dir.file("held.png"));
+  std::filesystem::create_directory(dir.file("locked"));
+  std::filesystem::permissions(dir.file("locked"), std::filesystem::perms(0555));
+  struct Case {
+    std::string png, reason, named = "";
+  };
+  std::vector<Case> cases = {{"/nonexistent-directory/scene.png", "No such file or directory"},
+                             {dir.file("held.png"), "Is a directory"},
+                             // The scene's name a folder holds: refused before the picture is drawn.
+                             {dir.file("held.jpg"), "Is a directory", dir.file("held.pov")}};
+  std::filesystem::create_directory(dir.file("held.pov"));
+  if (geteuid() != 0) cases.push_back({dir.file("locked/scene.png"), "Permission denied"});  // root writes anywhere
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.png);
+    // The coordinates are a folder: read, they would be refused with a message of their own.
+    qeltest::CommandRun run = RunSnapshot(c.png, logs.file("err.txt"), dir.path());
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(qeltest::ReadFile(logs.file("err.txt")),
+              "ribbon_snapshot: could not write " + (c.named.empty() ? c.png : c.named) + ": " + c.reason + "\n");
+  }
+  std::filesystem::permissions(dir.file("locked"), std::filesystem::perms(0755));
+  std::set<std::string> names;
+  for (auto const& entry : std::filesystem::directory_iterator(dir.path())) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"held.png", "held.pov", "locked"}));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("locked")));
 }
 
 // A full disk, as a file-size limit makes it (writes past it fail, the signal ignored): the
@@ -201,7 +225,9 @@ TEST(RibbonSnapshot, AFullDiskKeepsTheEarlierPictureAndScene) {
         "trap '' XFSZ; ulimit -f " + std::to_string((c.limit + 511) / 512) + " && env -u DISPLAY -u WAYLAND_DISPLAY '" +
         RIBBON_SNAPSHOT "' '" + png + "' 2>'" + err + "'");
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
-    EXPECT_EQ(qeltest::ReadFile(err), "ribbon_snapshot: could not write " + c.failed + "\n");
+    // The system's reason; a scene that fails after the picture says the picture is kept.
+    EXPECT_EQ(qeltest::ReadFile(err), "ribbon_snapshot: could not write " + c.failed + ": File too large" +
+                                          (c.failed == pov ? "; the picture " + png + " is written and kept" : "") + "\n");
     EXPECT_EQ(run.out.find("Wrote " + c.failed), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("rror"), std::string::npos) << run.out;
     EXPECT_EQ(listing(), both);
@@ -250,7 +276,7 @@ TEST(RibbonSnapshot, APictureNameHeldByAFolderFailsLeavingNothingBeside) {
   std::filesystem::create_directory(png);
   qeltest::CommandRun run = RunSnapshot(png, logs.file("err.txt"));
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
-  EXPECT_EQ(qeltest::ReadFile(logs.file("err.txt")), "ribbon_snapshot: could not write " + png + "\n");
+  EXPECT_EQ(qeltest::ReadFile(logs.file("err.txt")), "ribbon_snapshot: could not write " + png + ": Is a directory\n");
   std::vector<std::string> names;
   for (auto const& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"scene.png"});
