@@ -415,6 +415,45 @@ int AtomMark(CMMANManager& mol, char const* name) {
   return handle;
 }
 
+bool BondedTo(CAtom* atom, CAtom* other) {
+  mmdb::PAtomBond bonds = nullptr;
+  int n = 0;
+  atom->GetBonds(bonds, n);
+  for (int i = 0; i < n; ++i)
+    if (bonds[i].atom == other) return true;
+  return false;
+}
+
+// Whether the atom is bonded to an atom of this name in another residue.
+bool BondedOut(CAtom* atom, char const* name) {
+  mmdb::PAtomBond bonds = nullptr;
+  int n = 0;
+  atom->GetBonds(bonds, n);
+  for (int i = 0; i < n; ++i)
+    if (bonds[i].atom && bonds[i].atom->GetResidue() != atom->GetResidue() && Name(bonds[i].atom) == name) return true;
+  return false;
+}
+
+// Residues that mmdb2's table does not count as amino acids (selenomethionine, a phosphoserine)
+// but whose N, CA and C are bonded into the chain, N to CA to C and N or C to a neighbour's C or
+// N: without a dictionary their names count as amino acids for the guide curve and the secondary
+// structure, as their chains read. Whether any were found.
+bool TakeModifiedResidues(CMMANManager& mol, CModel* model) {
+  std::set<std::string> names;
+  for (int c = 0; c < model->GetNumberOfChains(); ++c)
+    for (int r = 0; model->GetChain(c) && r < model->GetChain(c)->GetNumberOfResidues(); ++r) {
+      CResidue* residue = model->GetChain(c)->GetResidue(r);
+      if (!residue || residue->isAminoacid() || IsWater(residue) || names.count(residue->GetResName())) continue;
+      CAtom* n = residue->GetAtom("N", nullptr, "*");
+      CAtom* ca = residue->GetAtom("CA", nullptr, "*");
+      CAtom* carbon = residue->GetAtom("C", nullptr, "*");
+      if (n && ca && carbon && BondedTo(n, ca) && BondedTo(ca, carbon) && (BondedOut(n, "C") || BondedOut(carbon, "N")))
+        names.insert(residue->GetResName());
+    }
+  for (std::string const& name : names) mol.SetCustomRestype(name, 0, false);
+  return !names.empty();
+}
+
 // The model that is drawn: the first that is there.
 CModel* FirstModel(CMMANManager& mol) {
   int first = 1;
@@ -541,7 +580,22 @@ std::pair<int, int> Snapshot::FindSecondaryStructure() {
 
   int first = 1;
   while (first < mol_->GetNumberOfModels() && !mol_->GetModel(first)) ++first;
-  if (CModel* model = mol_->GetModel(first)) model->CalcSecStructure(true);
+  if (CModel* model = mol_->GetModel(first)) {
+    if (TakeModifiedResidues(*mol_, model)) {
+      // The secondary structure of every residue the guide curve takes, the modified ones with
+      // the rest, in chain order.
+      int const amino = mol_->NewSelection();
+      for (int c = 0; c < model->GetNumberOfChains(); ++c)
+        for (int r = 0; model->GetChain(c) && r < model->GetChain(c)->GetNumberOfResidues(); ++r)
+          if (CResidue* residue = model->GetChain(c)->GetResidue(r); residue && mol_->isAminoacid(residue))
+            mol_->SelectResidue(amino, residue, mmdb::STYPE_RESIDUE, mmdb::SKEY_OR, false);
+      mol_->MakeSelIndex(amino);
+      model->CalcSecStructure(true, amino);
+      mol_->DeleteSelection(amino);
+    } else {
+      model->CalcSecStructure(true);
+    }
+  }
 
   LoadColours();
   int const coil = RGBReps::GetColourNumber("coil"), strand = RGBReps::GetColourNumber("strand"),
