@@ -71,6 +71,16 @@ std::string DrawnModel(Snapshot const& snapshot) {
   return " in model " + std::to_string(snapshot.DrawnModel()) + ", the first of " + of;
 }
 
+// Where the secondary structure came from for chains that hold no backbone N or O:
+// ", chains A, B from the file's helix and sheet records (no backbone N or O)"; nothing otherwise.
+std::string Recorded(std::vector<std::string> const& chains) {
+  if (chains.empty()) return "";
+  std::string named;
+  for (std::string const& id : chains) named += (named.empty() ? "" : ", ") + (id.empty() ? std::string("without id") : id);
+  return std::string(chains.size() == 1 ? ", chain " : ", chains ") + named +
+         " from the file's helix and sheet records (no backbone N or O)";
+}
+
 std::string Absolute(std::string const& path) {
   return std::filesystem::absolute(path).lexically_normal().string();
 }
@@ -163,8 +173,8 @@ int main(int argc, char** argv) {
   long const bonds = snapshot.FindBonds();
   std::printf("Bonds: %ld (%.1f ms)\n", bonds, clock.Lap());
   auto const [helices, strands] = snapshot.FindSecondaryStructure();
-  std::printf("Secondary structure: %s, %s (%.1f ms)\n", Counted(helices, "helix", "helices").c_str(),
-              Counted(strands, "strand", "strands").c_str(), clock.Lap());
+  std::printf("Secondary structure: %s, %s%s (%.1f ms)\n", Counted(helices, "helix", "helices").c_str(),
+              Counted(strands, "strand", "strands").c_str(), Recorded(snapshot.RecordedChains()).c_str(), clock.Lap());
   auto const [pieces, collections] = snapshot.Build();
   std::printf("Primitives: %s, %s (%.1f ms)\n",
               Counted(long(pieces), "ribbon and worm piece", "ribbon and worm pieces").c_str(),

@@ -454,6 +454,79 @@ bool TakeModifiedResidues(CMMANManager& mol, CModel* model) {
   return !names.empty();
 }
 
+// Whether the chain's amino acids hold CA atoms but no backbone N, or none an O: no hydrogen bond
+// can be found in it.
+bool WithoutBackbone(CMMANManager& mol, CChain* chain) {
+  bool ca = false, n = false, o = false;
+  for (int r = 0; r < chain->GetNumberOfResidues(); ++r) {
+    CResidue* residue = chain->GetResidue(r);
+    if (!residue || !mol.isAminoacid(residue) || !residue->GetAtom("CA", nullptr, "*")) continue;
+    ca = true;
+    n = n || residue->GetAtom("N", nullptr, "*");
+    o = o || residue->GetAtom("O", nullptr, "*");
+  }
+  return ca && !(n && o);
+}
+
+// A helix or strand record's ends: chain, sequence number and insertion code of each.
+struct Span {
+  char const *first_chain, *last_chain;
+  int first, last;
+  char const *first_code, *last_code;
+};
+
+// The residues of the chain from the record's first to its last, in chain order, given the code;
+// none when either end is not there. mmdb2 reads a PDB file's records with the residues' own
+// numbers, an mmCIF file's with the label ids (label_asym_id, label_seq_id).
+bool Mark(CChain* chain, Span const& span, bool labels, int code) {
+  auto at = [&](CResidue* residue, char const* id, int number, char const* insertion) {
+    if (labels) return std::strcmp(residue->label_asym_id, id) == 0 && residue->label_seq_id == number;
+    return std::strcmp(chain->GetChainID(), id) == 0 && residue->GetSeqNum() == number &&
+           std::strcmp(residue->GetInsCode(), insertion) == 0;
+  };
+  int from = -1, to = -1;
+  for (int r = 0; r < chain->GetNumberOfResidues(); ++r) {
+    CResidue* residue = chain->GetResidue(r);
+    if (!residue) continue;
+    if (from < 0 && at(residue, span.first_chain, span.first, span.first_code)) from = r;
+    if (from >= 0 && at(residue, span.last_chain, span.last, span.last_code)) to = r;
+  }
+  for (int r = from; from >= 0 && r <= to; ++r)
+    if (CResidue* residue = chain->GetResidue(r)) residue->SSE = code;
+  return from >= 0 && to >= 0;
+}
+
+// A chain without backbone N or O takes its helices and strands from the file's records (HELIX
+// and SHEET, or struct_conf and struct_sheet_range), as its depositors found them. The chains
+// that took any, by their ids.
+std::vector<std::string> RecordedStructure(CMMANManager& mol, CModel* model) {
+  std::vector<std::string> taken;
+  if (model->GetNumberOfHelices() == 0 && model->GetNumberOfSheets() == 0) return taken;
+  bool const labels = mol.GetFileType() == mmdb::MMDB_FILE_CIF;
+  for (int c = 0; c < model->GetNumberOfChains(); ++c) {
+    CChain* chain = model->GetChain(c);
+    if (!chain || !WithoutBackbone(mol, chain)) continue;
+    bool marked = false;
+    for (int h = 1; h <= model->GetNumberOfHelices(); ++h)
+      if (mmdb::PHelix helix = model->GetHelix(h))
+        marked = Mark(chain, {helix->initChainID, helix->endChainID, helix->initSeqNum, helix->endSeqNum, helix->initICode,
+                              helix->endICode},
+                      labels, mmdb::SSE_Helix) ||
+                 marked;
+    for (int sh = 1; sh <= model->GetNumberOfSheets(); ++sh) {
+      mmdb::PSheet sheet = model->GetSheet(sh);
+      for (int k = 0; sheet && k < sheet->nStrands; ++k)
+        if (mmdb::PStrand strand = sheet->strand[k])
+          marked = Mark(chain, {strand->initChainID, strand->endChainID, strand->initSeqNum, strand->endSeqNum,
+                                strand->initICode, strand->endICode},
+                        labels, mmdb::SSE_Strand) ||
+                   marked;
+    }
+    if (marked) taken.push_back(chain->GetChainID());
+  }
+  return taken;
+}
+
 // The model that is drawn: the first that is there.
 CModel* FirstModel(CMMANManager& mol) {
   int first = 1;
@@ -595,6 +668,7 @@ std::pair<int, int> Snapshot::FindSecondaryStructure() {
     } else {
       model->CalcSecStructure(true);
     }
+    recorded_chains_ = RecordedStructure(*mol_, model);
   }
 
   LoadColours();

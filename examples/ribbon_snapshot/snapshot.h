@@ -51,6 +51,9 @@ class Snapshot {
   // The secondary structure of the first model and its ribbon; the helices and strands the
   // ribbon draws.
   std::pair<int, int> FindSecondaryStructure();
+  // The chains whose secondary structure was taken from the file's helix and sheet records, as
+  // they hold no backbone N or O (CA-only models), by their ids.
+  std::vector<std::string> const& RecordedChains() const { return recorded_chains_; }
   // The sticks; ribbon and worm pieces, stick collections.
   std::pair<std::size_t, std::size_t> Build();
   // Whether the ribbon or the sticks hold anything (waters alone are not drawn).
@@ -135,6 +138,7 @@ class Snapshot {
   int n_atoms_ = 0;
   int ribbon_ = 0;  // model 1's atoms, the ribbon's selection
   SplineInfo guides_;
+  std::vector<std::string> recorded_chains_;
   AtomColourVector structure_colours_;
   std::unique_ptr<CColourSchemes> schemes_;
   CParamsManager params_, global_;  // the representation's and the global drawing parameters

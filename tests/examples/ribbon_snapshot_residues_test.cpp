@@ -91,4 +91,82 @@ TEST(RibbonSnapshotResidues, ASelenomethionineDrawsAsItsMethionineTwin) {
   }
 }
 
+// HELIX and SHEET records for the runs of helix (code 6) and strand (1 or 2) codes of a chain
+// whose residues are numbered from `first`.
+std::string Records(std::vector<int> const& codes, char chain, int first) {
+  std::string records;
+  char line[128];
+  int helices = 0, strands = 0;
+  for (std::size_t k = 0; k < codes.size();) {
+    bool const helix = codes[k] == 6, strand = codes[k] == 1 || codes[k] == 2;
+    std::size_t end = k + 1;
+    while (end < codes.size() && (helix ? codes[end] == 6 : strand && (codes[end] == 1 || codes[end] == 2))) ++end;
+    int const from = first + static_cast<int>(k), to = first + static_cast<int>(end) - 1;
+    if (helix)
+      std::snprintf(line, sizeof line, "HELIX  %3d %3d GLY %c %4d  GLY %c %4d  1%36d\n", helices + 1, helices + 1,
+                    chain, from, chain, to, (to - from + 1) % 1000),
+          records += line, ++helices;
+    if (strand)
+      std::snprintf(line, sizeof line, "SHEET  %3d   S 9 GLY %c%4d  GLY %c%4d  0\n", strands + 1, chain, from, chain,
+                    to),
+          records += line, ++strands;
+    k = end;
+  }
+  return records;
+}
+
+// 2drp1 cut down to its CA atoms, with HELIX and SHEET records of the helix and strands the whole
+// entry is found to hold, draws that helix and those strands, as ribbons and arrows of the same
+// residues, and its stage line says where they came from. Without the records it stays coil.
+TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsHelicesAndStrandsFromTheFilesRecords) {
+  Drawn const whole(Edited("2drp1", [](std::string&) {}));
+  ASSERT_TRUE(whole.ok);
+  ASSERT_EQ(whole.elements, (std::pair<int, int>{1, 3}));
+  std::vector<int> const codes = whole.Codes();
+  int first = 0;
+  char chain = ' ';
+  std::string const trace = Edited("2drp1", [&](std::string& line) {
+    if (!IsAtom(line)) return;
+    if (line.substr(12, 4) != " CA ") {
+      line.clear();
+    } else if (first == 0) {
+      first = SeqNum(line);
+      chain = line[21];
+    }
+  });
+  std::string const records = Records(codes, chain, first);
+  ASSERT_NE(records.find("HELIX"), std::string::npos);
+  ASSERT_NE(records.find("SHEET"), std::string::npos);
+
+  Drawn const recorded(records + trace);
+  ASSERT_TRUE(recorded.ok);
+  EXPECT_EQ(recorded.elements, whole.elements);
+  EXPECT_EQ(recorded.primitives.first, whole.primitives.first);
+  std::vector<int> expected;
+  for (int code : codes) expected.push_back(code == 2 ? 1 : code == 6 || code == 1 ? code : 0);
+  EXPECT_EQ(recorded.Codes(), expected);
+  EXPECT_EQ(recorded.snapshot.RecordedChains(), std::vector<std::string>{"J"});
+
+  Drawn const bare(trace);
+  ASSERT_TRUE(bare.ok);
+  EXPECT_EQ(bare.elements, (std::pair<int, int>{0, 0}));
+  EXPECT_TRUE(bare.snapshot.RecordedChains().empty());
+  // A chain with its backbone keeps the structure its hydrogen bonds give, whatever the records.
+  Drawn const both(records + Edited("2drp1", [](std::string& line) {
+                     if (IsAtom(line) && SeqNum(line) % 2 == 0 && line.substr(12, 4) == " CA ") line.clear();
+                   }));
+  EXPECT_TRUE(both.snapshot.RecordedChains().empty());
+
+  // The program's stage line names the chain and the records.
+  qeltest::TempDir dir;
+  qeltest::WriteFile(dir.file("trace.pdb"), records + trace);
+  qeltest::CommandRun run = qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' '" +
+                                                dir.file("out.png") + "' '" + dir.file("trace.pdb") + "' 2>&1");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("\nSecondary structure: 1 helix, 3 strands, chain J from the file's helix and sheet records "
+                         "(no backbone N or O) ("),
+            std::string::npos)
+      << run.out;
+}
+
 }  // namespace
