@@ -150,17 +150,30 @@ using View = Snapshot::View;
 // most of its height it may fill.
 constexpr double kFillWidth = 0.8;
 constexpr double kFillHeight = 0.9;
+// The most of the picture's half width or height either side of the drawn extent may take.
+constexpr double kEdge = 0.98;
+// Half the least width a model without extent is seen across, A.
+constexpr double kLeastHalfField = 5.0;
 
 // The points' principal axes as the rows of a rotation: the largest first, the smallest last,
 // each pointing along its largest component, the last the cross product of the first two so
-// that the picture is not mirrored. The identity for fewer than three points or a cloud without
-// axes.
+// that the picture is not mirrored. Two points: the line through them first, then the file's
+// axis most across it. The identity for a single point or a cloud without axes.
 void PrincipalAxes(std::vector<Cartesian> const& points, double axes[3][3]) {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) axes[r][c] = r == c ? 1.0 : 0.0;
-  if (points.size() < 3) return;
-  std::vector<Cartesian> const pca = Cartesian::PrincipalComponentAnalysis(points);
-  if (pca.size() < 3) return;
+  if (points.size() < 2) return;
+  Cartesian x, y;
+  if (points.size() == 2) {
+    x = points[1] - points[0];
+    double const p[3] = {std::fabs(x.x), std::fabs(x.y), std::fabs(x.z)};
+    int const k = p[0] <= p[1] && p[0] <= p[2] ? 0 : p[1] <= p[2] ? 1 : 2;
+    y = Cartesian(k == 0 ? 1.0 : 0.0, k == 1 ? 1.0 : 0.0, k == 2 ? 1.0 : 0.0, 1.0);
+  } else {
+    std::vector<Cartesian> const pca = Cartesian::PrincipalComponentAnalysis(points);
+    if (pca.size() < 3) return;
+    x = pca[0], y = pca[1];
+  }
   auto along_largest = [](Cartesian v) {
     double const p[3] = {v.x, v.y, v.z};
     int k = 0;
@@ -168,7 +181,6 @@ void PrincipalAxes(std::vector<Cartesian> const& points, double axes[3][3]) {
       if (std::fabs(p[i]) > std::fabs(p[k])) k = i;
     return p[k] < 0.0 ? -v : v;
   };
-  Cartesian x = pca[0], y = pca[1];
   if (!(x.length() > 1e-9)) return;
   x.normalize(1.0);
   y = y - Cartesian::DotProduct(y, x) * x;
@@ -191,7 +203,9 @@ void PrincipalAxes(std::vector<Cartesian> const& points, double axes[3][3]) {
 // enough for their extent across, as the eye sees it projected onto the centre's plane, to fill
 // kFillWidth of the picture's width, or less where their height would fill more than
 // kFillHeight of its height. Points nearer the eye project larger, so the distance is found by
-// a few rounds of projecting and refitting.
+// a few rounds of projecting and refitting; and as the projection need not lie evenly about the
+// centre, each side of it is kept within kEdge of the picture's half width and height. Points
+// without extent (one atom) are seen across a field of at least twice kLeastHalfField.
 View FitView(std::vector<Cartesian> const& points) {
   View v;
   if (points.empty()) return v;
@@ -210,6 +224,7 @@ View FitView(std::vector<Cartesian> const& points) {
   double const pad = 0.5;  // about the sticks', spheres' and ribbons' own half width
   double half[3];
   for (int k = 0; k < 3; ++k) half[k] = 0.5 * (hi[k] - lo[k]) + pad;
+  bool const point = !(hi[0] - lo[0] > 0.0 || hi[1] - lo[1] > 0.0 || hi[2] - lo[2] > 0.0);
   double const tan_y = std::tan(0.5 * kFieldOfView * kPi / 180.0);
   double const tan_x = tan_y * kWidth / kHeight;
   v.depth = half[2];
@@ -223,8 +238,10 @@ View FitView(std::vector<Cartesian> const& points) {
       bottom = std::min(bottom, (q.y - mid[1] - pad) * scale), top = std::max(top, (q.y - mid[1] + pad) * scale);
     }
     double const across = 0.5 * (right - left), up = 0.5 * (top - bottom);
-    distance = std::max({across / (kFillWidth * tan_x), up / (kFillHeight * tan_y), nearest});
+    double const sides = std::max(std::max(-left, right) / (kEdge * tan_x), std::max(-bottom, top) / (kEdge * tan_y));
+    distance = std::max({across / (kFillWidth * tan_x), up / (kFillHeight * tan_y), nearest, sides});
   }
+  if (point) distance = std::max(distance, kLeastHalfField / (kFillWidth * tan_x));
   v.distance = distance;
   return v;
 }

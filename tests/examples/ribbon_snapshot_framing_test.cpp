@@ -230,6 +230,38 @@ TEST(RibbonSnapshotFraming, LoneIonsAreSpheresInPictureAndScene) {
   EXPECT_GT(covered, 0.95 * ring);
 }
 
+// Two ions 31 A apart, whatever way the line between them runs through the file's axes, are both
+// wholly inside the picture and both in the scene, the line across the picture; a single ion,
+// with no extent to fit, is seen across a field of some A, not filling the picture.
+TEST(RibbonSnapshotFraming, FarIonsAndALoneIonAreWhollyInPictureAndScene) {
+  Cartesian const from(10.0, 10.0, 10.0, 1.0);
+  double const d = 31.0 / std::sqrt(3.0);
+  for (Cartesian const& to : {Cartesian(10.0 + d, 10.0 + d, 10.0 + d, 1.0), Cartesian(15.0, 10.0, 40.6, 1.0),
+                              Cartesian(10.0, 10.0, 41.0, 1.0)}) {
+    SCOPED_TRACE((to - from).length());
+    Drawn const drawn(Atom("HETATM", 1, "ZN", " ZN", 1, from, "ZN") + Atom("HETATM", 2, "ZN", " ZN", 2, to, "ZN") +
+                      "END\n");
+    ASSERT_TRUE(drawn.ok()) << drawn.printed();
+    int large = 0;
+    for (Sphere const& s : SceneSpheres(drawn)) large += s.radius > 0.5;
+    EXPECT_EQ(large, 2);
+    Covered const c = CoveredPixels(drawn.png());
+    EXPECT_GT(c.left, 0);
+    EXPECT_LT(c.right, c.width - 1);
+    EXPECT_GT(c.top, 0);
+    EXPECT_LT(c.bottom, c.height - 1);
+    EXPECT_GT(c.right - c.left, c.width / 2);  // the line across, not towards the viewer
+    EXPECT_LT(c.bottom - c.top, c.height / 10);
+  }
+  Drawn const one(Atom("HETATM", 1, "ZN", " ZN", 1, from, "ZN") + "END\n");
+  ASSERT_TRUE(one.ok()) << one.printed();
+  ASSERT_EQ(SceneSpheres(one).size(), 2u);  // the stick end's and the ion's
+  Covered const c = CoveredPixels(one.png());
+  EXPECT_GT(c.right - c.left, 20);
+  EXPECT_LT(c.right - c.left, c.width / 4);
+  EXPECT_NEAR(0.5 * (c.left + c.right), 0.5 * c.width, 2.0);
+}
+
 // The same CA twenty times over inside an entry, and a file of nothing else: the guide through
 // the coincident points is drawn without a word from the vector arithmetic.
 TEST(RibbonSnapshotFraming, ARepeatedCAPrintsNoNormalisingMessage) {
