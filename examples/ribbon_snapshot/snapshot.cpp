@@ -544,6 +544,34 @@ std::vector<std::string> RecordedStructure(CMMANManager& mol, CModel* model) {
   return taken;
 }
 
+// A chain that ends in a strand stops a step short of its last CA (the strand's curve leaves out
+// its last point), and the last residue's side chain, which ends where its CA is, hangs in space
+// beyond the arrow's tip: the curve is taken on to that CA, as it is taken back to the first.
+void ReachLastCA(SplineInfo& guides, CAtom** atoms, int n, int chain_mark, int position_mark) {
+  std::vector<CAtom*> last(guides.protein_points.size(), nullptr);
+  std::vector<int> at(last.size(), -1);
+  for (int i = 0; i < n; ++i) {
+    int chain = -1, position = -1;
+    if (Name(atoms[i]) != "CA" || atoms[i]->GetUDData(chain_mark, chain) != mmdb::UDDATA_Ok ||
+        atoms[i]->GetUDData(position_mark, position) != mmdb::UDDATA_Ok || chain < 0 ||
+        std::size_t(chain) >= last.size() || position <= at[std::size_t(chain)])
+      continue;
+    last[std::size_t(chain)] = atoms[i];
+    at[std::size_t(chain)] = position;
+  }
+  for (std::size_t c = 0; c < last.size(); ++c) {
+    std::vector<Cartesian>& points = guides.protein_points[c];
+    if (!last[c] || points.size() < 3 || guides.protein_guide1[c].size() != points.size() ||
+        guides.protein_guide2[c].size() != points.size())
+      continue;
+    Cartesian const ca(last[c]->x, last[c]->y, last[c]->z, 1.0);
+    if (!((points.back() - ca).length() > 0.001)) continue;
+    points.push_back(ca);
+    guides.protein_guide1[c].push_back(guides.protein_guide1[c].back());
+    guides.protein_guide2[c].push_back(guides.protein_guide2[c].back());
+  }
+}
+
 // The model that is drawn: the first that is there.
 CModel* FirstModel(CMMANManager& mol) {
   int first = 1;
@@ -700,6 +728,7 @@ std::pair<int, int> Snapshot::FindSecondaryStructure() {
   // Coils run through their CA atoms (not smoothed away from them); strands are flattened.
   guides_ = GetSplineInfo(mol_.get(), ribbon_, &structure_colours_, kGuideAccuracy,
                           AtomMark(*mol_, "tmp_atom_int"), AtomMark(*mol_, "tmp_atom_int1"), 1, 0, 0);
+  ReachLastCA(guides_, atoms_, n_atoms_, AtomMark(*mol_, "tmp_atom_int"), AtomMark(*mol_, "tmp_atom_int1"));
   // The ribbon is built here, so that the elements counted are those it draws.
   Parameters(params_, global_);
   build_spline(guides_, obj_, 4, params_, global_, "", "");

@@ -54,6 +54,8 @@ class Snapshot {
   // The chains whose secondary structure was taken from the file's helix and sheet records, as
   // they hold no backbone N or O (CA-only models), by their ids.
   std::vector<std::string> const& RecordedChains() const { return recorded_chains_; }
+  // The guide curves the ribbon is built from; a chain's curve runs from its first CA to its last.
+  SplineInfo const& Guides() const { return guides_; }
   // The sticks; ribbon and worm pieces, stick collections.
   std::pair<std::size_t, std::size_t> Build();
   // Whether the ribbon or the sticks hold anything (waters alone are not drawn).

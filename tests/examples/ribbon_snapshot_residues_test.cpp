@@ -1,6 +1,6 @@
 // The main job's ribbon through residues as files give them: a modified residue in the chain (a
-// selenomethionine) drawn as its standard twin, and CA-only chains given the secondary structure
-// the file's helix and sheet records name.
+// selenomethionine) drawn as its standard twin, CA-only chains given the secondary structure the
+// file's helix and sheet records name, and the ribbon reaching a chain's end CAs.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -167,6 +167,31 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsHelicesAndStrandsFromTheFilesRe
                          "(no backbone N or O) ("),
             std::string::npos)
       << run.out;
+}
+
+// A peptide of 2drp1 that ends in a strand, and the whole entry: the ribbon runs from each chain's
+// first CA to its last, so the end residues' side chains, which end where their CA is, are
+// joined to it (the strand's arrow used to stop a step short of the last).
+TEST(RibbonSnapshotResidues, TheRibbonReachesEachChainsEndCAs) {
+  for (auto const& [from, to] : {std::pair<int, int>{104, 120}, {103, 112}, {0, 1000}}) {
+    SCOPED_TRACE(from);
+    Drawn const drawn(Edited("2drp1", [from = from, to = to](std::string& line) {
+      if (IsAtom(line) && (SeqNum(line) < from || SeqNum(line) > to)) line.clear();
+    }));
+    ASSERT_TRUE(drawn.ok);
+    CModel* model = drawn.snapshot.Molecule().GetModel(1);
+    ASSERT_TRUE(model && model->GetNumberOfChains() == 1);
+    CChain* chain = model->GetChain(0);
+    ASSERT_GT(chain->GetNumberOfResidues(), 3);
+    std::vector<std::vector<Cartesian>> const& curves = drawn.snapshot.Guides().protein_points;
+    ASSERT_EQ(curves.size(), 1u);
+    for (int r : {0, chain->GetNumberOfResidues() - 1}) {
+      CAtom* ca = chain->GetResidue(r)->GetAtom("CA");
+      ASSERT_TRUE(ca);
+      Cartesian const end = r == 0 ? curves[0].front() : curves[0].back();
+      EXPECT_LT((end - Cartesian(ca->x, ca->y, ca->z, 1.0)).length(), 1e-3) << chain->GetResidue(r)->GetSeqNum();
+    }
+  }
 }
 
 }  // namespace
