@@ -44,13 +44,14 @@ std::size_t ExtensionAt(std::string const& name) {
   return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string::npos : dot;
 }
 
-// Whether the name ends in the extension (in any case) of a picture the image writer makes.
+// Whether the name ends in the extension (in any case) of a picture the image writer makes at the
+// picture's size (its wbmp is a 64 x 64 one-bit thumbnail).
 bool IsPictureName(std::string const& name) {
   std::size_t const dot = ExtensionAt(name);
   if (dot == std::string::npos) return false;
   std::string extension = name.substr(dot + 1);
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (char const* type : {"png", "jpg", "jpeg", "tif", "tiff", "gif", "bmp", "ppm", "xbm", "wbmp", "yuv"})
+  for (char const* type : {"png", "jpg", "jpeg", "tif", "tiff", "gif", "bmp", "ppm", "xbm", "yuv"})
     if (extension == type) return true;
   return false;
 }

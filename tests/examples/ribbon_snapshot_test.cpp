@@ -335,7 +335,7 @@ TEST(RibbonSnapshot, AnOutputNameThatNamesNoPictureIsRefusedUntouched) {
   qeltest::WriteFile(model, atoms);
   for (std::string const& arguments :
        {"'" + model + "'", "'" + dir.file("model.cif") + "' '" + model + "'", "'" + dir.file("scene") + "'",
-        "'" + dir.file("scene.pov") + "'", "'" + dir.file("scene.xpm") + "'", "'" + dir.file("scene.png.d") + "/'",
+        "'" + dir.file("scene.pov") + "'", "'" + dir.file("scene.xpm") + "'", "'" + dir.file("scene.wbmp") + "'", "'" + dir.file("scene.png.d") + "/'",
         "'" + dir.file("scene.pdb") + "' '" + dir.file("missing.pdb") + "'", "--surface '" + dir.file("scene.txt") + "'"}) {
     SCOPED_TRACE(arguments);
     qeltest::CommandRun run =
