@@ -29,6 +29,7 @@
 #include "appservices/hueworks/colourscheme.h"
 #include "appservices/hueworks/molcolour.h"
 #include "atomcolour/atomtint/atomcolourvector.h"
+#include "examples/ribbon_snapshot/cif_helices.h"
 #include "examples/ribbon_snapshot/whole_file.h"
 #include "geometry/cartesian.h"
 #include "geometry/matrix.h"
@@ -514,16 +515,33 @@ bool Mark(CChain* chain, Span const& span, bool labels, int code) {
 }
 
 // A chain without backbone N or O takes its helices and strands from the file's records (HELIX
-// and SHEET, or struct_conf and struct_sheet_range), as its depositors found them. The chains
+// and SHEET, or struct_conf and struct_sheet_range), as its depositors found them; mmdb2 reads an
+// mmCIF file's sheets but not its helices, which are read from the file (`path`) here. The chains
 // that took any, by their ids.
-std::vector<std::string> RecordedStructure(CMMANManager& mol, CModel* model) {
+std::vector<std::string> RecordedStructure(CMMANManager& mol, CModel* model, std::string const& path) {
   std::vector<std::string> taken;
-  if (model->GetNumberOfHelices() == 0 && model->GetNumberOfSheets() == 0) return taken;
+  bool without = false;
+  for (int c = 0; c < model->GetNumberOfChains() && !without; ++c)
+    without = model->GetChain(c) && WithoutBackbone(mol, model->GetChain(c));
+  if (!without) return taken;
   bool const labels = mol.GetFileType() == mmdb::MMDB_FILE_CIF;
+  std::vector<CifHelix> cif_helices;
+  if (labels && model->GetNumberOfHelices() == 0) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    cif_helices = CifHelices(text.str());
+  }
+  if (model->GetNumberOfHelices() == 0 && model->GetNumberOfSheets() == 0 && cif_helices.empty()) return taken;
   for (int c = 0; c < model->GetNumberOfChains(); ++c) {
     CChain* chain = model->GetChain(c);
     if (!chain || !WithoutBackbone(mol, chain)) continue;
     bool marked = false;
+    for (CifHelix const& h : cif_helices)
+      marked = Mark(chain, {h.first_chain.c_str(), h.last_chain.c_str(), h.first, h.last, h.first_code.c_str(),
+                            h.last_code.c_str()},
+                    false, mmdb::SSE_Helix) ||
+               marked;
     for (int h = 1; h <= model->GetNumberOfHelices(); ++h)
       if (mmdb::PHelix helix = model->GetHelix(h))
         marked = Mark(chain, {helix->initChainID, helix->endChainID, helix->initSeqNum, helix->endSeqNum, helix->initICode,
@@ -608,6 +626,7 @@ Snapshot::~Snapshot() {
 }
 
 bool Snapshot::Read(std::string const& input) {
+  input_ = input;
   std::error_code ignored;
   bool const empty = std::filesystem::is_regular_file(input) && std::filesystem::file_size(input, ignored) == 0;
   if (!empty && !std::filesystem::is_regular_file(input)) {
@@ -713,7 +732,7 @@ std::pair<int, int> Snapshot::FindSecondaryStructure() {
     } else {
       model->CalcSecStructure(true);
     }
-    recorded_chains_ = RecordedStructure(*mol_, model);
+    recorded_chains_ = RecordedStructure(*mol_, model, input_);
   }
 
   LoadColours();

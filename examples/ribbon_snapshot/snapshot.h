@@ -141,6 +141,7 @@ class Snapshot {
   int ribbon_ = 0;  // model 1's atoms, the ribbon's selection
   SplineInfo guides_;
   std::vector<std::string> recorded_chains_;
+  std::string input_;  // the coordinate file read
   AtomColourVector structure_colours_;
   std::unique_ptr<CColourSchemes> schemes_;
   CParamsManager params_, global_;  // the representation's and the global drawing parameters

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "examples/ribbon_snapshot/cif_helices.h"
 #include "examples/ribbon_snapshot/snapshot.h"
 #include "tests/harness/capture.h"
 
@@ -157,6 +159,60 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsHelicesAndStrandsFromTheFilesRe
                    }));
   EXPECT_TRUE(both.snapshot.RecordedChains().empty());
 
+  // The same trace as mmCIF: its struct_conf helix (which mmdb2 does not read) and its
+  // struct_sheet_range strands (which mmdb2 reads by their label ids) give the same.
+  std::string cif = "data_trace\nloop_\n_struct_conf.conf_type_id\n_struct_conf.id\n_struct_conf.beg_label_asym_id\n"
+                    "_struct_conf.beg_label_seq_id\n_struct_conf.end_label_asym_id\n_struct_conf.end_label_seq_id\n"
+                    "_struct_conf.beg_auth_asym_id\n_struct_conf.beg_auth_seq_id\n_struct_conf.end_auth_asym_id\n"
+                    "_struct_conf.end_auth_seq_id\n_struct_conf.pdbx_beg_PDB_ins_code\n_struct_conf.pdbx_end_PDB_ins_code\n";
+  std::string sheets = "loop_\n_struct_sheet_range.sheet_id\n_struct_sheet_range.id\n"
+                       "_struct_sheet_range.beg_label_asym_id\n_struct_sheet_range.beg_label_seq_id\n"
+                       "_struct_sheet_range.end_label_asym_id\n_struct_sheet_range.end_label_seq_id\n"
+                       "_struct_sheet_range.beg_auth_asym_id\n_struct_sheet_range.beg_auth_seq_id\n"
+                       "_struct_sheet_range.end_auth_asym_id\n_struct_sheet_range.end_auth_seq_id\n";
+  std::string atoms = "loop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n_atom_site.label_atom_id\n"
+                      "_atom_site.label_comp_id\n_atom_site.label_asym_id\n_atom_site.label_seq_id\n"
+                      "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.auth_seq_id\n"
+                      "_atom_site.auth_asym_id\n_atom_site.pdbx_PDB_model_num\n";
+  int helices = 0, strands = 0, serial = 0;
+  char row[160];
+  for (std::size_t k = 0; k < codes.size();) {
+    std::size_t end = k + 1;
+    bool const helix = codes[k] == 6, strand = codes[k] == 1 || codes[k] == 2;
+    while (end < codes.size() && (helix ? codes[end] == 6 : strand && (codes[end] == 1 || codes[end] == 2))) ++end;
+    int const from = static_cast<int>(k) + 1, to = static_cast<int>(end);  // label numbers from 1
+    if (helix)
+      std::snprintf(row, sizeof row, "HELX_P HELX_P%d L %d L %d %c %d %c %d ? ?\n", ++helices, from, to, chain,
+                    first + from - 1, chain, first + to - 1),
+          cif += row;
+    if (strand)
+      std::snprintf(row, sizeof row, "S %d L %d L %d %c %d %c %d\n", ++strands, from, to, chain, first + from - 1, chain,
+                    first + to - 1),
+          sheets += row;
+    k = end;
+  }
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);)
+    if (IsAtom(line))
+      std::snprintf(row, sizeof row, "ATOM %d C CA %s L %d %.3f %.3f %.3f %d %c 1\n", ++serial,
+                    line.substr(17, 3).c_str(), SeqNum(line) - first + 1, std::stod(line.substr(30, 8)),
+                    std::stod(line.substr(38, 8)), std::stod(line.substr(46, 8)), SeqNum(line), chain),
+          atoms += row;
+  {
+    qeltest::TempDir cif_dir;
+    std::string const path = cif_dir.file("trace.cif");
+    qeltest::WriteFile(path, cif + "#\n" + sheets + "#\n" + atoms + "#\n");
+    Snapshot from_cif;
+    std::pair<int, int> elements;
+    qeltest::Capture([&] {
+      ASSERT_TRUE(from_cif.Read(path));
+      from_cif.FindBonds();
+      elements = from_cif.FindSecondaryStructure();
+    });
+    EXPECT_EQ(elements, whole.elements);
+    EXPECT_EQ(from_cif.RecordedChains(), std::vector<std::string>(1, std::string(1, chain)));
+  }
+
   // The program's stage line names the chain and the records.
   qeltest::TempDir dir;
   qeltest::WriteFile(dir.file("trace.pdb"), records + trace);
@@ -167,6 +223,40 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsHelicesAndStrandsFromTheFilesRe
                          "(no backbone N or O) ("),
             std::string::npos)
       << run.out;
+}
+
+// struct_conf's helices as a loop, as a single row of tags, with quoted values and a text field;
+// rows of other kinds (turns), and rows without a chain or number, are passed over; an author's
+// ids are taken before a label's.
+TEST(RibbonSnapshotResidues, AnMmcifTextsHelicesAreReadFromStructConf) {
+  std::string const loop =
+      "data_x\n# a comment _struct_conf.id\nloop_\n_struct_conf.conf_type_id\n_struct_conf.id\n"
+      "_struct_conf.beg_label_asym_id\n_struct_conf.beg_label_seq_id\n_struct_conf.beg_auth_asym_id\n"
+      "_struct_conf.beg_auth_seq_id\n_struct_conf.pdbx_beg_PDB_ins_code\n_struct_conf.end_label_asym_id\n"
+      "_struct_conf.end_label_seq_id\n_struct_conf.end_auth_asym_id\n_struct_conf.end_auth_seq_id\n"
+      "_struct_conf.pdbx_end_PDB_ins_code\n_struct_conf.details\n"
+      "HELX_P HELX_P1 A 1 B 11 ? A 9 B 19 A ?\n"
+      "TURN_P TURN_P1 A 20 B 30 ? A 22 B 32 ? ?\n"
+      "HELX_RH_AL_P 'HELX 2' A 30 ? ? . A 40 ? ? . \n;a text\nfield\n;\n"
+      "HELX_P HELX_P3 C 1 D 101 ? C 9 D 109 ? \"it's\"\n"
+      "#\nloop_\n_atom_site.id\n1\n";
+  std::vector<CifHelix> const read = CifHelices(loop);
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[0].first_chain + std::to_string(read[0].first) + read[0].last_chain + std::to_string(read[0].last) +
+                read[0].last_code,
+            "B11B19A");
+  EXPECT_EQ(read[1].first_chain + std::to_string(read[1].first) + read[1].last_chain + std::to_string(read[1].last),
+            "A30A40");
+  EXPECT_EQ(read[2].first_chain + std::to_string(read[2].first) + read[2].first_code, "D101");
+
+  std::vector<CifHelix> const single = CifHelices(
+      "data_y\n_struct_conf.conf_type_id HELX_P\n_struct_conf.id HELX_P1\n_struct_conf.beg_auth_asym_id A\n"
+      "_struct_conf.beg_auth_seq_id 5\n_struct_conf.end_auth_asym_id A\n_struct_conf.end_auth_seq_id 17\n");
+  ASSERT_EQ(single.size(), 1u);
+  EXPECT_EQ(single[0].first, 5);
+  EXPECT_EQ(single[0].last, 17);
+  EXPECT_TRUE(CifHelices("data_z\n_struct_conf_type.id HELX_P\n").empty());
+  EXPECT_TRUE(CifHelices("data_z\n_struct_conf.conf_type_id HELX_P\n_struct_conf.beg_auth_seq_id 5x\n").empty());
 }
 
 // A peptide of 2drp1 that ends in a strand, and the whole entry: the ribbon runs from each chain's
