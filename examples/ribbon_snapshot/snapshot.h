@@ -101,8 +101,9 @@ class Snapshot {
   // The wire's segments, six values each, where the map lies: the frame the model was read in.
   std::vector<double> const& WireSegments() const;
   // The picture, 1600 x 1200, the view turned to the principal axes of what is drawn (the
-  // largest across, the smallest towards the viewer), centred on it and fitted to 80 % of the
-  // width; false with a message. The view's context stays current for the scene.
+  // largest across, the smallest towards the viewer; two points: the line through them across),
+  // centred on it and fitted to 80 % of the width, each side of it within the picture (a model
+  // without extent seen across 10 A); false with a message. The view's context stays current for the scene.
   bool WritePicture(std::string const& png);
   // The same into a file made before the structure was read, so that an output that cannot be
   // written is refused before the work; the message gives the file's reason.
