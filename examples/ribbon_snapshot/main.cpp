@@ -77,7 +77,8 @@ std::string DrawnModel(Snapshot const& snapshot) {
 std::string Recorded(std::vector<std::string> const& chains) {
   if (chains.empty()) return "";
   std::string named;
-  for (std::string const& id : chains) named += (named.empty() ? "" : ", ") + (id.empty() ? std::string("without id") : id);
+  for (std::string const& id : chains)
+    named += (named.empty() ? "" : ", ") + (id.empty() ? std::string("without id") : id);
   return std::string(chains.size() == 1 ? ", chain " : ", chains ") + named +
          " from the file's helix and sheet records (no backbone N or O)";
 }
@@ -159,7 +160,8 @@ int main(int argc, char** argv) {
   // The files are made before anything is read or computed: an output that cannot be written is
   // refused at once, with the system's reason.
   WholeFile picture_file(output), scene_file(scene);
-  for (auto const& [name, file] : {std::pair<std::string const&, WholeFile&>{output, picture_file}, {scene, scene_file}})
+  using Named = std::pair<std::string const&, WholeFile&>;
+  for (auto const& [name, file] : {Named{output, picture_file}, Named{scene, scene_file}})
     if (!file.ok()) {
       std::fprintf(stderr, "ribbon_snapshot: could not write %s%s%s\n", name.c_str(), file.reason().empty() ? "" : ": ",
                    file.reason().c_str());

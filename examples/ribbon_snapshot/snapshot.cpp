@@ -544,8 +544,9 @@ std::vector<std::string> RecordedStructure(CMMANManager& mol, CModel* model, std
                marked;
     for (int h = 1; h <= model->GetNumberOfHelices(); ++h)
       if (mmdb::PHelix helix = model->GetHelix(h))
-        marked = Mark(chain, {helix->initChainID, helix->endChainID, helix->initSeqNum, helix->endSeqNum, helix->initICode,
-                              helix->endICode},
+        marked = Mark(chain,
+                      {helix->initChainID, helix->endChainID, helix->initSeqNum, helix->endSeqNum, helix->initICode,
+                       helix->endICode},
                       labels, mmdb::SSE_Helix) ||
                  marked;
     for (int sh = 1; sh <= model->GetNumberOfSheets(); ++sh) {
@@ -974,7 +975,8 @@ std::pair<std::string, std::string> DefaultAmplitudeAndPhase(std::vector<Column>
                                                              std::string& names) {
   Column const* f = nullptr;
   Column const* phi = nullptr;
-  for (auto const& [f_label, phi_label] : {std::pair<char const*, char const*>{"FWT", "PHWT"}, {"2FOFCWT", "PH2FOFCWT"}}) {
+  using Pair = std::pair<char const*, char const*>;
+  for (auto const& [f_label, phi_label] : {Pair{"FWT", "PHWT"}, Pair{"2FOFCWT", "PH2FOFCWT"}}) {
     f = phi = nullptr;
     for (Column const& c : columns) {
       if (!f && c.label == f_label && c.type == "F") f = &c;

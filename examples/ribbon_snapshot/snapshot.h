@@ -89,9 +89,9 @@ class Snapshot {
   // F column followed directly by a P column of its dataset, else the first columns of types F
   // and P; a difference map's columns only when named), contoured as blue chicken wire at mean
   // + 1 sigma (of the points a map file holds, of the cell for an MTZ file's map) in a box around
-  // the model that holds its bounding box and 3 A round it, within 2.5 A of its atoms. kUnreadable or kTooLarge (a box of more than kMaxBoxPoints
-  // grid points), with `error` set to the reason (for columns that cannot be taken, with the
-  // file's F and P columns), adds nothing.
+  // the model that holds its bounding box and 3 A round it, within 2.5 A of its atoms.
+  // kUnreadable or kTooLarge (a box of more than kMaxBoxPoints grid points), with `error` set to
+  // the reason (for columns that cannot be taken, with the file's F and P columns), adds nothing.
   enum class MapOutcome { kDrawn, kUnreadable, kTooLarge };
   // Whether a map file is read as reflections (by its .mtz extension, in any case).
   static bool IsMtz(std::string const& file);

@@ -164,7 +164,8 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsHelicesAndStrandsFromTheFilesRe
   std::string cif = "data_trace\nloop_\n_struct_conf.conf_type_id\n_struct_conf.id\n_struct_conf.beg_label_asym_id\n"
                     "_struct_conf.beg_label_seq_id\n_struct_conf.end_label_asym_id\n_struct_conf.end_label_seq_id\n"
                     "_struct_conf.beg_auth_asym_id\n_struct_conf.beg_auth_seq_id\n_struct_conf.end_auth_asym_id\n"
-                    "_struct_conf.end_auth_seq_id\n_struct_conf.pdbx_beg_PDB_ins_code\n_struct_conf.pdbx_end_PDB_ins_code\n";
+                    "_struct_conf.end_auth_seq_id\n_struct_conf.pdbx_beg_PDB_ins_code\n"
+                    "_struct_conf.pdbx_end_PDB_ins_code\n";
   std::string sheets = "loop_\n_struct_sheet_range.sheet_id\n_struct_sheet_range.id\n"
                        "_struct_sheet_range.beg_label_asym_id\n_struct_sheet_range.beg_label_seq_id\n"
                        "_struct_sheet_range.end_label_asym_id\n_struct_sheet_range.end_label_seq_id\n"
@@ -186,8 +187,8 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsHelicesAndStrandsFromTheFilesRe
                     first + from - 1, chain, first + to - 1),
           cif += row;
     if (strand)
-      std::snprintf(row, sizeof row, "S %d L %d L %d %c %d %c %d\n", ++strands, from, to, chain, first + from - 1, chain,
-                    first + to - 1),
+      std::snprintf(row, sizeof row, "S %d L %d L %d %c %d %c %d\n", ++strands, from, to, chain, first + from - 1,
+                    chain, first + to - 1),
           sheets += row;
     k = end;
   }

@@ -226,8 +226,9 @@ TEST(RibbonSnapshot, AFullDiskKeepsTheEarlierPictureAndScene) {
         RIBBON_SNAPSHOT "' '" + png + "' 2>'" + err + "'");
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
     // The system's reason; a scene that fails after the picture says the picture is kept.
-    EXPECT_EQ(qeltest::ReadFile(err), "ribbon_snapshot: could not write " + c.failed + ": File too large" +
-                                          (c.failed == pov ? "; the picture " + png + " is written and kept" : "") + "\n");
+    std::string const kept = c.failed == pov ? "; the picture " + png + " is written and kept" : "";
+    EXPECT_EQ(qeltest::ReadFile(err),
+              "ribbon_snapshot: could not write " + c.failed + ": File too large" + kept + "\n");
     EXPECT_EQ(run.out.find("Wrote " + c.failed), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("rror"), std::string::npos) << run.out;
     EXPECT_EQ(listing(), both);
@@ -335,7 +336,8 @@ TEST(RibbonSnapshot, AnOutputNameThatNamesNoPictureIsRefusedUntouched) {
   qeltest::WriteFile(model, atoms);
   for (std::string const& arguments :
        {"'" + model + "'", "'" + dir.file("model.cif") + "' '" + model + "'", "'" + dir.file("scene") + "'",
-        "'" + dir.file("scene.pov") + "'", "'" + dir.file("scene.xpm") + "'", "'" + dir.file("scene.wbmp") + "'", "'" + dir.file("scene.png.d") + "/'",
+        "'" + dir.file("scene.pov") + "'", "'" + dir.file("scene.xpm") + "'",
+        "'" + dir.file("scene.wbmp") + "'", "'" + dir.file("scene.png.d") + "/'",
         "'" + dir.file("scene.pdb") + "' '" + dir.file("missing.pdb") + "'", "--surface '" + dir.file("scene.txt") + "'"}) {
     SCOPED_TRACE(arguments);
     qeltest::CommandRun run =
