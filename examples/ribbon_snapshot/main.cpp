@@ -158,7 +158,9 @@ int main(int argc, char** argv) {
   std::string const& input = options.input;
   std::string const scene = PovrayName(output);
   // The files are made before anything is read or computed: an output that cannot be written is
-  // refused at once, with the system's reason.
+  // refused at once, with the system's reason; an interrupt or a kill while the work goes on
+  // leaves neither of them behind.
+  WholeFile::RemoveOnSignals();
   WholeFile picture_file(output), scene_file(scene);
   using Named = std::pair<std::string const&, WholeFile&>;
   for (auto const& [name, file] : {Named{output, picture_file}, Named{scene, scene_file}})

@@ -1,6 +1,7 @@
 #include "examples/ribbon_snapshot/whole_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,48 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+namespace {
+
+// The fresh files made and neither put in place nor removed yet, for a signal that ends the
+// program to remove: the main job holds its two for the whole run.
+constexpr int kHeld = 8;
+char const* volatile held[kHeld] = {};
+
+void Hold(char const* path) {
+  for (auto& slot : held)
+    if (!slot) {
+      slot = path;
+      return;
+    }
+}
+
+void Release(char const* path) {
+  for (auto& slot : held)
+    if (slot == path) slot = nullptr;
+}
+
+// Only async-signal-safe calls: the files go, then the signal ends the program as it would have.
+void RemoveHeld(int signal) {
+  for (auto& slot : held)
+    if (char const* path = slot) unlink(path);
+  raise(signal);  // delivered with the default action once this returns (SA_RESETHAND)
+}
+
+}  // namespace
+
+void WholeFile::RemoveOnSignals() {
+  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM}) {
+    struct sigaction now {};
+    // A signal ignored (nohup) or handled by someone else is left as it is.
+    if (sigaction(signal, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = RemoveHeld;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signal, &action, nullptr);
+  }
+}
 
 WholeFile::WholeFile(std::string const& target) : target_(target) {
   // The format a writer chooses by suffix is the one of the name it was given, link or not.
@@ -32,13 +75,13 @@ WholeFile::WholeFile(std::string const& target) : target_(target) {
   std::size_t const slash = target_.rfind('/');
   std::string const folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
   std::string const name = target_.substr(folder.size());
-  // Hidden, and short enough to stay a valid name whatever the target's length.
   // A folder of that name could never be replaced: found out before anything is written.
-  struct stat held {};
-  if (stat(target_.c_str(), &held) == 0 && S_ISDIR(held.st_mode)) {
+  struct stat there {};
+  if (stat(target_.c_str(), &there) == 0 && S_ISDIR(there.st_mode)) {
     reason_ = std::strerror(EISDIR);
     return;
   }
+  // Hidden, and short enough to stay a valid name whatever the target's length.
   std::string temporary = folder + "." + name.substr(0, 200) + ".XXXXXX" + extension;
   int const fd = mkostemps(&temporary[0], static_cast<int>(extension.size()), O_CLOEXEC);
   if (fd < 0) {
@@ -47,10 +90,13 @@ WholeFile::WholeFile(std::string const& target) : target_(target) {
   }
   close(fd);
   temporary_ = temporary;
+  Hold(temporary_.c_str());
 }
 
 WholeFile::~WholeFile() {
-  if (!temporary_.empty()) unlink(temporary_.c_str());
+  if (temporary_.empty()) return;
+  unlink(temporary_.c_str());
+  Release(temporary_.c_str());
 }
 
 void WholeFile::Failed(int error) {
@@ -76,6 +122,7 @@ bool WholeFile::Commit() {
     reason_ = std::strerror(errno);
     unlink(temporary_.c_str());
   }
+  Release(temporary_.c_str());
   temporary_.clear();
   return placed;
 }

@@ -30,6 +30,10 @@ class WholeFile {
   std::string const& reason() const { return reason_; }
   void Failed(int error);
 
+  // A hang-up, interrupt, quit, broken pipe or termination that ends the program (where it has
+  // the default action) first removes every fresh file not yet put in place or removed.
+  static void RemoveOnSignals();
+
  private:
   std::string target_, temporary_, reason_;
 };

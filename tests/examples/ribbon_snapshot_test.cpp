@@ -284,6 +284,47 @@ TEST(RibbonSnapshot, APictureNameHeldByAFolderFailsLeavingNothingBeside) {
   EXPECT_TRUE(std::filesystem::is_empty(png));
 }
 
+// The picture's and the scene's fresh files are made before the coordinates are read: a refusal
+// after that (coordinates or a map that cannot be read) and a kill or an interrupt while the work
+// goes on (here while the map, a pipe no one writes to, is being opened) leave nothing beside the
+// inputs.
+TEST(RibbonSnapshot, ARefusalOrASignalAfterTheOutputIsMadeLeavesNothingBeside) {
+  qeltest::TempDir dir, logs;
+  std::string const entry = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
+  qeltest::WriteFile(dir.file("junk.pdb"), "not a coordinate file\n");
+  qeltest::WriteFile(dir.file("junk.map"), "not a map\n");
+  qeltest::WriteFile(dir.file("junk.mtz"), "not an MTZ file\n");
+  ASSERT_EQ(mkfifo(dir.file("pipe.map").c_str(), 0600), 0);
+  std::string const program = "env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' ";
+  std::string const png = "'" + dir.file("out.png") + "' ";
+  struct Case {
+    std::string command;
+    bool refused;  // status 1 with a message, else ended by the signal
+  };
+  Case const cases[] = {
+      {program + png + "'" + dir.file("junk.pdb") + "'", true},
+      {program + "--map '" + dir.file("junk.map") + "' " + png + entry, true},
+      {program + "--map '" + dir.file("junk.mtz") + "' --columns FWT,PHWT " + png + entry, true},
+      {"timeout -s TERM 1 " + program + "--map '" + dir.file("pipe.map") + "' " + png + entry, false},
+      {"timeout -s INT 1 " + program + "--map '" + dir.file("pipe.map") + "' " + png + entry, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.command);
+    qeltest::CommandRun const run = qeltest::RunCommand(c.command + " 2>'" + logs.file("err.txt") + "'");
+    std::string const said = qeltest::ReadFile(logs.file("err.txt"));
+    if (c.refused) {
+      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    } else {
+      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 124) << run.status;  // timed out
+      EXPECT_NE(run.out.find("Primitives:"), std::string::npos) << run.out;
+    }
+    std::set<std::string> names;
+    for (auto const& file : std::filesystem::directory_iterator(dir.path())) names.insert(file.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"junk.pdb", "junk.map", "junk.mtz", "pipe.map"}));
+  }
+}
+
 std::string DefaultEntryAtoms() {
   std::string const entry = qeltest::ReadFile("/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb");
   std::string atoms;
