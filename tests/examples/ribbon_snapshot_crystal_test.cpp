@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -91,6 +92,7 @@ struct MtzColumn {
   char const* label;
   char const* type;
   double scale = 1.0;
+  char const* dataset = "refined";  // of the crystal "model"
 };
 struct MtzSymmetry {
   int number;
@@ -117,10 +119,15 @@ bool WriteMtz(clipper::Xmap<float> const& xmap, MtzSymmetry const& symmetry, std
                          static_cast<float>(c.c()),         static_cast<float>(c.alpha_deg()),
                          static_cast<float>(c.beta_deg()),  static_cast<float>(c.gamma_deg())};
   MTZSET* base = MtzAddDataset(mtz, MtzAddXtal(mtz, "HKL_base", "HKL_base", nocell), "HKL_base", 0.0f);
-  MTZSET* set = MtzAddDataset(mtz, MtzAddXtal(mtz, "model", "fixture", cell), "refined", 1.0f);
+  MTZXTAL* model = MtzAddXtal(mtz, "model", "fixture", cell);
+  std::map<std::string, MTZSET*> sets;
   std::vector<MTZCOL*> cols = {MtzAddColumn(mtz, base, "H", "H"), MtzAddColumn(mtz, base, "K", "H"),
                                MtzAddColumn(mtz, base, "L", "H")};
-  for (MtzColumn const& column : columns) cols.push_back(MtzAddColumn(mtz, set, column.label, column.type));
+  for (MtzColumn const& column : columns) {
+    MTZSET*& set = sets[column.dataset];
+    if (!set) set = MtzAddDataset(mtz, model, column.dataset, 1.0f);
+    cols.push_back(MtzAddColumn(mtz, set, column.label, column.type));
+  }
   xtaltest::SetSymmetry(mtz->symmetry, symmetry.number, symmetry.name, symmetry.pointgroup, symmetry.operators,
                         symmetry.count);
   int row = 0;
@@ -425,6 +432,11 @@ TEST(RibbonSnapshotCrystal, ARefinementFilesMapColumnsComeFirst) {
       {{{"FP", "F", 0.5}, {"DELFWT", "F", 0.25}, {"PHDELWT", "P"}, {"PHIC", "P"}}, "", "FP,PHIC"},
       {{{"FOBS", "F", 0.5}, {"FOFCWT", "F", 0.25}, {"PHFOFCWT", "P"}, {"FC", "F"}, {"PHIC", "P"}}, "", "FC,PHIC"},
       {{{"FP", "F", 0.5}, {"DELFWT", "F", 0.25}, {"PHDELWT", "P"}}, "DELFWT,PHDELWT", "DELFWT,PHDELWT"},
+      // An amplitude and a phase of two datasets, one beside the other, are no pair.
+      {{{"FP", "F", 0.5, "observed"}, {"FC", "F", 0.25, "observed"}, {"PHIB", "P", 1.0, "phased"},
+        {"FB", "F", 1.0, "phased"}, {"PHB", "P", 1.0, "phased"}},
+       "",
+       "FB,PHB"},
   };
   int n = 0;
   for (Case const& c : cases) {
