@@ -44,10 +44,11 @@ void Tokens(std::string const& text, std::vector<std::string>& tokens, std::vect
     std::size_t end = i;
     while (end < text.size() && !Blank(text[end])) ++end;
     std::string word = text.substr(i, end - i);
-    std::string lower = word.substr(0, 5);
+    std::string lower = word;
     for (char& l : lower) l = static_cast<char>(std::tolower(static_cast<unsigned char>(l)));
-    tag.push_back(word[0] == '_' || lower == "loop_" || lower == "data_" || lower == "save_" ||
-                  lower.rfind("stop_", 0) == 0 || lower.rfind("globa", 0) == 0);
+    // A value may begin as a keyword does ("globally"): only the keywords themselves are tags.
+    tag.push_back(word[0] == '_' || lower == "loop_" || lower.rfind("data_", 0) == 0 || lower.rfind("save_", 0) == 0 ||
+                  lower == "stop_" || lower == "global_");
     tokens.push_back(std::move(word));
     i = end;
   }

@@ -240,15 +240,18 @@ TEST(RibbonSnapshotResidues, AnMmcifTextsHelicesAreReadFromStructConf) {
       "TURN_P TURN_P1 A 20 B 30 ? A 22 B 32 ? ?\n"
       "HELX_RH_AL_P 'HELX 2' A 30 ? ? . A 40 ? ? . \n;a text\nfield\n;\n"
       "HELX_P HELX_P3 C 1 D 101 ? C 9 D 109 ? \"it's\"\n"
+      "HELX_P HELX_P4 C 20 D 120 ? C 29 D 129 ? globally\n"
       "#\nloop_\n_atom_site.id\n1\n";
   std::vector<CifHelix> const read = CifHelices(loop);
-  ASSERT_EQ(read.size(), 3u);
+  ASSERT_EQ(read.size(), 4u);
   EXPECT_EQ(read[0].first_chain + std::to_string(read[0].first) + read[0].last_chain + std::to_string(read[0].last) +
                 read[0].last_code,
             "B11B19A");
   EXPECT_EQ(read[1].first_chain + std::to_string(read[1].first) + read[1].last_chain + std::to_string(read[1].last),
             "A30A40");
   EXPECT_EQ(read[2].first_chain + std::to_string(read[2].first) + read[2].first_code, "D101");
+  EXPECT_EQ(read[3].first_chain + std::to_string(read[3].first) + read[3].last_chain + std::to_string(read[3].last),
+            "D120D129");  // a value that begins as a keyword does is a value
 
   std::vector<CifHelix> const single = CifHelices(
       "data_y\n_struct_conf.conf_type_id HELX_P\n_struct_conf.id HELX_P1\n_struct_conf.beg_auth_asym_id A\n"
