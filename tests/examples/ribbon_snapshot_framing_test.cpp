@@ -262,6 +262,34 @@ TEST(RibbonSnapshotFraming, FarIonsAndALoneIonAreWhollyInPictureAndScene) {
   EXPECT_NEAR(0.5 * (c.left + c.right), 0.5 * c.width, 2.0);
 }
 
+// Four ions at the corners of a squashed and turned tetrahedron: an ion nearest the eye at one
+// side projects further from the centre than its opposite on the far side does, so each side of
+// the projection is fitted, not its half width; every ion wholly inside the picture and in the
+// scene.
+TEST(RibbonSnapshotFraming, IonsWhoseProjectionIsLopsidedAreWhollyInPictureAndScene) {
+  using Corners = std::vector<Cartesian>;
+  for (Corners const& corners :
+       {Corners{Cartesian(20.612, 6.612, 1.182, 1.0), Cartesian(-0.176, -17.941, -12.123, 1.0),
+                Cartesian(-11.841, 15.584, -8.405, 1.0), Cartesian(-8.293, -4.474, 19.182, 1.0)},
+        Corners{Cartesian(-4.972, 1.967, -20.784, 1.0), Cartesian(14.820, 14.625, 6.121, 1.0),
+                Cartesian(7.172, -19.771, 3.388, 1.0), Cartesian(-16.864, 3.049, 12.510, 1.0)}}) {
+    SCOPED_TRACE(corners[0].x);
+    std::string text;
+    for (std::size_t k = 0; k < corners.size(); ++k)
+      text += Atom("HETATM", int(k) + 1, "ZN", " ZN", int(k) + 1, corners[k], "ZN");
+    Drawn const drawn(text + "END\n");
+    ASSERT_TRUE(drawn.ok()) << drawn.printed();
+    int large = 0;
+    for (Sphere const& s : SceneSpheres(drawn)) large += s.radius > 0.5;
+    EXPECT_EQ(large, 4);
+    Covered const c = CoveredPixels(drawn.png());
+    EXPECT_GT(c.left, 0);
+    EXPECT_LT(c.right, c.width - 1);
+    EXPECT_GT(c.top, 0);
+    EXPECT_LT(c.bottom, c.height - 1);
+  }
+}
+
 // The same CA twenty times over inside an entry, and a file of nothing else: the guide through
 // the coincident points is drawn without a word from the vector arithmetic.
 TEST(RibbonSnapshotFraming, ARepeatedCAPrintsNoNormalisingMessage) {
