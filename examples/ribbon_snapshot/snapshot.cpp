@@ -978,6 +978,12 @@ std::pair<std::string, std::string> DefaultAmplitudeAndPhase(std::vector<Column>
   using Pair = std::pair<char const*, char const*>;
   for (auto const& [f_label, phi_label] : {Pair{"FWT", "PHWT"}, Pair{"2FOFCWT", "PH2FOFCWT"}}) {
     f = phi = nullptr;
+    // Both of one dataset where a dataset holds both (a file of two refinements), else the first
+    // of each.
+    for (Column const& a : columns)
+      for (Column const& b : columns)
+        if (!f && a.label == f_label && a.type == "F" && b.label == phi_label && b.type == "P" && a.prefix == b.prefix)
+          f = &a, phi = &b;
     for (Column const& c : columns) {
       if (!f && c.label == f_label && c.type == "F") f = &c;
       if (!phi && c.label == phi_label && c.type == "P") phi = &c;

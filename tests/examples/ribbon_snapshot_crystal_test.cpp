@@ -410,6 +410,7 @@ TEST(RibbonSnapshotCrystal, ARefinementFilesMapColumnsComeFirst) {
   struct Case {
     std::vector<MtzColumn> columns;
     std::string named, expected;
+    std::string paths = "";  // the columns' paths where their labels are not the file's only ones
   };
   Case const cases[] = {
       {{{"FP", "F", 0.5}, {"SIGFP", "Q"}, {"PHIC", "P"}, {"FOM", "W"}, {"FWT", "F"}, {"PHWT", "P"}}, "", "FWT,PHWT"},
@@ -437,6 +438,11 @@ TEST(RibbonSnapshotCrystal, ARefinementFilesMapColumnsComeFirst) {
         {"FB", "F", 1.0, "phased"}, {"PHB", "P", 1.0, "phased"}},
        "",
        "FB,PHB"},
+      // Two refinements' maps: FWT and PHWT of one dataset, not the first FWT and the first PHWT.
+      {{{"FWT", "F", 0.5, "first"}, {"FWT", "F", 1.0, "second"}, {"PHWT", "P", 1.0, "second"}},
+       "",
+       "FWT,PHWT",
+       "/model/second/FWT,/model/second/PHWT"},
   };
   int n = 0;
   for (Case const& c : cases) {
@@ -447,8 +453,9 @@ TEST(RibbonSnapshotCrystal, ARefinementFilesMapColumnsComeFirst) {
     ASSERT_TRUE(drawn->ok) << drawn->printed << drawn->error;
     EXPECT_EQ(drawn->map.columns, c.expected);
     // The map drawn is that of the columns named: FP holds half the amplitudes.
-    std::size_t const comma = c.expected.find(',');
-    XMap const computed(mtz.c_str(), c.expected.substr(0, comma).c_str(), c.expected.substr(comma + 1).c_str());
+    std::string const from = c.paths.empty() ? c.expected : c.paths;
+    std::size_t const comma = from.find(',');
+    XMap const computed(mtz.c_str(), from.substr(0, comma).c_str(), from.substr(comma + 1).c_str());
     EXPECT_FLOAT_EQ(static_cast<float>(drawn->map.sigma), computed.GetStdDev());
   }
 }
