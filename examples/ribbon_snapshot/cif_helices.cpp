@@ -8,11 +8,12 @@ namespace {
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The text's values and tags in order: quoted values without their quotes, a text field (from a
-// line that begins with ";" to the next such line) as one value, comments left out. `tag` says
-// whether each is a tag or a keyword (not quoted, beginning with "_", or loop_, data_ and the
-// like) rather than a value.
-void Tokens(std::string const& text, std::vector<std::string>& tokens, std::vector<bool>& tag) {
+// The text's values and tags in order, each given to `take` with whether it is a tag or a keyword
+// (not quoted, beginning with "_", or loop_, data_ and the like) rather than a value: quoted
+// values without their quotes, a text field (from a line that begins with ";" to the next such
+// line) as one value, comments left out. None is kept, so a large file costs no more memory.
+template <class Take>
+void Tokens(std::string const& text, Take take) {
   std::size_t i = 0;
   while (i < text.size()) {
     char const c = text[i];
@@ -27,8 +28,7 @@ void Tokens(std::string const& text, std::vector<std::string>& tokens, std::vect
     if (c == ';' && (i == 0 || text[i - 1] == '\n')) {
       std::size_t end = text.find("\n;", i);
       if (end == std::string::npos) end = text.size();
-      tokens.push_back(text.substr(i + 1, end - i - 1));
-      tag.push_back(false);
+      take(text.substr(i + 1, end - i - 1), false);
       i = end + 2;
       continue;
     }
@@ -36,8 +36,7 @@ void Tokens(std::string const& text, std::vector<std::string>& tokens, std::vect
       // A quote closes only where a blank or the end follows it.
       std::size_t end = i + 1;
       while (end < text.size() && !(text[end] == c && (end + 1 == text.size() || Blank(text[end + 1])))) ++end;
-      tokens.push_back(text.substr(i + 1, end - i - 1));
-      tag.push_back(false);
+      take(text.substr(i + 1, end - i - 1), false);
       i = end + 1;
       continue;
     }
@@ -47,9 +46,9 @@ void Tokens(std::string const& text, std::vector<std::string>& tokens, std::vect
     std::string lower = word;
     for (char& l : lower) l = static_cast<char>(std::tolower(static_cast<unsigned char>(l)));
     // A value may begin as a keyword does ("globally"): only the keywords themselves are tags.
-    tag.push_back(word[0] == '_' || lower == "loop_" || lower.rfind("data_", 0) == 0 || lower.rfind("save_", 0) == 0 ||
-                  lower == "stop_" || lower == "global_");
-    tokens.push_back(std::move(word));
+    bool const tag = word[0] == '_' || lower == "loop_" || lower.rfind("data_", 0) == 0 ||
+                     lower.rfind("save_", 0) == 0 || lower == "stop_" || lower == "global_";
+    take(std::move(word), tag);
     i = end;
   }
 }
@@ -96,35 +95,53 @@ std::vector<CifHelix> CifHelices(std::string const& text) {
   std::vector<CifHelix> helices;
   if (text.find("_struct_conf.") == std::string::npos && Lower(text).find("_struct_conf.") == std::string::npos)
     return helices;
-  std::vector<std::string> tokens;
-  std::vector<bool> tag;
-  Tokens(text, tokens, tag);
   std::string const prefix = "_struct_conf.";
   auto item_of = [&](std::string const& t) {
     return Lower(t).rfind(prefix, 0) == 0 ? Lower(t.substr(prefix.size())) : std::string();
   };
+  // Outside a loop; a loop's tags; its values; after a struct_conf tag outside a loop, its value.
+  enum { kOutside, kNames, kValues, kSingle } state = kOutside;
+  std::vector<std::string> names, row;  // the loop's items (empty: another category's) and a row
+  bool ours = false;
+  std::string pending;  // the struct_conf item whose value comes next
   std::map<std::string, std::string> single;  // the tags given one value each, outside a loop
-  for (std::size_t i = 0; i < tokens.size();) {
-    if (tag[i] && Lower(tokens[i]) == "loop_") {
-      std::vector<std::string> names;
-      std::size_t k = i + 1;
-      for (; k < tokens.size() && tag[k] && tokens[k][0] == '_'; ++k) names.push_back(item_of(tokens[k]));
-      std::size_t values = k;
-      while (values < tokens.size() && !tag[values]) ++values;
-      bool const ours = !names.empty() && !names[0].empty();
-      for (std::size_t row = k; ours && row + names.size() <= values; row += names.size()) {
-        std::map<std::string, std::string> items;
-        for (std::size_t n = 0; n < names.size(); ++n) items[names[n]] = tokens[row + n];
-        Take(items, helices);
+  Tokens(text, [&](std::string token, bool tag) {
+    if (state == kNames) {
+      if (tag && token[0] == '_') {
+        names.push_back(item_of(token));
+        return;
       }
-      i = values;
-    } else if (tag[i] && !item_of(tokens[i]).empty() && i + 1 < tokens.size() && !tag[i + 1]) {
-      single[item_of(tokens[i])] = tokens[i + 1];
-      i += 2;
-    } else {
-      ++i;
+      ours = !names.empty() && !names[0].empty();
+      state = kValues;
     }
-  }
+    if (state == kValues) {
+      if (!tag) {
+        if (!ours) return;
+        row.push_back(std::move(token));
+        if (row.size() < names.size()) return;
+        std::map<std::string, std::string> items;
+        for (std::size_t n = 0; n < names.size(); ++n) items[names[n]] = std::move(row[n]);
+        Take(items, helices);
+        row.clear();
+        return;
+      }
+      row.clear();  // a row cut short is passed over
+      state = kOutside;
+    }
+    if (state == kSingle) {
+      state = kOutside;
+      if (!tag) {
+        single[pending] = std::move(token);
+        return;
+      }
+    }
+    if (tag && Lower(token) == "loop_") {
+      names.clear();
+      state = kNames;
+    } else if (tag && !(pending = item_of(token)).empty()) {
+      state = kSingle;
+    }
+  });
   if (!single.empty()) Take(single, helices);
   return helices;
 }
