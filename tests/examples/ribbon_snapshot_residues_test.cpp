@@ -226,6 +226,43 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsHelicesAndStrandsFromTheFilesRe
       << run.out;
 }
 
+// Two CA traces, chains J and K, numbered alike with insertion codes (116A to 116K after 116): a
+// record names the residues of its own chain, by number and insertion code, and no other's.
+TEST(RibbonSnapshotResidues, AHelixRecordNamesItsChainsResiduesByNumberAndInsertionCode) {
+  std::string const trace = Edited("2drp1", [](std::string& line) {
+    if (!IsAtom(line) || line.substr(12, 4) != " CA ") {
+      line.clear();
+      return;
+    }
+    int const seq = SeqNum(line);
+    if (seq >= 117 && seq <= 127) line = line.substr(0, 22) + " 116" + char('A' + seq - 117) + line.substr(27);
+  });
+  std::string shifted;  // chain K, 30 A along x
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    char x[16];
+    std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + 30.0);
+    shifted += line.substr(0, 21) + "K" + line.substr(22, 8) + x + line.substr(38) + "\n";
+  }
+  Drawn const drawn("HELIX    1   1 SER J  116A LYS J  116K 1                                  11\n"
+                    "SHEET    1   S 1 PHE K 103  ARG K 106  0\n" +
+                    trace + "TER\n" + shifted + "END\n");
+  ASSERT_TRUE(drawn.ok);
+  EXPECT_EQ(drawn.elements, (std::pair<int, int>{1, 1}));
+  EXPECT_EQ(drawn.snapshot.RecordedChains(), (std::vector<std::string>{"J", "K"}));
+  std::vector<int> expected;
+  CModel* model = drawn.snapshot.Molecule().GetModel(1);
+  ASSERT_TRUE(model && model->GetNumberOfChains() == 2);
+  for (int c = 0; c < 2; ++c)
+    for (int r = 0; r < model->GetChain(c)->GetNumberOfResidues(); ++r) {
+      CResidue* residue = model->GetChain(c)->GetResidue(r);
+      bool const coded = residue->GetInsCode()[0] != '\0';
+      int const seq = residue->GetSeqNum();
+      expected.push_back(c == 0 && coded ? 6 : c == 1 && seq >= 103 && seq <= 106 ? 1 : 0);
+    }
+  EXPECT_EQ(drawn.Codes(), expected);
+}
+
 // struct_conf's helices as a loop, as a single row of tags, with quoted values and a text field;
 // rows of other kinds (turns), and rows without a chain or number, are passed over; an author's
 // ids are taken before a label's.
