@@ -158,6 +158,14 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsHelicesAndStrandsFromTheFilesRe
                      if (IsAtom(line) && SeqNum(line) % 2 == 0 && line.substr(12, 4) == " CA ") line.clear();
                    }));
   EXPECT_TRUE(both.snapshot.RecordedChains().empty());
+  // A trace of N, CA and C without O has no hydrogen bond to find either: the records are taken.
+  Drawn const without_o(records + Edited("2drp1", [](std::string& line) {
+                          std::string const name = line.size() > 16 ? line.substr(12, 4) : "";
+                          if (IsAtom(line) && name != " N  " && name != " CA " && name != " C  ") line.clear();
+                        }));
+  ASSERT_TRUE(without_o.ok);
+  EXPECT_EQ(without_o.Codes(), expected);
+  EXPECT_EQ(without_o.snapshot.RecordedChains(), std::vector<std::string>{"J"});
 
   // The same trace as mmCIF: its struct_conf helix (which mmdb2 does not read) and its
   // struct_sheet_range strands (which mmdb2 reads by their label ids) give the same.
