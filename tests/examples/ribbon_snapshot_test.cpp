@@ -305,8 +305,8 @@ TEST(RibbonSnapshot, ARefusalOrASignalAfterTheOutputIsMadeLeavesNothingBeside) {
       {program + png + "'" + dir.file("junk.pdb") + "'", true},
       {program + "--map '" + dir.file("junk.map") + "' " + png + entry, true},
       {program + "--map '" + dir.file("junk.mtz") + "' --columns FWT,PHWT " + png + entry, true},
-      {"timeout -s TERM 1 " + program + "--map '" + dir.file("pipe.map") + "' " + png + entry, false},
-      {"timeout -s INT 1 " + program + "--map '" + dir.file("pipe.map") + "' " + png + entry, false},
+      {"timeout -s TERM 2 " + program + "--map '" + dir.file("pipe.map") + "' " + png + entry, false},
+      {"timeout -s INT 2 " + program + "--map '" + dir.file("pipe.map") + "' " + png + entry, false},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.command);
