@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -301,13 +302,16 @@ TEST(RibbonSnapshot, ARefusalOrASignalAfterTheOutputIsMadeLeavesNothingBeside) {
     std::string command;
     bool refused;  // status 1 with a message, else ended by the signal
   };
-  Case const cases[] = {
+  std::vector<Case> cases = {
       {program + png + "'" + dir.file("junk.pdb") + "'", true},
       {program + "--map '" + dir.file("junk.map") + "' " + png + entry, true},
       {program + "--map '" + dir.file("junk.mtz") + "' --columns FWT,PHWT " + png + entry, true},
-      {"timeout -s TERM 2 " + program + "--map '" + dir.file("pipe.map") + "' " + png + entry, false},
-      {"timeout -s INT 2 " + program + "--map '" + dir.file("pipe.map") + "' " + png + entry, false},
+      {"timeout -k 5 -s TERM 2 " + program + "--map '" + dir.file("pipe.map") + "' " + png + entry, false},
   };
+  // An interrupt ignored here (a job started in the background) is ignored by the program too.
+  struct sigaction interrupt {};
+  if (sigaction(SIGINT, nullptr, &interrupt) == 0 && interrupt.sa_handler != SIG_IGN)
+    cases.push_back({"timeout -k 5 -s INT 2 " + program + "--map '" + dir.file("pipe.map") + "' " + png + entry, false});
   for (Case const& c : cases) {
     SCOPED_TRACE(c.command);
     qeltest::CommandRun const run = qeltest::RunCommand(c.command + " 2>'" + logs.file("err.txt") + "'");
