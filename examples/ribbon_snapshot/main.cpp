@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "examples/ribbon_snapshot/snapshot.h"
+#include "examples/ribbon_snapshot/whole_file.h"
 
 namespace {
 
@@ -43,13 +44,14 @@ std::size_t ExtensionAt(std::string const& name) {
   return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string::npos : dot;
 }
 
-// Whether the name ends in the extension (in any case) of a picture the image writer makes.
+// Whether the name ends in the extension (in any case) of a picture the image writer makes at the
+// picture's size (its wbmp is a 64 x 64 one-bit thumbnail).
 bool IsPictureName(std::string const& name) {
   std::size_t const dot = ExtensionAt(name);
   if (dot == std::string::npos) return false;
   std::string extension = name.substr(dot + 1);
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (char const* type : {"png", "jpg", "jpeg", "tif", "tiff", "gif", "bmp", "ppm", "xbm", "wbmp", "yuv"})
+  for (char const* type : {"png", "jpg", "jpeg", "tif", "tiff", "gif", "bmp", "ppm", "xbm", "yuv"})
     if (extension == type) return true;
   return false;
 }
@@ -70,6 +72,17 @@ std::string DrawnModel(Snapshot const& snapshot) {
   return " in model " + std::to_string(snapshot.DrawnModel()) + ", the first of " + of;
 }
 
+// Where the secondary structure came from for chains that hold no backbone N or O:
+// ", chains A, B from the file's helix and sheet records (no backbone N or O)"; nothing otherwise.
+std::string Recorded(std::vector<std::string> const& chains) {
+  if (chains.empty()) return "";
+  std::string named;
+  for (std::string const& id : chains)
+    named += (named.empty() ? "" : ", ") + (id.empty() ? std::string("without id") : id);
+  return std::string(chains.size() == 1 ? ", chain " : ", chains ") + named +
+         " from the file's helix and sheet records (no backbone N or O)";
+}
+
 std::string Absolute(std::string const& path) {
   return std::filesystem::absolute(path).lexically_normal().string();
 }
@@ -84,8 +97,8 @@ struct Options {
 // Options anywhere among the positional arguments; false for anything else: an unknown option,
 // an option without its value or given twice, --columns without an MTZ map or not two names
 // joined by a comma, a third positional argument, an output name that is not a picture's (the
-// coordinate file given alone, say).
-bool Parse(int argc, char** argv, Options& o) {
+// coordinate file given alone, say). `broken` says which rule of --columns a false broke.
+bool Parse(int argc, char** argv, Options& o, std::string& broken) {
   std::vector<std::string> positional;
   bool columns_given = false;
   for (int i = 1; i < argc; ++i) {
@@ -110,9 +123,15 @@ bool Parse(int argc, char** argv, Options& o) {
   if (positional.size() > 2) return false;
   if (columns_given) {
     std::size_t const comma = o.columns.find(',');
-    if (o.map.empty() || !Snapshot::IsMtz(o.map) || comma == 0 || comma == std::string::npos ||
-        comma + 1 == o.columns.size() || o.columns.find(',', comma + 1) != std::string::npos)
-      return false;
+    if (o.map.empty()) {
+      broken = "--columns names the columns of an MTZ file given with --map";
+    } else if (!Snapshot::IsMtz(o.map)) {
+      broken = "--columns names an MTZ file's columns; " + o.map + " is read as a map file, not an MTZ file";
+    } else if (comma == 0 || comma == std::string::npos || comma + 1 == o.columns.size() ||
+               o.columns.find(',', comma + 1) != std::string::npos) {
+      broken = "--columns takes two column names joined by a comma, amplitude first (FWT,PHWT), not " + o.columns;
+    }
+    if (!broken.empty()) return false;
   }
   if (!positional.empty()) o.output = positional[0];
   if (positional.size() > 1) o.input = positional[1];
@@ -125,7 +144,9 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");  // mmdb2 parses numbers with the process locale
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each stage's line as soon as it is done
   Options options;
-  if (!Parse(argc, argv, options)) {
+  std::string broken;
+  if (!Parse(argc, argv, options, broken)) {
+    if (!broken.empty() && !options.help) std::fprintf(stderr, "ribbon_snapshot: %s\n", broken.c_str());
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -135,6 +156,19 @@ int main(int argc, char** argv) {
   }
   std::string const& output = options.output;
   std::string const& input = options.input;
+  std::string const scene = PovrayName(output);
+  // The files are made before anything is read or computed: an output that cannot be written is
+  // refused at once, with the system's reason; an interrupt or a kill while the work goes on
+  // leaves neither of them behind.
+  WholeFile::RemoveOnSignals();
+  WholeFile picture_file(output), scene_file(scene);
+  using Named = std::pair<std::string const&, WholeFile&>;
+  for (auto const& [name, file] : {Named{output, picture_file}, Named{scene, scene_file}})
+    if (!file.ok()) {
+      std::fprintf(stderr, "ribbon_snapshot: could not write %s%s%s\n", name.c_str(), file.reason().empty() ? "" : ": ",
+                   file.reason().c_str());
+      return 1;
+    }
   Clock clock;
   Snapshot snapshot;
   if (!snapshot.Read(input)) return 1;
@@ -144,8 +178,8 @@ int main(int argc, char** argv) {
   long const bonds = snapshot.FindBonds();
   std::printf("Bonds: %ld (%.1f ms)\n", bonds, clock.Lap());
   auto const [helices, strands] = snapshot.FindSecondaryStructure();
-  std::printf("Secondary structure: %s, %s (%.1f ms)\n", Counted(helices, "helix", "helices").c_str(),
-              Counted(strands, "strand", "strands").c_str(), clock.Lap());
+  std::printf("Secondary structure: %s, %s%s (%.1f ms)\n", Counted(helices, "helix", "helices").c_str(),
+              Counted(strands, "strand", "strands").c_str(), Recorded(snapshot.RecordedChains()).c_str(), clock.Lap());
   auto const [pieces, collections] = snapshot.Build();
   std::printf("Primitives: %s, %s (%.1f ms)\n",
               Counted(long(pieces), "ribbon and worm piece", "ribbon and worm pieces").c_str(),
@@ -187,11 +221,11 @@ int main(int argc, char** argv) {
                 map.cell[4], map.cell[5], map.mean, map.sigma, over.c_str(), map.level,
                 Counted(long(map.segments), "segment", "segments").c_str(), clock.Lap());
   }
-  if (!snapshot.WritePicture(output)) return 1;
+  if (!snapshot.WritePicture(output, picture_file)) return 1;
   std::printf("Wrote %s (%.1f ms)\n", Absolute(output).c_str(), clock.Lap());
-  std::string const scene = PovrayName(output);
-  if (!snapshot.WritePovray(scene)) {
-    std::fprintf(stderr, "ribbon_snapshot: could not write %s\n", scene.c_str());
+  if (!snapshot.WritePovray(scene_file)) {
+    std::fprintf(stderr, "ribbon_snapshot: could not write %s%s%s; the picture %s is written and kept\n",
+                 scene.c_str(), scene_file.reason().empty() ? "" : ": ", scene_file.reason().c_str(), output.c_str());
     return 1;
   }
   std::printf("Wrote %s (%.1f ms)\n", Absolute(scene).c_str(), clock.Lap());

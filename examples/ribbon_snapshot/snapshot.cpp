@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "appservices/hueworks/colourscheme.h"
 #include "appservices/hueworks/molcolour.h"
 #include "atomcolour/atomtint/atomcolourvector.h"
+#include "examples/ribbon_snapshot/cif_helices.h"
 #include "examples/ribbon_snapshot/whole_file.h"
 #include "geometry/cartesian.h"
 #include "geometry/matrix.h"
@@ -149,17 +151,30 @@ using View = Snapshot::View;
 // most of its height it may fill.
 constexpr double kFillWidth = 0.8;
 constexpr double kFillHeight = 0.9;
+// The most of the picture's half width or height either side of the drawn extent may take.
+constexpr double kEdge = 0.98;
+// Half the least width a model without extent is seen across, A.
+constexpr double kLeastHalfField = 5.0;
 
 // The points' principal axes as the rows of a rotation: the largest first, the smallest last,
 // each pointing along its largest component, the last the cross product of the first two so
-// that the picture is not mirrored. The identity for fewer than three points or a cloud without
-// axes.
+// that the picture is not mirrored. Two points: the line through them first, then the file's
+// axis most across it. The identity for a single point or a cloud without axes.
 void PrincipalAxes(std::vector<Cartesian> const& points, double axes[3][3]) {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) axes[r][c] = r == c ? 1.0 : 0.0;
-  if (points.size() < 3) return;
-  std::vector<Cartesian> const pca = Cartesian::PrincipalComponentAnalysis(points);
-  if (pca.size() < 3) return;
+  if (points.size() < 2) return;
+  Cartesian x, y;
+  if (points.size() == 2) {
+    x = points[1] - points[0];
+    double const p[3] = {std::fabs(x.x), std::fabs(x.y), std::fabs(x.z)};
+    int const k = p[0] <= p[1] && p[0] <= p[2] ? 0 : p[1] <= p[2] ? 1 : 2;
+    y = Cartesian(k == 0 ? 1.0 : 0.0, k == 1 ? 1.0 : 0.0, k == 2 ? 1.0 : 0.0, 1.0);
+  } else {
+    std::vector<Cartesian> const pca = Cartesian::PrincipalComponentAnalysis(points);
+    if (pca.size() < 3) return;
+    x = pca[0], y = pca[1];
+  }
   auto along_largest = [](Cartesian v) {
     double const p[3] = {v.x, v.y, v.z};
     int k = 0;
@@ -167,7 +182,6 @@ void PrincipalAxes(std::vector<Cartesian> const& points, double axes[3][3]) {
       if (std::fabs(p[i]) > std::fabs(p[k])) k = i;
     return p[k] < 0.0 ? -v : v;
   };
-  Cartesian x = pca[0], y = pca[1];
   if (!(x.length() > 1e-9)) return;
   x.normalize(1.0);
   y = y - Cartesian::DotProduct(y, x) * x;
@@ -190,7 +204,9 @@ void PrincipalAxes(std::vector<Cartesian> const& points, double axes[3][3]) {
 // enough for their extent across, as the eye sees it projected onto the centre's plane, to fill
 // kFillWidth of the picture's width, or less where their height would fill more than
 // kFillHeight of its height. Points nearer the eye project larger, so the distance is found by
-// a few rounds of projecting and refitting.
+// a few rounds of projecting and refitting; and as the projection need not lie evenly about the
+// centre, each side of it is kept within kEdge of the picture's half width and height. Points
+// without extent (one atom) are seen across a field of at least twice kLeastHalfField.
 View FitView(std::vector<Cartesian> const& points) {
   View v;
   if (points.empty()) return v;
@@ -209,6 +225,7 @@ View FitView(std::vector<Cartesian> const& points) {
   double const pad = 0.5;  // about the sticks', spheres' and ribbons' own half width
   double half[3];
   for (int k = 0; k < 3; ++k) half[k] = 0.5 * (hi[k] - lo[k]) + pad;
+  bool const point = !(hi[0] - lo[0] > 0.0 || hi[1] - lo[1] > 0.0 || hi[2] - lo[2] > 0.0);
   double const tan_y = std::tan(0.5 * kFieldOfView * kPi / 180.0);
   double const tan_x = tan_y * kWidth / kHeight;
   v.depth = half[2];
@@ -222,8 +239,10 @@ View FitView(std::vector<Cartesian> const& points) {
       bottom = std::min(bottom, (q.y - mid[1] - pad) * scale), top = std::max(top, (q.y - mid[1] + pad) * scale);
     }
     double const across = 0.5 * (right - left), up = 0.5 * (top - bottom);
-    distance = std::max({across / (kFillWidth * tan_x), up / (kFillHeight * tan_y), nearest});
+    double const sides = std::max(std::max(-left, right) / (kEdge * tan_x), std::max(-bottom, top) / (kEdge * tan_y));
+    distance = std::max({across / (kFillWidth * tan_x), up / (kFillHeight * tan_y), nearest, sides});
   }
+  if (point) distance = std::max(distance, kLeastHalfField / (kFillWidth * tan_x));
   v.distance = distance;
   return v;
 }
@@ -356,14 +375,15 @@ class Redirected {
 // The picture through a fresh file renamed into place. The image library's own lines about a
 // failure stay off the terminal (the caller's one line names the file); what it says when the
 // picture is written is passed on.
-bool WritePictureWhole(OffScreenBuffer& buffer, std::string const& name) {
-  WholeFile file(name);
+bool WritePictureWhole(OffScreenBuffer& buffer, WholeFile& file) {
   if (!file.ok()) return false;
   std::FILE* said = std::tmpfile();
   bool written = false;
   {
     Redirected quiet(true, said ? fileno(said) : -1);
+    errno = 0;
     written = buffer.Write(file.path().c_str(), 0, 0, 1) != 0;
+    if (!written) file.Failed(errno);
   }
   if (said) {
     std::rewind(said);
@@ -413,6 +433,164 @@ int AtomMark(CMMANManager& mol, char const* name) {
   return handle;
 }
 
+bool BondedTo(CAtom* atom, CAtom* other) {
+  mmdb::PAtomBond bonds = nullptr;
+  int n = 0;
+  atom->GetBonds(bonds, n);
+  for (int i = 0; i < n; ++i)
+    if (bonds[i].atom == other) return true;
+  return false;
+}
+
+// Whether the atom is bonded to an atom of this name in another residue.
+bool BondedOut(CAtom* atom, char const* name) {
+  mmdb::PAtomBond bonds = nullptr;
+  int n = 0;
+  atom->GetBonds(bonds, n);
+  for (int i = 0; i < n; ++i)
+    if (bonds[i].atom && bonds[i].atom->GetResidue() != atom->GetResidue() && Name(bonds[i].atom) == name) return true;
+  return false;
+}
+
+// Residues that mmdb2's table does not count as amino acids (selenomethionine, a phosphoserine)
+// but whose N, CA and C are bonded into the chain, N to CA to C and N or C to a neighbour's C or
+// N: without a dictionary their names count as amino acids for the guide curve and the secondary
+// structure, as their chains read. Whether any were found.
+bool TakeModifiedResidues(CMMANManager& mol, CModel* model) {
+  std::set<std::string> names;
+  for (int c = 0; c < model->GetNumberOfChains(); ++c)
+    for (int r = 0; model->GetChain(c) && r < model->GetChain(c)->GetNumberOfResidues(); ++r) {
+      CResidue* residue = model->GetChain(c)->GetResidue(r);
+      if (!residue || residue->isAminoacid() || IsWater(residue) || names.count(residue->GetResName())) continue;
+      CAtom* n = residue->GetAtom("N", nullptr, "*");
+      CAtom* ca = residue->GetAtom("CA", nullptr, "*");
+      CAtom* carbon = residue->GetAtom("C", nullptr, "*");
+      if (n && ca && carbon && BondedTo(n, ca) && BondedTo(ca, carbon) && (BondedOut(n, "C") || BondedOut(carbon, "N")))
+        names.insert(residue->GetResName());
+    }
+  for (std::string const& name : names) mol.SetCustomRestype(name, 0, false);
+  return !names.empty();
+}
+
+// Whether the chain's amino acids hold CA atoms but no backbone N, or none an O: no hydrogen bond
+// can be found in it.
+bool WithoutBackbone(CMMANManager& mol, CChain* chain) {
+  bool ca = false, n = false, o = false;
+  for (int r = 0; r < chain->GetNumberOfResidues(); ++r) {
+    CResidue* residue = chain->GetResidue(r);
+    if (!residue || !mol.isAminoacid(residue) || !residue->GetAtom("CA", nullptr, "*")) continue;
+    ca = true;
+    n = n || residue->GetAtom("N", nullptr, "*");
+    o = o || residue->GetAtom("O", nullptr, "*");
+  }
+  return ca && !(n && o);
+}
+
+// A helix or strand record's ends: chain, sequence number and insertion code of each.
+struct Span {
+  char const *first_chain, *last_chain;
+  int first, last;
+  char const *first_code, *last_code;
+};
+
+// The residues of the chain from the record's first to its last, in chain order, given the code;
+// none when either end is not there. mmdb2 reads a PDB file's records with the residues' own
+// numbers, an mmCIF file's with the label ids (label_asym_id, label_seq_id).
+bool Mark(CChain* chain, Span const& span, bool labels, int code) {
+  auto at = [&](CResidue* residue, char const* id, int number, char const* insertion) {
+    if (labels) return std::strcmp(residue->label_asym_id, id) == 0 && residue->label_seq_id == number;
+    return std::strcmp(chain->GetChainID(), id) == 0 && residue->GetSeqNum() == number &&
+           std::strcmp(residue->GetInsCode(), insertion) == 0;
+  };
+  int from = -1, to = -1;
+  for (int r = 0; r < chain->GetNumberOfResidues(); ++r) {
+    CResidue* residue = chain->GetResidue(r);
+    if (!residue) continue;
+    if (from < 0 && at(residue, span.first_chain, span.first, span.first_code)) from = r;
+    if (from >= 0 && at(residue, span.last_chain, span.last, span.last_code)) to = r;
+  }
+  for (int r = from; from >= 0 && r <= to; ++r)
+    if (CResidue* residue = chain->GetResidue(r)) residue->SSE = code;
+  return from >= 0 && to >= 0;
+}
+
+// A chain without backbone N or O takes its helices and strands from the file's records (HELIX
+// and SHEET, or struct_conf and struct_sheet_range), as its depositors found them; mmdb2 reads an
+// mmCIF file's sheets but not its helices, which are read from the file (`path`) here. The chains
+// that took any, by their ids.
+std::vector<std::string> RecordedStructure(CMMANManager& mol, CModel* model, std::string const& path) {
+  std::vector<std::string> taken;
+  bool without = false;
+  for (int c = 0; c < model->GetNumberOfChains() && !without; ++c)
+    without = model->GetChain(c) && WithoutBackbone(mol, model->GetChain(c));
+  if (!without) return taken;
+  bool const labels = mol.GetFileType() == mmdb::MMDB_FILE_CIF;
+  std::vector<CifHelix> cif_helices;
+  if (labels && model->GetNumberOfHelices() == 0) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    cif_helices = CifHelices(text.str());
+  }
+  if (model->GetNumberOfHelices() == 0 && model->GetNumberOfSheets() == 0 && cif_helices.empty()) return taken;
+  for (int c = 0; c < model->GetNumberOfChains(); ++c) {
+    CChain* chain = model->GetChain(c);
+    if (!chain || !WithoutBackbone(mol, chain)) continue;
+    bool marked = false;
+    for (CifHelix const& h : cif_helices)
+      marked = Mark(chain, {h.first_chain.c_str(), h.last_chain.c_str(), h.first, h.last, h.first_code.c_str(),
+                            h.last_code.c_str()},
+                    false, mmdb::SSE_Helix) ||
+               marked;
+    for (int h = 1; h <= model->GetNumberOfHelices(); ++h)
+      if (mmdb::PHelix helix = model->GetHelix(h))
+        marked = Mark(chain,
+                      {helix->initChainID, helix->endChainID, helix->initSeqNum, helix->endSeqNum, helix->initICode,
+                       helix->endICode},
+                      labels, mmdb::SSE_Helix) ||
+                 marked;
+    for (int sh = 1; sh <= model->GetNumberOfSheets(); ++sh) {
+      mmdb::PSheet sheet = model->GetSheet(sh);
+      for (int k = 0; sheet && k < sheet->nStrands; ++k)
+        if (mmdb::PStrand strand = sheet->strand[k])
+          marked = Mark(chain, {strand->initChainID, strand->endChainID, strand->initSeqNum, strand->endSeqNum,
+                                strand->initICode, strand->endICode},
+                        labels, mmdb::SSE_Strand) ||
+                   marked;
+    }
+    if (marked) taken.push_back(chain->GetChainID());
+  }
+  return taken;
+}
+
+// A chain that ends in a strand stops a step short of its last CA (the strand's curve leaves out
+// its last point), and the last residue's side chain, which ends where its CA is, hangs in space
+// beyond the arrow's tip: the curve is taken on to that CA, as it is taken back to the first.
+void ReachLastCA(SplineInfo& guides, CAtom** atoms, int n, int chain_mark, int position_mark) {
+  std::vector<CAtom*> last(guides.protein_points.size(), nullptr);
+  std::vector<int> at(last.size(), -1);
+  for (int i = 0; i < n; ++i) {
+    int chain = -1, position = -1;
+    if (Name(atoms[i]) != "CA" || atoms[i]->GetUDData(chain_mark, chain) != mmdb::UDDATA_Ok ||
+        atoms[i]->GetUDData(position_mark, position) != mmdb::UDDATA_Ok || chain < 0 ||
+        std::size_t(chain) >= last.size() || position <= at[std::size_t(chain)])
+      continue;
+    last[std::size_t(chain)] = atoms[i];
+    at[std::size_t(chain)] = position;
+  }
+  for (std::size_t c = 0; c < last.size(); ++c) {
+    std::vector<Cartesian>& points = guides.protein_points[c];
+    if (!last[c] || points.size() < 3 || guides.protein_guide1[c].size() != points.size() ||
+        guides.protein_guide2[c].size() != points.size())
+      continue;
+    Cartesian const ca(last[c]->x, last[c]->y, last[c]->z, 1.0);
+    if (!((points.back() - ca).length() > 0.001)) continue;
+    points.push_back(ca);
+    guides.protein_guide1[c].push_back(guides.protein_guide1[c].back());
+    guides.protein_guide2[c].push_back(guides.protein_guide2[c].back());
+  }
+}
+
 // The model that is drawn: the first that is there.
 CModel* FirstModel(CMMANManager& mol) {
   int first = 1;
@@ -449,6 +627,7 @@ Snapshot::~Snapshot() {
 }
 
 bool Snapshot::Read(std::string const& input) {
+  input_ = input;
   std::error_code ignored;
   bool const empty = std::filesystem::is_regular_file(input) && std::filesystem::file_size(input, ignored) == 0;
   if (!empty && !std::filesystem::is_regular_file(input)) {
@@ -539,7 +718,23 @@ std::pair<int, int> Snapshot::FindSecondaryStructure() {
 
   int first = 1;
   while (first < mol_->GetNumberOfModels() && !mol_->GetModel(first)) ++first;
-  if (CModel* model = mol_->GetModel(first)) model->CalcSecStructure(true);
+  if (CModel* model = mol_->GetModel(first)) {
+    if (TakeModifiedResidues(*mol_, model)) {
+      // The secondary structure of every residue the guide curve takes, the modified ones with
+      // the rest, in chain order.
+      int const amino = mol_->NewSelection();
+      for (int c = 0; c < model->GetNumberOfChains(); ++c)
+        for (int r = 0; model->GetChain(c) && r < model->GetChain(c)->GetNumberOfResidues(); ++r)
+          if (CResidue* residue = model->GetChain(c)->GetResidue(r); residue && mol_->isAminoacid(residue))
+            mol_->SelectResidue(amino, residue, mmdb::STYPE_RESIDUE, mmdb::SKEY_OR, false);
+      mol_->MakeSelIndex(amino);
+      model->CalcSecStructure(true, amino);
+      mol_->DeleteSelection(amino);
+    } else {
+      model->CalcSecStructure(true);
+    }
+    recorded_chains_ = RecordedStructure(*mol_, model, input_);
+  }
 
   LoadColours();
   int const coil = RGBReps::GetColourNumber("coil"), strand = RGBReps::GetColourNumber("strand"),
@@ -553,6 +748,7 @@ std::pair<int, int> Snapshot::FindSecondaryStructure() {
   // Coils run through their CA atoms (not smoothed away from them); strands are flattened.
   guides_ = GetSplineInfo(mol_.get(), ribbon_, &structure_colours_, kGuideAccuracy,
                           AtomMark(*mol_, "tmp_atom_int"), AtomMark(*mol_, "tmp_atom_int1"), 1, 0, 0);
+  ReachLastCA(guides_, atoms_, n_atoms_, AtomMark(*mol_, "tmp_atom_int"), AtomMark(*mol_, "tmp_atom_int1"));
   // The ribbon is built here, so that the elements counted are those it draws.
   Parameters(params_, global_);
   build_spline(guides_, obj_, 4, params_, global_, "", "");
@@ -753,31 +949,76 @@ Column Split(std::string const& listed) {
   return c;
 }
 
-// FWT and PHWT, else the first amplitude and phase columns in file order, as the labels the map
-// is computed from:
-// full paths when both are of one dataset, else plain labels. Empty when the file has none.
-std::pair<std::string, std::string> FirstAmplitudeAndPhase(std::string const& mtz, std::string& names) {
+// A difference map's columns (mFo-DFc as refmac, buster and phenix label them): never drawn
+// unless named.
+bool IsDifference(Column const& c) {
+  for (char const* label : {"DELFWT", "PHDELWT", "PHDELFWT", "FOFCWT", "PHFOFCWT"})
+    if (c.label == label) return true;
+  return false;
+}
+
+std::vector<Column> ColumnsOf(std::string const& mtz) {
   xtalbridge::ReflectionFile file;
   file.open_read(mtz);
   std::vector<Column> columns;
   for (clipper::String const& listed : file.column_labels()) columns.push_back(Split(listed));
   file.close_read();
+  return columns;
+}
+
+// The amplitude and phase columns the map is computed from when none are named, as the labels
+// the map is computed from: full paths when both are of one dataset, else plain labels. In
+// order: a refinement program's 2mFo-DFc map, FWT with PHWT (refmac) or 2FOFCWT with PH2FOFCWT
+// (phenix); an amplitude followed directly by a phase of its dataset; the first amplitude and the
+// first phase. A difference map's columns are passed over. Empty when the file has none.
+std::pair<std::string, std::string> DefaultAmplitudeAndPhase(std::vector<Column> const& columns,
+                                                             std::string& names) {
   Column const* f = nullptr;
   Column const* phi = nullptr;
-  // A refinement program's 2mFo-DFc map before any other, where both its columns are there.
-  for (Column const& c : columns) {
-    if (!f && c.label == "FWT" && c.type == "F") f = &c;
-    if (!phi && c.label == "PHWT" && c.type == "P") phi = &c;
+  using Pair = std::pair<char const*, char const*>;
+  for (auto const& [f_label, phi_label] : {Pair{"FWT", "PHWT"}, Pair{"2FOFCWT", "PH2FOFCWT"}}) {
+    f = phi = nullptr;
+    // Both of one dataset where a dataset holds both (a file of two refinements), else the first
+    // of each.
+    for (Column const& a : columns)
+      for (Column const& b : columns)
+        if (!f && a.label == f_label && a.type == "F" && b.label == phi_label && b.type == "P" && a.prefix == b.prefix)
+          f = &a, phi = &b;
+    for (Column const& c : columns) {
+      if (!f && c.label == f_label && c.type == "F") f = &c;
+      if (!phi && c.label == phi_label && c.type == "P") phi = &c;
+    }
+    if (f && phi) break;
   }
-  if (!f || !phi) f = phi = nullptr;
+  if (!f || !phi) {
+    f = phi = nullptr;
+    for (std::size_t k = 0; k + 1 < columns.size() && !f; ++k)
+      if (columns[k].type == "F" && columns[k + 1].type == "P" && columns[k].prefix == columns[k + 1].prefix &&
+          !IsDifference(columns[k]) && !IsDifference(columns[k + 1]))
+        f = &columns[k], phi = &columns[k + 1];
+  }
   for (Column const& c : columns) {
-    if (!f && c.type == "F") f = &c;
-    if (!phi && c.type == "P") phi = &c;
+    if (!f && c.type == "F" && !IsDifference(c)) f = &c;
+    if (!phi && c.type == "P" && !IsDifference(c)) phi = &c;
   }
   if (!f || !phi) return {};
   names = f->label + "," + phi->label;
   if (f->prefix == phi->prefix) return {f->prefix + f->label, phi->prefix + phi->label};
   return {f->label, phi->label};
+}
+
+// "its amplitude columns (type F): FP, FWT; its phase columns (type P): PHWT", for a message
+// about columns that could not be taken.
+std::string ColumnsListed(std::vector<Column> const& columns) {
+  std::string text;
+  for (auto const& [type, role] : {std::pair<char const*, char const*>{"F", "amplitude"}, {"P", "phase"}}) {
+    std::string listed;
+    for (Column const& c : columns)
+      if (c.type == type) listed += (listed.empty() ? "" : ", ") + c.label;
+    text += std::string(text.empty() ? "" : "; ") + "its " + role + " columns (type " + type + "): " +
+            (listed.empty() ? "none" : listed);
+  }
+  return text;
 }
 
 // Why a map computed from an MTZ file came out flat, when the file says why: it holds no
@@ -916,15 +1157,20 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
   std::ostream& messages = clipper::Message::stream();
   clipper::Message::set_stream(null_stream);
   std::unique_ptr<XMap> map;
+  std::vector<Column> listing;  // an MTZ file's columns, once its header is read
   try {
     // The file library's chatter goes to standard output; standard error stays the terminal's,
     // where a fault found while reading must be seen.
     Redirected quiet(false);
     if (IsMtz(file)) {
       std::string f, phi;
+      listing = ColumnsOf(file);
       if (columns.empty()) {
-        std::tie(f, phi) = FirstAmplitudeAndPhase(file, summary.columns);
-        if (f.empty()) error = "no column of type F and one of type P";
+        std::tie(f, phi) = DefaultAmplitudeAndPhase(listing, summary.columns);
+        bool const difference = std::any_of(listing.begin(), listing.end(), IsDifference);
+        if (f.empty())
+          error = difference ? "no columns of types F and P but a difference map's: name them with --columns"
+                             : "no column of type F and one of type P";
       } else {
         std::size_t const comma = columns.find(',');
         f = columns.substr(0, comma);
@@ -946,6 +1192,8 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
   clipper::Message::set_stream(messages);
   if (!map) {
     if (error.empty()) error = "unreadable";
+    // Columns that could not be taken, named or not: which the file has.
+    if (!listing.empty()) error += "; " + ColumnsListed(listing);
     return MapOutcome::kUnreadable;
   }
 
@@ -1001,6 +1249,16 @@ std::vector<double> const& Snapshot::WireSegments() const {
 }
 
 bool Snapshot::WritePicture(std::string const& png) {
+  WholeFile file(png);
+  return WritePicture(png, file);
+}
+
+bool Snapshot::WritePicture(std::string const& png, WholeFile& file) {
+  if (!file.ok()) {
+    std::fprintf(stderr, "ribbon_snapshot: could not write %s%s%s\n", png.c_str(), file.reason().empty() ? "" : ": ",
+                 file.reason().c_str());
+    return false;
+  }
   view_ = FitView(drawn_);
   buffer_ = std::make_unique<OffScreenBuffer>(kWidth, kHeight);
   if (!buffer_->MakeCurrent()) {
@@ -1034,8 +1292,9 @@ bool Snapshot::WritePicture(std::string const& png) {
     }
   }
   glFinish();
-  if (!WritePictureWhole(*buffer_, png)) {
-    std::fprintf(stderr, "ribbon_snapshot: could not write %s\n", png.c_str());
+  if (!WritePictureWhole(*buffer_, file)) {
+    std::fprintf(stderr, "ribbon_snapshot: could not write %s%s%s\n", png.c_str(), file.reason().empty() ? "" : ": ",
+                 file.reason().c_str());
     return false;
   }
   return true;
@@ -1045,13 +1304,21 @@ bool Snapshot::WritePicture(std::string const& png) {
 // clipped by the picture's view, the molecule shifted to the origin. POV-Ray is left-handed and
 // the writers negate z, so the eye at +distance becomes one at -distance.
 bool Snapshot::WritePovray(std::string const& path) const {
+  WholeFile file(path);
+  return WritePovray(file);
+}
+
+bool Snapshot::WritePovray(WholeFile& file) const {
   View const& v = view_;
   Displayobject const& obj = obj_;
   if (buffer_) buffer_->MakeCurrent();
-  WholeFile file(path);
   if (!file.ok()) return false;
+  errno = 0;
   std::ofstream out(file.path());
-  if (!out) return false;
+  if (!out) {
+    file.Failed(errno);
+    return false;
+  }
   out.imbue(std::locale::classic());
   double const aspect = static_cast<double>(kWidth) / kHeight;
   double const across = 2.0 * std::atan(std::tan(0.5 * kFieldOfView * kPi / 180.0) * aspect) * 180.0 / kPi;
@@ -1076,5 +1343,9 @@ bool Snapshot::WritePovray(std::string const& path) const {
     glPopMatrix();
   }
   out.close();
-  return static_cast<bool>(out) && file.Commit();
+  if (!out) {
+    file.Failed(errno);
+    return false;
+  }
+  return file.Commit();
 }

@@ -25,6 +25,7 @@
 #include "support/settingsbag/paramsmanager.h"
 
 class MolecularSurface;
+class WholeFile;
 class WireMap;
 
 class Snapshot {
@@ -50,6 +51,11 @@ class Snapshot {
   // The secondary structure of the first model and its ribbon; the helices and strands the
   // ribbon draws.
   std::pair<int, int> FindSecondaryStructure();
+  // The chains whose secondary structure was taken from the file's helix and sheet records, as
+  // they hold no backbone N or O (CA-only models), by their ids.
+  std::vector<std::string> const& RecordedChains() const { return recorded_chains_; }
+  // The guide curves the ribbon is built from; a chain's curve runs from its first CA to its last.
+  SplineInfo const& Guides() const { return guides_; }
   // The sticks; ribbon and worm pieces, stick collections.
   std::pair<std::size_t, std::size_t> Build();
   // Whether the ribbon or the sticks hold anything (waters alone are not drawn).
@@ -79,11 +85,13 @@ class Snapshot {
     std::size_t segments = 0;
   };
   // The density of a map file, or of an MTZ file's amplitude and phase columns ("F,PHI", or
-  // empty for FWT and PHWT when both are there, else the first columns of types F and P),
-  // contoured as blue chicken wire at mean + 1 sigma (of the points a map file holds, of the cell
-  // for an MTZ file's map) in a box around the model that holds its bounding box and 3 A round
-  // it, within 2.5 A of its atoms. kUnreadable or kTooLarge (a box of more than kMaxBoxPoints
-  // grid points), with `error` set to the reason, adds nothing.
+  // empty for a refinement program's 2mFo-DFc map, FWT and PHWT or 2FOFCWT and PH2FOFCWT, else an
+  // F column followed directly by a P column of its dataset, else the first columns of types F
+  // and P; a difference map's columns only when named), contoured as blue chicken wire at mean
+  // + 1 sigma (of the points a map file holds, of the cell for an MTZ file's map) in a box around
+  // the model that holds its bounding box and 3 A round it, within 2.5 A of its atoms.
+  // kUnreadable or kTooLarge (a box of more than kMaxBoxPoints grid points), with `error` set to
+  // the reason (for columns that cannot be taken, with the file's F and P columns), adds nothing.
   enum class MapOutcome { kDrawn, kUnreadable, kTooLarge };
   // Whether a map file is read as reflections (by its .mtz extension, in any case).
   static bool IsMtz(std::string const& file);
@@ -93,12 +101,17 @@ class Snapshot {
   // The wire's segments, six values each, where the map lies: the frame the model was read in.
   std::vector<double> const& WireSegments() const;
   // The picture, 1600 x 1200, the view turned to the principal axes of what is drawn (the
-  // largest across, the smallest towards the viewer), centred on it and fitted to 80 % of the
-  // width; false with a message. The view's context stays current for the scene.
+  // largest across, the smallest towards the viewer; two points: the line through them across),
+  // centred on it and fitted to 80 % of the width, each side of it within the picture (a model
+  // without extent seen across 10 A); false with a message. The view's context stays current for the scene.
   bool WritePicture(std::string const& png);
+  // The same into a file made before the structure was read, so that an output that cannot be
+  // written is refused before the work; the message gives the file's reason.
+  bool WritePicture(std::string const& png, WholeFile& file);
   // The scene with the picture's camera and light, written in the picture's view; false when the
-  // file cannot be written.
+  // file cannot be written (a file made beforehand then holds the reason).
   bool WritePovray(std::string const& path) const;
+  bool WritePovray(WholeFile& file) const;
 
   Displayobject const& Scene() const { return obj_; }
   // The molecule as drawn: moved to the origin by FindSecondaryStructure.
@@ -128,6 +141,8 @@ class Snapshot {
   int n_atoms_ = 0;
   int ribbon_ = 0;  // model 1's atoms, the ribbon's selection
   SplineInfo guides_;
+  std::vector<std::string> recorded_chains_;
+  std::string input_;  // the coordinate file read
   AtomColourVector structure_colours_;
   std::unique_ptr<CColourSchemes> schemes_;
   CParamsManager params_, global_;  // the representation's and the global drawing parameters

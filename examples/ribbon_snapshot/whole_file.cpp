@@ -1,13 +1,58 @@
 #include "examples/ribbon_snapshot/whole_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+namespace {
+
+// The fresh files made and neither put in place nor removed yet, for a signal that ends the
+// program to remove: the main job holds its two for the whole run.
+constexpr int kHeld = 8;
+char const* volatile held[kHeld] = {};
+
+void Hold(char const* path) {
+  for (auto& slot : held)
+    if (!slot) {
+      slot = path;
+      return;
+    }
+}
+
+void Release(char const* path) {
+  for (auto& slot : held)
+    if (slot == path) slot = nullptr;
+}
+
+// Only async-signal-safe calls: the files go, then the signal ends the program as it would have.
+void RemoveHeld(int signal) {
+  for (auto& slot : held)
+    if (char const* path = slot) unlink(path);
+  raise(signal);  // delivered with the default action once this returns (SA_RESETHAND)
+}
+
+}  // namespace
+
+void WholeFile::RemoveOnSignals() {
+  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM}) {
+    struct sigaction now {};
+    // A signal ignored (nohup) or handled by someone else is left as it is.
+    if (sigaction(signal, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = RemoveHeld;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signal, &action, nullptr);
+  }
+}
 
 WholeFile::WholeFile(std::string const& target) : target_(target) {
   // The format a writer chooses by suffix is the one of the name it was given, link or not.
@@ -30,16 +75,32 @@ WholeFile::WholeFile(std::string const& target) : target_(target) {
   std::size_t const slash = target_.rfind('/');
   std::string const folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
   std::string const name = target_.substr(folder.size());
+  // A folder of that name could never be replaced: found out before anything is written.
+  struct stat there {};
+  if (stat(target_.c_str(), &there) == 0 && S_ISDIR(there.st_mode)) {
+    reason_ = std::strerror(EISDIR);
+    return;
+  }
   // Hidden, and short enough to stay a valid name whatever the target's length.
   std::string temporary = folder + "." + name.substr(0, 200) + ".XXXXXX" + extension;
   int const fd = mkostemps(&temporary[0], static_cast<int>(extension.size()), O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) {
+    reason_ = std::strerror(errno);
+    return;
+  }
   close(fd);
   temporary_ = temporary;
+  Hold(temporary_.c_str());
 }
 
 WholeFile::~WholeFile() {
-  if (!temporary_.empty()) unlink(temporary_.c_str());
+  if (temporary_.empty()) return;
+  unlink(temporary_.c_str());
+  Release(temporary_.c_str());
+}
+
+void WholeFile::Failed(int error) {
+  if (reason_.empty() && error != 0) reason_ = std::strerror(error);
 }
 
 bool WholeFile::Commit() {
@@ -57,7 +118,11 @@ bool WholeFile::Commit() {
     mode = 0666 & ~mask;
   }
   bool const placed = chmod(temporary_.c_str(), mode) == 0 && std::rename(temporary_.c_str(), target_.c_str()) == 0;
-  if (!placed) unlink(temporary_.c_str());
+  if (!placed) {
+    reason_ = std::strerror(errno);
+    unlink(temporary_.c_str());
+  }
+  Release(temporary_.c_str());
   temporary_.clear();
   return placed;
 }

@@ -11,7 +11,8 @@ class WholeFile {
  public:
   // Makes the fresh file beside `target` (a symbolic link's own target when it is one); its name
   // ends in the extension of `target` as given, so that writers choosing a format by suffix
-  // choose the same.
+  // choose the same. None is made when `target` is a folder, or the folder it would stand in
+  // cannot take it (missing, not ours to write): the reason says why.
   explicit WholeFile(std::string const& target);
   ~WholeFile();  // removes the fresh file unless it was put in place
   WholeFile(WholeFile const&) = delete;
@@ -23,9 +24,18 @@ class WholeFile {
   // Gives the written file the earlier file's mode (a new file's otherwise) and renames it over
   // the target; false, with the fresh file removed, when that fails.
   bool Commit();
+  // Why the file could not be made or put in place, as the system says it ("Permission
+  // denied"); empty while nothing failed or when no reason is known. Failed records a writer's
+  // error number (0: none known) unless a reason is already held.
+  std::string const& reason() const { return reason_; }
+  void Failed(int error);
+
+  // A hang-up, interrupt, quit, broken pipe or termination that ends the program (where it has
+  // the default action) first removes every fresh file not yet put in place or removed.
+  static void RemoveOnSignals();
 
  private:
-  std::string target_, temporary_;
+  std::string target_, temporary_, reason_;
 };
 
 #endif

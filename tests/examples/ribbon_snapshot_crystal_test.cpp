@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -91,6 +92,7 @@ struct MtzColumn {
   char const* label;
   char const* type;
   double scale = 1.0;
+  char const* dataset = "refined";  // of the crystal "model"
 };
 struct MtzSymmetry {
   int number;
@@ -117,10 +119,15 @@ bool WriteMtz(clipper::Xmap<float> const& xmap, MtzSymmetry const& symmetry, std
                          static_cast<float>(c.c()),         static_cast<float>(c.alpha_deg()),
                          static_cast<float>(c.beta_deg()),  static_cast<float>(c.gamma_deg())};
   MTZSET* base = MtzAddDataset(mtz, MtzAddXtal(mtz, "HKL_base", "HKL_base", nocell), "HKL_base", 0.0f);
-  MTZSET* set = MtzAddDataset(mtz, MtzAddXtal(mtz, "model", "fixture", cell), "refined", 1.0f);
+  MTZXTAL* model = MtzAddXtal(mtz, "model", "fixture", cell);
+  std::map<std::string, MTZSET*> sets;
   std::vector<MTZCOL*> cols = {MtzAddColumn(mtz, base, "H", "H"), MtzAddColumn(mtz, base, "K", "H"),
                                MtzAddColumn(mtz, base, "L", "H")};
-  for (MtzColumn const& column : columns) cols.push_back(MtzAddColumn(mtz, set, column.label, column.type));
+  for (MtzColumn const& column : columns) {
+    MTZSET*& set = sets[column.dataset];
+    if (!set) set = MtzAddDataset(mtz, model, column.dataset, 1.0f);
+    cols.push_back(MtzAddColumn(mtz, set, column.label, column.type));
+  }
   xtaltest::SetSymmetry(mtz->symmetry, symmetry.number, symmetry.name, symmetry.pointgroup, symmetry.operators,
                         symmetry.count);
   int row = 0;
@@ -393,14 +400,17 @@ TEST(RibbonSnapshotCrystal, AMapFilesStatisticsLeaveOutWhatIsNotANumber) {
       << run.out;
 }
 
-// Without --columns a refinement file's 2mFo-DFc map, FWT with PHWT, is taken when both are
-// there; else the first amplitude and the first phase; named columns are taken as named.
+// Without --columns a refinement file's 2mFo-DFc map, FWT with PHWT (refmac) or 2FOFCWT with
+// PH2FOFCWT (phenix), is taken when both are there; else an amplitude followed directly by a
+// phase of its dataset; else the first amplitude and the first phase; a difference map's never.
+// Named columns are taken as named.
 TEST(RibbonSnapshotCrystal, ARefinementFilesMapColumnsComeFirst) {
   ASSERT_TRUE(Cube().ok);
   qeltest::TempDir dir;
   struct Case {
     std::vector<MtzColumn> columns;
     std::string named, expected;
+    std::string paths = "";  // the columns' paths where their labels are not the file's only ones
   };
   Case const cases[] = {
       {{{"FP", "F", 0.5}, {"SIGFP", "Q"}, {"PHIC", "P"}, {"FOM", "W"}, {"FWT", "F"}, {"PHWT", "P"}}, "", "FWT,PHWT"},
@@ -411,6 +421,28 @@ TEST(RibbonSnapshotCrystal, ARefinementFilesMapColumnsComeFirst) {
       {{{"FP", "F", 0.5}, {"PHIC", "P"}, {"FWT", "W"}, {"PHWT", "P"}}, "", "FP,PHIC"},
       {{{"FP", "F", 0.5}, {"PHIC", "P"}, {"FWT", "F"}, {"PHWT", "W"}}, "", "FP,PHIC"},
       {{{"FP", "F", 0.5}, {"SIGFP", "Q"}, {"PHIC", "P"}, {"FOM", "W"}, {"FWT", "F"}, {"PHWT", "P"}}, "FP,PHIC", "FP,PHIC"},
+      // As phenix writes them: observed amplitudes, then the 2mFo-DFc and mFo-DFc maps.
+      {{{"FOBS", "F", 0.5}, {"SIGFOBS", "Q"}, {"2FOFCWT", "F"}, {"PH2FOFCWT", "P"}, {"FOFCWT", "F", 0.25},
+        {"PHFOFCWT", "P"}},
+       "",
+       "2FOFCWT,PH2FOFCWT"},
+      {{{"FP", "F", 0.5}, {"SIGFP", "Q"}, {"FC", "F"}, {"PHIC", "P"}}, "", "FC,PHIC"},
+      {{{"FP", "F", 0.5}, {"FC", "F"}, {"PHIC", "P"}}, "", "FC,PHIC"},
+      // A difference map's pair directly after the observations is passed over, as refmac and
+      // buster label it.
+      {{{"FP", "F", 0.5}, {"DELFWT", "F", 0.25}, {"PHDELWT", "P"}, {"PHIC", "P"}}, "", "FP,PHIC"},
+      {{{"FOBS", "F", 0.5}, {"FOFCWT", "F", 0.25}, {"PHFOFCWT", "P"}, {"FC", "F"}, {"PHIC", "P"}}, "", "FC,PHIC"},
+      {{{"FP", "F", 0.5}, {"DELFWT", "F", 0.25}, {"PHDELWT", "P"}}, "DELFWT,PHDELWT", "DELFWT,PHDELWT"},
+      // An amplitude and a phase of two datasets, one beside the other, are no pair.
+      {{{"FP", "F", 0.5, "observed"}, {"FC", "F", 0.25, "observed"}, {"PHIB", "P", 1.0, "phased"},
+        {"FB", "F", 1.0, "phased"}, {"PHB", "P", 1.0, "phased"}},
+       "",
+       "FB,PHB"},
+      // Two refinements' maps: FWT and PHWT of one dataset, not the first FWT and the first PHWT.
+      {{{"FWT", "F", 0.5, "first"}, {"FWT", "F", 1.0, "second"}, {"PHWT", "P", 1.0, "second"}},
+       "",
+       "FWT,PHWT",
+       "/model/second/FWT,/model/second/PHWT"},
   };
   int n = 0;
   for (Case const& c : cases) {
@@ -421,14 +453,16 @@ TEST(RibbonSnapshotCrystal, ARefinementFilesMapColumnsComeFirst) {
     ASSERT_TRUE(drawn->ok) << drawn->printed << drawn->error;
     EXPECT_EQ(drawn->map.columns, c.expected);
     // The map drawn is that of the columns named: FP holds half the amplitudes.
-    std::size_t const comma = c.expected.find(',');
-    XMap const computed(mtz.c_str(), c.expected.substr(0, comma).c_str(), c.expected.substr(comma + 1).c_str());
+    std::string const from = c.paths.empty() ? c.expected : c.paths;
+    std::size_t const comma = from.find(',');
+    XMap const computed(mtz.c_str(), from.substr(0, comma).c_str(), from.substr(comma + 1).c_str());
     EXPECT_FLOAT_EQ(static_cast<float>(drawn->map.sigma), computed.GetStdDev());
   }
 }
 
 // A phase column that is not of type P or an amplitude not of type F, G or D is refused by the
-// map's reading, naming the column and its type: one line, status 1, nothing written.
+// map's reading, naming the column and its type, and a column the file does not hold naming it:
+// one line, status 1, nothing written, that names the file's amplitude and phase columns.
 TEST(RibbonSnapshotCrystal, ColumnsOfTheWrongTypeAreRefused) {
   ASSERT_TRUE(Cube().ok);
   qeltest::TempDir dir;
@@ -438,7 +472,8 @@ TEST(RibbonSnapshotCrystal, ColumnsOfTheWrongTypeAreRefused) {
     char const* column;
     char const* type;
   };
-  for (Case const& c : {Case{"FP,FOM", "FOM", "W"}, Case{"SIGFP,PHIC", "SIGFP", "Q"}}) {
+  for (Case const& c : {Case{"FP,FOM", "FOM", "W"}, Case{"SIGFP,PHIC", "SIGFP", "Q"}, Case{"FX,PHX", "FX", ""},
+                        Case{"FP,PHX", "PHX", ""}}) {
     SCOPED_TRACE(c.columns);
     qeltest::CommandRun run =
         RunProgram("--map '" + Cube().refined + "' --columns " + c.columns + " '" + png + "' '" + kDefaultEntry + "'", err);
@@ -449,7 +484,12 @@ TEST(RibbonSnapshotCrystal, ColumnsOfTheWrongTypeAreRefused) {
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     std::string const text = said.substr(std::min(said.size(), start.size()));
     EXPECT_NE(text.find(c.column), std::string::npos) << said;
-    EXPECT_TRUE(std::regex_search(text, std::regex(std::string("(^|[^A-Za-z])") + c.type + "([^A-Za-z]|$)"))) << said;
+    if (*c.type) {
+      EXPECT_TRUE(std::regex_search(text, std::regex(std::string("(^|[^A-Za-z])") + c.type + "([^A-Za-z]|$)"))) << said;
+    }
+    EXPECT_NE(text.find("its amplitude columns (type F): FP, FWT; its phase columns (type P): PHIC, PHWT\n"),
+              std::string::npos)
+        << said;
     EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
   }
 }

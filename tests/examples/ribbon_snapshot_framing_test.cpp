@@ -230,6 +230,66 @@ TEST(RibbonSnapshotFraming, LoneIonsAreSpheresInPictureAndScene) {
   EXPECT_GT(covered, 0.95 * ring);
 }
 
+// Two ions 31 A apart, whatever way the line between them runs through the file's axes, are both
+// wholly inside the picture and both in the scene, the line across the picture; a single ion,
+// with no extent to fit, is seen across a field of some A, not filling the picture.
+TEST(RibbonSnapshotFraming, FarIonsAndALoneIonAreWhollyInPictureAndScene) {
+  Cartesian const from(10.0, 10.0, 10.0, 1.0);
+  double const d = 31.0 / std::sqrt(3.0);
+  for (Cartesian const& to : {Cartesian(10.0 + d, 10.0 + d, 10.0 + d, 1.0), Cartesian(15.0, 10.0, 40.6, 1.0),
+                              Cartesian(10.0, 10.0, 41.0, 1.0)}) {
+    SCOPED_TRACE((to - from).length());
+    Drawn const drawn(Atom("HETATM", 1, "ZN", " ZN", 1, from, "ZN") + Atom("HETATM", 2, "ZN", " ZN", 2, to, "ZN") +
+                      "END\n");
+    ASSERT_TRUE(drawn.ok()) << drawn.printed();
+    int large = 0;
+    for (Sphere const& s : SceneSpheres(drawn)) large += s.radius > 0.5;
+    EXPECT_EQ(large, 2);
+    Covered const c = CoveredPixels(drawn.png());
+    EXPECT_GT(c.left, 0);
+    EXPECT_LT(c.right, c.width - 1);
+    EXPECT_GT(c.top, 0);
+    EXPECT_LT(c.bottom, c.height - 1);
+    EXPECT_GT(c.right - c.left, c.width / 2);  // the line across, not towards the viewer
+    EXPECT_LT(c.bottom - c.top, c.height / 10);
+  }
+  Drawn const one(Atom("HETATM", 1, "ZN", " ZN", 1, from, "ZN") + "END\n");
+  ASSERT_TRUE(one.ok()) << one.printed();
+  ASSERT_EQ(SceneSpheres(one).size(), 2u);  // the stick end's and the ion's
+  Covered const c = CoveredPixels(one.png());
+  EXPECT_GT(c.right - c.left, 20);
+  EXPECT_LT(c.right - c.left, c.width / 4);
+  EXPECT_NEAR(0.5 * (c.left + c.right), 0.5 * c.width, 2.0);
+}
+
+// Four ions at the corners of a squashed and turned tetrahedron: an ion nearest the eye at one
+// side projects further from the centre than its opposite on the far side does, so each side of
+// the projection is fitted, not its half width; every ion wholly inside the picture and in the
+// scene.
+TEST(RibbonSnapshotFraming, IonsWhoseProjectionIsLopsidedAreWhollyInPictureAndScene) {
+  using Corners = std::vector<Cartesian>;
+  for (Corners const& corners :
+       {Corners{Cartesian(20.612, 6.612, 1.182, 1.0), Cartesian(-0.176, -17.941, -12.123, 1.0),
+                Cartesian(-11.841, 15.584, -8.405, 1.0), Cartesian(-8.293, -4.474, 19.182, 1.0)},
+        Corners{Cartesian(-4.972, 1.967, -20.784, 1.0), Cartesian(14.820, 14.625, 6.121, 1.0),
+                Cartesian(7.172, -19.771, 3.388, 1.0), Cartesian(-16.864, 3.049, 12.510, 1.0)}}) {
+    SCOPED_TRACE(corners[0].x);
+    std::string text;
+    for (std::size_t k = 0; k < corners.size(); ++k)
+      text += Atom("HETATM", int(k) + 1, "ZN", " ZN", int(k) + 1, corners[k], "ZN");
+    Drawn const drawn(text + "END\n");
+    ASSERT_TRUE(drawn.ok()) << drawn.printed();
+    int large = 0;
+    for (Sphere const& s : SceneSpheres(drawn)) large += s.radius > 0.5;
+    EXPECT_EQ(large, 4);
+    Covered const c = CoveredPixels(drawn.png());
+    EXPECT_GT(c.left, 0);
+    EXPECT_LT(c.right, c.width - 1);
+    EXPECT_GT(c.top, 0);
+    EXPECT_LT(c.bottom, c.height - 1);
+  }
+}
+
 // The same CA twenty times over inside an entry, and a file of nothing else: the guide through
 // the coincident points is drawn without a word from the vector arithmetic.
 TEST(RibbonSnapshotFraming, ARepeatedCAPrintsNoNormalisingMessage) {

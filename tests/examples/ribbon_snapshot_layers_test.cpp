@@ -468,14 +468,25 @@ TEST(RibbonSnapshotLayers, UnreadableMapsAndBadOptionsEndWithTheirMessages) {
 
   std::string const usage = "usage: ribbon_snapshot [--surface] [--map FILE [--columns F,PHI]] [output.png [coordinates]]\n";
   std::string const mtz = "--map '" + Density().mtz + "' --columns ";
-  for (std::string const& bad :
-       std::vector<std::string>{"--bogus", "-s", "--map", "--surface --columns", "--columns FC,PHIC", "--map '" + Density().map + "' --columns FC,PHIC",
-        mtz + "FC", mtz + ",PHIC", mtz + "FC,", mtz + "FC,PHIC,W", "a.png b.pdb c.pdb"}) {
-    SCOPED_TRACE(bad);
-    qeltest::CommandRun run = RunProgram(bad, err);
+  // A broken rule of --columns is named on a line of its own before the usage line.
+  std::string const no_mtz = "ribbon_snapshot: --columns names the columns of an MTZ file given with --map\n";
+  std::string const pair = "ribbon_snapshot: --columns takes two column names joined by a comma, amplitude first "
+                           "(FWT,PHWT), not ";
+  struct Bad {
+    std::string arguments, reason = "";
+  };
+  for (Bad const& bad :
+       {Bad{"--bogus"}, Bad{"-s"}, Bad{"--map"}, Bad{"--surface --columns"}, Bad{"--columns FC,PHIC", no_mtz},
+        Bad{"--map '" + Density().map + "' --columns FC,PHIC",
+            "ribbon_snapshot: --columns names an MTZ file's columns; " + Density().map +
+                " is read as a map file, not an MTZ file\n"},
+        Bad{mtz + "FC", pair + "FC\n"}, Bad{mtz + ",PHIC", pair + ",PHIC\n"}, Bad{mtz + "FC,", pair + "FC,\n"},
+        Bad{mtz + "FC,PHIC,W", pair + "FC,PHIC,W\n"}, Bad{"a.png b.pdb c.pdb"}}) {
+    SCOPED_TRACE(bad.arguments);
+    qeltest::CommandRun run = RunProgram(bad.arguments, err);
     EXPECT_EQ(ExitCode(run.status), 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(qeltest::ReadFile(err), usage);
+    EXPECT_EQ(qeltest::ReadFile(err), bad.reason + usage);
   }
   qeltest::CommandRun help = RunProgram("--surface --help", err);
   EXPECT_EQ(ExitCode(help.status), 0);

@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -158,14 +160,37 @@ TEST(RibbonSnapshot, HostileInputEndsWithAMessage) {
   }
 }
 
+// An output that cannot be written (a missing folder, a folder as its name, a folder not ours to
+// write) is refused before the coordinates are read, with the system's reason: one line, status
+// 1, no stage line, nothing left behind.
 TEST(RibbonSnapshot, UnwritableFileFailsWithAMessage) {
-  qeltest::TempDir dir;
-  qeltest::CommandRun run = RunSnapshot("/nonexistent-directory/scene.png", dir.file("err.txt"));
-  EXPECT_NE(run.status, 0);
-  EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
-  EXPECT_NE(qeltest::ReadFile(dir.file("err.txt"))
-                .find("ribbon_snapshot: could not write /nonexistent-directory/scene.png\n"),
-            std::string::npos);
+  qeltest::TempDir dir, logs;
+  std::filesystem::create_directory(dir.file("held.png"));
+  std::filesystem::create_directory(dir.file("locked"));
+  std::filesystem::permissions(dir.file("locked"), std::filesystem::perms(0555));
+  struct Case {
+    std::string png, reason, named = "";
+  };
+  std::vector<Case> cases = {{"/nonexistent-directory/scene.png", "No such file or directory"},
+                             {dir.file("held.png"), "Is a directory"},
+                             // The scene's name a folder holds: refused before the picture is drawn.
+                             {dir.file("held.jpg"), "Is a directory", dir.file("held.pov")}};
+  std::filesystem::create_directory(dir.file("held.pov"));
+  if (geteuid() != 0) cases.push_back({dir.file("locked/scene.png"), "Permission denied"});  // root writes anywhere
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.png);
+    // The coordinates are a folder: read, they would be refused with a message of their own.
+    qeltest::CommandRun run = RunSnapshot(c.png, logs.file("err.txt"), dir.path());
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(qeltest::ReadFile(logs.file("err.txt")),
+              "ribbon_snapshot: could not write " + (c.named.empty() ? c.png : c.named) + ": " + c.reason + "\n");
+  }
+  std::filesystem::permissions(dir.file("locked"), std::filesystem::perms(0755));
+  std::set<std::string> names;
+  for (auto const& entry : std::filesystem::directory_iterator(dir.path())) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"held.png", "held.pov", "locked"}));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("locked")));
 }
 
 // A full disk, as a file-size limit makes it (writes past it fail, the signal ignored): the
@@ -201,7 +226,10 @@ TEST(RibbonSnapshot, AFullDiskKeepsTheEarlierPictureAndScene) {
         "trap '' XFSZ; ulimit -f " + std::to_string((c.limit + 511) / 512) + " && env -u DISPLAY -u WAYLAND_DISPLAY '" +
         RIBBON_SNAPSHOT "' '" + png + "' 2>'" + err + "'");
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
-    EXPECT_EQ(qeltest::ReadFile(err), "ribbon_snapshot: could not write " + c.failed + "\n");
+    // The system's reason; a scene that fails after the picture says the picture is kept.
+    std::string const kept = c.failed == pov ? "; the picture " + png + " is written and kept" : "";
+    EXPECT_EQ(qeltest::ReadFile(err),
+              "ribbon_snapshot: could not write " + c.failed + ": File too large" + kept + "\n");
     EXPECT_EQ(run.out.find("Wrote " + c.failed), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("rror"), std::string::npos) << run.out;
     EXPECT_EQ(listing(), both);
@@ -250,11 +278,55 @@ TEST(RibbonSnapshot, APictureNameHeldByAFolderFailsLeavingNothingBeside) {
   std::filesystem::create_directory(png);
   qeltest::CommandRun run = RunSnapshot(png, logs.file("err.txt"));
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
-  EXPECT_EQ(qeltest::ReadFile(logs.file("err.txt")), "ribbon_snapshot: could not write " + png + "\n");
+  EXPECT_EQ(qeltest::ReadFile(logs.file("err.txt")), "ribbon_snapshot: could not write " + png + ": Is a directory\n");
   std::vector<std::string> names;
   for (auto const& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"scene.png"});
   EXPECT_TRUE(std::filesystem::is_empty(png));
+}
+
+// The picture's and the scene's fresh files are made before the coordinates are read: a refusal
+// after that (coordinates or a map that cannot be read) and a kill or an interrupt while the work
+// goes on (here while the map, a pipe no one writes to, is being opened) leave nothing beside the
+// inputs.
+TEST(RibbonSnapshot, ARefusalOrASignalAfterTheOutputIsMadeLeavesNothingBeside) {
+  qeltest::TempDir dir, logs;
+  std::string const entry = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
+  qeltest::WriteFile(dir.file("junk.pdb"), "not a coordinate file\n");
+  qeltest::WriteFile(dir.file("junk.map"), "not a map\n");
+  qeltest::WriteFile(dir.file("junk.mtz"), "not an MTZ file\n");
+  ASSERT_EQ(mkfifo(dir.file("pipe.map").c_str(), 0600), 0);
+  std::string const program = "env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' ";
+  std::string const png = "'" + dir.file("out.png") + "' ";
+  struct Case {
+    std::string command;
+    bool refused;  // status 1 with a message, else ended by the signal
+  };
+  std::vector<Case> cases = {
+      {program + png + "'" + dir.file("junk.pdb") + "'", true},
+      {program + "--map '" + dir.file("junk.map") + "' " + png + entry, true},
+      {program + "--map '" + dir.file("junk.mtz") + "' --columns FWT,PHWT " + png + entry, true},
+      {"timeout -k 5 -s TERM 2 " + program + "--map '" + dir.file("pipe.map") + "' " + png + entry, false},
+  };
+  // An interrupt ignored here (a job started in the background) is ignored by the program too.
+  struct sigaction interrupt {};
+  if (sigaction(SIGINT, nullptr, &interrupt) == 0 && interrupt.sa_handler != SIG_IGN)
+    cases.push_back({"timeout -k 5 -s INT 2 " + program + "--map '" + dir.file("pipe.map") + "' " + png + entry, false});
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.command);
+    qeltest::CommandRun const run = qeltest::RunCommand(c.command + " 2>'" + logs.file("err.txt") + "'");
+    std::string const said = qeltest::ReadFile(logs.file("err.txt"));
+    if (c.refused) {
+      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    } else {
+      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 124) << run.status;  // timed out
+      EXPECT_NE(run.out.find("Primitives:"), std::string::npos) << run.out;
+    }
+    std::set<std::string> names;
+    for (auto const& file : std::filesystem::directory_iterator(dir.path())) names.insert(file.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"junk.pdb", "junk.map", "junk.mtz", "pipe.map"}));
+  }
 }
 
 std::string DefaultEntryAtoms() {
@@ -309,7 +381,8 @@ TEST(RibbonSnapshot, AnOutputNameThatNamesNoPictureIsRefusedUntouched) {
   qeltest::WriteFile(model, atoms);
   for (std::string const& arguments :
        {"'" + model + "'", "'" + dir.file("model.cif") + "' '" + model + "'", "'" + dir.file("scene") + "'",
-        "'" + dir.file("scene.pov") + "'", "'" + dir.file("scene.xpm") + "'", "'" + dir.file("scene.png.d") + "/'",
+        "'" + dir.file("scene.pov") + "'", "'" + dir.file("scene.xpm") + "'",
+        "'" + dir.file("scene.wbmp") + "'", "'" + dir.file("scene.png.d") + "/'",
         "'" + dir.file("scene.pdb") + "' '" + dir.file("missing.pdb") + "'", "--surface '" + dir.file("scene.txt") + "'"}) {
     SCOPED_TRACE(arguments);
     qeltest::CommandRun run =

@@ -1,0 +1,336 @@
+// The main job's ribbon through residues as files give them: a modified residue in the chain (a
+// selenomethionine) drawn as its standard twin, CA-only chains given the secondary structure the
+// file's helix and sheet records name, and the ribbon reaching a chain's end CAs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "examples/ribbon_snapshot/cif_helices.h"
+#include "examples/ribbon_snapshot/snapshot.h"
+#include "tests/harness/capture.h"
+
+namespace {
+
+char const kEntries[] = "/usr/share/doc/mustang-testdata/examples/pdbs/";
+
+// The entry's lines, each through `edit` (which may drop one by making it empty).
+template <class Edit>
+std::string Edited(std::string const& entry, Edit edit) {
+  std::string const text = qeltest::ReadFile(kEntries + entry + ".pdb");
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t const end = text.find('\n', at);
+    std::string line = text.substr(at, end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    edit(line);
+    if (!line.empty()) out += line + "\n";
+  }
+  return out;
+}
+
+bool IsAtom(std::string const& line) {
+  return (line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0) && line.size() >= 54;
+}
+int SeqNum(std::string const& line) { return std::atoi(line.substr(22, 4).c_str()); }
+
+// Every stage on one text, the picture and the scene written: the stages' counts and the scene.
+struct Drawn {
+  explicit Drawn(std::string const& pdb_text) {
+    qeltest::WriteFile(dir.file("in.pdb"), pdb_text);
+    qeltest::Capture([&] {
+      if (!snapshot.Read(dir.file("in.pdb"))) return;
+      snapshot.FindBonds();
+      elements = snapshot.FindSecondaryStructure();
+      primitives = snapshot.Build();
+      ok = snapshot.WritePicture(dir.file("out.png")) && snapshot.WritePovray(dir.file("out.pov"));
+    });
+    pov = qeltest::ReadFile(dir.file("out.pov"));
+  }
+  // The secondary-structure code of each residue, in chain order.
+  std::vector<int> Codes() const {
+    std::vector<int> codes;
+    CModel* model = snapshot.Molecule().GetModel(1);
+    for (int c = 0; model && c < model->GetNumberOfChains(); ++c)
+      for (int r = 0; r < model->GetChain(c)->GetNumberOfResidues(); ++r)
+        codes.push_back(model->GetChain(c)->GetResidue(r)->SSE);
+    return codes;
+  }
+  qeltest::TempDir dir;
+  Snapshot snapshot;
+  std::pair<int, int> elements{-1, -1};
+  std::pair<std::size_t, std::size_t> primitives{0, 0};
+  std::string pov;
+  bool ok = false;
+};
+
+// A residue of 2drp1's helix, of a strand and of the loop between, named MSE as a HETATM record
+// (its SD a selenium), and named MET as an ATOM record: the same helices, strands, ribbon pieces,
+// residue codes and scene. Without a dictionary mmdb2 does not know MSE as an amino acid.
+TEST(RibbonSnapshotResidues, ASelenomethionineDrawsAsItsMethionineTwin) {
+  for (int const seq : {107, 113, 122, 126}) {
+    SCOPED_TRACE(seq);
+    auto named = [seq](char const* record, char const* name, bool selenium) {
+      return Edited("2drp1", [=](std::string& line) {
+        if (!IsAtom(line) || SeqNum(line) != seq) return;
+        line = (std::string(record) + "      ").substr(0, 6) + line.substr(6, 11) + name + line.substr(20);
+        if (selenium && line.substr(12, 4) == " SD ") {
+          line.replace(12, 4, "SE  ");
+          line.resize(80, ' ');
+          line.replace(76, 2, "SE");
+        }
+      });
+    };
+    Drawn const mse(named("HETATM", "MSE", true)), met(named("ATOM", "MET", false));
+    ASSERT_TRUE(mse.ok && met.ok);
+    EXPECT_EQ(mse.elements, met.elements);
+    EXPECT_EQ(mse.primitives, met.primitives);
+    EXPECT_EQ(mse.Codes(), met.Codes());
+    EXPECT_TRUE(mse.pov == met.pov) << "the scenes differ";
+  }
+}
+
+// HELIX and SHEET records for the runs of helix (code 6) and strand (1 or 2) codes of a chain
+// whose residues are numbered from `first`.
+std::string Records(std::vector<int> const& codes, char chain, int first) {
+  std::string records;
+  char line[128];
+  int helices = 0, strands = 0;
+  for (std::size_t k = 0; k < codes.size();) {
+    bool const helix = codes[k] == 6, strand = codes[k] == 1 || codes[k] == 2;
+    std::size_t end = k + 1;
+    while (end < codes.size() && (helix ? codes[end] == 6 : strand && (codes[end] == 1 || codes[end] == 2))) ++end;
+    int const from = first + static_cast<int>(k), to = first + static_cast<int>(end) - 1;
+    if (helix)
+      std::snprintf(line, sizeof line, "HELIX  %3d %3d GLY %c %4d  GLY %c %4d  1%36d\n", helices + 1, helices + 1,
+                    chain, from, chain, to, (to - from + 1) % 1000),
+          records += line, ++helices;
+    if (strand)
+      std::snprintf(line, sizeof line, "SHEET  %3d   S 9 GLY %c%4d  GLY %c%4d  0\n", strands + 1, chain, from, chain,
+                    to),
+          records += line, ++strands;
+    k = end;
+  }
+  return records;
+}
+
+// 2drp1 cut down to its CA atoms, with HELIX and SHEET records of the helix and strands the whole
+// entry is found to hold, draws that helix and those strands, as ribbons and arrows of the same
+// residues, and its stage line says where they came from. Without the records it stays coil.
+TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsHelicesAndStrandsFromTheFilesRecords) {
+  Drawn const whole(Edited("2drp1", [](std::string&) {}));
+  ASSERT_TRUE(whole.ok);
+  ASSERT_EQ(whole.elements, (std::pair<int, int>{1, 3}));
+  std::vector<int> const codes = whole.Codes();
+  int first = 0;
+  char chain = ' ';
+  std::string const trace = Edited("2drp1", [&](std::string& line) {
+    if (!IsAtom(line)) return;
+    if (line.substr(12, 4) != " CA ") {
+      line.clear();
+    } else if (first == 0) {
+      first = SeqNum(line);
+      chain = line[21];
+    }
+  });
+  std::string const records = Records(codes, chain, first);
+  ASSERT_NE(records.find("HELIX"), std::string::npos);
+  ASSERT_NE(records.find("SHEET"), std::string::npos);
+
+  Drawn const recorded(records + trace);
+  ASSERT_TRUE(recorded.ok);
+  EXPECT_EQ(recorded.elements, whole.elements);
+  EXPECT_EQ(recorded.primitives.first, whole.primitives.first);
+  std::vector<int> expected;
+  for (int code : codes) expected.push_back(code == 2 ? 1 : code == 6 || code == 1 ? code : 0);
+  EXPECT_EQ(recorded.Codes(), expected);
+  EXPECT_EQ(recorded.snapshot.RecordedChains(), std::vector<std::string>{"J"});
+
+  Drawn const bare(trace);
+  ASSERT_TRUE(bare.ok);
+  EXPECT_EQ(bare.elements, (std::pair<int, int>{0, 0}));
+  EXPECT_TRUE(bare.snapshot.RecordedChains().empty());
+  // A chain with its backbone keeps the structure its hydrogen bonds give, whatever the records.
+  Drawn const both(records + Edited("2drp1", [](std::string& line) {
+                     if (IsAtom(line) && SeqNum(line) % 2 == 0 && line.substr(12, 4) == " CA ") line.clear();
+                   }));
+  EXPECT_TRUE(both.snapshot.RecordedChains().empty());
+  // A trace of N, CA and C without O has no hydrogen bond to find either: the records are taken.
+  Drawn const without_o(records + Edited("2drp1", [](std::string& line) {
+                          std::string const name = line.size() > 16 ? line.substr(12, 4) : "";
+                          if (IsAtom(line) && name != " N  " && name != " CA " && name != " C  ") line.clear();
+                        }));
+  ASSERT_TRUE(without_o.ok);
+  EXPECT_EQ(without_o.Codes(), expected);
+  EXPECT_EQ(without_o.snapshot.RecordedChains(), std::vector<std::string>{"J"});
+
+  // The same trace as mmCIF: its struct_conf helix (which mmdb2 does not read) and its
+  // struct_sheet_range strands (which mmdb2 reads by their label ids) give the same.
+  std::string cif = "data_trace\nloop_\n_struct_conf.conf_type_id\n_struct_conf.id\n_struct_conf.beg_label_asym_id\n"
+                    "_struct_conf.beg_label_seq_id\n_struct_conf.end_label_asym_id\n_struct_conf.end_label_seq_id\n"
+                    "_struct_conf.beg_auth_asym_id\n_struct_conf.beg_auth_seq_id\n_struct_conf.end_auth_asym_id\n"
+                    "_struct_conf.end_auth_seq_id\n_struct_conf.pdbx_beg_PDB_ins_code\n"
+                    "_struct_conf.pdbx_end_PDB_ins_code\n";
+  std::string sheets = "loop_\n_struct_sheet_range.sheet_id\n_struct_sheet_range.id\n"
+                       "_struct_sheet_range.beg_label_asym_id\n_struct_sheet_range.beg_label_seq_id\n"
+                       "_struct_sheet_range.end_label_asym_id\n_struct_sheet_range.end_label_seq_id\n"
+                       "_struct_sheet_range.beg_auth_asym_id\n_struct_sheet_range.beg_auth_seq_id\n"
+                       "_struct_sheet_range.end_auth_asym_id\n_struct_sheet_range.end_auth_seq_id\n";
+  std::string atoms = "loop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n_atom_site.label_atom_id\n"
+                      "_atom_site.label_comp_id\n_atom_site.label_asym_id\n_atom_site.label_seq_id\n"
+                      "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.auth_seq_id\n"
+                      "_atom_site.auth_asym_id\n_atom_site.pdbx_PDB_model_num\n";
+  int helices = 0, strands = 0, serial = 0;
+  char row[160];
+  for (std::size_t k = 0; k < codes.size();) {
+    std::size_t end = k + 1;
+    bool const helix = codes[k] == 6, strand = codes[k] == 1 || codes[k] == 2;
+    while (end < codes.size() && (helix ? codes[end] == 6 : strand && (codes[end] == 1 || codes[end] == 2))) ++end;
+    int const from = static_cast<int>(k) + 1, to = static_cast<int>(end);  // label numbers from 1
+    if (helix)
+      std::snprintf(row, sizeof row, "HELX_P HELX_P%d L %d L %d %c %d %c %d ? ?\n", ++helices, from, to, chain,
+                    first + from - 1, chain, first + to - 1),
+          cif += row;
+    if (strand)
+      std::snprintf(row, sizeof row, "S %d L %d L %d %c %d %c %d\n", ++strands, from, to, chain, first + from - 1,
+                    chain, first + to - 1),
+          sheets += row;
+    k = end;
+  }
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);)
+    if (IsAtom(line))
+      std::snprintf(row, sizeof row, "ATOM %d C CA %s L %d %.3f %.3f %.3f %d %c 1\n", ++serial,
+                    line.substr(17, 3).c_str(), SeqNum(line) - first + 1, std::stod(line.substr(30, 8)),
+                    std::stod(line.substr(38, 8)), std::stod(line.substr(46, 8)), SeqNum(line), chain),
+          atoms += row;
+  {
+    qeltest::TempDir cif_dir;
+    std::string const path = cif_dir.file("trace.cif");
+    qeltest::WriteFile(path, cif + "#\n" + sheets + "#\n" + atoms + "#\n");
+    Snapshot from_cif;
+    std::pair<int, int> elements;
+    qeltest::Capture([&] {
+      ASSERT_TRUE(from_cif.Read(path));
+      from_cif.FindBonds();
+      elements = from_cif.FindSecondaryStructure();
+    });
+    EXPECT_EQ(elements, whole.elements);
+    EXPECT_EQ(from_cif.RecordedChains(), std::vector<std::string>(1, std::string(1, chain)));
+  }
+
+  // The program's stage line names the chain and the records.
+  qeltest::TempDir dir;
+  qeltest::WriteFile(dir.file("trace.pdb"), records + trace);
+  qeltest::CommandRun run = qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' '" +
+                                                dir.file("out.png") + "' '" + dir.file("trace.pdb") + "' 2>&1");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("\nSecondary structure: 1 helix, 3 strands, chain J from the file's helix and sheet records "
+                         "(no backbone N or O) ("),
+            std::string::npos)
+      << run.out;
+}
+
+// Two CA traces, chains J and K, numbered alike with insertion codes (116A to 116K after 116): a
+// record names the residues of its own chain, by number and insertion code, and no other's.
+TEST(RibbonSnapshotResidues, AHelixRecordNamesItsChainsResiduesByNumberAndInsertionCode) {
+  std::string const trace = Edited("2drp1", [](std::string& line) {
+    if (!IsAtom(line) || line.substr(12, 4) != " CA ") {
+      line.clear();
+      return;
+    }
+    int const seq = SeqNum(line);
+    if (seq >= 117 && seq <= 127) line = line.substr(0, 22) + " 116" + char('A' + seq - 117) + line.substr(27);
+  });
+  std::string shifted;  // chain K, 30 A along x
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    char x[16];
+    std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + 30.0);
+    shifted += line.substr(0, 21) + "K" + line.substr(22, 8) + x + line.substr(38) + "\n";
+  }
+  Drawn const drawn("HELIX    1   1 SER J  116A LYS J  116K 1                                  11\n"
+                    "SHEET    1   S 1 PHE K 103  ARG K 106  0\n" +
+                    trace + "TER\n" + shifted + "END\n");
+  ASSERT_TRUE(drawn.ok);
+  EXPECT_EQ(drawn.elements, (std::pair<int, int>{1, 1}));
+  EXPECT_EQ(drawn.snapshot.RecordedChains(), (std::vector<std::string>{"J", "K"}));
+  std::vector<int> expected;
+  CModel* model = drawn.snapshot.Molecule().GetModel(1);
+  ASSERT_TRUE(model && model->GetNumberOfChains() == 2);
+  for (int c = 0; c < 2; ++c)
+    for (int r = 0; r < model->GetChain(c)->GetNumberOfResidues(); ++r) {
+      CResidue* residue = model->GetChain(c)->GetResidue(r);
+      bool const coded = residue->GetInsCode()[0] != '\0';
+      int const seq = residue->GetSeqNum();
+      expected.push_back(c == 0 && coded ? 6 : c == 1 && seq >= 103 && seq <= 106 ? 1 : 0);
+    }
+  EXPECT_EQ(drawn.Codes(), expected);
+}
+
+// struct_conf's helices as a loop, as a single row of tags, with quoted values and a text field;
+// rows of other kinds (turns), and rows without a chain or number, are passed over; an author's
+// ids are taken before a label's.
+TEST(RibbonSnapshotResidues, AnMmcifTextsHelicesAreReadFromStructConf) {
+  std::string const loop =
+      "data_x\n# a comment _struct_conf.id\nloop_\n_struct_conf.conf_type_id\n_struct_conf.id\n"
+      "_struct_conf.beg_label_asym_id\n_struct_conf.beg_label_seq_id\n_struct_conf.beg_auth_asym_id\n"
+      "_struct_conf.beg_auth_seq_id\n_struct_conf.pdbx_beg_PDB_ins_code\n_struct_conf.end_label_asym_id\n"
+      "_struct_conf.end_label_seq_id\n_struct_conf.end_auth_asym_id\n_struct_conf.end_auth_seq_id\n"
+      "_struct_conf.pdbx_end_PDB_ins_code\n_struct_conf.details\n"
+      "HELX_P HELX_P1 A 1 B 11 ? A 9 B 19 A ?\n"
+      "TURN_P TURN_P1 A 20 B 30 ? A 22 B 32 ? ?\n"
+      "HELX_RH_AL_P 'HELX 2' A 30 ? ? . A 40 ? ? . \n;a text\nfield\n;\n"
+      "HELX_P HELX_P3 C 1 D 101 ? C 9 D 109 ? \"it's\"\n"
+      "HELX_P HELX_P4 C 20 D 120 ? C 29 D 129 ? globally\n"
+      "#\nloop_\n_atom_site.id\n1\n";
+  std::vector<CifHelix> const read = CifHelices(loop);
+  ASSERT_EQ(read.size(), 4u);
+  EXPECT_EQ(read[0].first_chain + std::to_string(read[0].first) + read[0].last_chain + std::to_string(read[0].last) +
+                read[0].last_code,
+            "B11B19A");
+  EXPECT_EQ(read[1].first_chain + std::to_string(read[1].first) + read[1].last_chain + std::to_string(read[1].last),
+            "A30A40");
+  EXPECT_EQ(read[2].first_chain + std::to_string(read[2].first) + read[2].first_code, "D101");
+  EXPECT_EQ(read[3].first_chain + std::to_string(read[3].first) + read[3].last_chain + std::to_string(read[3].last),
+            "D120D129");  // a value that begins as a keyword does is a value
+
+  std::vector<CifHelix> const single = CifHelices(
+      "data_y\n_struct_conf.conf_type_id HELX_P\n_struct_conf.id HELX_P1\n_struct_conf.beg_auth_asym_id A\n"
+      "_struct_conf.beg_auth_seq_id 5\n_struct_conf.end_auth_asym_id A\n_struct_conf.end_auth_seq_id 17\n");
+  ASSERT_EQ(single.size(), 1u);
+  EXPECT_EQ(single[0].first, 5);
+  EXPECT_EQ(single[0].last, 17);
+  EXPECT_TRUE(CifHelices("data_z\n_struct_conf_type.id HELX_P\n").empty());
+  EXPECT_TRUE(CifHelices("data_z\n_struct_conf.conf_type_id HELX_P\n_struct_conf.beg_auth_seq_id 5x\n").empty());
+}
+
+// A peptide of 2drp1 that ends in a strand, and the whole entry: the ribbon runs from each chain's
+// first CA to its last, so the end residues' side chains, which end where their CA is, are
+// joined to it (the strand's arrow used to stop a step short of the last).
+TEST(RibbonSnapshotResidues, TheRibbonReachesEachChainsEndCAs) {
+  for (auto const& [from, to] : {std::pair<int, int>{104, 120}, {103, 112}, {0, 1000}}) {
+    SCOPED_TRACE(from);
+    Drawn const drawn(Edited("2drp1", [from = from, to = to](std::string& line) {
+      if (IsAtom(line) && (SeqNum(line) < from || SeqNum(line) > to)) line.clear();
+    }));
+    ASSERT_TRUE(drawn.ok);
+    CModel* model = drawn.snapshot.Molecule().GetModel(1);
+    ASSERT_TRUE(model && model->GetNumberOfChains() == 1);
+    CChain* chain = model->GetChain(0);
+    ASSERT_GT(chain->GetNumberOfResidues(), 3);
+    std::vector<std::vector<Cartesian>> const& curves = drawn.snapshot.Guides().protein_points;
+    ASSERT_EQ(curves.size(), 1u);
+    for (int r : {0, chain->GetNumberOfResidues() - 1}) {
+      CAtom* ca = chain->GetResidue(r)->GetAtom("CA");
+      ASSERT_TRUE(ca);
+      Cartesian const end = r == 0 ? curves[0].front() : curves[0].back();
+      EXPECT_LT((end - Cartesian(ca->x, ca->y, ca->z, 1.0)).length(), 1e-3) << chain->GetResidue(r)->GetSeqNum();
+    }
+  }
+}
+
+}  // namespace
