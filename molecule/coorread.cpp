@@ -101,10 +101,97 @@ bool SequenceCounted(std::string const& path, int lineNo, std::string const& rec
   return false;
 }
 
-// PDB text: orphan records refused, huge model numbers refused, blank MODEL serials numbered.
-bool MendPdb(std::string const& path, std::string& text, std::string& refusal) {
-  std::string out;
-  out.reserve(text.size());
+// A serial too long for columns 7-11 in hybrid-36, which mmdb2 reads there: 100000 is "A0000".
+std::string Hybrid36(long long serial) {
+  static char const digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  long long v = serial - 100000 + 10LL * 36 * 36 * 36 * 36;
+  std::string out(5, '0');
+  for (int i = 4; i >= 0; --i, v /= 36) out[size_t(i)] = digits[v % 36];
+  return out;
+}
+
+// Programs writing past 99,999 atoms let the serial run into the record name ("ATOM 100000",
+// "ATOM1000000", "HETAT100000"); mmdb2 takes such a line for an unknown record and ends the
+// atoms there. The record is given its name back and its serial in hybrid-36.
+void NameOverflowedSerial(std::string& line) {
+  bool const atom = line.compare(0, 4, "ATOM") == 0;
+  bool const hetatm = line.compare(0, 5, "HETAT") == 0;
+  size_t const from = atom ? 4 : 5;
+  if ((!atom && !hetatm) || line.size() < 11 || (line[from] == ' ' && (atom ? line[5] == ' ' : true))) return;
+  std::string const serial = Trimmed(line.substr(from, 11 - from));
+  long long number = 0;
+  if (serial.empty() || serial[0] < '0' || serial[0] > '9' || !WholeNumber(serial, number) || number < 100000 ||
+      number >= 100000 + 26LL * 36 * 36 * 36 * 36)
+    return;
+  line.replace(0, 11, std::string(atom ? "ATOM  " : "HETATM") + Hybrid36(number));
+}
+
+// The records of a PDB text's coordinate section, which mmdb2 reads up to the first other record.
+bool CoordinateRecord(std::string const& record) {
+  return record == "ATOM  " || record == "HETATM" || record == "ANISOU" || record == "SIGATM" ||
+         record == "SIGUIJ" || record.compare(0, 3, "TER") == 0 || record.compare(0, 5, "MODEL") == 0 ||
+         record == "ENDMDL";
+}
+
+bool EndRecord(std::string const& record) { return record.compare(0, 3, "END") == 0 && Trimmed(record) == "END"; }
+
+// The header records mmdb2 reads; found among the atoms they move before them, where it reads
+// them. Any other record there (REMARK, USER, CONECT, unknown) moves after the atoms.
+bool HeaderRecord(std::string const& record) {
+  static char const* const kHeaders[] = {
+      "HEADER", "OBSLTE", "TITLE ", "SPLIT ", "CAVEAT", "COMPND", "SOURCE", "KEYWDS", "EXPDTA", "NUMMDL",
+      "MDLTYP", "AUTHOR", "REVDAT", "SPRSDE", "JRNL  ", "DBREF ", "DBREF1", "DBREF2", "SEQADV", "SEQRES",
+      "MODRES", "HET   ", "HETNAM", "HETSYN", "FORMUL", "HELIX ", "SHEET ", "TURN  ", "SSBOND", "LINK  ",
+      "LINKR ", "CISPEP", "SITE  ", "CRYST1", "ORIGX1", "ORIGX2", "ORIGX3", "SCALE1", "SCALE2", "SCALE3",
+      "MTRIX1", "MTRIX2", "MTRIX3", "TVECT ",
+  };
+  std::string padded = record;
+  padded.resize(6, ' ');
+  for (char const* h : kHeaders)
+    if (padded == h) return true;
+  return false;
+}
+
+// One line of PDB text with its line end, and its number in the file.
+struct PdbLine {
+  std::string text, end;
+  int number;
+};
+
+// The lines among the atoms that are not coordinate records move, in their order, before the
+// first coordinate record (header records) or after the last one (the others), so that mmdb2
+// reads every atom. Lines past END stay where they are; a text in order is left as it is.
+bool OrderPdbRecords(std::vector<PdbLine>& lines) {
+  size_t first = lines.size(), last = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string const record = lines[i].text.substr(0, 6);
+    if (EndRecord(record)) break;
+    if (!CoordinateRecord(record)) continue;
+    if (first == lines.size()) first = i;
+    last = i;
+  }
+  if (first >= last) return false;
+  std::vector<PdbLine> before, among, after;
+  for (size_t i = first; i <= last; ++i) {
+    std::string const record = lines[i].text.substr(0, 6);
+    if (CoordinateRecord(record) || Trimmed(lines[i].text).empty()) among.push_back(lines[i]);
+    else if (HeaderRecord(record)) before.push_back(lines[i]);
+    else after.push_back(lines[i]);
+  }
+  if (before.empty() && after.empty()) return false;
+  if (among.back().end.empty()) among.back().end = "\n";
+  std::vector<PdbLine> ordered(lines.begin(), lines.begin() + std::ptrdiff_t(first));
+  for (auto* part : {&before, &among, &after}) ordered.insert(ordered.end(), part->begin(), part->end());
+  ordered.insert(ordered.end(), lines.begin() + std::ptrdiff_t(last + 1), lines.end());
+  lines.swap(ordered);
+  return true;
+}
+
+// PDB text: orphan records refused, huge model numbers refused, blank MODEL serials numbered,
+// overflowed serials named, records among the atoms moved out of them. `lineNumbers` gives the
+// file's number of each line of the text mmdb2 will read, when the lines were moved.
+bool MendPdb(std::string const& path, std::string& text, std::string& refusal, std::vector<int>& lineNumbers) {
+  std::vector<PdbLine> lines;
   bool seenAtom = false;
   long long lastModel = 0;
   int lineNo = 0;
@@ -114,6 +201,7 @@ bool MendPdb(std::string const& path, std::string& text, std::string& refusal) {
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
     ++lineNo;
+    NameOverflowedSerial(line);
     std::string const record = line.substr(0, 6);
     CutPastLayout(record, line);
     if (!SequenceCounted(path, lineNo, record, line, refusal)) return false;
@@ -137,12 +225,36 @@ bool MendPdb(std::string const& path, std::string& text, std::string& refusal) {
       if (!serial.empty() && !WholeNumber(serial, number)) number = lastModel + 1;
       lastModel = number;
     }
-    out += line;
-    if (next > end) out += text[end];
+    lines.push_back({line, next > end ? std::string(1, text[end]) : std::string(), lineNo});
     at = next;
   }
+  lineNumbers.clear();
+  if (OrderPdbRecords(lines))
+    for (PdbLine const& l : lines) lineNumbers.push_back(l.number);
+  std::string out;
+  out.reserve(text.size() + 1);
+  for (PdbLine const& l : lines) out.append(l.text).append(l.end);
   text.swap(out);
   return true;
+}
+
+// The ATOM and HETATM records of a PDB text, in all models, up to END; and the line number and
+// text of the one after the first `read` of them.
+int AtomRecords(std::string const& text, int read, int& unreadLine, std::string& unread) {
+  int count = 0, lineNo = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = PdbLineEnd(text, at);
+    if (end == std::string::npos) end = text.size();
+    ++lineNo;
+    std::string const record = text.substr(at, std::min<size_t>(6, end - at));
+    if (EndRecord(record)) break;
+    if ((record == "ATOM  " || record == "HETATM") && count++ == read) {
+      unreadLine = lineNo;
+      unread = text.substr(at, end - at);
+    }
+    at = end + 1;
+  }
+  return count;
 }
 
 // mmCIF text: the atom_site loop's ids made whole numbers where they are not, its model numbers
@@ -791,7 +903,11 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
   // mmCIF mends would spoil a text read as PDB.
   bool const cif = !MmdbTakesPdb(text) && (cifByFirstLine || MmdbTakesCif(text));
   bool const pdb = !cif;
-  bool fit = pdb ? MendPdb(path, text, refusal)
+  std::vector<int> lineNumbers;  // the file's line of each line mmdb2 reads, when lines moved
+  auto fileLine = [&](int line) {
+    return line > 0 && size_t(line) <= lineNumbers.size() ? lineNumbers[size_t(line) - 1] : line;
+  };
+  bool fit = pdb ? MendPdb(path, text, refusal, lineNumbers)
                  : TagsFit(path, text, refusal) && MendCif(path, text, refusal) && MendCifDates(text) &&
                        BoundCif(path, text, refusal);
   if (fit && cif) {
@@ -834,7 +950,7 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
     int lineNo = 0;
     std::string const where = Trimmed(InputLine(mol, lineNo));
     result.status = status;
-    result.message = "cannot read " + path + ": " + (lineNo > 0 ? "line " + std::to_string(lineNo) + ": " : "") +
+    result.message = "cannot read " + path + ": " + (lineNo > 0 ? "line " + std::to_string(fileLine(lineNo)) + ": " : "") +
                      mmdb::GetErrorDescription(static_cast<mmdb::ERROR_CODE>(status)) +
                      (where.empty() ? "" : " (" + where + ")");
     return result;
@@ -845,6 +961,20 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
   PPCAtom atoms = nullptr;
   int n = 0;
   mol.GetSelIndex(all, atoms, n);
+  // mmdb2 ends the atoms at a record it does not expect there and calls the read a success; a
+  // text whose atoms it did not all read is refused.
+  int unreadLine = 0;
+  std::string unread;
+  int const records = pdb ? AtomRecords(text, n, unreadLine, unread) : 0;
+  if (n < records) {
+    mol.DeleteSelection(all);
+    mol.FreeFileMemory();
+    result.status = -1;
+    result.message = "cannot read " + path + ": line " + std::to_string(fileLine(unreadLine)) +
+                     ": reading stopped at this atom record, " + std::to_string(n) + " of " + std::to_string(records) +
+                     " atom records read (" + Trimmed(unread) + ")";
+    return result;
+  }
   NameElements(atoms, n);
   int const out = mol.NewSelection();
   for (int i = 0; i < n; ++i)

@@ -19,7 +19,12 @@
 // - a MODEL record without a serial takes the number after the previous model's, and an
 //   _atom_site.id that is not an integer takes the atom's row number;
 // - duplicate residue numbers, blank lines and faults in records that hold no coordinates are
-//   read past, as the field's tools read them.
+//   read past, as the field's tools read them;
+// - records among a PDB text's atoms, where mmdb2 would end the atoms, move before them (header
+//   records mmdb2 reads) or after them (the others), and an ATOM or HETATM record whose serial
+//   has run into its name is read as that record; a text in order is read as it stands;
+// - a PDB text of which mmdb2 still reads fewer atoms than it holds ATOM and HETATM records (up
+//   to END) is refused at the first atom record not read.
 // Atoms whose coordinates are not numbers or lie beyond kMaxCoordinate are taken out of the
 // model, so that no bond, surface or drawing meets them, and counted.
 
@@ -33,7 +38,7 @@ constexpr int kMaxChains = 100000;
 constexpr double kMaxCoordinate = 1.0e6;
 
 struct CoordinateReading {
-  // 0 when read; mmdb2's error code, or -1 for a file refused before mmdb2 read it.
+  // 0 when read; mmdb2's error code, or -1 for a file refused by the checks around mmdb2.
   int status = 0;
   // Why the file was refused, or a warning about what was read past or left out: one line
   // naming the file, empty when there is nothing to say.

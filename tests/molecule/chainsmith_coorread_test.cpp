@@ -483,4 +483,84 @@ TEST_F(CoordinateReadingTest, NumbersDoNotFollowTheLocale) {
   EXPECT_DOUBLE_EQ(atom->z, -5.147);
 }
 
+// What mmdb2 holds of a molecule, as its own PDB writing gives it.
+std::string Written(CMMDBManager& mol, const std::string& path) {
+  mol.WritePDBASCII(path.c_str());
+  return qeltest::ReadFile(path);
+}
+
+TEST_F(CoordinateReadingTest, RecordsAmongTheAtomsMoveOutOfThemAndEveryAtomIsRead) {
+  const std::string kAtom3 = "HETATM    3  O   HOH A   2      13.000   6.000  -5.000  1.00 20.00           O\n";
+  struct Case {
+    std::string record;
+    bool header;  // read before the atoms, as mmdb2 reads it; the others go after them
+  } const cases[] = {
+      {"REMARK   1 AMONG THE ATOMS\n", false},
+      {"CONECT    1    2\n", false},
+      {"USER  MOD reduce\n", false},
+      {"XYZZY unknown record\n", false},
+      {"HELIX    1   1 ALA A    1  ALA A    1  1                                   1\n", true},
+      {"SHEET    1   A 2 ALA A   1  ALA A   1  0\n", true},
+      {"SEQRES   1 A    1  ALA\n", true},
+      {"TITLE     AMONG THE ATOMS\n", true},
+      {"EXPDTA    X-RAY DIFFRACTION\n", true},
+      {"CRYST1   40.000   50.000   60.000  90.00  90.00  90.00 P 1           1\n", true},
+      {"SCALE1      0.025000  0.000000  0.000000        0.00000\n", true},
+      {"SSBOND   1 CYS A    1    CYS A    2\n", true},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.record);
+    std::string const among = kAtom1 + c.record + kAtom2 + kAtom3 + "END\n";
+    std::string const ordered = c.header ? c.record + kAtom1 + kAtom2 + kAtom3 + "END\n"
+                                         : kAtom1 + kAtom2 + kAtom3 + c.record + "END\n";
+    CMMUTManager mixed, twin;
+    CoordinateReading const r = ReadCoordinateFile(mixed, Store("among.pdb", among));
+    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(r.message, "");
+    EXPECT_EQ(Atoms(mixed), 3);
+    ASSERT_EQ(ReadCoordinateFile(twin, Store("ordered.pdb", ordered)).status, 0);
+    EXPECT_EQ(Written(mixed, dir_.file("among-out.pdb")), Written(twin, dir_.file("ordered-out.pdb")));
+  }
+  // Between models, and in a text whose last line has no line end.
+  std::string const models = "MODEL        1\n" + kAtom1 + "REMARK   1 X\n" + kAtom2 + "ENDMDL\nREMARK   2 Y\n" +
+                             "MODEL        2\n" + kAtom1 + kAtom2 + "ENDMDL";
+  CMMUTManager mol;
+  CoordinateReading const r = ReadCoordinateFile(mol, Store("models.pdb", models));
+  EXPECT_EQ(r.status, 0) << r.message;
+  EXPECT_EQ(mol.GetNumberOfModels(), 2);
+  EXPECT_EQ(Atoms(mol), 4);
+}
+
+TEST_F(CoordinateReadingTest, ASerialRunIntoTheRecordNameIsReadAsThatRecord) {
+  auto at = [](const std::string& start, const char* name) {
+    return start + std::string(name) + " ALA A   1      11.639   6.071  -5.147  1.00 20.00           C\n";
+  };
+  std::string const text = kAtom1 + at("ATOM 100000 ", " CA ") + at("ATOM1234567 ", " CB ") + at("HETAT100001 ", " C  ") +
+                           at("ATOM  99999 ", " O  ");
+  CMMUTManager mol;
+  CoordinateReading const r = ReadCoordinateFile(mol, Store("overflow.pdb", text));
+  EXPECT_EQ(r.status, 0) << r.message;
+  ASSERT_EQ(Atoms(mol), 5);
+  int const serials[] = {1, 100000, 1234567, 100001, 99999};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(mol.GetAtom(1, "A", 1, "", i)->serNum, serials[i]) << i;
+  EXPECT_TRUE(mol.GetAtom(1, "A", 1, "", 3)->Het);
+}
+
+TEST_F(CoordinateReadingTest, ATextTheLibraryStillStopsInIsRefusedAtTheAtomItLeft) {
+  // mmdb2 takes the atom after an ENDMDL of no model as the text's end when END does not follow.
+  std::string const path = Store("stops.pdb", kAtom1 + "ENDMDL\n" + kAtom2);
+  ExpectRefused(path, ": line 3: reading stopped at this atom record, 1 of 2 atom records read (" +
+                          kAtom2.substr(0, kAtom2.size() - 1) + ")");
+  // With END after it mmdb2 refuses the text itself, as it always has.
+  CMMUTManager mol;
+  std::string const ended = Store("ended.pdb", kAtom1 + "ENDMDL\n" + kAtom2 + "END\n");
+  CoordinateReading const r = ReadCoordinateFile(mol, ended);
+  EXPECT_EQ(r.message, "cannot read " + ended + ": line 3: No model defined. (" + kAtom2.substr(0, kAtom2.size() - 1) + ")");
+  // Atoms past END are not the text's.
+  CMMUTManager past;
+  CoordinateReading const p = ReadCoordinateFile(past, Store("past-end.pdb", kAtom1 + "END\n" + kAtom2));
+  EXPECT_EQ(p.status, 0) << p.message;
+  EXPECT_EQ(Atoms(past), 1);
+}
+
 }  // namespace
