@@ -868,6 +868,61 @@ bool Placeable(CAtom const* atom) {
   return true;
 }
 
+// The atoms of one model that lie within kPileDistance of another atom of it whose alternate
+// location may stand with theirs (either code empty, or both the same). Alternate locations of
+// one atom stand apart by little; atoms piled on one point make bond finding and drawing grow as
+// the square of their count. Cells of the distance's edge, kept only where occupied.
+int PiledAtoms(CModel* model) {
+  std::vector<CAtom*> atoms;
+  for (int c = 0; c < model->GetNumberOfChains(); ++c) {
+    CChain* chain = model->GetChain(c);
+    for (int r = 0; chain && r < chain->GetNumberOfResidues(); ++r) {
+      CResidue* res = chain->GetResidue(r);
+      for (int a = 0; res && a < res->GetNumberOfAtoms(); ++a)
+        if (CAtom* atom = res->GetAtom(a); atom && !atom->Ter) atoms.push_back(atom);
+    }
+  }
+  struct Cell {
+    long long x, y, z;
+    int atom;
+    bool operator<(Cell const& o) const {
+      if (x != o.x) return x < o.x;
+      if (y != o.y) return y < o.y;
+      if (z != o.z) return z < o.z;
+      return atom < o.atom;
+    }
+  };
+  std::vector<Cell> cells;
+  cells.reserve(atoms.size());
+  for (size_t i = 0; i < atoms.size(); ++i) {
+    CAtom const* a = atoms[i];
+    cells.push_back({(long long)std::floor(a->x / kPileDistance), (long long)std::floor(a->y / kPileDistance),
+                     (long long)std::floor(a->z / kPileDistance), int(i)});
+  }
+  std::sort(cells.begin(), cells.end());
+  auto together = [](CAtom const* a, CAtom const* b) {
+    return !a->altLoc[0] || !b->altLoc[0] || std::strcmp(a->altLoc, b->altLoc) == 0;
+  };
+  int piled = 0;
+  for (Cell const& c : cells) {
+    CAtom const* a = atoms[size_t(c.atom)];
+    bool near = false;
+    for (long long dx = -1; dx <= 1 && !near; ++dx)
+      for (long long dy = -1; dy <= 1 && !near; ++dy)
+        for (long long dz = -1; dz <= 1 && !near; ++dz) {
+          Cell const key{c.x + dx, c.y + dy, c.z + dz, -1};
+          for (auto it = std::lower_bound(cells.begin(), cells.end(), key);
+               !near && it != cells.end() && it->x == key.x && it->y == key.y && it->z == key.z; ++it) {
+            CAtom const* b = atoms[size_t(it->atom)];
+            double const ex = a->x - b->x, ey = a->y - b->y, ez = a->z - b->z;
+            near = it->atom != c.atom && ex * ex + ey * ey + ez * ez <= kPileDistance * kPileDistance && together(a, b);
+          }
+        }
+    if (near) ++piled;
+  }
+  return piled;
+}
+
 // mmdb2's read buffer, which GetInputBuffer copies out whole (Root::S, mmdb_root.h).
 struct InputBuffer : mmdb::Root {
   static constexpr size_t kSize = sizeof(S);
@@ -990,5 +1045,16 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
                      " with coordinates that are not numbers or lie beyond 1000000 A left out";
   }
   mol.DeleteSelection(out);
+  for (int m = 1; m <= mol.GetNumberOfModels(); ++m) {
+    CModel* model = mol.GetModel(m);
+    int const piled = model ? PiledAtoms(model) : 0;
+    if (piled <= kMaxPiledAtoms) continue;
+    mol.FreeFileMemory();
+    result.status = -1;
+    result.unplaced = 0;
+    result.message = "cannot read " + path + ": model " + std::to_string(m) + " has " + std::to_string(piled) +
+                     " atoms within 0.5 A of another, more than " + std::to_string(kMaxPiledAtoms);
+    return result;
+  }
   return result;
 }

@@ -25,6 +25,8 @@
 //   has run into its name is read as that record; a text in order is read as it stands;
 // - a PDB text of which mmdb2 still reads fewer atoms than it holds ATOM and HETATM records (up
 //   to END) is refused at the first atom record not read.
+// A model with more than kMaxPiledAtoms atoms within kPileDistance of another (alternate
+// locations apart) is refused: bonding and drawing such a pile grow as the square of its count.
 // Atoms whose coordinates are not numbers or lie beyond kMaxCoordinate are taken out of the
 // model, so that no bond, surface or drawing meets them, and counted.
 
@@ -36,6 +38,8 @@
 constexpr int kMaxModelNumber = 100000;
 constexpr int kMaxChains = 100000;
 constexpr double kMaxCoordinate = 1.0e6;
+constexpr int kMaxPiledAtoms = 1000;
+constexpr double kPileDistance = 0.5;
 
 struct CoordinateReading {
   // 0 when read; mmdb2's error code, or -1 for a file refused by the checks around mmdb2.

@@ -430,4 +430,25 @@ TEST(RibbonSnapshot, AStrayAtomFarAwayCostsLittle) {
   EXPECT_LT(after.ru_maxrss, 1024L * 1024L) << "KiB at most of one run";
 }
 
+TEST(RibbonSnapshot, AtomsPiledOnOnePointEndInAMomentWithALine) {
+  qeltest::TempDir dir;
+  std::string atoms;
+  char line[96];
+  for (int i = 0; i < 20000; ++i) {
+    std::snprintf(line, sizeof line, "HETATM%5d  C1  LIG A%4d      10.000  10.000  10.000  1.00 20.00           C\n",
+                  i + 1, (i % 9999) + 1);
+    atoms += line;
+  }
+  qeltest::WriteFile(dir.file("piled.pdb"), atoms);
+  // Within 2 GB of address space: holding their pairs took more, and drawing them is not tried.
+  qeltest::CommandRun run = qeltest::RunCommand("ulimit -v 2000000; env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT
+                                                "' '" + dir.file("piled.png") + "' '" + dir.file("piled.pdb") +
+                                                "' 2>'" + dir.file("err.txt") + "'");
+  EXPECT_EQ(run.status, 1 << 8);
+  EXPECT_EQ(qeltest::ReadFile(dir.file("err.txt")),
+            "ribbon_snapshot: cannot read " + dir.file("piled.pdb") +
+                ": model 1 has 20000 atoms within 0.5 A of another, more than 1000\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("piled.png")));
+}
+
 }  // namespace

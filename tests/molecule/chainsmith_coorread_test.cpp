@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -561,6 +562,39 @@ TEST_F(CoordinateReadingTest, ATextTheLibraryStillStopsInIsRefusedAtTheAtomItLef
   CoordinateReading const p = ReadCoordinateFile(past, Store("past-end.pdb", kAtom1 + "END\n" + kAtom2));
   EXPECT_EQ(p.status, 0) << p.message;
   EXPECT_EQ(Atoms(past), 1);
+}
+
+// `n` atoms, each a residue of its own, within 0.3 A of (10, 10, 10); with `alternates`, the
+// atoms stand 3 A apart instead and each has a second place 0.2 A away, as alternate location B
+// to its first, A.
+std::string Pile(int n, bool alternates = false) {
+  std::string text;
+  char line[96];
+  for (int i = 0; i < n; ++i) {
+    double const d = alternates ? 3.0 * (i % 30) : 0.1 * (i % 3);
+    double const y = alternates ? 3.0 * (i / 30 % 30) : 0.0, z = alternates ? 3.0 * (i / 900) : -d;
+    for (int copy = 0; copy < (alternates ? 2 : 1); ++copy) {
+      char const alt = alternates ? "AB"[copy] : ' ';
+      std::snprintf(line, sizeof line, "HETATM%5d  C1 %cLIG A%4d    %8.3f%8.3f%8.3f  1.00 20.00           C\n",
+                    (i % 99999) + 1, alt, (i % 9999) + 1, 10.0 + d + 0.2 * copy, 10.0 + y, 10.0 + z);
+      text += line;
+    }
+  }
+  return text;
+}
+
+TEST_F(CoordinateReadingTest, AtomsPiledOnOnePointPastTheBoundAreRefused) {
+  std::string const piled = Store("piled.pdb", Pile(kMaxPiledAtoms + 1));
+  ExpectRefused(piled, ": model 1 has 1001 atoms within 0.5 A of another, more than 1000");
+  std::string const many = Store("many.pdb", Pile(20000));
+  ExpectRefused(many, ": model 1 has 20000 atoms within 0.5 A of another, more than 1000");
+  // At the bound, and alternate locations of one atom, which stand close by nature, are read.
+  for (auto const& text : {Pile(kMaxPiledAtoms), Pile(kMaxPiledAtoms + 1, true)}) {
+    CMMUTManager mol;
+    CoordinateReading const r = ReadCoordinateFile(mol, Store("read.pdb", text));
+    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_GE(Atoms(mol), kMaxPiledAtoms);
+  }
 }
 
 }  // namespace
