@@ -38,7 +38,7 @@
 constexpr int kMaxModelNumber = 100000;
 constexpr int kMaxChains = 100000;
 constexpr double kMaxCoordinate = 1.0e6;
-constexpr int kMaxPiledAtoms = 1000;
+constexpr int kMaxPiledAtoms = 5000;
 constexpr double kPileDistance = 0.5;
 
 struct CoordinateReading {

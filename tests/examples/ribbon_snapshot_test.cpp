@@ -447,7 +447,7 @@ TEST(RibbonSnapshot, AtomsPiledOnOnePointEndInAMomentWithALine) {
   EXPECT_EQ(run.status, 1 << 8);
   EXPECT_EQ(qeltest::ReadFile(dir.file("err.txt")),
             "ribbon_snapshot: cannot read " + dir.file("piled.pdb") +
-                ": model 1 has 20000 atoms within 0.5 A of another, more than 1000\n");
+                ": model 1 has 20000 atoms within 0.5 A of another, more than 5000\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("piled.png")));
 }
 

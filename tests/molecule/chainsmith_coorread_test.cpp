@@ -373,10 +373,10 @@ TEST_F(CoordinateReadingTest, MoreChainsThanTheBoundAreRefusedBeforeTheLibraryRe
                 ": more than 100000 chains in model 1");
 
   // mmdb2 names a chain by the author's id where there is one: as many label ids in one
-  // author's chain make one chain.
+  // author's chain make one chain. The atoms stand apart, as a pile of them is refused.
   std::string one = text.substr(0, text.find("ATOM ")) + "_atom_site.auth_asym_id\n";
   for (int i = 1; i <= kMaxChains + 1; ++i)
-    one += "ATOM " + std::to_string(i) + " C CA ALA C" + std::to_string(i) + " 1 0 0 0 A\n";
+    one += "ATOM " + std::to_string(i) + " C CA ALA C" + std::to_string(i) + " 1 " + std::to_string(i) + " 0 0 A\n";
   CMMUTManager single;
   CoordinateReading const read = ReadCoordinateFile(single, Store("one-chain.cif", one));
   EXPECT_EQ(read.status, 0) << read.message;
@@ -585,9 +585,9 @@ std::string Pile(int n, bool alternates = false) {
 
 TEST_F(CoordinateReadingTest, AtomsPiledOnOnePointPastTheBoundAreRefused) {
   std::string const piled = Store("piled.pdb", Pile(kMaxPiledAtoms + 1));
-  ExpectRefused(piled, ": model 1 has 1001 atoms within 0.5 A of another, more than 1000");
+  ExpectRefused(piled, ": model 1 has 5001 atoms within 0.5 A of another, more than 5000");
   std::string const many = Store("many.pdb", Pile(20000));
-  ExpectRefused(many, ": model 1 has 20000 atoms within 0.5 A of another, more than 1000");
+  ExpectRefused(many, ": model 1 has 20000 atoms within 0.5 A of another, more than 5000");
   // At the bound, and alternate locations of one atom, which stand close by nature, are read.
   for (auto const& text : {Pile(kMaxPiledAtoms), Pile(kMaxPiledAtoms + 1, true)}) {
     CMMUTManager mol;
