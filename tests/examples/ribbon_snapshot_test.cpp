@@ -132,6 +132,22 @@ TEST(RibbonSnapshot, UnreadableInputFailsWithAMessage) {
   }
 }
 
+// A path that cannot even be looked at ends the job with the system's reason, not an abort.
+TEST(RibbonSnapshot, APathThatCannotBeLookedAtFailsWithTheReason) {
+  qeltest::TempDir dir;
+  std::filesystem::create_symlink("b.pdb", dir.file("a.pdb"));
+  std::filesystem::create_symlink("a.pdb", dir.file("b.pdb"));
+  std::string const long_name = dir.file(std::string(300, 'n') + ".pdb");
+  struct Case { std::string input, reason; };
+  for (Case const& c : {Case{dir.file("a.pdb"), "Too many levels of symbolic links"},
+                        Case{long_name, "File name too long"}}) {
+    qeltest::CommandRun run = RunSnapshot(dir.file("scene.png"), dir.file("err.txt"), c.input);
+    EXPECT_EQ(run.status, 1 << 8) << c.input;
+    EXPECT_EQ(qeltest::ReadFile(dir.file("err.txt")), "ribbon_snapshot: cannot read " + c.input + ": " + c.reason + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("scene.png")));
+  }
+}
+
 TEST(RibbonSnapshot, HostileInputEndsWithAMessage) {
   qeltest::TempDir dir;
   std::string const nan_atoms =
