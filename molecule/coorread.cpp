@@ -770,6 +770,15 @@ void AddAuthTwins(std::string& text) {
   text.swap(out);
 }
 
+// Whether mmCIF text holds an item of the _atom_site category, in a loop or not.
+bool HoldsAtomSite(std::string const& text) {
+  CifTokens tokens(text);
+  Token t{};
+  while (tokens.Next(t))
+    if (!t.quoted && t.end - t.begin > 11 && StartsWithWord(text.substr(t.begin, 11), "_atom_site.")) return true;
+  return false;
+}
+
 bool IsCif(std::string const& text) {
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
@@ -952,6 +961,8 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
     result.message = "cannot read " + path + ": the file is compressed";
     return result;
   }
+  // A UTF-8 byte-order mark, which some editors put first, is no part of the first record.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   std::string refusal;
   bool const cifByFirstLine = IsCif(text);
   // mmdb2 reads a text as PDB whenever its PDB test takes it, and as mmCIF only otherwise; the
@@ -1000,6 +1011,12 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
     }
     status = mol.ReadCoorFile(file);
     file.shut();
+  }
+  if (status != mmdb::Error_NoError && cif && !HoldsAtomSite(text)) {
+    // A small-molecule CIF or a dictionary: what mmdb2 stumbled on says less than what is missing.
+    result.status = status;
+    result.message = "cannot read " + path + ": the file holds no _atom_site table";
+    return result;
   }
   if (status != mmdb::Error_NoError) {
     int lineNo = 0;

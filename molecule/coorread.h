@@ -25,6 +25,8 @@
 //   has run into its name is read as that record; a text in order is read as it stands;
 // - a PDB text of which mmdb2 still reads fewer atoms than it holds ATOM and HETATM records (up
 //   to END) is refused at the first atom record not read.
+// A UTF-8 byte-order mark before the first record is passed over; an mmCIF text without an
+// _atom_site item that mmdb2 refuses is refused as holding no _atom_site table.
 // A model with more than kMaxPiledAtoms atoms within kPileDistance of another (alternate
 // locations apart) is refused: bonding and drawing such a pile grow as the square of its count.
 // Atoms whose coordinates are not numbers or lie beyond kMaxCoordinate are taken out of the

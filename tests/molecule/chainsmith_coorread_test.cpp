@@ -597,4 +597,44 @@ TEST_F(CoordinateReadingTest, AtomsPiledOnOnePointPastTheBoundAreRefused) {
   }
 }
 
+TEST_F(CoordinateReadingTest, ACifWithoutAnAtomSiteTableIsRefusedAsHoldingNone) {
+  struct Case {
+    const char* name;
+    std::string text;
+  } const cases[] = {
+      {"small.cif", "data_small\n_cell_length_a 5.0\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                    "_atom_site_fract_z\nC1 0.1 0.2 0.3\nO1 0.2 0.3 0.4\n"},
+      {"dictionary.cif", "data_dictionary\nsave__atom_site.id\n_item.name '_atom_site.id'\nsave_\n"},
+      {"repeated.cif", "data_cell\n_cell.length_a 5\n_cell.length_a 6\n"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMMUTManager mol;
+    std::string const path = Store(c.name, c.text);
+    CoordinateReading const r = ReadCoordinateFile(mol, path);
+    EXPECT_GT(r.status, 0);  // mmdb2's own code
+    EXPECT_EQ(r.message, "cannot read " + path + ": the file holds no _atom_site table");
+  }
+  // With the table, mmdb2's own reason stands.
+  CMMUTManager mol;
+  std::string const path = Store("repeated-atoms.cif", "data_cell\n_cell.length_a 5\n_cell.length_a 6\n" + Cif("1", "2", "1").substr(10));
+  CoordinateReading const r = ReadCoordinateFile(mol, path);
+  EXPECT_NE(r.message.find("cannot read " + path + ": "), std::string::npos);
+  EXPECT_EQ(r.message.find("_atom_site table"), std::string::npos) << r.message;
+}
+
+TEST_F(CoordinateReadingTest, AByteOrderMarkBeforeTheFirstRecordIsPassedOver) {
+  std::string const bom = "\xEF\xBB\xBF";
+  for (std::string const& text : {kAtom1 + kAtom2 + "END\n", Cif("1", "2", "1")}) {
+    SCOPED_TRACE(text.substr(0, 10));
+    CMMUTManager marked, plain;
+    CoordinateReading const r = ReadCoordinateFile(marked, Store("marked", bom + text));
+    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(r.message, "");
+    ASSERT_EQ(ReadCoordinateFile(plain, Store("plain", text)).status, 0);
+    EXPECT_EQ(Atoms(marked), 2);
+    EXPECT_EQ(Written(marked, dir_.file("marked-out.pdb")), Written(plain, dir_.file("plain-out.pdb")));
+  }
+}
+
 }  // namespace
