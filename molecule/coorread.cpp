@@ -152,19 +152,26 @@ bool HeaderRecord(std::string const& record) {
   return false;
 }
 
-// One line of PDB text with its line end, and its number in the file.
+// Where one line of PDB text stands in it: its bytes, its line end, and its number in the file.
 struct PdbLine {
-  std::string text, end;
+  size_t begin, end, next;
   int number;
 };
 
 // The lines among the atoms that are not coordinate records move, in their order, before the
 // first coordinate record (header records) or after the last one (the others), so that mmdb2
-// reads every atom. Lines past END stay where they are; a text in order is left as it is.
-bool OrderPdbRecords(std::vector<PdbLine>& lines) {
+// reads every atom. Lines past END stay where they are; a text in order is left as it is, and
+// false returned.
+bool OrderPdbRecords(std::string& text, std::vector<PdbLine>& lines) {
+  // A line's record name, a carriage return before its line feed read as a blank.
+  auto recordOf = [&](size_t i) {
+    std::string record = text.substr(lines[i].begin, std::min<size_t>(6, lines[i].end - lines[i].begin));
+    std::replace(record.begin(), record.end(), '\r', ' ');
+    return record;
+  };
   size_t first = lines.size(), last = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::string const record = lines[i].text.substr(0, 6);
+    std::string const record = recordOf(i);
     if (EndRecord(record)) break;
     if (!CoordinateRecord(record)) continue;
     if (first == lines.size()) first = i;
@@ -173,24 +180,32 @@ bool OrderPdbRecords(std::vector<PdbLine>& lines) {
   if (first >= last) return false;
   std::vector<PdbLine> before, among, after;
   for (size_t i = first; i <= last; ++i) {
-    std::string const record = lines[i].text.substr(0, 6);
-    if (CoordinateRecord(record) || Trimmed(lines[i].text).empty()) among.push_back(lines[i]);
+    std::string const record = recordOf(i);
+    if (CoordinateRecord(record) || Trimmed(text.substr(lines[i].begin, lines[i].end - lines[i].begin)).empty())
+      among.push_back(lines[i]);
     else if (HeaderRecord(record)) before.push_back(lines[i]);
     else after.push_back(lines[i]);
   }
   if (before.empty() && after.empty()) return false;
-  if (among.back().end.empty()) among.back().end = "\n";
   std::vector<PdbLine> ordered(lines.begin(), lines.begin() + std::ptrdiff_t(first));
   for (auto* part : {&before, &among, &after}) ordered.insert(ordered.end(), part->begin(), part->end());
   ordered.insert(ordered.end(), lines.begin() + std::ptrdiff_t(last + 1), lines.end());
+  std::string out;
+  out.reserve(text.size() + 1);
+  for (size_t i = 0; i < ordered.size(); ++i) {
+    PdbLine const& l = ordered[i];
+    out.append(text, l.begin, l.next - l.begin);
+    // The file's last line, without its own end, may now come before others.
+    if (l.next == l.end && i + 1 < ordered.size()) out += '\n';
+  }
+  text.swap(out);
   lines.swap(ordered);
   return true;
 }
 
-// PDB text: orphan records refused, huge model numbers refused, blank MODEL serials numbered,
-// overflowed serials named, records among the atoms moved out of them. `lineNumbers` gives the
-// file's number of each line of the text mmdb2 will read, when the lines were moved.
 bool MendPdb(std::string const& path, std::string& text, std::string& refusal, std::vector<int>& lineNumbers) {
+  std::string out;
+  out.reserve(text.size());
   std::vector<PdbLine> lines;
   bool seenAtom = false;
   long long lastModel = 0;
@@ -225,16 +240,16 @@ bool MendPdb(std::string const& path, std::string& text, std::string& refusal, s
       if (!serial.empty() && !WholeNumber(serial, number)) number = lastModel + 1;
       lastModel = number;
     }
-    lines.push_back({line, next > end ? std::string(1, text[end]) : std::string(), lineNo});
+    size_t const begin = out.size();
+    out += line;
+    if (next > end) out += text[end];
+    lines.push_back({begin, begin + line.size(), out.size(), lineNo});
     at = next;
   }
-  lineNumbers.clear();
-  if (OrderPdbRecords(lines))
-    for (PdbLine const& l : lines) lineNumbers.push_back(l.number);
-  std::string out;
-  out.reserve(text.size() + 1);
-  for (PdbLine const& l : lines) out.append(l.text).append(l.end);
   text.swap(out);
+  lineNumbers.clear();
+  if (OrderPdbRecords(text, lines))
+    for (PdbLine const& l : lines) lineNumbers.push_back(l.number);
   return true;
 }
 
@@ -880,7 +895,8 @@ bool Placeable(CAtom const* atom) {
 // The atoms of one model that lie within kPileDistance of another atom of it whose alternate
 // location may stand with theirs (either code empty, or both the same). Alternate locations of
 // one atom stand apart by little; atoms piled on one point make bond finding and drawing grow as
-// the square of their count. Cells of the distance's edge, kept only where occupied.
+// the square of their count. Cells of the distance's edge, kept only where occupied. 0 for a
+// model of no more atoms than kMaxPiledAtoms.
 int PiledAtoms(CModel* model) {
   std::vector<CAtom*> atoms;
   for (int c = 0; c < model->GetNumberOfChains(); ++c) {
@@ -891,6 +907,7 @@ int PiledAtoms(CModel* model) {
         if (CAtom* atom = res->GetAtom(a); atom && !atom->Ter) atoms.push_back(atom);
     }
   }
+  if (atoms.size() <= size_t(kMaxPiledAtoms)) return 0;  // cannot pass the bound
   struct Cell {
     long long x, y, z;
     int atom;
@@ -916,17 +933,17 @@ int PiledAtoms(CModel* model) {
   for (Cell const& c : cells) {
     CAtom const* a = atoms[size_t(c.atom)];
     bool near = false;
+    // The three cells along z of each of the nine columns around stand together in the order.
     for (long long dx = -1; dx <= 1 && !near; ++dx)
-      for (long long dy = -1; dy <= 1 && !near; ++dy)
-        for (long long dz = -1; dz <= 1 && !near; ++dz) {
-          Cell const key{c.x + dx, c.y + dy, c.z + dz, -1};
-          for (auto it = std::lower_bound(cells.begin(), cells.end(), key);
-               !near && it != cells.end() && it->x == key.x && it->y == key.y && it->z == key.z; ++it) {
-            CAtom const* b = atoms[size_t(it->atom)];
-            double const ex = a->x - b->x, ey = a->y - b->y, ez = a->z - b->z;
-            near = it->atom != c.atom && ex * ex + ey * ey + ez * ez <= kPileDistance * kPileDistance && together(a, b);
-          }
+      for (long long dy = -1; dy <= 1 && !near; ++dy) {
+        Cell const key{c.x + dx, c.y + dy, c.z - 1, -1};
+        for (auto it = std::lower_bound(cells.begin(), cells.end(), key);
+             !near && it != cells.end() && it->x == key.x && it->y == key.y && it->z <= c.z + 1; ++it) {
+          CAtom const* b = atoms[size_t(it->atom)];
+          double const ex = a->x - b->x, ey = a->y - b->y, ez = a->z - b->z;
+          near = it->atom != c.atom && ex * ex + ey * ey + ez * ez <= kPileDistance * kPileDistance && together(a, b);
         }
+      }
     if (near) ++piled;
   }
   return piled;
