@@ -203,6 +203,9 @@ bool OrderPdbRecords(std::string& text, std::vector<PdbLine>& lines) {
   return true;
 }
 
+// PDB text: orphan records refused, huge model numbers refused, blank MODEL serials numbered,
+// overflowed serials named, records among the atoms moved out of them. `lineNumbers` gives the
+// file's number of each line of the text mmdb2 will read, when lines were moved.
 bool MendPdb(std::string const& path, std::string& text, std::string& refusal, std::vector<int>& lineNumbers) {
   std::string out;
   out.reserve(text.size());
@@ -1039,7 +1042,8 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
     int lineNo = 0;
     std::string const where = Trimmed(InputLine(mol, lineNo));
     result.status = status;
-    result.message = "cannot read " + path + ": " + (lineNo > 0 ? "line " + std::to_string(fileLine(lineNo)) + ": " : "") +
+    result.message = "cannot read " + path + ": " +
+                     (lineNo > 0 ? "line " + std::to_string(fileLine(lineNo)) + ": " : "") +
                      mmdb::GetErrorDescription(static_cast<mmdb::ERROR_CODE>(status)) +
                      (where.empty() ? "" : " (" + where + ")");
     return result;

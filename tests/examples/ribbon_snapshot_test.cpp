@@ -143,7 +143,8 @@ TEST(RibbonSnapshot, APathThatCannotBeLookedAtFailsWithTheReason) {
                         Case{long_name, "File name too long"}}) {
     qeltest::CommandRun run = RunSnapshot(dir.file("scene.png"), dir.file("err.txt"), c.input);
     EXPECT_EQ(run.status, 1 << 8) << c.input;
-    EXPECT_EQ(qeltest::ReadFile(dir.file("err.txt")), "ribbon_snapshot: cannot read " + c.input + ": " + c.reason + "\n");
+    EXPECT_EQ(qeltest::ReadFile(dir.file("err.txt")),
+              "ribbon_snapshot: cannot read " + c.input + ": " + c.reason + "\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("scene.png")));
   }
 }

@@ -536,7 +536,8 @@ TEST_F(CoordinateReadingTest, ASerialRunIntoTheRecordNameIsReadAsThatRecord) {
   auto at = [](const std::string& start, const char* name) {
     return start + std::string(name) + " ALA A   1      11.639   6.071  -5.147  1.00 20.00           C\n";
   };
-  std::string const text = kAtom1 + at("ATOM 100000 ", " CA ") + at("ATOM1234567 ", " CB ") + at("HETAT100001 ", " C  ") +
+  std::string const text = kAtom1 + at("ATOM 100000 ", " CA ") + at("ATOM1234567 ", " CB ") +
+                           at("HETAT100001 ", " C  ") +
                            at("ATOM  99999 ", " O  ");
   CMMUTManager mol;
   CoordinateReading const r = ReadCoordinateFile(mol, Store("overflow.pdb", text));
@@ -556,7 +557,8 @@ TEST_F(CoordinateReadingTest, ATextTheLibraryStillStopsInIsRefusedAtTheAtomItLef
   CMMUTManager mol;
   std::string const ended = Store("ended.pdb", kAtom1 + "ENDMDL\n" + kAtom2 + "END\n");
   CoordinateReading const r = ReadCoordinateFile(mol, ended);
-  EXPECT_EQ(r.message, "cannot read " + ended + ": line 3: No model defined. (" + kAtom2.substr(0, kAtom2.size() - 1) + ")");
+  EXPECT_EQ(r.message,
+            "cannot read " + ended + ": line 3: No model defined. (" + kAtom2.substr(0, kAtom2.size() - 1) + ")");
   // Atoms past END are not the text's.
   CMMUTManager past;
   CoordinateReading const p = ReadCoordinateFile(past, Store("past-end.pdb", kAtom1 + "END\n" + kAtom2));
@@ -617,7 +619,8 @@ TEST_F(CoordinateReadingTest, ACifWithoutAnAtomSiteTableIsRefusedAsHoldingNone) 
   }
   // With the table, mmdb2's own reason stands.
   CMMUTManager mol;
-  std::string const path = Store("repeated-atoms.cif", "data_cell\n_cell.length_a 5\n_cell.length_a 6\n" + Cif("1", "2", "1").substr(10));
+  std::string const path =
+      Store("repeated-atoms.cif", "data_cell\n_cell.length_a 5\n_cell.length_a 6\n" + Cif("1", "2", "1").substr(10));
   CoordinateReading const r = ReadCoordinateFile(mol, path);
   EXPECT_NE(r.message.find("cannot read " + path + ": "), std::string::npos);
   EXPECT_EQ(r.message.find("_atom_site table"), std::string::npos) << r.message;
