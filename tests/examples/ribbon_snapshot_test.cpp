@@ -458,9 +458,15 @@ TEST(RibbonSnapshot, AtomsPiledOnOnePointEndInAMomentWithALine) {
   }
   qeltest::WriteFile(dir.file("piled.pdb"), atoms);
   // Within 2 GB of address space: holding their pairs took more, and drawing them is not tried.
-  qeltest::CommandRun run = qeltest::RunCommand("ulimit -v 2000000; env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT
-                                                "' '" + dir.file("piled.png") + "' '" + dir.file("piled.pdb") +
-                                                "' 2>'" + dir.file("err.txt") + "'");
+  // AddressSanitizer reserves far more for its shadow memory: there the run is not limited.
+#ifdef __SANITIZE_ADDRESS__
+  std::string const limit = "";
+#else
+  std::string const limit = "ulimit -v 2000000; ";
+#endif
+  qeltest::CommandRun run = qeltest::RunCommand(limit + "env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' '" +
+                                                dir.file("piled.png") + "' '" + dir.file("piled.pdb") + "' 2>'" +
+                                                dir.file("err.txt") + "'");
   EXPECT_EQ(run.status, 1 << 8);
   EXPECT_EQ(qeltest::ReadFile(dir.file("err.txt")),
             "ribbon_snapshot: cannot read " + dir.file("piled.pdb") +
