@@ -139,7 +139,7 @@ bool EndRecord(std::string const& record) { return record.compare(0, 3, "END") =
 // them. Any other record there (REMARK, USER, CONECT, unknown) moves after the atoms.
 bool HeaderRecord(std::string const& record) {
   static char const* const kHeaders[] = {
-      "HEADER", "OBSLTE", "TITLE ", "SPLIT ", "CAVEAT", "COMPND", "SOURCE", "KEYWDS", "EXPDTA", "NUMMDL",
+      "HEADER", "OBSLTE", "TITLE ", "CAVEAT", "COMPND", "SOURCE", "KEYWDS", "EXPDTA", "NUMMDL",
       "MDLTYP", "AUTHOR", "REVDAT", "SPRSDE", "JRNL  ", "DBREF ", "DBREF1", "DBREF2", "SEQADV", "SEQRES",
       "MODRES", "HET   ", "HETNAM", "HETSYN", "FORMUL", "HELIX ", "SHEET ", "TURN  ", "SSBOND", "LINK  ",
       "LINKR ", "CISPEP", "SITE  ", "CRYST1", "ORIGX1", "ORIGX2", "ORIGX3", "SCALE1", "SCALE2", "SCALE3",
@@ -151,6 +151,8 @@ bool HeaderRecord(std::string const& record) {
     if (padded == h) return true;
   return false;
 }
+
+bool MmdbTakesPdb(std::string const& text);
 
 // Where one line of PDB text stands in it: its bytes, its line end, and its number in the file.
 struct PdbLine {
@@ -187,6 +189,24 @@ bool OrderPdbRecords(std::string& text, std::vector<PdbLine>& lines) {
     else after.push_back(lines[i]);
   }
   if (before.empty() && after.empty()) return false;
+  // mmdb2 tells a PDB text by its first record, and takes some header records it reads (LINKR,
+  // MDLTYP, DBREF1) for no PDB text there. When the moved records come first, one it takes
+  // leads; when it takes none of them, they go after the atoms instead.
+  bool const leading = std::all_of(lines.begin(), lines.begin() + std::ptrdiff_t(first), [&](PdbLine const& l) {
+    return Trimmed(text.substr(l.begin, l.end - l.begin)).empty();
+  });
+  if (leading && !before.empty()) {
+    auto const taken = std::find_if(before.begin(), before.end(), [&](PdbLine const& l) {
+      return MmdbTakesPdb(text.substr(l.begin, l.end - l.begin) + "\n");
+    });
+    if (taken != before.end()) {
+      std::rotate(before.begin(), taken, taken + 1);
+    } else {
+      after.insert(after.end(), before.begin(), before.end());
+      std::sort(after.begin(), after.end(), [](PdbLine const& a, PdbLine const& b) { return a.number < b.number; });
+      before.clear();
+    }
+  }
   std::vector<PdbLine> ordered(lines.begin(), lines.begin() + std::ptrdiff_t(first));
   for (auto* part : {&before, &among, &after}) ordered.insert(ordered.end(), part->begin(), part->end());
   ordered.insert(ordered.end(), lines.begin() + std::ptrdiff_t(last + 1), lines.end());

@@ -532,6 +532,34 @@ TEST_F(CoordinateReadingTest, RecordsAmongTheAtomsMoveOutOfThemAndEveryAtomIsRea
   EXPECT_EQ(Atoms(mol), 4);
 }
 
+// mmdb2 tells a PDB text by its first record and takes some header records it reads for none;
+// SPLIT it does not read at all.
+TEST_F(CoordinateReadingTest, RecordsMovedBeforeTheFirstAtomKeepTheTextAPdbText) {
+  const std::string kAtom3 = "HETATM    3  O   HOH A   2      13.000   6.000  -5.000  1.00 20.00           O\n";
+  const std::string linkr = "LINKR        C   ALA A   1                N   ALA A   2                gap\n";
+  const std::string mdltyp = "MDLTYP    MINIMIZED AVERAGE\n";
+  const std::string split = "SPLIT      1VOQ 1VOR\n";
+  const std::string helix = "HELIX    1   1 ALA A    1  ALA A    1  1                                   1\n";
+  struct Case {
+    std::string among, ordered;
+  } const cases[] = {
+      {kAtom1 + linkr + kAtom2 + kAtom3, kAtom1 + kAtom2 + kAtom3 + linkr},
+      {kAtom1 + mdltyp + helix + kAtom2 + kAtom3, helix + mdltyp + kAtom1 + kAtom2 + kAtom3},
+      {kAtom1 + split + kAtom2 + kAtom3, kAtom1 + kAtom2 + kAtom3 + split},
+      {"HEADER    TEST\n" + kAtom1 + mdltyp + kAtom2 + kAtom3, "HEADER    TEST\n" + mdltyp + kAtom1 + kAtom2 + kAtom3},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.among);
+    CMMUTManager mixed, twin;
+    CoordinateReading const r = ReadCoordinateFile(mixed, Store("among.pdb", c.among + "END\n"));
+    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(Atoms(mixed), 3);
+    CoordinateReading const t = ReadCoordinateFile(twin, Store("ordered.pdb", c.ordered + "END\n"));
+    ASSERT_EQ(t.status, 0) << t.message;
+    EXPECT_EQ(Written(mixed, dir_.file("among-out.pdb")), Written(twin, dir_.file("ordered-out.pdb")));
+  }
+}
+
 TEST_F(CoordinateReadingTest, ASerialRunIntoTheRecordNameIsReadAsThatRecord) {
   auto at = [](const std::string& start, const char* name) {
     return start + std::string(name) + " ALA A   1      11.639   6.071  -5.147  1.00 20.00           C\n";
