@@ -915,12 +915,13 @@ bool Placeable(CAtom const* atom) {
   return true;
 }
 
-// The atoms of one model that lie within kPileDistance of another atom of it whose alternate
-// location may stand with theirs (either code empty, or both the same). Alternate locations of
-// one atom stand apart by little; atoms piled on one point make bond finding and drawing grow as
-// the square of their count. Cells of the distance's edge, kept only where occupied. 0 for a
-// model of no more atoms than kMaxPiledAtoms.
-int PiledAtoms(CModel* model) {
+// The atoms of one model that lie within kPileDistance of more than kPileNeighbours others of it
+// whose alternate location may stand with theirs (either code empty, or both the same). Atoms
+// piled on one point make bond finding and drawing grow as the square of their count; alternate
+// locations of one atom, and superposed copies of a structure (a few, or an ensemble's models
+// laid into one), stand close by nature but each near only a few. Cells of the distance's edge,
+// kept only where occupied. 0 for a model of no more atoms than `bound`.
+int PiledAtoms(CModel* model, int bound) {
   std::vector<CAtom*> atoms;
   for (int c = 0; c < model->GetNumberOfChains(); ++c) {
     CChain* chain = model->GetChain(c);
@@ -930,7 +931,7 @@ int PiledAtoms(CModel* model) {
         if (CAtom* atom = res->GetAtom(a); atom && !atom->Ter) atoms.push_back(atom);
     }
   }
-  if (atoms.size() <= size_t(kMaxPiledAtoms)) return 0;  // cannot pass the bound
+  if (atoms.size() <= size_t(std::max(bound, 0))) return 0;  // cannot pass the bound
   struct Cell {
     long long x, y, z;
     int atom;
@@ -955,19 +956,22 @@ int PiledAtoms(CModel* model) {
   int piled = 0;
   for (Cell const& c : cells) {
     CAtom const* a = atoms[size_t(c.atom)];
-    bool near = false;
+    int near = 0;
     // The three cells along z of each of the nine columns around stand together in the order.
-    for (long long dx = -1; dx <= 1 && !near; ++dx)
-      for (long long dy = -1; dy <= 1 && !near; ++dy) {
+    for (long long dx = -1; dx <= 1 && near <= kPileNeighbours; ++dx)
+      for (long long dy = -1; dy <= 1 && near <= kPileNeighbours; ++dy) {
         Cell const key{c.x + dx, c.y + dy, c.z - 1, -1};
-        for (auto it = std::lower_bound(cells.begin(), cells.end(), key);
-             !near && it != cells.end() && it->x == key.x && it->y == key.y && it->z <= c.z + 1; ++it) {
+        for (auto it = std::lower_bound(cells.begin(), cells.end(), key); near <= kPileNeighbours &&
+                                                                         it != cells.end() && it->x == key.x &&
+                                                                         it->y == key.y && it->z <= c.z + 1;
+             ++it) {
           CAtom const* b = atoms[size_t(it->atom)];
           double const ex = a->x - b->x, ey = a->y - b->y, ez = a->z - b->z;
-          near = it->atom != c.atom && ex * ex + ey * ey + ez * ez <= kPileDistance * kPileDistance && together(a, b);
+          if (it->atom != c.atom && ex * ex + ey * ey + ez * ez <= kPileDistance * kPileDistance && together(a, b))
+            ++near;
         }
       }
-    if (near) ++piled;
+    if (near > kPileNeighbours) ++piled;
   }
   return piled;
 }
@@ -987,7 +991,7 @@ std::string InputLine(CMMDBManager& mol, int& lineNo) {
 
 }  // namespace
 
-CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path) {
+CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path, int maxPiled) {
   CoordinateReading result;
   std::string text;
   errno = 0;
@@ -1105,13 +1109,14 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
   mol.DeleteSelection(out);
   for (int m = 1; m <= mol.GetNumberOfModels(); ++m) {
     CModel* model = mol.GetModel(m);
-    int const piled = model ? PiledAtoms(model) : 0;
-    if (piled <= kMaxPiledAtoms) continue;
+    int const piled = model ? PiledAtoms(model, maxPiled) : 0;
+    if (piled <= maxPiled) continue;
     mol.FreeFileMemory();
     result.status = -1;
     result.unplaced = 0;
     result.message = "cannot read " + path + ": model " + std::to_string(m) + " has " + std::to_string(piled) +
-                     " atoms within 0.5 A of another, more than " + std::to_string(kMaxPiledAtoms);
+                     " atoms within 0.5 A of more than " + std::to_string(kPileNeighbours) + " others, more than " +
+                     std::to_string(maxPiled);
     return result;
   }
   return result;

@@ -27,8 +27,9 @@
 //   to END) is refused at the first atom record not read.
 // A UTF-8 byte-order mark before the first record is passed over; an mmCIF text without an
 // _atom_site item that mmdb2 refuses is refused as holding no _atom_site table.
-// A model with more than kMaxPiledAtoms atoms within kPileDistance of another (alternate
-// locations apart) is refused: bonding and drawing such a pile grow as the square of its count.
+// A model with more than kMaxPiledAtoms (or the caller's bound) atoms each within kPileDistance
+// of more than kPileNeighbours others (alternate locations apart) is refused: bonding and drawing
+// such a pile grow as the square of its count. Superposed copies of a structure are read.
 // Atoms whose coordinates are not numbers or lie beyond kMaxCoordinate are taken out of the
 // model, so that no bond, surface or drawing meets them, and counted.
 
@@ -42,6 +43,7 @@ constexpr int kMaxChains = 100000;
 constexpr double kMaxCoordinate = 1.0e6;
 constexpr int kMaxPiledAtoms = 5000;
 constexpr double kPileDistance = 0.5;
+constexpr int kPileNeighbours = 32;
 
 struct CoordinateReading {
   // 0 when read; mmdb2's error code, or -1 for a file refused by the checks around mmdb2.
@@ -55,6 +57,7 @@ struct CoordinateReading {
 
 // Reads the file into the manager, whose previous contents mmdb2 replaces. Numbers are read in
 // the "C" conventions whatever the process locale.
-QEL_EXPORT CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path);
+QEL_EXPORT CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path,
+                                                int maxPiled = kMaxPiledAtoms);
 
 #endif

@@ -449,6 +449,10 @@ Snapshot::~Snapshot() {
   obj_.clear_prims();
 }
 
+// Piled atoms the picture takes: each would be drawn filling the frame, and a few hundred take
+// seconds. The reader's own bound is higher, for the area calculation's tests of dense clusters.
+constexpr int kMaxPiledAtomsDrawn = 100;
+
 bool Snapshot::Read(std::string const& input) {
   std::filesystem::file_type type = std::filesystem::file_type::none;
   std::string const trouble = PathTrouble(input, type);
@@ -464,7 +468,7 @@ bool Snapshot::Read(std::string const& input) {
     return false;
   }
   CoordinateReading reading;
-  if (!empty) reading = ReadCoordinateFile(*mol_, input);
+  if (!empty) reading = ReadCoordinateFile(*mol_, input, kMaxPiledAtomsDrawn);
   if (!reading.message.empty()) std::fprintf(stderr, "ribbon_snapshot: %s\n", reading.message.c_str());
   if (reading.status != 0) return false;
   KeepFirstModel();

@@ -613,13 +613,40 @@ std::string Pile(int n, bool alternates = false) {
   return text;
 }
 
+// `n` atoms in clumps of `clump`, each clump's atoms within 0.2 A of its point and the points
+// 3 A apart: superposed copies of a structure.
+std::string Clumps(int n, int clump) {
+  std::string text;
+  char line[96];
+  for (int i = 0; i < n; ++i) {
+    int const point = i / clump;
+    double const x = 3.0 * (point % 30) + 0.2 * (i % clump) / clump, y = 3.0 * (point / 30 % 30),
+                 z = 3.0 * (point / 900);
+    std::snprintf(line, sizeof line, "HETATM%5d  C1  LIG A%4d    %8.3f%8.3f%8.3f  1.00 20.00           C\n",
+                  (i % 99999) + 1, (i % 9999) + 1, x, y, z);
+    text += line;
+  }
+  return text;
+}
+
 TEST_F(CoordinateReadingTest, AtomsPiledOnOnePointPastTheBoundAreRefused) {
   std::string const piled = Store("piled.pdb", Pile(kMaxPiledAtoms + 1));
-  ExpectRefused(piled, ": model 1 has 5001 atoms within 0.5 A of another, more than 5000");
+  ExpectRefused(piled, ": model 1 has 5001 atoms within 0.5 A of more than 32 others, more than 5000");
   std::string const many = Store("many.pdb", Pile(20000));
-  ExpectRefused(many, ": model 1 has 20000 atoms within 0.5 A of another, more than 5000");
-  // At the bound, and alternate locations of one atom, which stand close by nature, are read.
-  for (auto const& text : {Pile(kMaxPiledAtoms), Pile(kMaxPiledAtoms + 1, true)}) {
+  ExpectRefused(many, ": model 1 has 20000 atoms within 0.5 A of more than 32 others, more than 5000");
+  // A caller's own bound.
+  CMMUTManager bounded;
+  CoordinateReading const b = ReadCoordinateFile(bounded, Store("bounded.pdb", Pile(101)), 100);
+  EXPECT_EQ(b.status, -1);
+  EXPECT_NE(b.message.find(": model 1 has 101 atoms within 0.5 A of more than 32 others, more than 100"),
+            std::string::npos)
+      << b.message;
+  std::string const crowded = Store("crowded.pdb", Clumps(34 * 148, kPileNeighbours + 2));
+  ExpectRefused(crowded, ": model 1 has 5032 atoms within 0.5 A of more than 32 others, more than 5000");
+  // At the bound, alternate locations of one atom, and superposed copies, each atom near as many
+  // others as there are copies but one, which stand close by nature, are read.
+  for (auto const& text : {Pile(kMaxPiledAtoms), Pile(kMaxPiledAtoms + 1, true),
+                           Clumps(kMaxPiledAtoms + 33, kPileNeighbours + 1), Clumps(2 * kMaxPiledAtoms, 2)}) {
     CMMUTManager mol;
     CoordinateReading const r = ReadCoordinateFile(mol, Store("read.pdb", text));
     EXPECT_EQ(r.status, 0) << r.message;
