@@ -73,8 +73,11 @@ std::string ModelRefusal(std::string const& path, int line, std::string const& n
 // Where a PDB line that starts at `at` ends: at a line feed, or at a carriage return that no
 // line feed follows, which mmdb2's PDB reading takes for a line end too.
 size_t PdbLineEnd(std::string const& text, size_t at) {
-  for (size_t end = text.find_first_of("\r\n", at); end != std::string::npos; end = text.find_first_of("\r\n", end + 1))
-    if (text[end] == '\n' || end + 1 == text.size() || text[end + 1] != '\n') return end;
+  // A plain scan: find_first_of searches its set once per character of the text.
+  for (size_t end = at, n = text.size(); end < n; ++end) {
+    char const c = text[end];
+    if (c == '\n' || (c == '\r' && (end + 1 == n || text[end + 1] != '\n'))) return end;
+  }
   return std::string::npos;
 }
 
@@ -932,6 +935,22 @@ int PiledAtoms(CModel* model, int bound) {
     }
   }
   if (atoms.size() <= size_t(std::max(bound, 0))) return 0;  // cannot pass the bound
+  // A piled atom and its neighbours, more than kPileNeighbours + 1, lie in the cube of twice the
+  // distance's edge around it, which meets at most eight cells of that edge: one of them holds
+  // more than an eighth of them. Without such a cell (a model without a pile) nothing is piled.
+  {
+    std::vector<long long> coarse;
+    coarse.reserve(atoms.size());
+    for (CAtom const* a : atoms) {
+      auto cell = [](double v) { return (long long)std::floor(v / (2 * kPileDistance)) + (1LL << 20); };
+      coarse.push_back((cell(a->x) << 42) | (cell(a->y) << 21) | cell(a->z));
+    }
+    std::sort(coarse.begin(), coarse.end());
+    size_t const least = size_t(kPileNeighbours + 2 + 7) / 8;
+    bool crowded = false;
+    for (size_t i = 0; !crowded && i + least <= coarse.size(); ++i) crowded = coarse[i] == coarse[i + least - 1];
+    if (!crowded) return 0;
+  }
   struct Cell {
     long long x, y, z;
     int atom;
