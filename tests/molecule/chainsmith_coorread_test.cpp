@@ -508,6 +508,18 @@ TEST_F(CoordinateReadingTest, RecordsAmongTheAtomsMoveOutOfThemAndEveryAtomIsRea
       {"CRYST1   40.000   50.000   60.000  90.00  90.00  90.00 P 1           1\n", true},
       {"SCALE1      0.025000  0.000000  0.000000        0.00000\n", true},
       {"SSBOND   1 CYS A    1    CYS A    2\n", true},
+      {"LINK         N   ALA A   1                 O   HOH A   2     1555   1555  2.80\n", true},
+      {"CISPEP   1 ALA A    1    HOH A    2          0        -2.13\n", true},
+      {"MODRES 1ABC ALA A    1  ALA  MODIFIED\n", true},
+      {"HET    HOH  A   2       1\n", true},
+      {"HETNAM     HOH WATER\n", true},
+      {"FORMUL   2  HOH    *1(H2 O)\n", true},
+      {"DBREF  1ABC A    1     2  UNP    P00000   TEST_HUMAN       1      2\n", true},
+      {"SITE     1 AC1  1 ALA A   1\n", true},
+      {"COMPND    MOL_ID: 1;\n", true},
+      {"ORIGX1      1.000000  0.000000  0.000000        0.00000\n", true},
+      {"MTRIX1   1  1.000000  0.000000  0.000000        0.00000    1\n", true},
+      {"MASTER        0    0    0    0    0    0    0    0    3    0    0    0\n", false},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.record);
@@ -581,6 +593,12 @@ TEST_F(CoordinateReadingTest, ATextTheLibraryStillStopsInIsRefusedAtTheAtomItLef
   std::string const path = Store("stops.pdb", kAtom1 + "ENDMDL\n" + kAtom2);
   ExpectRefused(path, ": line 3: reading stopped at this atom record, 1 of 2 atom records read (" +
                           kAtom2.substr(0, kAtom2.size() - 1) + ")");
+  // Lines moved out of the atoms leave the line named the file's own: the fifth, the fourth of
+  // the text mmdb2 reads.
+  std::string const moved = Store("moved.pdb", "REMARK   1 FIRST\n" + kAtom1 + "REMARK   2 AMONG\nENDMDL\n" + kAtom2);
+  CMMUTManager refused;
+  EXPECT_EQ(ReadCoordinateFile(refused, moved).message,
+            "cannot read " + moved + ": line 5: No model defined. (" + kAtom2.substr(0, kAtom2.size() - 1) + ")");
   // With END after it mmdb2 refuses the text itself, as it always has.
   CMMUTManager mol;
   std::string const ended = Store("ended.pdb", kAtom1 + "ENDMDL\n" + kAtom2 + "END\n");
@@ -613,15 +631,17 @@ std::string Pile(int n, bool alternates = false) {
   return text;
 }
 
-// `n` atoms in clumps of `clump`, each clump's atoms within 0.2 A of its point and the points
-// 3 A apart: superposed copies of a structure.
+// `n` atoms in clumps of `clump`, each clump's atoms within 0.3 A of its point and the points
+// 3 A apart: superposed copies of a structure. A clump's atoms stand on all sides of the point,
+// a corner of cells of 1 A, as evenly as they go.
 std::string Clumps(int n, int clump) {
   std::string text;
   char line[96];
   for (int i = 0; i < n; ++i) {
-    int const point = i / clump;
-    double const x = 3.0 * (point % 30) + 0.2 * (i % clump) / clump, y = 3.0 * (point / 30 % 30),
-                 z = 3.0 * (point / 900);
+    int const point = i / clump, side = i % clump % 8;
+    auto off = [&](int bit) { return (side >> bit & 1) ? 0.05 : -0.05; };
+    double const x = 3.0 * (point % 30) + off(0) + 0.01 * (i % clump / 8), y = 3.0 * (point / 30 % 30) + off(1),
+                 z = 3.0 * (point / 900) + off(2);
     std::snprintf(line, sizeof line, "HETATM%5d  C1  LIG A%4d    %8.3f%8.3f%8.3f  1.00 20.00           C\n",
                   (i % 99999) + 1, (i % 9999) + 1, x, y, z);
     text += line;
