@@ -473,7 +473,7 @@ TEST(RibbonSnapshot, APileIsRefusedAndSuperposedCopiesAreDrawn) {
     std::string name, text, error;
   } const cases[] = {
       {"pile101.pdb", pile(101), ": model 1 has 101 atoms within 0.5 A of more than 32 others, more than 100\n"},
-      {"pile100.pdb", pile(100), ""},
+      {"pile100.pdb", pile(100) + "HETATM  101  O   HOH B   1      90.000  90.000  90.000  1.00 20.00           O\n", ""},
       {"copies.pdb", copies, ""},
   };
   for (Case const& c : cases) {

@@ -534,6 +534,23 @@ TEST_F(CoordinateReadingTest, RecordsAmongTheAtomsMoveOutOfThemAndEveryAtomIsRea
     ASSERT_EQ(ReadCoordinateFile(twin, Store("ordered.pdb", ordered)).status, 0);
     EXPECT_EQ(Written(mixed, dir_.file("among-out.pdb")), Written(twin, dir_.file("ordered-out.pdb")));
   }
+  // A chain's TER and an atom's ANISOU stay where they stand among the atoms.
+  {
+    const std::string chainB = "ATOM      4  N   ALA B   1      15.000   6.000  -5.000  1.00 20.00           N\n";
+    const std::string anisou = "ANISOU    1  N   ALA A   1     2406   1892   1614    198    519   -328       N\n";
+    const std::string atoms = kAtom1 + anisou + kAtom2 + "TER\n";
+    CMMUTManager mixed, twin;
+    ASSERT_EQ(ReadCoordinateFile(mixed, Store("ter.pdb", atoms + "REMARK   1 X\n" + chainB)).status, 0);
+    ASSERT_EQ(ReadCoordinateFile(twin, Store("ter-ordered.pdb", atoms + chainB + "REMARK   1 X\n")).status, 0);
+    // mmdb2 gives an ANISOU to the atom before it.
+    EXPECT_NE(Written(mixed, dir_.file("mixed-out.pdb")).find("ANISOU    1  N   ALA A   1"), std::string::npos);
+    EXPECT_EQ(Written(mixed, dir_.file("ter-out.pdb")), Written(twin, dir_.file("ter-ordered-out.pdb")));
+    // mmdb2 keeps a TER as an atom after the last one it ends.
+    CResidue* const endA = mixed.GetResidue(1, "A", 0);
+    ASSERT_NE(endA, nullptr);
+    ASSERT_EQ(endA->GetNumberOfAtoms(), 3);
+    EXPECT_TRUE(endA->GetAtom(2)->isTer());
+  }
   // Between models, and in a text whose last line has no line end.
   std::string const models = "MODEL        1\n" + kAtom1 + "REMARK   1 X\n" + kAtom2 + "ENDMDL\nREMARK   2 Y\n" +
                              "MODEL        2\n" + kAtom1 + kAtom2 + "ENDMDL";
@@ -633,8 +650,9 @@ std::string Pile(int n, bool alternates = false) {
 
 // `n` atoms in clumps of `clump`, each clump's atoms within 0.3 A of its point and the points
 // 3 A apart: superposed copies of a structure. A clump's atoms stand on all sides of the point,
-// a corner of cells of 1 A, as evenly as they go.
-std::string Clumps(int n, int clump) {
+// a corner of cells of 1 A, as evenly as they go. With `alternates`, they take the alternate
+// locations A and B in turn.
+std::string Clumps(int n, int clump, bool alternates = false) {
   std::string text;
   char line[96];
   for (int i = 0; i < n; ++i) {
@@ -642,8 +660,8 @@ std::string Clumps(int n, int clump) {
     auto off = [&](int bit) { return (side >> bit & 1) ? 0.05 : -0.05; };
     double const x = 3.0 * (point % 30) + off(0) + 0.01 * (i % clump / 8), y = 3.0 * (point / 30 % 30) + off(1),
                  z = 3.0 * (point / 900) + off(2);
-    std::snprintf(line, sizeof line, "HETATM%5d  C1  LIG A%4d    %8.3f%8.3f%8.3f  1.00 20.00           C\n",
-                  (i % 99999) + 1, (i % 9999) + 1, x, y, z);
+    std::snprintf(line, sizeof line, "HETATM%5d  C1 %cLIG A%4d    %8.3f%8.3f%8.3f  1.00 20.00           C\n",
+                  (i % 99999) + 1, alternates ? "AB"[i % 2] : ' ', (i % 9999) + 1, x, y, z);
     text += line;
   }
   return text;
@@ -663,10 +681,15 @@ TEST_F(CoordinateReadingTest, AtomsPiledOnOnePointPastTheBoundAreRefused) {
       << b.message;
   std::string const crowded = Store("crowded.pdb", Clumps(34 * 148, kPileNeighbours + 2));
   ExpectRefused(crowded, ": model 1 has 5032 atoms within 0.5 A of more than 32 others, more than 5000");
-  // At the bound, alternate locations of one atom, and superposed copies, each atom near as many
-  // others as there are copies but one, which stand close by nature, are read.
-  for (auto const& text : {Pile(kMaxPiledAtoms), Pile(kMaxPiledAtoms + 1, true),
-                           Clumps(kMaxPiledAtoms + 33, kPileNeighbours + 1), Clumps(2 * kMaxPiledAtoms, 2)}) {
+  // At the bound, alternate locations of one atom (of which a pile of either code stays below
+  // the neighbours counted), and superposed copies, each atom near as many others as there are
+  // copies but one, which stand close by nature, are read.
+  // A model of more atoms, of which as many as the bound are piled, is read too.
+  std::string const far = "HETATM    1  O   HOH B   1      90.000  90.000  90.000  1.00 20.00           O\n";
+  for (auto const& text :
+       {Pile(kMaxPiledAtoms), Pile(kMaxPiledAtoms) + far, Pile(kMaxPiledAtoms + 1, true),
+        Clumps(kMaxPiledAtoms + 33, kPileNeighbours + 1), Clumps(2 * kMaxPiledAtoms, 2),
+        Clumps(60 * 100, 60, true)}) {
     CMMUTManager mol;
     CoordinateReading const r = ReadCoordinateFile(mol, Store("read.pdb", text));
     EXPECT_EQ(r.status, 0) << r.message;
