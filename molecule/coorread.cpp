@@ -73,8 +73,11 @@ std::string ModelRefusal(std::string const& path, int line, std::string const& n
 // Where a PDB line that starts at `at` ends: at a line feed, or at a carriage return that no
 // line feed follows, which mmdb2's PDB reading takes for a line end too.
 size_t PdbLineEnd(std::string const& text, size_t at) {
-  for (size_t end = text.find_first_of("\r\n", at); end != std::string::npos; end = text.find_first_of("\r\n", end + 1))
-    if (text[end] == '\n' || end + 1 == text.size() || text[end + 1] != '\n') return end;
+  // A plain scan: find_first_of searches its set once per character of the text.
+  for (size_t end = at, n = text.size(); end < n; ++end) {
+    char const c = text[end];
+    if (c == '\n' || (c == '\r' && (end + 1 == n || text[end + 1] != '\n'))) return end;
+  }
   return std::string::npos;
 }
 
@@ -101,10 +104,135 @@ bool SequenceCounted(std::string const& path, int lineNo, std::string const& rec
   return false;
 }
 
-// PDB text: orphan records refused, huge model numbers refused, blank MODEL serials numbered.
-bool MendPdb(std::string const& path, std::string& text, std::string& refusal) {
+// A serial too long for columns 7-11 in hybrid-36, which mmdb2 reads there: 100000 is "A0000".
+std::string Hybrid36(long long serial) {
+  static char const digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  long long v = serial - 100000 + 10LL * 36 * 36 * 36 * 36;
+  std::string out(5, '0');
+  for (int i = 4; i >= 0; --i, v /= 36) out[size_t(i)] = digits[v % 36];
+  return out;
+}
+
+// Programs writing past 99,999 atoms let the serial run into the record name ("ATOM 100000",
+// "ATOM1000000", "HETAT100000"); mmdb2 takes such a line for an unknown record and ends the
+// atoms there. The record is given its name back and its serial in hybrid-36.
+void NameOverflowedSerial(std::string& line) {
+  bool const atom = line.compare(0, 4, "ATOM") == 0;
+  bool const hetatm = line.compare(0, 5, "HETAT") == 0;
+  size_t const from = atom ? 4 : 5;
+  if ((!atom && !hetatm) || line.size() < 11 || (line[from] == ' ' && (atom ? line[5] == ' ' : true))) return;
+  std::string const serial = Trimmed(line.substr(from, 11 - from));
+  long long number = 0;
+  if (serial.empty() || serial[0] < '0' || serial[0] > '9' || !WholeNumber(serial, number) || number < 100000 ||
+      number >= 100000 + 26LL * 36 * 36 * 36 * 36)
+    return;
+  line.replace(0, 11, std::string(atom ? "ATOM  " : "HETATM") + Hybrid36(number));
+}
+
+// The records of a PDB text's coordinate section, which mmdb2 reads up to the first other record.
+bool CoordinateRecord(std::string const& record) {
+  return record == "ATOM  " || record == "HETATM" || record == "ANISOU" || record == "SIGATM" ||
+         record == "SIGUIJ" || record.compare(0, 3, "TER") == 0 || record.compare(0, 5, "MODEL") == 0 ||
+         record == "ENDMDL";
+}
+
+bool EndRecord(std::string const& record) { return record.compare(0, 3, "END") == 0 && Trimmed(record) == "END"; }
+
+// The header records mmdb2 reads; found among the atoms they move before them, where it reads
+// them. Any other record there (REMARK, USER, CONECT, unknown) moves after the atoms.
+bool HeaderRecord(std::string const& record) {
+  static char const* const kHeaders[] = {
+      "HEADER", "OBSLTE", "TITLE ", "CAVEAT", "COMPND", "SOURCE", "KEYWDS", "EXPDTA", "NUMMDL",
+      "MDLTYP", "AUTHOR", "REVDAT", "SPRSDE", "JRNL  ", "DBREF ", "DBREF1", "DBREF2", "SEQADV", "SEQRES",
+      "MODRES", "HET   ", "HETNAM", "HETSYN", "FORMUL", "HELIX ", "SHEET ", "TURN  ", "SSBOND", "LINK  ",
+      "LINKR ", "CISPEP", "SITE  ", "CRYST1", "ORIGX1", "ORIGX2", "ORIGX3", "SCALE1", "SCALE2", "SCALE3",
+      "MTRIX1", "MTRIX2", "MTRIX3", "TVECT ",
+  };
+  std::string padded = record;
+  padded.resize(6, ' ');
+  for (char const* h : kHeaders)
+    if (padded == h) return true;
+  return false;
+}
+
+bool MmdbTakesPdb(std::string const& text);
+
+// Where one line of PDB text stands in it: its bytes, its line end, and its number in the file.
+struct PdbLine {
+  size_t begin, end, next;
+  int number;
+};
+
+// The lines among the atoms that are not coordinate records move, in their order, before the
+// first coordinate record (header records) or after the last one (the others), so that mmdb2
+// reads every atom. Lines past END stay where they are; a text in order is left as it is, and
+// false returned.
+bool OrderPdbRecords(std::string& text, std::vector<PdbLine>& lines) {
+  // A line's record name, a carriage return before its line feed read as a blank.
+  auto recordOf = [&](size_t i) {
+    std::string record = text.substr(lines[i].begin, std::min<size_t>(6, lines[i].end - lines[i].begin));
+    std::replace(record.begin(), record.end(), '\r', ' ');
+    return record;
+  };
+  size_t first = lines.size(), last = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string const record = recordOf(i);
+    if (EndRecord(record)) break;
+    if (!CoordinateRecord(record)) continue;
+    if (first == lines.size()) first = i;
+    last = i;
+  }
+  if (first >= last) return false;
+  std::vector<PdbLine> before, among, after;
+  for (size_t i = first; i <= last; ++i) {
+    std::string const record = recordOf(i);
+    if (CoordinateRecord(record) || Trimmed(text.substr(lines[i].begin, lines[i].end - lines[i].begin)).empty())
+      among.push_back(lines[i]);
+    else if (HeaderRecord(record)) before.push_back(lines[i]);
+    else after.push_back(lines[i]);
+  }
+  if (before.empty() && after.empty()) return false;
+  // mmdb2 tells a PDB text by its first record, and takes some header records it reads (LINKR,
+  // MDLTYP, DBREF1) for no PDB text there. When the moved records come first, one it takes
+  // leads; when it takes none of them, they go after the atoms instead.
+  bool const leading = std::all_of(lines.begin(), lines.begin() + std::ptrdiff_t(first), [&](PdbLine const& l) {
+    return Trimmed(text.substr(l.begin, l.end - l.begin)).empty();
+  });
+  if (leading && !before.empty()) {
+    auto const taken = std::find_if(before.begin(), before.end(), [&](PdbLine const& l) {
+      return MmdbTakesPdb(text.substr(l.begin, l.end - l.begin) + "\n");
+    });
+    if (taken != before.end()) {
+      std::rotate(before.begin(), taken, taken + 1);
+    } else {
+      after.insert(after.end(), before.begin(), before.end());
+      std::sort(after.begin(), after.end(), [](PdbLine const& a, PdbLine const& b) { return a.number < b.number; });
+      before.clear();
+    }
+  }
+  std::vector<PdbLine> ordered(lines.begin(), lines.begin() + std::ptrdiff_t(first));
+  for (auto* part : {&before, &among, &after}) ordered.insert(ordered.end(), part->begin(), part->end());
+  ordered.insert(ordered.end(), lines.begin() + std::ptrdiff_t(last + 1), lines.end());
+  std::string out;
+  out.reserve(text.size() + 1);
+  for (size_t i = 0; i < ordered.size(); ++i) {
+    PdbLine const& l = ordered[i];
+    out.append(text, l.begin, l.next - l.begin);
+    // The file's last line, without its own end, may now come before others.
+    if (l.next == l.end && i + 1 < ordered.size()) out += '\n';
+  }
+  text.swap(out);
+  lines.swap(ordered);
+  return true;
+}
+
+// PDB text: orphan records refused, huge model numbers refused, blank MODEL serials numbered,
+// overflowed serials named, records among the atoms moved out of them. `lineNumbers` gives the
+// file's number of each line of the text mmdb2 will read, when lines were moved.
+bool MendPdb(std::string const& path, std::string& text, std::string& refusal, std::vector<int>& lineNumbers) {
   std::string out;
   out.reserve(text.size());
+  std::vector<PdbLine> lines;
   bool seenAtom = false;
   long long lastModel = 0;
   int lineNo = 0;
@@ -114,6 +242,7 @@ bool MendPdb(std::string const& path, std::string& text, std::string& refusal) {
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
     ++lineNo;
+    NameOverflowedSerial(line);
     std::string const record = line.substr(0, 6);
     CutPastLayout(record, line);
     if (!SequenceCounted(path, lineNo, record, line, refusal)) return false;
@@ -137,12 +266,36 @@ bool MendPdb(std::string const& path, std::string& text, std::string& refusal) {
       if (!serial.empty() && !WholeNumber(serial, number)) number = lastModel + 1;
       lastModel = number;
     }
+    size_t const begin = out.size();
     out += line;
     if (next > end) out += text[end];
+    lines.push_back({begin, begin + line.size(), out.size(), lineNo});
     at = next;
   }
   text.swap(out);
+  lineNumbers.clear();
+  if (OrderPdbRecords(text, lines))
+    for (PdbLine const& l : lines) lineNumbers.push_back(l.number);
   return true;
+}
+
+// The ATOM and HETATM records of a PDB text, in all models, up to END; and the line number and
+// text of the one after the first `read` of them.
+int AtomRecords(std::string const& text, int read, int& unreadLine, std::string& unread) {
+  int count = 0, lineNo = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = PdbLineEnd(text, at);
+    if (end == std::string::npos) end = text.size();
+    ++lineNo;
+    std::string const record = text.substr(at, std::min<size_t>(6, end - at));
+    if (EndRecord(record)) break;
+    if ((record == "ATOM  " || record == "HETATM") && count++ == read) {
+      unreadLine = lineNo;
+      unread = text.substr(at, end - at);
+    }
+    at = end + 1;
+  }
+  return count;
 }
 
 // mmCIF text: the atom_site loop's ids made whole numbers where they are not, its model numbers
@@ -658,6 +811,15 @@ void AddAuthTwins(std::string& text) {
   text.swap(out);
 }
 
+// Whether mmCIF text holds an item of the _atom_site category, in a loop or not.
+bool HoldsAtomSite(std::string const& text) {
+  CifTokens tokens(text);
+  Token t{};
+  while (tokens.Next(t))
+    if (!t.quoted && t.end - t.begin > 11 && StartsWithWord(text.substr(t.begin, 11), "_atom_site.")) return true;
+  return false;
+}
+
 bool IsCif(std::string const& text) {
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
@@ -756,6 +918,83 @@ bool Placeable(CAtom const* atom) {
   return true;
 }
 
+// The atoms of one model that lie within kPileDistance of more than kPileNeighbours others of it
+// whose alternate location may stand with theirs (either code empty, or both the same). Atoms
+// piled on one point make bond finding and drawing grow as the square of their count; alternate
+// locations of one atom, and superposed copies of a structure (a few, or an ensemble's models
+// laid into one), stand close by nature but each near only a few. Cells of the distance's edge,
+// kept only where occupied. 0 for a model of no more atoms than `bound`.
+int PiledAtoms(CModel* model, int bound) {
+  std::vector<CAtom*> atoms;
+  for (int c = 0; c < model->GetNumberOfChains(); ++c) {
+    CChain* chain = model->GetChain(c);
+    for (int r = 0; chain && r < chain->GetNumberOfResidues(); ++r) {
+      CResidue* res = chain->GetResidue(r);
+      for (int a = 0; res && a < res->GetNumberOfAtoms(); ++a)
+        if (CAtom* atom = res->GetAtom(a); atom && !atom->Ter) atoms.push_back(atom);
+    }
+  }
+  if (atoms.size() <= size_t(std::max(bound, 0))) return 0;  // cannot pass the bound
+  // A piled atom and its neighbours, more than kPileNeighbours + 1, lie in the cube of twice the
+  // distance's edge around it, which meets at most eight cells of that edge: one of them holds
+  // more than an eighth of them. Without such a cell (a model without a pile) nothing is piled.
+  {
+    std::vector<long long> coarse;
+    coarse.reserve(atoms.size());
+    for (CAtom const* a : atoms) {
+      auto cell = [](double v) { return (long long)std::floor(v / (2 * kPileDistance)) + (1LL << 20); };
+      coarse.push_back((cell(a->x) << 42) | (cell(a->y) << 21) | cell(a->z));
+    }
+    std::sort(coarse.begin(), coarse.end());
+    size_t const least = size_t(kPileNeighbours + 2 + 7) / 8;
+    bool crowded = false;
+    for (size_t i = 0; !crowded && i + least <= coarse.size(); ++i) crowded = coarse[i] == coarse[i + least - 1];
+    if (!crowded) return 0;
+  }
+  struct Cell {
+    long long x, y, z;
+    int atom;
+    bool operator<(Cell const& o) const {
+      if (x != o.x) return x < o.x;
+      if (y != o.y) return y < o.y;
+      if (z != o.z) return z < o.z;
+      return atom < o.atom;
+    }
+  };
+  std::vector<Cell> cells;
+  cells.reserve(atoms.size());
+  for (size_t i = 0; i < atoms.size(); ++i) {
+    CAtom const* a = atoms[i];
+    cells.push_back({(long long)std::floor(a->x / kPileDistance), (long long)std::floor(a->y / kPileDistance),
+                     (long long)std::floor(a->z / kPileDistance), int(i)});
+  }
+  std::sort(cells.begin(), cells.end());
+  auto together = [](CAtom const* a, CAtom const* b) {
+    return !a->altLoc[0] || !b->altLoc[0] || std::strcmp(a->altLoc, b->altLoc) == 0;
+  };
+  int piled = 0;
+  for (Cell const& c : cells) {
+    CAtom const* a = atoms[size_t(c.atom)];
+    int near = 0;
+    // The three cells along z of each of the nine columns around stand together in the order.
+    for (long long dx = -1; dx <= 1 && near <= kPileNeighbours; ++dx)
+      for (long long dy = -1; dy <= 1 && near <= kPileNeighbours; ++dy) {
+        Cell const key{c.x + dx, c.y + dy, c.z - 1, -1};
+        for (auto it = std::lower_bound(cells.begin(), cells.end(), key); near <= kPileNeighbours &&
+                                                                         it != cells.end() && it->x == key.x &&
+                                                                         it->y == key.y && it->z <= c.z + 1;
+             ++it) {
+          CAtom const* b = atoms[size_t(it->atom)];
+          double const ex = a->x - b->x, ey = a->y - b->y, ez = a->z - b->z;
+          if (it->atom != c.atom && ex * ex + ey * ey + ez * ez <= kPileDistance * kPileDistance && together(a, b))
+            ++near;
+        }
+      }
+    if (near > kPileNeighbours) ++piled;
+  }
+  return piled;
+}
+
 // mmdb2's read buffer, which GetInputBuffer copies out whole (Root::S, mmdb_root.h).
 struct InputBuffer : mmdb::Root {
   static constexpr size_t kSize = sizeof(S);
@@ -771,7 +1010,7 @@ std::string InputLine(CMMDBManager& mol, int& lineNo) {
 
 }  // namespace
 
-CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path) {
+CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path, int maxPiled) {
   CoordinateReading result;
   std::string text;
   errno = 0;
@@ -785,13 +1024,19 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
     result.message = "cannot read " + path + ": the file is compressed";
     return result;
   }
+  // A UTF-8 byte-order mark, which some editors put first, is no part of the first record.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   std::string refusal;
   bool const cifByFirstLine = IsCif(text);
   // mmdb2 reads a text as PDB whenever its PDB test takes it, and as mmCIF only otherwise; the
   // mmCIF mends would spoil a text read as PDB.
   bool const cif = !MmdbTakesPdb(text) && (cifByFirstLine || MmdbTakesCif(text));
   bool const pdb = !cif;
-  bool fit = pdb ? MendPdb(path, text, refusal)
+  std::vector<int> lineNumbers;  // the file's line of each line mmdb2 reads, when lines moved
+  auto fileLine = [&](int line) {
+    return line > 0 && size_t(line) <= lineNumbers.size() ? lineNumbers[size_t(line) - 1] : line;
+  };
+  bool fit = pdb ? MendPdb(path, text, refusal, lineNumbers)
                  : TagsFit(path, text, refusal) && MendCif(path, text, refusal) && MendCifDates(text) &&
                        BoundCif(path, text, refusal);
   if (fit && cif) {
@@ -830,11 +1075,18 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
     status = mol.ReadCoorFile(file);
     file.shut();
   }
+  if (status != mmdb::Error_NoError && cif && !HoldsAtomSite(text)) {
+    // A small-molecule CIF or a dictionary: what mmdb2 stumbled on says less than what is missing.
+    result.status = status;
+    result.message = "cannot read " + path + ": the file holds no _atom_site table";
+    return result;
+  }
   if (status != mmdb::Error_NoError) {
     int lineNo = 0;
     std::string const where = Trimmed(InputLine(mol, lineNo));
     result.status = status;
-    result.message = "cannot read " + path + ": " + (lineNo > 0 ? "line " + std::to_string(lineNo) + ": " : "") +
+    result.message = "cannot read " + path + ": " +
+                     (lineNo > 0 ? "line " + std::to_string(fileLine(lineNo)) + ": " : "") +
                      mmdb::GetErrorDescription(static_cast<mmdb::ERROR_CODE>(status)) +
                      (where.empty() ? "" : " (" + where + ")");
     return result;
@@ -845,6 +1097,20 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
   PPCAtom atoms = nullptr;
   int n = 0;
   mol.GetSelIndex(all, atoms, n);
+  // mmdb2 ends the atoms at a record it does not expect there and calls the read a success; a
+  // text whose atoms it did not all read is refused.
+  int unreadLine = 0;
+  std::string unread;
+  int const records = pdb ? AtomRecords(text, n, unreadLine, unread) : 0;
+  if (n < records) {
+    mol.DeleteSelection(all);
+    mol.FreeFileMemory();
+    result.status = -1;
+    result.message = "cannot read " + path + ": line " + std::to_string(fileLine(unreadLine)) +
+                     ": reading stopped at this atom record, " + std::to_string(n) + " of " + std::to_string(records) +
+                     " atom records read (" + Trimmed(unread) + ")";
+    return result;
+  }
   NameElements(atoms, n);
   int const out = mol.NewSelection();
   for (int i = 0; i < n; ++i)
@@ -860,5 +1126,17 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path)
                      " with coordinates that are not numbers or lie beyond 1000000 A left out";
   }
   mol.DeleteSelection(out);
+  for (int m = 1; m <= mol.GetNumberOfModels(); ++m) {
+    CModel* model = mol.GetModel(m);
+    int const piled = model ? PiledAtoms(model, maxPiled) : 0;
+    if (piled <= maxPiled) continue;
+    mol.FreeFileMemory();
+    result.status = -1;
+    result.unplaced = 0;
+    result.message = "cannot read " + path + ": model " + std::to_string(m) + " has " + std::to_string(piled) +
+                     " atoms within 0.5 A of more than " + std::to_string(kPileNeighbours) + " others, more than " +
+                     std::to_string(maxPiled);
+    return result;
+  }
   return result;
 }

@@ -19,7 +19,17 @@
 // - a MODEL record without a serial takes the number after the previous model's, and an
 //   _atom_site.id that is not an integer takes the atom's row number;
 // - duplicate residue numbers, blank lines and faults in records that hold no coordinates are
-//   read past, as the field's tools read them.
+//   read past, as the field's tools read them;
+// - records among a PDB text's atoms, where mmdb2 would end the atoms, move before them (header
+//   records mmdb2 reads) or after them (the others), and an ATOM or HETATM record whose serial
+//   has run into its name is read as that record; a text in order is read as it stands;
+// - a PDB text of which mmdb2 still reads fewer atoms than it holds ATOM and HETATM records (up
+//   to END) is refused at the first atom record not read.
+// A UTF-8 byte-order mark before the first record is passed over; an mmCIF text without an
+// _atom_site item that mmdb2 refuses is refused as holding no _atom_site table.
+// A model with more than kMaxPiledAtoms (or the caller's bound) atoms each within kPileDistance
+// of more than kPileNeighbours others (alternate locations apart) is refused: bonding and drawing
+// such a pile grow as the square of its count. Superposed copies of a structure are read.
 // Atoms whose coordinates are not numbers or lie beyond kMaxCoordinate are taken out of the
 // model, so that no bond, surface or drawing meets them, and counted.
 
@@ -31,9 +41,12 @@
 constexpr int kMaxModelNumber = 100000;
 constexpr int kMaxChains = 100000;
 constexpr double kMaxCoordinate = 1.0e6;
+constexpr int kMaxPiledAtoms = 5000;
+constexpr double kPileDistance = 0.5;
+constexpr int kPileNeighbours = 32;
 
 struct CoordinateReading {
-  // 0 when read; mmdb2's error code, or -1 for a file refused before mmdb2 read it.
+  // 0 when read; mmdb2's error code, or -1 for a file refused by the checks around mmdb2.
   int status = 0;
   // Why the file was refused, or a warning about what was read past or left out: one line
   // naming the file, empty when there is nothing to say.
@@ -44,6 +57,7 @@ struct CoordinateReading {
 
 // Reads the file into the manager, whose previous contents mmdb2 replaces. Numbers are read in
 // the "C" conventions whatever the process locale.
-QEL_EXPORT CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path);
+QEL_EXPORT CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path,
+                                                int maxPiled = kMaxPiledAtoms);
 
 #endif

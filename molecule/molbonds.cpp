@@ -72,7 +72,8 @@ std::vector<CAtom*> ModelAtoms(CMMDBManager& mol, int model, bool withHydrogens)
 // atoms are sorted into cubic cells of the cutoff's edge and only occupied cells are kept, so
 // time and memory follow the atom count whatever the molecule's extent (a brick grid over the
 // extent takes the machine for one stray atom far away); atoms with no finite position are left
-// out.
+// out. Pairs are handed on atom by atom, never all held at once: atoms piled on one point make
+// the pairs grow as the square of their count.
 template <class F>
 void ForEachPair(std::vector<CAtom*>& atoms, double cutoff, int seqDist, F&& f) {
   int const n = int(atoms.size());
@@ -100,33 +101,34 @@ void ForEachPair(std::vector<CAtom*>& atoms, double cutoff, int seqDist, F&& f) 
     cells.push_back({(long long)std::floor(p[0]), (long long)std::floor(p[1]),
                      (long long)std::floor(p[2]), i});
   }
+  std::vector<Cell> byAtom = cells;  // in atom order, as the pairs are handed on
   std::sort(cells.begin(), cells.end());
   struct Found {
-    int i, j;
+    int j;
     double d;
   };
   std::vector<Found> found;
   double const limit = cutoff * cutoff;
-  for (const Cell& c : cells) {
+  for (const Cell& c : byAtom) {
     CAtom* a = atoms[size_t(c.atom)];
+    found.clear();
     for (long long dx = -1; dx <= 1; ++dx)
       for (long long dy = -1; dy <= 1; ++dy)
         for (long long dz = -1; dz <= 1; ++dz) {
-          Cell const key{c.x + dx, c.y + dy, c.z + dz, -1};
+          // Atoms of a cell stand in atom order: those up to this one are skipped at once.
+          Cell const key{c.x + dx, c.y + dy, c.z + dz, c.atom + 1};
           for (auto it = std::lower_bound(cells.begin(), cells.end(), key);
                it != cells.end() && it->x == key.x && it->y == key.y && it->z == key.z; ++it) {
-            if (it->atom <= c.atom) continue;
             CAtom* b = atoms[size_t(it->atom)];
             if (seqDist == 1 && a->GetResidue() == b->GetResidue()) continue;
             double const ex = a->x - b->x, ey = a->y - b->y, ez = a->z - b->z;
             double const d2 = ex * ex + ey * ey + ez * ez;
-            if (d2 <= limit) found.push_back({c.atom, it->atom, std::sqrt(d2)});
+            if (d2 <= limit) found.push_back({it->atom, std::sqrt(d2)});
           }
         }
+    std::sort(found.begin(), found.end(), [](const Found& u, const Found& v) { return u.j < v.j; });
+    for (const Found& p : found) f(c.atom, p.j, p.d);
   }
-  std::sort(found.begin(), found.end(),
-            [](const Found& u, const Found& v) { return u.i != v.i ? u.i < v.i : u.j < v.j; });
-  for (const Found& p : found) f(p.i, p.j, p.d);
 }
 
 // Covalent radii (A) of the elements met in macromolecular files (Cordero et al., Dalton Trans.
@@ -246,17 +248,17 @@ int CMolBonds::IntraResContacts(CResidue* residue, int altLocCheck, CAtom*** mod
   return 0;
 }
 
-bool CMolBonds::isInterResBond(CAtom* a, CAtom* b) {
-  CMMANManager* mol = Molecule();
-  if (!mol || !params->sbase) return false;
+namespace {
+
+// Whether a link of the dictionary's list fits the pair, given their residues' classes.
+bool LinkFits(const CQelSBase& sbase, CAtom* a, int ca, CAtom* b, int cb) {
   CResidue* ra = a->GetResidue();
   CResidue* rb = b->GetResidue();
   if (!ra || !rb) return false;
-  int const ca = mol->GetRestypeCode(ra), cb = mol->GetRestypeCode(rb);
   std::string const na = Trimmed(a->name), nb = Trimmed(b->name);
   const char* resA = ra->GetResName();
   const char* resB = rb->GetResName();
-  for (const QelCLink* link : params->sbase->links) {
+  for (const QelCLink* link : sbase.links) {
     if (!link || std::strcmp(link->id, "symmetry") == 0 || std::strcmp(link->id, "gap") == 0)
       continue;
     if ((link->first.Match(ca, resA, na.c_str()) && link->second.Match(cb, resB, nb.c_str())) ||
@@ -264,6 +266,17 @@ bool CMolBonds::isInterResBond(CAtom* a, CAtom* b) {
       return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool CMolBonds::isInterResBond(CAtom* a, CAtom* b) {
+  CMMANManager* mol = Molecule();
+  if (!mol || !params->sbase) return false;
+  CResidue* ra = a->GetResidue();
+  CResidue* rb = b->GetResidue();
+  if (!ra || !rb) return false;
+  return LinkFits(*params->sbase, a, mol->GetRestypeCode(ra), b, mol->GetRestypeCode(rb));
 }
 
 std::vector<CMolBonds::Pair> CMolBonds::InterResiduePairs(const std::vector<CAtom*>& selected,
@@ -278,6 +291,9 @@ std::vector<CMolBonds::Pair> CMolBonds::InterResiduePairs(const std::vector<CAto
     return it->second;
   };
   std::vector<Pair> bonded;
+  // The residue classes are taken once per residue, not once per pair (a class may scan the
+  // residue's atom names).
+  auto linked = [&](CAtom* a, int ca, CAtom* b, int cb) { return LinkFits(*params->sbase, a, ca, b, cb); };
   ForEachPair(atoms, params->interResidueCutoff, 1, [&](int i, int j, double d) {
     CAtom* a = atoms[i];
     CAtom* b = atoms[j];
@@ -286,13 +302,13 @@ std::vector<CMolBonds::Pair> CMolBonds::InterResiduePairs(const std::vector<CAto
     auto in = [](int c, int lo, int hi) { return c >= lo && c <= hi; };
     bool ok;
     if (ca == 0 && cb == 0)
-      ok = isInterResBond(a, b);
+      ok = linked(a, ca, b, cb);
     else if (in(ca, 3, 5) && in(cb, 3, 5))
-      ok = isInterResBond(a, b);
+      ok = linked(a, ca, b, cb);
     else if (in(ca, 6, 8) && in(cb, 6, 8))
-      ok = isInterResBond(a, b);
+      ok = linked(a, ca, b, cb);
     else if (in(ca, 9, 11) || in(cb, 9, 11))
-      ok = isInterResBond(a, b) || params->sbase->CheckCovalentDistance(a->element, b->element, d);
+      ok = linked(a, ca, b, cb) || params->sbase->CheckCovalentDistance(a->element, b->element, d);
     else
       ok = ltBondDistance(a, b, d);
     if (ok) bonded.push_back({i, j});

@@ -84,7 +84,9 @@ std::string Recorded(std::vector<std::string> const& chains) {
 }
 
 std::string Absolute(std::string const& path) {
-  return std::filesystem::absolute(path).lexically_normal().string();
+  std::error_code error;
+  std::filesystem::path const absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
 }
 
 char const kUsage[] = "usage: ribbon_snapshot [--surface] [--map FILE [--columns F,PHI]] [output.png [coordinates]]\n";

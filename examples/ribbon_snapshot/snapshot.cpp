@@ -30,6 +30,7 @@
 #include "appservices/hueworks/molcolour.h"
 #include "atomcolour/atomtint/atomcolourvector.h"
 #include "examples/ribbon_snapshot/cif_helices.h"
+#include "examples/ribbon_snapshot/input_checks.h"
 #include "examples/ribbon_snapshot/whole_file.h"
 #include "geometry/cartesian.h"
 #include "geometry/matrix.h"
@@ -626,16 +627,27 @@ Snapshot::~Snapshot() {
   obj_.clear_prims();
 }
 
+// Piled atoms the picture takes: each would be drawn filling the frame, and a few hundred take
+// seconds. The reader's own bound is higher, for the area calculation's tests of dense clusters.
+constexpr int kMaxPiledAtomsDrawn = 100;
+
 bool Snapshot::Read(std::string const& input) {
   input_ = input;
+  std::filesystem::file_type type = std::filesystem::file_type::none;
+  std::string const trouble = PathTrouble(input, type);
+  if (!trouble.empty()) {
+    std::fprintf(stderr, "ribbon_snapshot: cannot read %s: %s\n", input.c_str(), trouble.c_str());
+    return false;
+  }
+  bool const regular = type == std::filesystem::file_type::regular;
   std::error_code ignored;
-  bool const empty = std::filesystem::is_regular_file(input) && std::filesystem::file_size(input, ignored) == 0;
-  if (!empty && !std::filesystem::is_regular_file(input)) {
+  bool const empty = regular && std::filesystem::file_size(input, ignored) == 0;
+  if (!regular) {
     std::fprintf(stderr, "ribbon_snapshot: cannot read %s\n", input.c_str());
     return false;
   }
   CoordinateReading reading;
-  if (!empty) reading = ReadCoordinateFile(*mol_, input);
+  if (!empty) reading = ReadCoordinateFile(*mol_, input, kMaxPiledAtomsDrawn);
   if (!reading.message.empty()) std::fprintf(stderr, "ribbon_snapshot: %s\n", reading.message.c_str());
   if (reading.status != 0) return false;
   KeepFirstModel();
@@ -1029,7 +1041,9 @@ std::string ReflectionShortfall(std::string const& mtz_file, std::string const& 
   if (comma == std::string::npos) return "";
   std::string const labels[2] = {columns.substr(0, comma), columns.substr(comma + 1)};
   // An absolute name: the file library takes a bare one for an environment variable first.
-  MTZ* mtz = MtzGet(std::filesystem::absolute(mtz_file).c_str(), 1);
+  std::error_code error;
+  std::filesystem::path const absolute = std::filesystem::absolute(mtz_file, error);
+  MTZ* mtz = error ? nullptr : MtzGet(absolute.c_str(), 1);
   if (!mtz) return "";
   std::string reason;
   MTZCOL* found[2] = {nullptr, nullptr};
@@ -1151,6 +1165,7 @@ bool Snapshot::IsMtz(std::string const& file) {
 
 Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string const& columns,
                                        MapSummary& summary, std::string& error) {
+  if (!(error = MapFileTrouble(file, IsMtz(file))).empty()) return MapOutcome::kUnreadable;
   // clipper's message stream and the file library print what they throw; the message is ours.
   NullBuffer nothing;
   std::ostream null_stream(&nothing);
@@ -1180,7 +1195,9 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
       if (error.empty()) map = std::make_unique<XMap>(file.c_str(), f.c_str(), phi.c_str());
     } else {
       FileStatistics(file, summary);
-      map = std::make_unique<XMap>(file.c_str());
+      // Nothing to contour: every level would be a number made of none.
+      if (summary.points == 0) error = "it holds no finite value";
+      else map = std::make_unique<XMap>(file.c_str());
     }
   } catch (clipper::Message_fatal const& fatal) {
     error = fatal.text();

@@ -387,17 +387,18 @@ TEST(RibbonSnapshotCrystal, AMapFilesStatisticsLeaveOutWhatIsNotANumber) {
   EXPECT_NEAR(drawn->map.sigma, sigma, 1e-6 * sigma);
   EXPECT_NEAR(drawn->map.level, mean + sigma, 1e-6 * sigma);
 
+  // A file holding no number has nothing to contour: it is refused, not drawn as no wire.
   auto const empty = Stage(Cube().text, blank);
-  ASSERT_TRUE(empty->ok) << empty->printed << empty->error;
+  EXPECT_FALSE(empty->ok);
+  EXPECT_EQ(empty->outcome, Snapshot::MapOutcome::kUnreadable);
+  EXPECT_EQ(empty->error, "it holds no finite value");
   EXPECT_EQ(empty->map.points, 0u);
-  EXPECT_EQ(empty->map.mean, 0.0);
-  EXPECT_EQ(empty->map.sigma, 0.0);
   EXPECT_EQ(empty->map.segments, 0u);
   std::string const err = dir.file("err.txt");
   qeltest::CommandRun run = RunProgram("--map '" + blank + "' '" + dir.file("blank.png") + "'", err);
-  ASSERT_EQ(run.status, 0) << qeltest::ReadFile(err);
-  EXPECT_NE(run.out.find(", mean 0, sigma 0 over the file's 0 points, contoured at 0: 0 segments"), std::string::npos)
-      << run.out;
+  EXPECT_EQ(run.status, 1 << 8) << run.out;
+  EXPECT_EQ(qeltest::ReadFile(err), "ribbon_snapshot: cannot read map " + blank + ": it holds no finite value\n");
+  EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
 }
 
 // Without --columns a refinement file's 2mFo-DFc map, FWT with PHWT (refmac) or 2FOFCWT with

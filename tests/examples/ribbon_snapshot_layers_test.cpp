@@ -2,6 +2,7 @@
 // process, and the program's pictures, scenes and messages.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -491,6 +492,53 @@ TEST(RibbonSnapshotLayers, UnreadableMapsAndBadOptionsEndWithTheirMessages) {
   qeltest::CommandRun help = RunProgram("--surface --help", err);
   EXPECT_EQ(ExitCode(help.status), 0);
   EXPECT_EQ(help.out, usage);
+}
+
+// Paths that are no map file get one line saying what they are before the map library opens
+// them; a FIFO with no writer among them, which would block the reading for ever.
+TEST(RibbonSnapshotLayers, PathsThatAreNoMapFileAreNamedForWhatTheyAre) {
+  ASSERT_TRUE(Density().ok);
+  qeltest::TempDir dir;
+  std::string const err = dir.file("err.txt"), png = dir.file("out.png");
+  auto gzip = [&](std::string const& from, std::string const& to) {
+    return qeltest::RunCommand("gzip -c '" + from + "' > '" + to + "'").status == 0;
+  };
+  ASSERT_TRUE(gzip(Density().map, dir.file("density.map.gz")));
+  ASSERT_TRUE(gzip(Density().mtz, dir.file("density.mtz.gz")));
+  ASSERT_TRUE(gzip(Density().mtz, dir.file("packed.mtz")));
+  ASSERT_EQ(mkfifo(dir.file("pipe.map").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.file("folder.map"));
+  std::filesystem::create_symlink("loop-b.map", dir.file("loop-a.map"));
+  std::filesystem::create_symlink("loop-a.map", dir.file("loop-b.map"));
+  // A map of the cell whose every point is not a number, or infinite.
+  clipper::Xmap<float> hollow = Density().density;
+  hollow = std::nanf("");
+  qeltest::WriteMapFile(hollow, dir.file("nan.map"));
+  hollow = HUGE_VALF;
+  qeltest::WriteMapFile(hollow, dir.file("infinite.map"));
+  struct Case {
+    std::string map, reason;
+  };
+  for (Case const& c : {Case{dir.file("density.map.gz"), "it is compressed"},
+                        Case{dir.file("density.mtz.gz"), "it is compressed"},
+                        Case{dir.file("packed.mtz"), "it is compressed"},
+                        Case{dir.file("pipe.map"), "it is not a regular file"},
+                        Case{dir.file("folder.map"), "it is a folder"},
+                        Case{dir.file("loop-a.map"), "Too many levels of symbolic links"},
+                        Case{std::string(kDefaultEntry), "it is not a map file"},
+                        Case{Density().mtz + ".map", "it is not a map file"},
+                        Case{dir.file("nan.map"), "it holds no finite value"},
+                        Case{dir.file("infinite.map"), "it holds no finite value"}}) {
+    SCOPED_TRACE(c.map);
+    if (c.map == Density().mtz + ".map") std::filesystem::copy_file(Density().mtz, c.map);
+    // A reading that blocked would never come back: the job is ended after a minute.
+    qeltest::CommandRun run = qeltest::RunCommand("timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT
+                                                  "' --map '" + c.map + "' '" + png + "' 2>'" + err + "'");
+    EXPECT_EQ(ExitCode(run.status), 1) << run.out;
+    EXPECT_EQ(qeltest::ReadFile(err), "ribbon_snapshot: cannot read map " + c.map + ": " + c.reason + "\n");
+    EXPECT_FALSE(std::filesystem::exists(png));
+    if (c.map == Density().mtz + ".map") std::filesystem::remove(c.map);
+  }
 }
 
 // The fixture's cell and columns (H, K, L, FC, PHIC) with `rows` reflections, their FC measured

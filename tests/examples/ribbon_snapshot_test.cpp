@@ -134,6 +134,23 @@ TEST(RibbonSnapshot, UnreadableInputFailsWithAMessage) {
   }
 }
 
+// A path that cannot even be looked at ends the job with the system's reason, not an abort.
+TEST(RibbonSnapshot, APathThatCannotBeLookedAtFailsWithTheReason) {
+  qeltest::TempDir dir;
+  std::filesystem::create_symlink("b.pdb", dir.file("a.pdb"));
+  std::filesystem::create_symlink("a.pdb", dir.file("b.pdb"));
+  std::string const long_name = dir.file(std::string(300, 'n') + ".pdb");
+  struct Case { std::string input, reason; };
+  for (Case const& c : {Case{dir.file("a.pdb"), "Too many levels of symbolic links"},
+                        Case{long_name, "File name too long"}}) {
+    qeltest::CommandRun run = RunSnapshot(dir.file("scene.png"), dir.file("err.txt"), c.input);
+    EXPECT_EQ(run.status, 1 << 8) << c.input;
+    EXPECT_EQ(qeltest::ReadFile(dir.file("err.txt")),
+              "ribbon_snapshot: cannot read " + c.input + ": " + c.reason + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("scene.png")));
+  }
+}
+
 TEST(RibbonSnapshot, HostileInputEndsWithAMessage) {
   qeltest::TempDir dir;
   std::string const nan_atoms =
@@ -501,6 +518,74 @@ TEST(RibbonSnapshot, AStrayAtomFarAwayCostsLittle) {
             std::string::npos);
   EXPECT_NE(run.out.find("Bonds: 298 "), std::string::npos) << run.out;
   EXPECT_LT(after.ru_maxrss, 1024L * 1024L) << "KiB at most of one run";
+}
+
+// A pile of more atoms than the picture takes is refused with its count; a pile it takes, and a
+// structure laid over a copy of itself (superposed models written as one), are drawn.
+TEST(RibbonSnapshot, APileIsRefusedAndSuperposedCopiesAreDrawn) {
+  qeltest::TempDir dir;
+  auto pile = [](int n) {
+    std::string atoms;
+    char line[96];
+    for (int i = 0; i < n; ++i) {
+      std::snprintf(line, sizeof line, "HETATM%5d  C1  LIG A%4d      %6.3f  10.000  10.000  1.00 20.00           C\n",
+                    i + 1, i + 1, 10.0 + 0.001 * i);
+      atoms += line;
+    }
+    return atoms;
+  };
+  std::string copies;
+  for (char const* chain : {"A", "B"})
+    for (int i = 0; i < 150; ++i) {
+      char line[96];
+      std::snprintf(line, sizeof line, "ATOM  %5d  CA  ALA %s%4d    %8.3f%8.3f%8.3f  1.00 20.00           C\n",
+                    i + 1, chain, i + 1, 3.8 * (i % 10) + (chain[0] == 'B' ? 0.1 : 0.0), 3.8 * (i / 10), 0.0);
+      copies += line;
+    }
+  struct Case {
+    std::string name, text, error;
+  } const cases[] = {
+      {"pile101.pdb", pile(101), ": model 1 has 101 atoms within 0.5 A of more than 32 others, more than 100\n"},
+      {"pile100.pdb", pile(100) + "HETATM  101  O   HOH B   1      90.000  90.000  90.000  1.00 20.00           O\n", ""},
+      {"copies.pdb", copies, ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const input = dir.file(c.name), png = dir.file("out.png"), err = dir.file("err.txt");
+    qeltest::WriteFile(input, c.text);
+    std::filesystem::remove(png);
+    qeltest::CommandRun run = RunSnapshot(png, err, input);
+    EXPECT_EQ(run.status, c.error.empty() ? 0 : 1 << 8) << qeltest::ReadFile(err);
+    EXPECT_EQ(qeltest::ReadFile(err), c.error.empty() ? "" : "ribbon_snapshot: cannot read " + input + c.error);
+    EXPECT_EQ(std::filesystem::exists(png), c.error.empty());
+  }
+}
+
+TEST(RibbonSnapshot, AtomsPiledOnOnePointEndInAMomentWithALine) {
+  qeltest::TempDir dir;
+  std::string atoms;
+  char line[96];
+  for (int i = 0; i < 20000; ++i) {
+    std::snprintf(line, sizeof line, "HETATM%5d  C1  LIG A%4d      10.000  10.000  10.000  1.00 20.00           C\n",
+                  i + 1, (i % 9999) + 1);
+    atoms += line;
+  }
+  qeltest::WriteFile(dir.file("piled.pdb"), atoms);
+  // Within 2 GB of address space: holding their pairs took more, and drawing them is not tried.
+  // AddressSanitizer reserves far more for its shadow memory: there the run is not limited.
+#ifdef __SANITIZE_ADDRESS__
+  std::string const limit = "";
+#else
+  std::string const limit = "ulimit -v 2000000; ";
+#endif
+  qeltest::CommandRun run = qeltest::RunCommand(limit + "env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' '" +
+                                                dir.file("piled.png") + "' '" + dir.file("piled.pdb") + "' 2>'" +
+                                                dir.file("err.txt") + "'");
+  EXPECT_EQ(run.status, 1 << 8);
+  EXPECT_EQ(qeltest::ReadFile(dir.file("err.txt")),
+            "ribbon_snapshot: cannot read " + dir.file("piled.pdb") +
+                ": model 1 has 20000 atoms within 0.5 A of more than 32 others, more than 100\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("piled.png")));
 }
 
 }  // namespace

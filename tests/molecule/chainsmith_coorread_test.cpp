@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -372,10 +373,10 @@ TEST_F(CoordinateReadingTest, MoreChainsThanTheBoundAreRefusedBeforeTheLibraryRe
                 ": more than 100000 chains in model 1");
 
   // mmdb2 names a chain by the author's id where there is one: as many label ids in one
-  // author's chain make one chain.
+  // author's chain make one chain. The atoms stand apart, as a pile of them is refused.
   std::string one = text.substr(0, text.find("ATOM ")) + "_atom_site.auth_asym_id\n";
   for (int i = 1; i <= kMaxChains + 1; ++i)
-    one += "ATOM " + std::to_string(i) + " C CA ALA C" + std::to_string(i) + " 1 0 0 0 A\n";
+    one += "ATOM " + std::to_string(i) + " C CA ALA C" + std::to_string(i) + " 1 " + std::to_string(i) + " 0 0 A\n";
   CMMUTManager single;
   CoordinateReading const read = ReadCoordinateFile(single, Store("one-chain.cif", one));
   EXPECT_EQ(read.status, 0) << read.message;
@@ -481,6 +482,260 @@ TEST_F(CoordinateReadingTest, NumbersDoNotFollowTheLocale) {
   ASSERT_NE(atom, nullptr);
   EXPECT_DOUBLE_EQ(atom->x, 11.639);
   EXPECT_DOUBLE_EQ(atom->z, -5.147);
+}
+
+// What mmdb2 holds of a molecule, as its own PDB writing gives it.
+std::string Written(CMMDBManager& mol, const std::string& path) {
+  mol.WritePDBASCII(path.c_str());
+  return qeltest::ReadFile(path);
+}
+
+TEST_F(CoordinateReadingTest, RecordsAmongTheAtomsMoveOutOfThemAndEveryAtomIsRead) {
+  const std::string kAtom3 = "HETATM    3  O   HOH A   2      13.000   6.000  -5.000  1.00 20.00           O\n";
+  struct Case {
+    std::string record;
+    bool header;  // read before the atoms, as mmdb2 reads it; the others go after them
+  } const cases[] = {
+      {"REMARK   1 AMONG THE ATOMS\n", false},
+      {"CONECT    1    2\n", false},
+      {"USER  MOD reduce\n", false},
+      {"XYZZY unknown record\n", false},
+      {"HELIX    1   1 ALA A    1  ALA A    1  1                                   1\n", true},
+      {"SHEET    1   A 2 ALA A   1  ALA A   1  0\n", true},
+      {"SEQRES   1 A    1  ALA\n", true},
+      {"TITLE     AMONG THE ATOMS\n", true},
+      {"EXPDTA    X-RAY DIFFRACTION\n", true},
+      {"CRYST1   40.000   50.000   60.000  90.00  90.00  90.00 P 1           1\n", true},
+      {"SCALE1      0.025000  0.000000  0.000000        0.00000\n", true},
+      {"SSBOND   1 CYS A    1    CYS A    2\n", true},
+      {"LINK         N   ALA A   1                 O   HOH A   2     1555   1555  2.80\n", true},
+      {"CISPEP   1 ALA A    1    HOH A    2          0        -2.13\n", true},
+      {"MODRES 1ABC ALA A    1  ALA  MODIFIED\n", true},
+      {"HET    HOH  A   2       1\n", true},
+      {"HETNAM     HOH WATER\n", true},
+      {"FORMUL   2  HOH    *1(H2 O)\n", true},
+      {"DBREF  1ABC A    1     2  UNP    P00000   TEST_HUMAN       1      2\n", true},
+      {"SITE     1 AC1  1 ALA A   1\n", true},
+      {"COMPND    MOL_ID: 1;\n", true},
+      {"ORIGX1      1.000000  0.000000  0.000000        0.00000\n", true},
+      {"MTRIX1   1  1.000000  0.000000  0.000000        0.00000    1\n", true},
+      {"MASTER        0    0    0    0    0    0    0    0    3    0    0    0\n", false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.record);
+    std::string const among = kAtom1 + c.record + kAtom2 + kAtom3 + "END\n";
+    std::string const ordered = c.header ? c.record + kAtom1 + kAtom2 + kAtom3 + "END\n"
+                                         : kAtom1 + kAtom2 + kAtom3 + c.record + "END\n";
+    CMMUTManager mixed, twin;
+    CoordinateReading const r = ReadCoordinateFile(mixed, Store("among.pdb", among));
+    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(r.message, "");
+    EXPECT_EQ(Atoms(mixed), 3);
+    ASSERT_EQ(ReadCoordinateFile(twin, Store("ordered.pdb", ordered)).status, 0);
+    EXPECT_EQ(Written(mixed, dir_.file("among-out.pdb")), Written(twin, dir_.file("ordered-out.pdb")));
+  }
+  // A chain's TER and an atom's ANISOU stay where they stand among the atoms.
+  {
+    const std::string chainB = "ATOM      4  N   ALA B   1      15.000   6.000  -5.000  1.00 20.00           N\n";
+    const std::string anisou = "ANISOU    1  N   ALA A   1     2406   1892   1614    198    519   -328       N\n";
+    const std::string atoms = kAtom1 + anisou + kAtom2 + "TER\n";
+    CMMUTManager mixed, twin;
+    ASSERT_EQ(ReadCoordinateFile(mixed, Store("ter.pdb", atoms + "REMARK   1 X\n" + chainB)).status, 0);
+    ASSERT_EQ(ReadCoordinateFile(twin, Store("ter-ordered.pdb", atoms + chainB + "REMARK   1 X\n")).status, 0);
+    // mmdb2 gives an ANISOU to the atom before it.
+    EXPECT_NE(Written(mixed, dir_.file("mixed-out.pdb")).find("ANISOU    1  N   ALA A   1"), std::string::npos);
+    EXPECT_EQ(Written(mixed, dir_.file("ter-out.pdb")), Written(twin, dir_.file("ter-ordered-out.pdb")));
+    // mmdb2 keeps a TER as an atom after the last one it ends.
+    CResidue* const endA = mixed.GetResidue(1, "A", 0);
+    ASSERT_NE(endA, nullptr);
+    ASSERT_EQ(endA->GetNumberOfAtoms(), 3);
+    EXPECT_TRUE(endA->GetAtom(2)->isTer());
+  }
+  // Between models, and in a text whose last line has no line end.
+  std::string const models = "MODEL        1\n" + kAtom1 + "REMARK   1 X\n" + kAtom2 + "ENDMDL\nREMARK   2 Y\n" +
+                             "MODEL        2\n" + kAtom1 + kAtom2 + "ENDMDL";
+  CMMUTManager mol;
+  CoordinateReading const r = ReadCoordinateFile(mol, Store("models.pdb", models));
+  EXPECT_EQ(r.status, 0) << r.message;
+  EXPECT_EQ(mol.GetNumberOfModels(), 2);
+  EXPECT_EQ(Atoms(mol), 4);
+}
+
+// mmdb2 tells a PDB text by its first record and takes some header records it reads for none;
+// SPLIT it does not read at all.
+TEST_F(CoordinateReadingTest, RecordsMovedBeforeTheFirstAtomKeepTheTextAPdbText) {
+  const std::string kAtom3 = "HETATM    3  O   HOH A   2      13.000   6.000  -5.000  1.00 20.00           O\n";
+  const std::string linkr = "LINKR        C   ALA A   1                N   ALA A   2                gap\n";
+  const std::string mdltyp = "MDLTYP    MINIMIZED AVERAGE\n";
+  const std::string split = "SPLIT      1VOQ 1VOR\n";
+  const std::string helix = "HELIX    1   1 ALA A    1  ALA A    1  1                                   1\n";
+  struct Case {
+    std::string among, ordered;
+  } const cases[] = {
+      {kAtom1 + linkr + kAtom2 + kAtom3, kAtom1 + kAtom2 + kAtom3 + linkr},
+      {kAtom1 + mdltyp + helix + kAtom2 + kAtom3, helix + mdltyp + kAtom1 + kAtom2 + kAtom3},
+      {kAtom1 + split + kAtom2 + kAtom3, kAtom1 + kAtom2 + kAtom3 + split},
+      {"HEADER    TEST\n" + kAtom1 + mdltyp + kAtom2 + kAtom3, "HEADER    TEST\n" + mdltyp + kAtom1 + kAtom2 + kAtom3},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.among);
+    CMMUTManager mixed, twin;
+    CoordinateReading const r = ReadCoordinateFile(mixed, Store("among.pdb", c.among + "END\n"));
+    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(Atoms(mixed), 3);
+    CoordinateReading const t = ReadCoordinateFile(twin, Store("ordered.pdb", c.ordered + "END\n"));
+    ASSERT_EQ(t.status, 0) << t.message;
+    EXPECT_EQ(Written(mixed, dir_.file("among-out.pdb")), Written(twin, dir_.file("ordered-out.pdb")));
+  }
+}
+
+TEST_F(CoordinateReadingTest, ASerialRunIntoTheRecordNameIsReadAsThatRecord) {
+  auto at = [](const std::string& start, const char* name) {
+    return start + std::string(name) + " ALA A   1      11.639   6.071  -5.147  1.00 20.00           C\n";
+  };
+  std::string const text = kAtom1 + at("ATOM 100000 ", " CA ") + at("ATOM1234567 ", " CB ") +
+                           at("HETAT100001 ", " C  ") +
+                           at("ATOM  99999 ", " O  ");
+  CMMUTManager mol;
+  CoordinateReading const r = ReadCoordinateFile(mol, Store("overflow.pdb", text));
+  EXPECT_EQ(r.status, 0) << r.message;
+  ASSERT_EQ(Atoms(mol), 5);
+  int const serials[] = {1, 100000, 1234567, 100001, 99999};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(mol.GetAtom(1, "A", 1, "", i)->serNum, serials[i]) << i;
+  EXPECT_TRUE(mol.GetAtom(1, "A", 1, "", 3)->Het);
+}
+
+TEST_F(CoordinateReadingTest, ATextTheLibraryStillStopsInIsRefusedAtTheAtomItLeft) {
+  // mmdb2 takes the atom after an ENDMDL of no model as the text's end when END does not follow.
+  std::string const path = Store("stops.pdb", kAtom1 + "ENDMDL\n" + kAtom2);
+  ExpectRefused(path, ": line 3: reading stopped at this atom record, 1 of 2 atom records read (" +
+                          kAtom2.substr(0, kAtom2.size() - 1) + ")");
+  // Lines moved out of the atoms leave the line named the file's own: the fifth, the fourth of
+  // the text mmdb2 reads.
+  std::string const moved = Store("moved.pdb", "REMARK   1 FIRST\n" + kAtom1 + "REMARK   2 AMONG\nENDMDL\n" + kAtom2);
+  CMMUTManager refused;
+  EXPECT_EQ(ReadCoordinateFile(refused, moved).message,
+            "cannot read " + moved + ": line 5: No model defined. (" + kAtom2.substr(0, kAtom2.size() - 1) + ")");
+  // With END after it mmdb2 refuses the text itself, as it always has.
+  CMMUTManager mol;
+  std::string const ended = Store("ended.pdb", kAtom1 + "ENDMDL\n" + kAtom2 + "END\n");
+  CoordinateReading const r = ReadCoordinateFile(mol, ended);
+  EXPECT_EQ(r.message,
+            "cannot read " + ended + ": line 3: No model defined. (" + kAtom2.substr(0, kAtom2.size() - 1) + ")");
+  // Atoms past END are not the text's.
+  CMMUTManager past;
+  CoordinateReading const p = ReadCoordinateFile(past, Store("past-end.pdb", kAtom1 + "END\n" + kAtom2));
+  EXPECT_EQ(p.status, 0) << p.message;
+  EXPECT_EQ(Atoms(past), 1);
+}
+
+// `n` atoms, each a residue of its own, within 0.3 A of (10, 10, 10); with `alternates`, the
+// atoms stand 3 A apart instead and each has a second place 0.2 A away, as alternate location B
+// to its first, A.
+std::string Pile(int n, bool alternates = false) {
+  std::string text;
+  char line[96];
+  for (int i = 0; i < n; ++i) {
+    double const d = alternates ? 3.0 * (i % 30) : 0.1 * (i % 3);
+    double const y = alternates ? 3.0 * (i / 30 % 30) : 0.0, z = alternates ? 3.0 * (i / 900) : -d;
+    for (int copy = 0; copy < (alternates ? 2 : 1); ++copy) {
+      char const alt = alternates ? "AB"[copy] : ' ';
+      std::snprintf(line, sizeof line, "HETATM%5d  C1 %cLIG A%4d    %8.3f%8.3f%8.3f  1.00 20.00           C\n",
+                    (i % 99999) + 1, alt, (i % 9999) + 1, 10.0 + d + 0.2 * copy, 10.0 + y, 10.0 + z);
+      text += line;
+    }
+  }
+  return text;
+}
+
+// `n` atoms in clumps of `clump`, each clump's atoms within 0.3 A of its point and the points
+// 3 A apart: superposed copies of a structure. A clump's atoms stand on all sides of the point,
+// a corner of cells of 1 A, as evenly as they go. With `alternates`, they take the alternate
+// locations A and B in turn.
+std::string Clumps(int n, int clump, bool alternates = false) {
+  std::string text;
+  char line[96];
+  for (int i = 0; i < n; ++i) {
+    int const point = i / clump, side = i % clump % 8;
+    auto off = [&](int bit) { return (side >> bit & 1) ? 0.05 : -0.05; };
+    double const x = 3.0 * (point % 30) + off(0) + 0.01 * (i % clump / 8), y = 3.0 * (point / 30 % 30) + off(1),
+                 z = 3.0 * (point / 900) + off(2);
+    std::snprintf(line, sizeof line, "HETATM%5d  C1 %cLIG A%4d    %8.3f%8.3f%8.3f  1.00 20.00           C\n",
+                  (i % 99999) + 1, alternates ? "AB"[i % 2] : ' ', (i % 9999) + 1, x, y, z);
+    text += line;
+  }
+  return text;
+}
+
+TEST_F(CoordinateReadingTest, AtomsPiledOnOnePointPastTheBoundAreRefused) {
+  std::string const piled = Store("piled.pdb", Pile(kMaxPiledAtoms + 1));
+  ExpectRefused(piled, ": model 1 has 5001 atoms within 0.5 A of more than 32 others, more than 5000");
+  std::string const many = Store("many.pdb", Pile(20000));
+  ExpectRefused(many, ": model 1 has 20000 atoms within 0.5 A of more than 32 others, more than 5000");
+  // A caller's own bound.
+  CMMUTManager bounded;
+  CoordinateReading const b = ReadCoordinateFile(bounded, Store("bounded.pdb", Pile(101)), 100);
+  EXPECT_EQ(b.status, -1);
+  EXPECT_NE(b.message.find(": model 1 has 101 atoms within 0.5 A of more than 32 others, more than 100"),
+            std::string::npos)
+      << b.message;
+  std::string const crowded = Store("crowded.pdb", Clumps(34 * 148, kPileNeighbours + 2));
+  ExpectRefused(crowded, ": model 1 has 5032 atoms within 0.5 A of more than 32 others, more than 5000");
+  // At the bound, alternate locations of one atom (of which a pile of either code stays below
+  // the neighbours counted), and superposed copies, each atom near as many others as there are
+  // copies but one, which stand close by nature, are read.
+  // A model of more atoms, of which as many as the bound are piled, is read too.
+  std::string const far = "HETATM    1  O   HOH B   1      90.000  90.000  90.000  1.00 20.00           O\n";
+  for (auto const& text :
+       {Pile(kMaxPiledAtoms), Pile(kMaxPiledAtoms) + far, Pile(kMaxPiledAtoms + 1, true),
+        Clumps(kMaxPiledAtoms + 33, kPileNeighbours + 1), Clumps(2 * kMaxPiledAtoms, 2),
+        Clumps(60 * 100, 60, true)}) {
+    CMMUTManager mol;
+    CoordinateReading const r = ReadCoordinateFile(mol, Store("read.pdb", text));
+    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_GE(Atoms(mol), kMaxPiledAtoms);
+  }
+}
+
+TEST_F(CoordinateReadingTest, ACifWithoutAnAtomSiteTableIsRefusedAsHoldingNone) {
+  struct Case {
+    const char* name;
+    std::string text;
+  } const cases[] = {
+      {"small.cif", "data_small\n_cell_length_a 5.0\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                    "_atom_site_fract_z\nC1 0.1 0.2 0.3\nO1 0.2 0.3 0.4\n"},
+      {"dictionary.cif", "data_dictionary\nsave__atom_site.id\n_item.name '_atom_site.id'\nsave_\n"},
+      {"repeated.cif", "data_cell\n_cell.length_a 5\n_cell.length_a 6\n"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMMUTManager mol;
+    std::string const path = Store(c.name, c.text);
+    CoordinateReading const r = ReadCoordinateFile(mol, path);
+    EXPECT_GT(r.status, 0);  // mmdb2's own code
+    EXPECT_EQ(r.message, "cannot read " + path + ": the file holds no _atom_site table");
+  }
+  // With the table, mmdb2's own reason stands.
+  CMMUTManager mol;
+  std::string const path =
+      Store("repeated-atoms.cif", "data_cell\n_cell.length_a 5\n_cell.length_a 6\n" + Cif("1", "2", "1").substr(10));
+  CoordinateReading const r = ReadCoordinateFile(mol, path);
+  EXPECT_NE(r.message.find("cannot read " + path + ": "), std::string::npos);
+  EXPECT_EQ(r.message.find("_atom_site table"), std::string::npos) << r.message;
+}
+
+TEST_F(CoordinateReadingTest, AByteOrderMarkBeforeTheFirstRecordIsPassedOver) {
+  std::string const bom = "\xEF\xBB\xBF";
+  for (std::string const& text : {kAtom1 + kAtom2 + "END\n", Cif("1", "2", "1")}) {
+    SCOPED_TRACE(text.substr(0, 10));
+    CMMUTManager marked, plain;
+    CoordinateReading const r = ReadCoordinateFile(marked, Store("marked", bom + text));
+    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(r.message, "");
+    ASSERT_EQ(ReadCoordinateFile(plain, Store("plain", text)).status, 0);
+    EXPECT_EQ(Atoms(marked), 2);
+    EXPECT_EQ(Written(marked, dir_.file("marked-out.pdb")), Written(plain, dir_.file("plain-out.pdb")));
+  }
 }
 
 }  // namespace
