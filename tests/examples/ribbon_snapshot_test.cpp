@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -302,47 +303,84 @@ TEST(RibbonSnapshot, APictureNameHeldByAFolderFailsLeavingNothingBeside) {
   EXPECT_TRUE(std::filesystem::is_empty(png));
 }
 
+// The program run with its standard output a pipe already full, so that it blocks writing its first
+// stage line, after its fresh files are made; then sent the signal. Its wait status.
+int SignalledWhileBlocked(std::vector<std::string> const& args, int signal) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  fcntl(out[1], F_SETFL, O_NONBLOCK);
+  std::vector<char> fill(4096, 'x');
+  while (write(out[1], fill.data(), fill.size()) > 0) {
+  }
+  fcntl(out[1], F_SETFL, 0);
+  pid_t const child = fork();
+  if (child == 0) {
+    dup2(out[1], 1);
+    int const null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    close(out[0]);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    std::signal(signal, SIG_DFL);
+    std::vector<char*> argv;
+    for (std::string const& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  // Blocked once the child sleeps in the pipe's write (what /proc names where it waits); a
+  // twentieth of a second a look, 30 s at most.
+  std::string const where = "/proc/" + std::to_string(child) + "/wchan";
+  for (int look = 0; look < 600; ++look) {
+    usleep(50000);
+    char waiting[128] = {};
+    if (FILE* f = std::fopen(where.c_str(), "r")) {
+      std::size_t const n = std::fread(waiting, 1, sizeof waiting - 1, f);
+      std::fclose(f);
+      if (std::string(waiting, n).find("pipe_write") != std::string::npos) break;
+    }
+  }
+  kill(child, signal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(out[0]);
+  return status;
+}
+
 // The picture's and the scene's fresh files are made before the coordinates are read: a refusal
-// after that (coordinates or a map that cannot be read) and a kill or an interrupt while the work
-// goes on (here while the map, a pipe no one writes to, is being opened) leave nothing beside the
-// inputs.
+// after that (coordinates or a map that cannot be read) and a kill, an interrupt or a hang-up
+// while the work goes on (here while the first stage line waits for room in a full pipe) leave
+// nothing beside the inputs.
 TEST(RibbonSnapshot, ARefusalOrASignalAfterTheOutputIsMadeLeavesNothingBeside) {
   qeltest::TempDir dir, logs;
   std::string const entry = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
   qeltest::WriteFile(dir.file("junk.pdb"), "not a coordinate file\n");
   qeltest::WriteFile(dir.file("junk.map"), "not a map\n");
   qeltest::WriteFile(dir.file("junk.mtz"), "not an MTZ file\n");
-  ASSERT_EQ(mkfifo(dir.file("pipe.map").c_str(), 0600), 0);
   std::string const program = "env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' ";
   std::string const png = "'" + dir.file("out.png") + "' ";
-  struct Case {
-    std::string command;
-    bool refused;  // status 1 with a message, else ended by the signal
+  std::set<std::string> const inputs = {"junk.pdb", "junk.map", "junk.mtz"};
+  auto names = [&] {
+    std::set<std::string> found;
+    for (auto const& file : std::filesystem::directory_iterator(dir.path())) found.insert(file.path().filename());
+    return found;
   };
-  std::vector<Case> cases = {
-      {program + png + "'" + dir.file("junk.pdb") + "'", true},
-      {program + "--map '" + dir.file("junk.map") + "' " + png + entry, true},
-      {program + "--map '" + dir.file("junk.mtz") + "' --columns FWT,PHWT " + png + entry, true},
-      {"timeout -k 5 -s TERM 2 " + program + "--map '" + dir.file("pipe.map") + "' " + png + entry, false},
-  };
-  // An interrupt ignored here (a job started in the background) is ignored by the program too.
-  struct sigaction interrupt {};
-  if (sigaction(SIGINT, nullptr, &interrupt) == 0 && interrupt.sa_handler != SIG_IGN)
-    cases.push_back({"timeout -k 5 -s INT 2 " + program + "--map '" + dir.file("pipe.map") + "' " + png + entry, false});
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.command);
-    qeltest::CommandRun const run = qeltest::RunCommand(c.command + " 2>'" + logs.file("err.txt") + "'");
+  for (std::string const& command : {program + png + "'" + dir.file("junk.pdb") + "'",
+                                     program + "--map '" + dir.file("junk.map") + "' " + png + entry,
+                                     program + "--map '" + dir.file("junk.mtz") + "' --columns FWT,PHWT " + png + entry}) {
+    SCOPED_TRACE(command);
+    qeltest::CommandRun const run = qeltest::RunCommand(command + " 2>'" + logs.file("err.txt") + "'");
     std::string const said = qeltest::ReadFile(logs.file("err.txt"));
-    if (c.refused) {
-      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
-      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    } else {
-      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 124) << run.status;  // timed out
-      EXPECT_NE(run.out.find("Primitives:"), std::string::npos) << run.out;
-    }
-    std::set<std::string> names;
-    for (auto const& file : std::filesystem::directory_iterator(dir.path())) names.insert(file.path().filename());
-    EXPECT_EQ(names, (std::set<std::string>{"junk.pdb", "junk.map", "junk.mtz", "pipe.map"}));
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(names(), inputs);
+  }
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    int const status = SignalledWhileBlocked({RIBBON_SNAPSHOT, dir.file("out.png"), entry}, signal);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(names(), inputs);
   }
 }
 
