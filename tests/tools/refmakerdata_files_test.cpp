@@ -333,7 +333,9 @@ TEST_F(RefFiles, FileThatCannotTakeItsNameLeavesTheOldPair) {
       rmfix::Add(index, cap, rmfix::K());
       ASSERT_EQ(index.writeReference(d.path().c_str()), 0);
     }
-    if (!c.oldData) ASSERT_EQ(unlink(d.file("refmaker.rdt").c_str()), 0);
+    if (!c.oldData) {
+      ASSERT_EQ(unlink(d.file("refmaker.rdt").c_str()), 0);
+    }
     if (c.blocker == kFolder) {
       ASSERT_EQ(unlink(d.file("refmaker.idx").c_str()), 0);
       std::filesystem::create_directory(d.file("refmaker.idx"));
@@ -358,7 +360,9 @@ TEST_F(RefFiles, FileThatCannotTakeItsNameLeavesTheOldPair) {
     EXPECT_EQ(rc, -3);
     EXPECT_EQ(out, "\n *** cannot write file\n    '" + d.path() + "/refmaker.idx'\n");
     EXPECT_EQ(std::filesystem::exists(d.file("refmaker.rdt")), c.oldData);
-    if (c.oldData) EXPECT_EQ(qeltest::ReadFile(d.file("refmaker.rdt")), oldRdt);
+    if (c.oldData) {
+      EXPECT_EQ(qeltest::ReadFile(d.file("refmaker.rdt")), oldRdt);
+    }
     EXPECT_EQ(FilesIn(d.path()), c.oldData ? 2 : 1);
     if (c.blocker == kFolder) {
       EXPECT_EQ(qeltest::ReadFile(d.file("refmaker.idx/kept")), "x");
