@@ -230,6 +230,20 @@ TEST(RibbonSnapshotFraming, LoneIonsAreSpheresInPictureAndScene) {
   EXPECT_GT(covered, 0.95 * ring);
 }
 
+// Each of the ions' spheres (of 0.6 A, beside the stick ends' smaller ones) in the scene, and
+// what the picture covers clear of its edges; that cover.
+Covered ExpectIonsWhollyInside(Drawn const& drawn, int ions) {
+  int large = 0;
+  for (Sphere const& s : SceneSpheres(drawn)) large += s.radius > 0.5;
+  EXPECT_EQ(large, ions);
+  Covered const c = CoveredPixels(drawn.png());
+  EXPECT_GT(c.left, 0);
+  EXPECT_LT(c.right, c.width - 1);
+  EXPECT_GT(c.top, 0);
+  EXPECT_LT(c.bottom, c.height - 1);
+  return c;
+}
+
 // Two ions 31 A apart, whatever way the line between them runs through the file's axes, are both
 // wholly inside the picture and both in the scene, the line across the picture; a single ion,
 // with no extent to fit, is seen across a field of some A, not filling the picture.
@@ -242,14 +256,7 @@ TEST(RibbonSnapshotFraming, FarIonsAndALoneIonAreWhollyInPictureAndScene) {
     Drawn const drawn(Atom("HETATM", 1, "ZN", " ZN", 1, from, "ZN") + Atom("HETATM", 2, "ZN", " ZN", 2, to, "ZN") +
                       "END\n");
     ASSERT_TRUE(drawn.ok()) << drawn.printed();
-    int large = 0;
-    for (Sphere const& s : SceneSpheres(drawn)) large += s.radius > 0.5;
-    EXPECT_EQ(large, 2);
-    Covered const c = CoveredPixels(drawn.png());
-    EXPECT_GT(c.left, 0);
-    EXPECT_LT(c.right, c.width - 1);
-    EXPECT_GT(c.top, 0);
-    EXPECT_LT(c.bottom, c.height - 1);
+    Covered const c = ExpectIonsWhollyInside(drawn, 2);
     EXPECT_GT(c.right - c.left, c.width / 2);  // the line across, not towards the viewer
     EXPECT_LT(c.bottom - c.top, c.height / 10);
   }
@@ -279,14 +286,7 @@ TEST(RibbonSnapshotFraming, IonsWhoseProjectionIsLopsidedAreWhollyInPictureAndSc
       text += Atom("HETATM", int(k) + 1, "ZN", " ZN", int(k) + 1, corners[k], "ZN");
     Drawn const drawn(text + "END\n");
     ASSERT_TRUE(drawn.ok()) << drawn.printed();
-    int large = 0;
-    for (Sphere const& s : SceneSpheres(drawn)) large += s.radius > 0.5;
-    EXPECT_EQ(large, 4);
-    Covered const c = CoveredPixels(drawn.png());
-    EXPECT_GT(c.left, 0);
-    EXPECT_LT(c.right, c.width - 1);
-    EXPECT_GT(c.top, 0);
-    EXPECT_LT(c.bottom, c.height - 1);
+    ExpectIonsWhollyInside(drawn, 4);
   }
 }
 
