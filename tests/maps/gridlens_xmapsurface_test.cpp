@@ -2,6 +2,7 @@
 
 #include <clipper/clipper.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "geometry/cartesian.h"
 #include "geometry/plane.h"
 #include "maps/CXMapIsoSurface.h"
+#include "maps/clip_map_points.h"
 #include "tests/harness/capture.h"
 
 namespace {
@@ -454,6 +456,107 @@ TEST(XMapContouring, FiveVerticesOrFewerAreNeverClipped) {
   // Half way from (4, 4, 4) A along each axis.
   for (const Point& p : Points(v, 3)) EXPECT_NEAR(Length(Minus(p, {4, 4, 4})), 0.5, 1e-6);
   delete[] v;
+}
+
+
+// Atoms strung about a point of the cell given in fractional coordinates, each a blob of density
+// with all its symmetry mates, over a background of blobs elsewhere that the atoms' lines run
+// into.
+struct Crystal {
+  clipper::Xmap<float> map;
+  std::vector<Cartesian> atoms;
+  Crystal(const char* group, const clipper::Cell_descr& descr, int nu, int nv, int nw, const clipper::Coord_frac& at,
+          unsigned seed) {
+    map = clipper::Xmap<float>(clipper::Spacegroup(clipper::Spgr_descr(group)), clipper::Cell(descr),
+                               clipper::Grid_sampling(nu, nv, nw));
+    map = 0.0f;
+    const clipper::Cell& cell = map.cell();
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    std::vector<clipper::Coord_orth> blobs;
+    const clipper::Coord_orth centre = at.coord_orth(cell);
+    clipper::Coord_orth walk = centre;
+    for (int i = 0; i < 80; i++) {
+      walk = walk + clipper::Coord_orth(uniform(rng) * 3 - 1.5, uniform(rng) * 3 - 1.5, uniform(rng) * 3 - 1.5);
+      atoms.push_back(Cartesian(walk.x(), walk.y(), walk.z(), 1.0));
+      blobs.push_back(walk);
+    }
+    for (int i = 0; i < 150; i++)
+      blobs.push_back(clipper::Coord_frac(uniform(rng), uniform(rng), uniform(rng)).coord_orth(cell));
+    const clipper::Grid_sampling& g = map.grid_sampling();
+    const int span = 6;
+    for (const clipper::Coord_orth& b : blobs) {
+      const clipper::Coord_grid c = b.coord_frac(cell).coord_grid(g);
+      for (int u = -span; u <= span; u++)
+        for (int v = -span; v <= span; v++)
+          for (int w = -span; w <= span; w++) {
+            const clipper::Coord_grid p(c.u() + u, c.v() + v, c.w() + w);
+            const double d2 = (p.coord_frac(g).coord_orth(cell) - b).lengthsq();
+            map.set_data(p, map.get_data(p) + static_cast<float>(std::exp(-d2 / 2.0)));
+          }
+    }
+  }
+};
+
+// The grid box of the atoms' fractional bounding box widened by 3 A square to the cell's faces
+// and a point more, as the main job holds it.
+clipper::Grid_range HeldAround(const clipper::Xmap<float>& map, const std::vector<Cartesian>& atoms) {
+  const clipper::Mat33<> frac = map.cell().matrix_frac();
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  for (const Cartesian& a : atoms) {
+    const clipper::Vec3<> f = frac * clipper::Vec3<>(a.x, a.y, a.z);
+    for (int k = 0; k < 3; k++) lo[k] = std::min(lo[k], f[k]), hi[k] = std::max(hi[k], f[k]);
+  }
+  const int n[3] = {map.grid_sampling().nu(), map.grid_sampling().nv(), map.grid_sampling().nw()};
+  int low[3], high[3];
+  for (int k = 0; k < 3; k++) {
+    const double reach = 3.0 * std::sqrt(frac(k, 0) * frac(k, 0) + frac(k, 1) * frac(k, 1) + frac(k, 2) * frac(k, 2));
+    low[k] = static_cast<int>(std::floor((lo[k] - reach) * n[k])) - 1;
+    high[k] = static_cast<int>(std::ceil((hi[k] + reach) * n[k])) + 1;
+  }
+  return clipper::Grid_range(clipper::Coord_grid(low[0], low[1], low[2]), clipper::Coord_grid(high[0], high[1], high[2]));
+}
+
+// The wire of a box held round the atoms, clipped to them, is the radius box's clipped wire
+// segment for segment, in a trigonal cell (gamma 120 degrees) with the atoms across a cell edge
+// and a corner, in a triclinic one and in a rectangular one; while only a part of the radius
+// box's wire is traced.
+TEST(XMapContouring, TheHeldBoxsClippedWireIsTheRadiusBoxs) {
+  struct Case {
+    const char* what;
+    const char* group;
+    clipper::Cell_descr cell;
+    int n[3];
+    clipper::Coord_frac at;
+    float level;
+  };
+  const Case cases[] = {
+      {"P 31 2 1 across an edge", "P 31 2 1", {40, 40, 36, 90, 90, 120}, {48, 48, 42}, {0.98, 0.02, 0.5}, 0.5f},
+      {"P 31 2 1 at a corner", "P 31 2 1", {40, 40, 36, 90, 90, 120}, {48, 48, 42}, {0.01, 0.99, 0.99}, 0.3f},
+      {"P 1 triclinic", "P 1", {34, 38, 36, 72, 78, 64}, {40, 44, 42}, {0.5, 0.02, 0.6}, 0.5f},
+      {"P 1 rectangular", "P 1", {34, 38, 36, 90, 90, 90}, {40, 44, 42}, {0.5, 0.5, 0.5}, 0.4f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Crystal crystal(c.group, c.cell, c.n[0], c.n[1], c.n[2], c.at, 118);
+    const Cartesian centre = crystal.atoms[crystal.atoms.size() / 2];
+    Plane plane(1, 0, 0, 0);
+    for (float radius : {14.0f, 19.5f}) {
+      SCOPED_TRACE(radius);
+      Engine whole;
+      whole.GenerateSurface_from_Xmap(crystal.map, c.level, radius, centre, 1, plane, 0.8);
+      std::vector<double> all = whole.GetChickenVertices();
+      Engine held;
+      held.GenerateChickenWire_from_Xmap(crystal.map, c.level, radius, centre, HeldAround(crystal.map, crystal.atoms),
+                                         crystal.atoms, 2.5);
+      EXPECT_EQ(held.box.min(), whole.box.min());
+      EXPECT_EQ(held.box.max(), whole.box.max());
+      std::vector<double> part = held.GetChickenVertices();
+      const std::vector<double> expected = ClipMapPoints(all, crystal.atoms, 2.5);
+      ASSERT_GT(expected.size(), 6000u);
+      EXPECT_EQ(ClipMapPoints(part, crystal.atoms, 2.5), expected);
+      EXPECT_LT(part.size(), all.size());
+    }
+  }
 }
 
 }  // namespace
