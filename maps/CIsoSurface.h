@@ -178,11 +178,11 @@ class QEL_EXPORT CIsoSurface {
   std::vector<TraceFrame> m_traceStack;
   // The plane grid of the last plane contours.
   std::vector<T> m_planeGrid;
-  // While set, the tracers count their segments instead of writing them.
-  bool m_countingSegments = false;
-  std::size_t m_countedSegments = 0;
   // The columns of the mark arrays' rows during the current pass.
   std::size_t m_markColumns = 0;
+  // Where the chicken-wire passes gather their segments; the plane contours trace straight
+  // into m_lineVertices.
+  qelmaps::BlockList* m_wireBlocks = nullptr;
 
   // Points the generators at a grid of cellsX x cellsY x cellsZ cells of the given lengths.
   void SetGrid(T const* grid, unsigned int cellsX, unsigned int cellsY, unsigned int cellsZ,

@@ -6,6 +6,18 @@
 
 namespace {
 
+// Appends [begin, end) to v, growing it by doubling into fresh blocks.
+inline void AppendBulk(std::vector<double>& v, double const* begin, double const* end) {
+  std::size_t const n = std::size_t(end - begin);
+  if (v.size() + n > v.capacity()) {
+    std::vector<double> grown;
+    qelmaps::ReserveBulk(grown, std::max(2 * v.capacity(), v.size() + n));
+    grown.assign(v.begin(), v.end());
+    v.swap(grown);
+  }
+  v.insert(v.end(), begin, end);
+}
+
 // The edge from a value u to a value w crosses level L when u > L >= w or u < L <= w; a first
 // value at the level never crosses, nor does a NaN.
 template <class T>
@@ -45,15 +57,19 @@ void CIsoSurface<T>::GenerateChickenWire(T const* grid, T level, T /*level2*/, i
   SetGrid(grid, cellsX, cellsY, cellsZ, lengthX, lengthY, lengthZ);
   m_level = level;
 
-  // A first run only counts the segments, so that the list is allocated once at its size:
-  // maps give millions, and a growing list would move them again and again.
-  m_countedSegments = 0;
+  // The segments are gathered in blocks and moved into the list at its size: a pass that only
+  // counted them first would trace every line twice.
   Family const families[] = {Family::XY, Family::XZ, Family::YZ};
-  m_countingSegments = true;
-  for (Family f : families) ChickenWirePass(f);
-  m_countingSegments = false;
-  qelmaps::ReserveBulk(m_lineVertices, 6 * m_countedSegments);
-  for (Family f : families) ChickenWirePass(f);
+  qelmaps::BlockList blocks;
+  m_wireBlocks = &blocks;
+  try {
+    for (Family f : families) ChickenWirePass(f);
+  } catch (...) {
+    m_wireBlocks = nullptr;
+    throw;
+  }
+  m_wireBlocks = nullptr;
+  blocks.MoveTo(m_lineVertices);
   std::size_t const n = m_lineVertices.size();
   double* v = m_lineVertices.data();
   for (std::size_t i = 0; i + 2 < n; i += 3) {
@@ -237,7 +253,7 @@ void CIsoSurface<T>::Trace(Family family, unsigned int column, unsigned int row,
     // Taken from the last appended to the first, the row steps before the column steps.
     while (nr > 0) f.edges[f.count++] = rowList[--nr];
     while (nc > 0) f.edges[f.count++] = columnList[--nc];
-    if (!m_countingSegments) crossing(c, r, d != 1, f.startColumn, f.startRow);
+    crossing(c, r, d != 1, f.startColumn, f.startRow);
     return f;
   };
 
@@ -258,7 +274,11 @@ void CIsoSurface<T>::Trace(Family family, unsigned int column, unsigned int row,
         q[0] = fixed, q[1] = qc, q[2] = qr;
         break;
     }
-    m_lineVertices.insert(m_lineVertices.end(), {s[0], s[1], s[2], q[0], q[1], q[2]});
+    double const segment[6] = {s[0], s[1], s[2], q[0], q[1], q[2]};
+    if (m_wireBlocks)
+      m_wireBlocks->append(segment, 6);
+    else
+      AppendBulk(m_lineVertices, segment, segment + 6);
   };
 
   m_traceStack.clear();
@@ -270,13 +290,9 @@ void CIsoSurface<T>::Trace(Family family, unsigned int column, unsigned int row,
       continue;
     }
     TraceEdge const e = top.edges[top.next++];
-    if (m_countingSegments) {
-      ++m_countedSegments;
-    } else {
-      float qc, qr;
-      crossing(e.column, e.row, e.rowStep, qc, qr);
-      emit(top.startColumn, top.startRow, qc, qr);
-    }
+    float qc, qr;
+    crossing(e.column, e.row, e.rowStep, qc, qr);
+    emit(top.startColumn, top.startRow, qc, qr);
     int& mark = (e.rowStep ? rowMarks : columnMarks)[e.row * columns + e.column];
     if (mark == 1) {
       mark = 0;
@@ -284,22 +300,6 @@ void CIsoSurface<T>::Trace(Family family, unsigned int column, unsigned int row,
     }
   }
 }
-
-namespace {
-
-// Appends [begin, end) to v, growing it by doubling into fresh blocks.
-inline void AppendBulk(std::vector<double>& v, double const* begin, double const* end) {
-  std::size_t const n = std::size_t(end - begin);
-  if (v.size() + n > v.capacity()) {
-    std::vector<double> grown;
-    qelmaps::ReserveBulk(grown, std::max(2 * v.capacity(), v.size() + n));
-    grown.assign(v.begin(), v.end());
-    v.swap(grown);
-  }
-  v.insert(v.end(), begin, end);
-}
-
-}  // namespace
 
 // Each plane's lines are found from the edges between held points outwards over the whole
 // plane, then replayed as the whole grid's pass would meet them: the line's edges in raster
@@ -332,6 +332,7 @@ void CIsoSurface<T>::GenerateChickenWireHeld(
   std::vector<unsigned char> localRow, localColumn;  // the held cells' marks
   std::vector<T> cache;
   std::vector<TraceFrame> stack;
+  qelmaps::BlockList blocks;
 
   for (int family = 0; family < 3; ++family) {
     // Column, row and fixed axes of the family.
@@ -615,10 +616,11 @@ void CIsoSurface<T>::GenerateChickenWireHeld(
       for (unsigned int r = 0; r < Rl; ++r) border(pc1, r + pr0, true);
       for (unsigned int c = 0; c < Cl; ++c) border(c + pc0, pr1, false);
       std::sort(runs.begin(), runs.end(), [](Run const& a, Run const& b) { return a.key < b.key; });
-      for (Run const& run : runs) AppendBulk(m_lineVertices, buffer.data() + run.begin, buffer.data() + run.end);
+      for (Run const& run : runs) blocks.append(buffer.data() + run.begin, run.end - run.begin);
     }
   }
   std::vector<TraceFrame>().swap(stack);
+  blocks.MoveTo(m_lineVertices);
   std::size_t const n = m_lineVertices.size();
   double* v = m_lineVertices.data();
   for (std::size_t i = 0; i + 2 < n; i += 3) {
