@@ -301,12 +301,13 @@ void CIsoSurface<T>::Trace(Family family, unsigned int column, unsigned int row,
   }
 }
 
-// Each plane's lines are found from the edges between held points outwards over the whole
-// plane, then replayed as the whole grid's pass would meet them: the line's edges in raster
-// order (rows, then columns, the column step before the row step), each still marked one
-// cleared and traced as Trace does. The whole grid's pass traces one line only from its own
-// edges, so the lines' segments come out as there; the runs of all lines of the plane are put
-// in the order of their start edges.
+// Each plane's held cells are marked and traced as the whole grid's pass does. A line traced
+// there that never meets the border of the held cells is a whole line of the whole plane, with
+// the same segments. One that does, and has a wanted edge, is found again over the whole plane:
+// its edges gathered outwards from the one met, then replayed as the whole grid's pass meets
+// them, in raster order (rows, then columns, the column step before the row step), each still
+// marked one cleared and traced. A line's segments depend on its own edges alone, so they come
+// out as there; the runs of the plane's lines are put in the order of their start edges.
 template <class T>
 void CIsoSurface<T>::GenerateChickenWireHeld(
     T const* grid, unsigned int const held[6], unsigned char const* wanted,

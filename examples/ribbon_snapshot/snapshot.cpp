@@ -79,7 +79,7 @@ class WireMap : public QelXMap {
     CXMapIsoSurface<float> engine;
     engine.GenerateChickenWire_from_Xmap(xmap, contour_level, radius, centre, held_, clip_positions, clip_radius);
     line_vertices = engine.GetChickenVertices();
-    if (!clip_positions.empty()) line_vertices = ClipMapPoints(line_vertices, clip_positions, clip_radius);
+    line_vertices = ClipMapPoints(line_vertices, clip_positions, clip_radius);
     FillPrimitives();
   }
 
@@ -93,6 +93,8 @@ constexpr unsigned int kWidth = 1600;
 constexpr unsigned int kHeight = 1200;
 constexpr double kPi = 3.141592653589793;
 constexpr double kFieldOfView = 30.0;  // vertical, degrees
+// The wire is kept within this of the atoms.
+constexpr float kClipRadius = 2.5f;
 float const kBackground[3] = {0.06f, 0.07f, 0.12f};
 // The lowest solid quality: four guide points per residue and eight slices round a worm or a
 // ribbon's edge. With smooth normals that looks as round as finer meshes at this size, and
@@ -863,11 +865,15 @@ double ContouringBox(clipper::Xmap<float> const& xmap, Cartesian const& centre, 
 }
 
 // The grid box of the atoms' own fractional bounding box, widened on each axis by the reach of
-// 3 A in any direction (3 |a*| along a, and so on) and by a grid point more: every grid edge with
-// a point within 3 A of an atom lies in it, and so every segment the clip to the atoms keeps.
+// 3 A in any direction (3 |a*| along a, and so on), or of the clip radius and a grid edge where
+// that is more, and by a grid point beyond: every grid edge from a point within the clip radius
+// and an edge's length of an atom lies inside it, and so every segment the clip keeps.
 clipper::Grid_range HeldBox(clipper::Xmap<float> const& xmap, Cartesian const& centre,
-                            std::vector<Cartesian> const& atoms) {
-  double constexpr kMargin = 3.0;
+                            std::vector<Cartesian> const& atoms, double clip_radius) {
+  clipper::Cell const& cell = xmap.cell();
+  clipper::Grid_sampling const& g = xmap.grid_sampling();
+  double const edge = std::max({cell.a() / g.nu(), cell.b() / g.nv(), cell.c() / g.nw()});
+  double const margin = std::max(3.0, clip_radius + edge + 0.01);
   clipper::Mat33<> const frac = xmap.cell().matrix_frac();
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
   auto take = [&](Cartesian const& a) {
@@ -877,11 +883,10 @@ clipper::Grid_range HeldBox(clipper::Xmap<float> const& xmap, Cartesian const& c
   for (Cartesian const& a : atoms)
     if (std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z)) take(a);
   if (!(lo[0] <= hi[0])) take(centre);
-  clipper::Grid_sampling const& g = xmap.grid_sampling();
   int const n[3] = {g.nu(), g.nv(), g.nw()};
   int low[3], high[3];
   for (int k = 0; k < 3; ++k) {
-    double const reach = kMargin * std::sqrt(frac(k, 0) * frac(k, 0) + frac(k, 1) * frac(k, 1) + frac(k, 2) * frac(k, 2));
+    double const reach = margin * std::sqrt(frac(k, 0) * frac(k, 0) + frac(k, 1) * frac(k, 1) + frac(k, 2) * frac(k, 2));
     // Kept within int; the contouring cuts the box to its own in any case.
     double const from = std::floor((lo[k] - reach) * n[k]) - 1.0, to = std::ceil((hi[k] + reach) * n[k]) + 1.0;
     low[k] = static_cast<int>(std::max(from, -1e9));
@@ -1023,8 +1028,8 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
     error = text;
     return MapOutcome::kTooLarge;
   }
-  auto wire = std::make_unique<WireMap>(std::move(*map), 0.6f, 0.6f, radius, 2.5f, shift_, QelMap::CHICKENWIRE);
-  wire->SetHeldBox(HeldBox(wire->xmap, shift_, atoms));
+  auto wire = std::make_unique<WireMap>(std::move(*map), 0.6f, 0.6f, radius, kClipRadius, shift_, QelMap::CHICKENWIRE);
+  wire->SetHeldBox(HeldBox(wire->xmap, shift_, atoms, kClipRadius));
   map.reset();
   wire->SetContourLevel(static_cast<float>(summary.level));
   wire->SetClipPositions(atoms);

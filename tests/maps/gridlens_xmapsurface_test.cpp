@@ -498,9 +498,13 @@ struct Crystal {
   }
 };
 
-// The grid box of the atoms' fractional bounding box widened by 3 A square to the cell's faces
-// and a point more, as the main job holds it.
+// The grid box of the atoms' fractional bounding box widened by the clip's reach of 2.5 A and a
+// grid edge (3 A at least) square to the cell's faces, and a point more, as the main job holds
+// it.
 clipper::Grid_range HeldAround(const clipper::Xmap<float>& map, const std::vector<Cartesian>& atoms) {
+  const clipper::Cell& cell = map.cell();
+  const clipper::Grid_sampling& g = map.grid_sampling();
+  const double margin = std::max(3.0, 2.5 + std::max({cell.a() / g.nu(), cell.b() / g.nv(), cell.c() / g.nw()}) + 0.01);
   const clipper::Mat33<> frac = map.cell().matrix_frac();
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
   for (const Cartesian& a : atoms) {
@@ -510,7 +514,7 @@ clipper::Grid_range HeldAround(const clipper::Xmap<float>& map, const std::vecto
   const int n[3] = {map.grid_sampling().nu(), map.grid_sampling().nv(), map.grid_sampling().nw()};
   int low[3], high[3];
   for (int k = 0; k < 3; k++) {
-    const double reach = 3.0 * std::sqrt(frac(k, 0) * frac(k, 0) + frac(k, 1) * frac(k, 1) + frac(k, 2) * frac(k, 2));
+    const double reach = margin * std::sqrt(frac(k, 0) * frac(k, 0) + frac(k, 1) * frac(k, 1) + frac(k, 2) * frac(k, 2));
     low[k] = static_cast<int>(std::floor((lo[k] - reach) * n[k])) - 1;
     high[k] = static_cast<int>(std::ceil((hi[k] + reach) * n[k])) + 1;
   }
