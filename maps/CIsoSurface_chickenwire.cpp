@@ -351,6 +351,12 @@ void CIsoSurface<T>::GenerateChickenWireHeld(
     localColumn.assign(localRow.size(), 0);
     for (unsigned int plane = held[2 * fa]; plane <= held[2 * fa + 1] && plane < P; ++plane) {
       bool planeState = false;  // state and known cleared for this plane
+      auto clearPlaneState = [&] {
+        if (planeState) return;
+        std::fill(state.begin(), state.end(), 0);
+        std::fill(known.begin(), known.end(), 0);
+        planeState = true;
+      };
       runs.clear();
       buffer.clear();
       auto value = [&](unsigned int c, unsigned int r) -> T {
@@ -358,6 +364,7 @@ void CIsoSurface<T>::GenerateChickenWireHeld(
         xyz[ca] = c, xyz[ra] = r, xyz[fa] = plane;
         if (c >= pc0 && c <= pc1 && r >= pr0 && r <= pr1)
           return grid[(xyz[0] - held[0]) + hx * ((xyz[1] - held[2]) + hy * std::size_t(xyz[2] - held[4]))];
+        clearPlaneState();
         std::size_t const at = std::size_t(r) * (C + 1) + c;
         if (!known[at]) {
           cache[at] = outside(xyz[0], xyz[1], xyz[2]);
@@ -574,11 +581,7 @@ void CIsoSurface<T>::GenerateChickenWireHeld(
         return clean ? kClean : wanted_here ? kWanted : kBorder;
       };
       auto whole = [&](unsigned int c, unsigned int r, bool rowStep) {
-        if (!planeState) {
-          std::fill(state.begin(), state.end(), 0);
-          std::fill(known.begin(), known.end(), 0);
-          planeState = true;
-        }
+        clearPlaneState();
         line(c, r, rowStep);
       };
       auto start = [&](unsigned int c, unsigned int r, bool rowStep) {
@@ -608,14 +611,21 @@ void CIsoSurface<T>::GenerateChickenWireHeld(
             start(c, r, true);
           }
         }
-      // The held edges along the last held row and column have no marks of their own.
+      // The held edges along the last held row and column have no marks of their own, nor have
+      // the edges from them outwards.
       auto border = [&](unsigned int c, unsigned int r, bool rowStep) {
         if (c >= C || r >= R || !lwanted(c - pc0, r - pr0)) return;
         if (!Crosses(value(c, r), rowStep ? value(c, r + 1) : value(c + 1, r), level)) return;
         whole(c, r, rowStep);
       };
-      for (unsigned int r = 0; r < Rl; ++r) border(pc1, r + pr0, true);
-      for (unsigned int c = 0; c < Cl; ++c) border(c + pc0, pr1, false);
+      for (unsigned int r = 0; r <= Rl; ++r) {
+        if (r < Rl) border(pc1, r + pr0, true);
+        border(pc1, r + pr0, false);
+      }
+      for (unsigned int c = 0; c <= Cl; ++c) {
+        if (c < Cl) border(c + pc0, pr1, false);
+        border(c + pc0, pr1, true);
+      }
       std::sort(runs.begin(), runs.end(), [](Run const& a, Run const& b) { return a.key < b.key; });
       for (Run const& run : runs) blocks.append(buffer.data() + run.begin, run.end - run.begin);
     }

@@ -498,13 +498,15 @@ struct Crystal {
   }
 };
 
-// The grid box of the atoms' fractional bounding box widened by the clip's reach of 2.5 A and a
-// grid edge (3 A at least) square to the cell's faces, and a point more, as the main job holds
-// it.
-clipper::Grid_range HeldAround(const clipper::Xmap<float>& map, const std::vector<Cartesian>& atoms) {
+// The grid box of the atoms' fractional bounding box widened by the clip's reach and a grid edge
+// (3 A at least) square to the cell's faces, and `beyond` points more (one as the main job holds
+// it; none leaves the points within reach and an edge of an atom on the box's faces).
+clipper::Grid_range HeldAround(const clipper::Xmap<float>& map, const std::vector<Cartesian>& atoms,
+                               double reach_of_clip = 2.5, int beyond = 1) {
   const clipper::Cell& cell = map.cell();
   const clipper::Grid_sampling& g = map.grid_sampling();
-  const double margin = std::max(3.0, 2.5 + std::max({cell.a() / g.nu(), cell.b() / g.nv(), cell.c() / g.nw()}) + 0.01);
+  const double margin =
+      std::max(3.0, reach_of_clip + std::max({cell.a() / g.nu(), cell.b() / g.nv(), cell.c() / g.nw()}) + 0.01);
   const clipper::Mat33<> frac = map.cell().matrix_frac();
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
   for (const Cartesian& a : atoms) {
@@ -515,8 +517,8 @@ clipper::Grid_range HeldAround(const clipper::Xmap<float>& map, const std::vecto
   int low[3], high[3];
   for (int k = 0; k < 3; k++) {
     const double reach = margin * std::sqrt(frac(k, 0) * frac(k, 0) + frac(k, 1) * frac(k, 1) + frac(k, 2) * frac(k, 2));
-    low[k] = static_cast<int>(std::floor((lo[k] - reach) * n[k])) - 1;
-    high[k] = static_cast<int>(std::ceil((hi[k] + reach) * n[k])) + 1;
+    low[k] = static_cast<int>(std::floor((lo[k] - reach) * n[k])) - beyond;
+    high[k] = static_cast<int>(std::ceil((hi[k] + reach) * n[k])) + beyond;
   }
   return clipper::Grid_range(clipper::Coord_grid(low[0], low[1], low[2]), clipper::Coord_grid(high[0], high[1], high[2]));
 }
@@ -561,6 +563,128 @@ TEST(XMapContouring, TheHeldBoxsClippedWireIsTheRadiusBoxs) {
       EXPECT_LT(part.size(), all.size());
     }
   }
+}
+
+// Random crystals, maps, levels and models against the radius form: trigonal, monoclinic,
+// triclinic and rectangular cells; maps of blobs and of noise, levels at grid values; models of
+// one atom to many, strung across cell edges and corners, some atoms in other cells' copies, some
+// beyond the radius box; radii from none to past the cell, clip radii from 0 to long; the held box
+// as the main job holds it, with no point to spare or with more. The clipped wire is the same,
+// segment for segment, every time.
+int RandomCrystalsChecked(unsigned first_seed, unsigned seeds) {
+  int compared = 0;
+  for (unsigned seed = first_seed; seed < first_seed + seeds; seed++) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    auto between = [&](double a, double b) { return a + (b - a) * uniform(rng); };
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const char* group = "P 1";
+    clipper::Cell_descr descr(30, 30, 30);
+    switch (pick(4)) {
+      case 0: {
+        const double a = between(18, 34);
+        group = "P 31 2 1";
+        descr = clipper::Cell_descr(a, a, between(16, 34), 90, 90, 120);
+        break;
+      }
+      case 1:
+        group = "P 1 21 1";
+        descr = clipper::Cell_descr(between(18, 34), between(16, 30), between(18, 34), 90, between(95, 125), 90);
+        break;
+      case 2: {
+        // Angles whose cell exists: each less than the sum of the others, all less than 360.
+        double al, be, ga;
+        do {
+          al = between(55, 125), be = between(55, 125), ga = between(55, 125);
+        } while (!(al < be + ga && be < al + ga && ga < al + be && al + be + ga < 350));
+        descr = clipper::Cell_descr(between(16, 32), between(16, 32), between(16, 32), al, be, ga);
+        break;
+      }
+      default:
+        descr = clipper::Cell_descr(between(16, 32), between(16, 32), between(16, 32), 90, 90, 90);
+        break;
+    }
+    const clipper::Spacegroup spacegroup{clipper::Spgr_descr(group)};
+    const clipper::Cell cell(descr);
+    clipper::Xmap<float> map(spacegroup, cell, clipper::Grid_sampling(spacegroup, cell, clipper::Resolution(between(2.2, 3.8)), 1.5));
+    const clipper::Grid_sampling& g = map.grid_sampling();
+    // Noise on each point, and blobs, some at atoms.
+    const double noise = pick(3) == 0 ? 0.0 : between(0.05, 1.0);
+    for (clipper::Xmap<float>::Map_reference_index ix = map.first(); !ix.last(); ix.next())
+      map[ix] = static_cast<float>(noise * uniform(rng));
+    std::vector<Cartesian> atoms;
+    const int count = 1 + pick(pick(2) ? 6 : 50);
+    const clipper::Coord_frac start = pick(3) == 0 ? clipper::Coord_frac(0.01 * pick(3) - 0.01 + pick(2), 0.01 * pick(3) - 0.01,
+                                                                         0.01 * pick(3) - 0.01 + pick(2))
+                                                   : clipper::Coord_frac(uniform(rng), uniform(rng), uniform(rng));
+    clipper::Coord_orth walk = start.coord_orth(cell);
+    std::vector<clipper::Coord_orth> blobs;
+    for (int i = 0; i < count; i++) {
+      walk = walk + clipper::Coord_orth(between(-1.6, 1.6), between(-1.6, 1.6), between(-1.6, 1.6));
+      clipper::Coord_orth at = walk;
+      // Now and then a copy of the atom in another cell.
+      if (pick(6) == 0)
+        at = at + clipper::Coord_frac(pick(3) - 1, pick(3) - 1, pick(3) - 1).coord_orth(cell);
+      atoms.push_back(Cartesian(at.x(), at.y(), at.z(), 1.0));
+      blobs.push_back(at);
+    }
+    for (int i = pick(30); i > 0; i--)
+      blobs.push_back(clipper::Coord_frac(uniform(rng), uniform(rng), uniform(rng)).coord_orth(cell));
+    for (const clipper::Coord_orth& b : blobs) {
+      const clipper::Coord_grid c = b.coord_frac(cell).coord_grid(g);
+      const double width = between(0.6, 1.6);
+      for (int u = -5; u <= 5; u++)
+        for (int v = -5; v <= 5; v++)
+          for (int w = -5; w <= 5; w++) {
+            const clipper::Coord_grid p(c.u() + u, c.v() + v, c.w() + w);
+            const double d2 = (p.coord_frac(g).coord_orth(cell) - b).lengthsq();
+            map.set_data(p, map.get_data(p) + static_cast<float>(std::exp(-0.5 * d2 / (width * width))));
+          }
+    }
+    // A level at a grid point's value, or between values.
+    const Cartesian& near = atoms[pick(count)];
+    const clipper::Coord_grid by = clipper::Coord_orth(near.x, near.y, near.z).coord_frac(cell).coord_grid(g);
+    const clipper::Coord_grid probe = pick(2) ? clipper::Coord_grid(pick(g.nu()), pick(g.nv()), pick(g.nw()))
+                                              : by + clipper::Coord_grid(pick(7) - 3, pick(7) - 3, pick(7) - 3);
+    const float level = pick(3) ? map.get_data(probe) : static_cast<float>(between(0.1, 0.9));
+    const double clip = std::vector<double>{0.0, 0.6, 1.5, 2.5, 2.5, 2.5, 2.5, 4.0, between(0.1, 9.0), between(0.1, 9.0)}[pick(10)];
+    // The centre at the atoms' middle or off it, the radius reaching round them or not.
+    double mid[3] = {0, 0, 0};
+    for (const Cartesian& a : atoms) mid[0] += a.x / count, mid[1] += a.y / count, mid[2] += a.z / count;
+    Cartesian centre(mid[0], mid[1], mid[2], 1.0);
+    if (pick(3) == 0) centre = atoms[pick(count)];
+    double spread = 0;
+    for (const Cartesian& a : atoms)
+      spread = std::max(spread, std::sqrt((a.x - centre.x) * (a.x - centre.x) + (a.y - centre.y) * (a.y - centre.y) +
+                                          (a.z - centre.z) * (a.z - centre.z)));
+    const float radius = static_cast<float>(pick(5) == 0 ? between(0, 30) : std::min(24.0, (spread + 4) * between(0.4, 1.4)));
+    const int beyond = std::vector<int>{1, 1, 0, 3}[pick(4)];
+    const clipper::Grid_range held = HeldAround(map, atoms, clip, beyond);
+    SCOPED_TRACE(std::string(group) + " cell " + cell.format() + " grid " + g.format() + " atoms " +
+                 std::to_string(count) + " level " + std::to_string(level) + " radius " + std::to_string(radius) +
+                 " clip " + std::to_string(clip) + " beyond " + std::to_string(beyond));
+    Plane plane(1, 0, 0, 0);
+    Engine whole;
+    whole.GenerateSurface_from_Xmap(map, level, radius, centre, 1, plane, 0.8);
+    std::vector<double> all = whole.GetChickenVertices();
+    Engine part;
+    part.GenerateChickenWire_from_Xmap(map, level, radius, centre, held, atoms, clip);
+    EXPECT_EQ(part.box.min(), whole.box.min());
+    EXPECT_EQ(part.box.max(), whole.box.max());
+    std::vector<double> some = part.GetChickenVertices();
+    EXPECT_LE(some.size(), all.size());
+    const std::vector<double> expected = ClipMapPoints(all, atoms, clip);
+    EXPECT_EQ(ClipMapPoints(some, atoms, clip), expected);
+    compared += !expected.empty();
+    if (testing::Test::HasFailure()) break;
+  }
+  return compared;
+}
+
+TEST(XMapContouring, RandomCrystalsHeldBoxWireIsTheRadiusBoxs) {
+  // Most seeds give a clipped wire to compare.
+  EXPECT_GT(RandomCrystalsChecked(1, 60), 30);
 }
 
 }  // namespace

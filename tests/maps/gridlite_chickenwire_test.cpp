@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -405,6 +406,93 @@ TEST(GridliteChickenWire, AHeldBoxGivesTheWholeGridsLinesThroughIt) {
       EXPECT_LT(held.size(), whole.size());
       EXPECT_GT(asked, 0);
     }
+  }
+}
+
+// Random grids, levels, held boxes (at the faces, one plane thick, the whole grid) and wanted
+// points (all, balls over the held border, scattered points): the held box's wire holds every
+// segment of the whole grid that starts on an edge from a wanted point of the box, the edges
+// from its last points outwards too, and is the whole grid's wire with lines left out, in order.
+TEST(GridliteChickenWire, RandomHeldBoxesKeepEveryLineFromAWantedPoint) {
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    auto pick = [&](unsigned n) { return unsigned(rng() % n); };
+    unsigned const n[3] = {3 + pick(22), 3 + pick(22), 3 + pick(22)};
+    Grid g(n[0], n[1], n[2], 0.0f);
+    for (float& v : g.v) v = float(0.3 * uniform(rng));
+    for (int b = pick(40); b > 0; --b) {
+      double const c[3] = {uniform(rng) * n[0], uniform(rng) * n[1], uniform(rng) * n[2]};
+      double const width = 0.6 + 2.0 * uniform(rng);
+      for (unsigned z = 0; z < n[2]; ++z)
+        for (unsigned y = 0; y < n[1]; ++y)
+          for (unsigned x = 0; x < n[0]; ++x) {
+            double const d2 = (x - c[0]) * (x - c[0]) + (y - c[1]) * (y - c[1]) + (z - c[2]) * (z - c[2]);
+            g.at(x, y, z) += float(std::exp(-d2 / (2 * width * width)));
+          }
+    }
+    float const level = pick(3) ? g.v[pick(unsigned(g.v.size()))] : float(0.2 + 0.6 * uniform(rng));
+    unsigned h[6];
+    for (int k = 0; k < 3; ++k) {
+      unsigned const a = pick(n[k]), b = pick(n[k]);
+      h[2 * k] = std::min(a, b), h[2 * k + 1] = std::max(a, b);
+      if (pick(5) == 0) h[2 * k] = 0;
+      if (pick(5) == 0) h[2 * k + 1] = n[k] - 1;
+    }
+    unsigned const hx = h[1] - h[0] + 1, hy = h[3] - h[2] + 1, hz = h[5] - h[4] + 1;
+    std::vector<float> box;
+    for (unsigned z = h[4]; z <= h[5]; ++z)
+      for (unsigned y = h[2]; y <= h[3]; ++y)
+        for (unsigned x = h[0]; x <= h[1]; ++x) box.push_back(g.at(x, y, z));
+    // Wanted: every point, a ball about a point of the box's border, or points here and there.
+    unsigned const mode = pick(3);
+    double const ball[3] = {double(h[pick(2)]), double(h[2 + pick(2)]), double(h[4 + pick(2)])};
+    double const r = 1.0 + 5.0 * uniform(rng);
+    std::vector<unsigned char> wanted(box.size());
+    for (unsigned z = 0; z < hz; ++z)
+      for (unsigned y = 0; y < hy; ++y)
+        for (unsigned x = 0; x < hx; ++x) {
+          double const d[3] = {h[0] + x - ball[0], h[2] + y - ball[1], h[4] + z - ball[2]};
+          wanted[x + hx * (y + std::size_t(hy) * z)] =
+              mode == 1 ? d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < r * r : pick(8) == 0;
+        }
+    auto isWanted = [&](unsigned x, unsigned y, unsigned z) {
+      if (x < h[0] || x > h[1] || y < h[2] || y > h[3] || z < h[4] || z > h[5]) return false;
+      return mode == 0 || wanted[(x - h[0]) + hx * ((y - h[2]) + std::size_t(hy) * (z - h[4]))] != 0;
+    };
+    long asked_inside = 0;
+    auto outside = [&](unsigned x, unsigned y, unsigned z) {
+      asked_inside += x >= h[0] && x <= h[1] && y >= h[2] && y <= h[3] && z >= h[4] && z <= h[5];
+      return g.at(x, y, z);
+    };
+    Engine iso;
+    iso.GenerateChickenWireHeld(box.data(), h, mode == 0 ? nullptr : wanted.data(), outside, level, g.cx(), g.cy(),
+                                g.cz(), 1.0f, 1.0f, 1.0f, 0.0, 0.0, 0.0);
+    std::vector<Segment> const held = Segments(iso.GetChickenVertices());
+    std::vector<Segment> const whole = Wire(g, level);
+    EXPECT_EQ(asked_inside, 0);
+    std::size_t at = 0;
+    for (Segment const& s : held) {
+      while (at < whole.size() && whole[at] != s) ++at;
+      ASSERT_LT(at, whole.size()) << "a segment the whole grid does not give, or out of its order";
+      ++at;
+    }
+    // A segment's first end lies on the edge it starts on, strictly past the edge's first point
+    // along the edge (ends at a grid point, the level met exactly, are left aside).
+    std::size_t expected = 0;
+    for (Segment const& s : whole) {
+      int fractional = -1;
+      for (int k = 0; k < 3; ++k)
+        if (s[k] != std::floor(s[k])) fractional = k;
+      if (fractional < 0) continue;
+      if (!isWanted(unsigned(std::floor(s[0])), unsigned(std::floor(s[1])), unsigned(std::floor(s[2])))) continue;
+      ++expected;
+      EXPECT_NE(std::find(held.begin(), held.end(), s), held.end())
+          << "missing " << s[0] << " " << s[1] << " " << s[2] << " held " << h[0] << "-" << h[1] << " " << h[2]
+          << "-" << h[3] << " " << h[4] << "-" << h[5] << " n " << n[0] << " " << n[1] << " " << n[2] << " to " << s[3] << " " << s[4] << " " << s[5];
+    }
+    if (testing::Test::HasFailure()) break;
   }
 }
 
