@@ -414,7 +414,8 @@ TEST(GridliteChickenWire, AHeldBoxGivesTheWholeGridsLinesThroughIt) {
 // segment of the whole grid that starts on an edge from a wanted point of the box, the edges
 // from its last points outwards too, and is the whole grid's wire with lines left out, in order.
 TEST(GridliteChickenWire, RandomHeldBoxesKeepEveryLineFromAWantedPoint) {
-  for (unsigned seed = 1; seed <= 150; ++seed) {
+  // Enough seeds to meet lines that touch the box's border and turn back inside.
+  for (unsigned seed = 1; seed <= 1300; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
@@ -466,6 +467,8 @@ TEST(GridliteChickenWire, RandomHeldBoxesKeepEveryLineFromAWantedPoint) {
       asked_inside += x >= h[0] && x <= h[1] && y >= h[2] && y <= h[3] && z >= h[4] && z <= h[5];
       return g.at(x, y, z);
     };
+    SCOPED_TRACE("wanted " + std::to_string(mode) + ", held " + std::to_string(h[0]) + "-" + std::to_string(h[1]) + " " +
+                 std::to_string(h[2]) + "-" + std::to_string(h[3]) + " " + std::to_string(h[4]) + "-" + std::to_string(h[5]));
     Engine iso;
     iso.GenerateChickenWireHeld(box.data(), h, mode == 0 ? nullptr : wanted.data(), outside, level, g.cx(), g.cy(),
                                 g.cz(), 1.0f, 1.0f, 1.0f, 0.0, 0.0, 0.0);
@@ -489,8 +492,7 @@ TEST(GridliteChickenWire, RandomHeldBoxesKeepEveryLineFromAWantedPoint) {
       if (!isWanted(unsigned(std::floor(s[0])), unsigned(std::floor(s[1])), unsigned(std::floor(s[2])))) continue;
       ++expected;
       EXPECT_NE(std::find(held.begin(), held.end(), s), held.end())
-          << "missing " << s[0] << " " << s[1] << " " << s[2] << " held " << h[0] << "-" << h[1] << " " << h[2]
-          << "-" << h[3] << " " << h[4] << "-" << h[5] << " n " << n[0] << " " << n[1] << " " << n[2] << " to " << s[3] << " " << s[4] << " " << s[5];
+          << "missing " << s[0] << " " << s[1] << " " << s[2] << " to " << s[3] << " " << s[4] << " " << s[5];
     }
     if (testing::Test::HasFailure()) break;
   }
