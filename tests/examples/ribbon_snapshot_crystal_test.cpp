@@ -9,12 +9,16 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "examples/ribbon_snapshot/snapshot.h"
+#include "geometry/plane.h"
+#include "maps/CXMapIsoSurface.h"
 #include "maps/QelXMap.h"
+#include "maps/clip_map_points.h"
 #include "surface/CXXChargeTable.h"
 #include "tests/examples/density_fixture.h"
 #include "tests/harness/capture.h"
@@ -162,6 +166,71 @@ TEST(RibbonSnapshotCrystal, TheWireWrapsEveryAtomInAnObliqueCell) {
         }
       }
     }
+  }
+}
+
+// The main job's contouring radius: the farthest reach along the cell's edges, from the middle of
+// the model's box, of the corners of that box widened by 3 A, rounded up to a float.
+float ContouringRadius(clipper::Cell const& cell, qeltest::ModelDensity const& m) {
+  clipper::Mat33<> const frac = cell.matrix_frac();
+  double const middle[3] = {0.5 * (m.lo[0] + m.hi[0]), 0.5 * (m.lo[1] + m.hi[1]), 0.5 * (m.lo[2] + m.hi[2])};
+  clipper::Vec3<> const f0 = frac * clipper::Vec3<>(middle[0], middle[1], middle[2]);
+  double const edges[3] = {cell.a(), cell.b(), cell.c()};
+  double reach = 0.0;
+  for (int corner = 0; corner < 8; ++corner) {
+    clipper::Vec3<> const f = frac * clipper::Vec3<>(corner & 1 ? m.hi[0] + 3 : m.lo[0] - 3, corner & 2 ? m.hi[1] + 3 : m.lo[1] - 3,
+                                                     corner & 4 ? m.hi[2] + 3 : m.lo[2] - 3);
+    for (int k = 0; k < 3; ++k) reach = std::max(reach, std::fabs(f[k] - f0[k]) * edges[k]);
+  }
+  float radius = static_cast<float>(reach);
+  if (static_cast<double>(radius) < reach) radius = std::nextafter(radius, HUGE_VALF);
+  return radius;
+}
+
+// The main job traces only the lines of the box the atoms hold; within 2.5 A of the atoms its
+// wire is still the radius box's, segment for segment, in trigonal, monoclinic and triclinic
+// cells with the model across a cell's corner or edge, over a map of noise as well as the atoms'
+// density.
+TEST(RibbonSnapshotCrystal, TheWireNearTheAtomsIsTheRadiusBoxsWire) {
+  struct Crystal {
+    clipper::Cell_descr cell;
+    MtzSymmetry const& symmetry;
+    clipper::Coord_frac at;
+    double turn;
+  };
+  Crystal const crystals[] = {{{64.0, 64.0, 48.0, 90.0, 90.0, 120.0}, kP3121, {0.01, 0.99, 0.99}, 45.0},
+                              {{70.0, 40.0, 60.0, 90.0, 117.0, 90.0}, kP21, {0.98, 0.5, 0.02}, 30.0},
+                              {{50.0, 56.0, 60.0, 72.0, 78.0, 64.0}, kP1, {0.02, 0.6, 0.97}, 0.0}};
+  qeltest::TempDir dir;
+  for (Crystal const& crystal : crystals) {
+    clipper::Cell const cell(crystal.cell);
+    clipper::Spacegroup const group(clipper::Spgr_descr(crystal.symmetry.number));
+    SCOPED_TRACE(group.symbol_hm());
+    std::string const text = Placed(crystal.turn, crystal.at.coord_orth(cell));
+    qeltest::ModelDensity const model = qeltest::AtomsOf(text);
+    clipper::Xmap<float> density = DensityIn(group, cell, model.atoms);
+    // And noise on every point: small loops of the wire all over, many just past the atoms.
+    std::mt19937 rng(118);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    for (clipper::Xmap<float>::Map_reference_index ix = density.first(); !ix.last(); ix.next())
+      density[ix] += static_cast<float>(3.0 * uniform(rng));
+    std::string const map = dir.file("everywhere.map");
+    qeltest::WriteMapFile(density, map);
+    auto const drawn = Stage(text, map);
+    ASSERT_TRUE(drawn->ok) << drawn->printed << drawn->error;
+    std::vector<Cartesian> atoms;
+    for (clipper::Coord_orth const& a : model.atoms) atoms.push_back(Cartesian(a.x(), a.y(), a.z(), 1.0));
+    Cartesian const centre(0.5 * (model.lo[0] + model.hi[0]), 0.5 * (model.lo[1] + model.hi[1]),
+                           0.5 * (model.lo[2] + model.hi[2]), 1.0);
+    CXMapIsoSurface<float> engine;
+    Plane plane(1, 0, 0, 0);
+    engine.GenerateSurface_from_Xmap(density, static_cast<float>(drawn->map.level), ContouringRadius(cell, model), centre,
+                                     1, plane, 0.8);
+    std::vector<double> all = engine.GetChickenVertices();
+    std::vector<double> const expected = ClipMapPoints(all, atoms, 2.5);
+    ASSERT_GT(expected.size(), 6u * 10000);
+    EXPECT_EQ(drawn->snapshot.WireSegments().size(), expected.size());
+    EXPECT_TRUE(drawn->snapshot.WireSegments() == expected);
   }
 }
 
