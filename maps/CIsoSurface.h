@@ -8,6 +8,7 @@
 // strictly less than it, so values equal to the level, and NaN, are not below.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,21 @@ class QEL_EXPORT CIsoSurface {
                            unsigned int cellsY, unsigned int cellsZ, float lengthX,
                            float lengthY, float lengthZ, double originX, double originY,
                            double originZ);
+  // The chicken wire GenerateChickenWire gives on the whole grid, of only some of its lines:
+  // the same segments, in the same order. Only a held box of the grid is at hand: grid points
+  // held[0] to held[1] along x, held[2] to held[3] along y and held[4] to held[5] along z,
+  // inclusive, their values in grid (x fastest, the box's own extent). Kept are the lines that
+  // stay inside the held box, off its outermost points, and of those that reach further, the
+  // ones with an edge from a wanted point of the held box (wanted: one byte per held point,
+  // laid out as grid, non-zero for wanted; null wants every point); outside gives the values
+  // beyond the held box such lines reach, by grid point. Lines wholly outside the held box are
+  // never found. No pass counts the segments first, and no grid is kept afterwards.
+  void GenerateChickenWireHeld(T const* grid, unsigned int const held[6],
+                               unsigned char const* wanted,
+                               std::function<T(unsigned int, unsigned int, unsigned int)> const& outside,
+                               T level, unsigned int cellsX, unsigned int cellsY,
+                               unsigned int cellsZ, float lengthX, float lengthY, float lengthZ,
+                               double originX, double originY, double originZ);
   // The line tracers of one plane, for the marks a pass has set up (without them they do
   // nothing). Direction 1 starts on the column-step edge of (column, row), any other value on
   // its row-step edge; they append the segments of the connected line and clear its marks.
@@ -162,11 +178,11 @@ class QEL_EXPORT CIsoSurface {
   std::vector<TraceFrame> m_traceStack;
   // The plane grid of the last plane contours.
   std::vector<T> m_planeGrid;
-  // While set, the tracers count their segments instead of writing them.
-  bool m_countingSegments = false;
-  std::size_t m_countedSegments = 0;
   // The columns of the mark arrays' rows during the current pass.
   std::size_t m_markColumns = 0;
+  // Where the chicken-wire passes gather their segments; the plane contours trace straight
+  // into m_lineVertices.
+  qelmaps::BlockList* m_wireBlocks = nullptr;
 
   // Points the generators at a grid of cellsX x cellsY x cellsZ cells of the given lengths.
   void SetGrid(T const* grid, unsigned int cellsX, unsigned int cellsY, unsigned int cellsZ,

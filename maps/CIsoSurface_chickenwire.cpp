@@ -1,7 +1,22 @@
 // Chicken wire: contour lines of the level on the three families of grid planes.
 #include "maps/CIsoSurface.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
+
+// Appends [begin, end) to v, growing it by doubling into fresh blocks.
+inline void AppendBulk(std::vector<double>& v, double const* begin, double const* end) {
+  std::size_t const n = std::size_t(end - begin);
+  if (v.size() + n > v.capacity()) {
+    std::vector<double> grown;
+    qelmaps::ReserveBulk(grown, std::max(2 * v.capacity(), v.size() + n));
+    grown.assign(v.begin(), v.end());
+    v.swap(grown);
+  }
+  v.insert(v.end(), begin, end);
+}
 
 // The edge from a value u to a value w crosses level L when u > L >= w or u < L <= w; a first
 // value at the level never crosses, nor does a NaN.
@@ -42,15 +57,19 @@ void CIsoSurface<T>::GenerateChickenWire(T const* grid, T level, T /*level2*/, i
   SetGrid(grid, cellsX, cellsY, cellsZ, lengthX, lengthY, lengthZ);
   m_level = level;
 
-  // A first run only counts the segments, so that the list is allocated once at its size:
-  // maps give millions, and a growing list would move them again and again.
-  m_countedSegments = 0;
+  // The segments are gathered in blocks and moved into the list at its size: a pass that only
+  // counted them first would trace every line twice.
   Family const families[] = {Family::XY, Family::XZ, Family::YZ};
-  m_countingSegments = true;
-  for (Family f : families) ChickenWirePass(f);
-  m_countingSegments = false;
-  qelmaps::ReserveBulk(m_lineVertices, 6 * m_countedSegments);
-  for (Family f : families) ChickenWirePass(f);
+  qelmaps::BlockList blocks;
+  m_wireBlocks = &blocks;
+  try {
+    for (Family f : families) ChickenWirePass(f);
+  } catch (...) {
+    m_wireBlocks = nullptr;
+    throw;
+  }
+  m_wireBlocks = nullptr;
+  blocks.MoveTo(m_lineVertices);
   std::size_t const n = m_lineVertices.size();
   double* v = m_lineVertices.data();
   for (std::size_t i = 0; i + 2 < n; i += 3) {
@@ -234,7 +253,7 @@ void CIsoSurface<T>::Trace(Family family, unsigned int column, unsigned int row,
     // Taken from the last appended to the first, the row steps before the column steps.
     while (nr > 0) f.edges[f.count++] = rowList[--nr];
     while (nc > 0) f.edges[f.count++] = columnList[--nc];
-    if (!m_countingSegments) crossing(c, r, d != 1, f.startColumn, f.startRow);
+    crossing(c, r, d != 1, f.startColumn, f.startRow);
     return f;
   };
 
@@ -255,7 +274,11 @@ void CIsoSurface<T>::Trace(Family family, unsigned int column, unsigned int row,
         q[0] = fixed, q[1] = qc, q[2] = qr;
         break;
     }
-    m_lineVertices.insert(m_lineVertices.end(), {s[0], s[1], s[2], q[0], q[1], q[2]});
+    double const segment[6] = {s[0], s[1], s[2], q[0], q[1], q[2]};
+    if (m_wireBlocks)
+      m_wireBlocks->append(segment, 6);
+    else
+      AppendBulk(m_lineVertices, segment, segment + 6);
   };
 
   m_traceStack.clear();
@@ -267,18 +290,354 @@ void CIsoSurface<T>::Trace(Family family, unsigned int column, unsigned int row,
       continue;
     }
     TraceEdge const e = top.edges[top.next++];
-    if (m_countingSegments) {
-      ++m_countedSegments;
-    } else {
-      float qc, qr;
-      crossing(e.column, e.row, e.rowStep, qc, qr);
-      emit(top.startColumn, top.startRow, qc, qr);
-    }
+    float qc, qr;
+    crossing(e.column, e.row, e.rowStep, qc, qr);
+    emit(top.startColumn, top.startRow, qc, qr);
     int& mark = (e.rowStep ? rowMarks : columnMarks)[e.row * columns + e.column];
     if (mark == 1) {
       mark = 0;
       if (interior(e.column, e.row)) m_traceStack.push_back(frame(e.column, e.row, e.rowStep ? 0 : 1));
     }
+  }
+}
+
+// Each plane's held cells are marked and traced as the whole grid's pass does. A line traced
+// there that never meets the border of the held cells is a whole line of the whole plane, with
+// the same segments. One that does, and has a wanted edge, is found again over the whole plane:
+// its edges gathered outwards from the one met, then replayed as the whole grid's pass meets
+// them, in raster order (rows, then columns, the column step before the row step), each still
+// marked one cleared and traced. A line's segments depend on its own edges alone, so they come
+// out as there; the runs of the plane's lines are put in the order of their start edges.
+template <class T>
+void CIsoSurface<T>::GenerateChickenWireHeld(
+    T const* grid, unsigned int const held[6], unsigned char const* wanted,
+    std::function<T(unsigned int, unsigned int, unsigned int)> const& outside, T level,
+    unsigned int cellsX, unsigned int cellsY, unsigned int cellsZ, float lengthX, float lengthY,
+    float lengthZ, double originX, double originY, double originZ) {
+  m_lineVertices.clear();
+  SetGrid(nullptr, cellsX, cellsY, cellsZ, lengthX, lengthY, lengthZ);
+  m_level = level;
+  unsigned int const cells[3] = {cellsX, cellsY, cellsZ};
+  for (int k = 0; k < 3; ++k)
+    if (grid == nullptr || held[2 * k] > held[2 * k + 1] || held[2 * k + 1] > cells[k]) return;
+  std::size_t const hx = std::size_t(held[1]) - held[0] + 1, hy = std::size_t(held[3]) - held[2] + 1;
+
+  struct Run {
+    std::uint64_t key;
+    std::size_t begin, end;
+  };
+  std::vector<Run> runs;
+  std::vector<double> buffer;
+  std::vector<std::uint64_t> members, queue;
+  std::vector<unsigned char> state, known;  // per edge: 0 not met, 1 marked, 2 cleared
+  std::vector<unsigned char> localRow, localColumn;  // the held cells' marks
+  std::vector<T> cache;
+  std::vector<TraceFrame> stack;
+  qelmaps::BlockList blocks;
+
+  for (int family = 0; family < 3; ++family) {
+    // Column, row and fixed axes of the family.
+    int const ca = family == 2 ? 1 : 0, ra = family == 0 ? 1 : 2, fa = family == 0 ? 2 : family == 1 ? 1 : 0;
+    float const lengths[3] = {lengthX, lengthY, lengthZ};
+    unsigned int const C = cells[ca], R = cells[ra], P = cells[fa];
+    float const columnLength = lengths[ca], rowLength = lengths[ra];
+    unsigned int const pc0 = held[2 * ca], pc1 = held[2 * ca + 1], pr0 = held[2 * ra], pr1 = held[2 * ra + 1];
+    if (C == 0 || R == 0) continue;
+    std::size_t const edges = 2 * std::size_t(C) * R, points = (std::size_t(C) + 1) * (std::size_t(R) + 1);
+    state.assign(edges, 0);
+    known.assign(points, 0);
+    cache.resize(points);
+    localRow.assign(std::size_t(pc1 - pc0) * (pr1 - pr0), 0);
+    localColumn.assign(localRow.size(), 0);
+    for (unsigned int plane = held[2 * fa]; plane <= held[2 * fa + 1] && plane < P; ++plane) {
+      bool planeState = false;  // state and known cleared for this plane
+      auto clearPlaneState = [&] {
+        if (planeState) return;
+        std::fill(state.begin(), state.end(), 0);
+        std::fill(known.begin(), known.end(), 0);
+        planeState = true;
+      };
+      runs.clear();
+      buffer.clear();
+      auto value = [&](unsigned int c, unsigned int r) -> T {
+        unsigned int xyz[3];
+        xyz[ca] = c, xyz[ra] = r, xyz[fa] = plane;
+        if (c >= pc0 && c <= pc1 && r >= pr0 && r <= pr1)
+          return grid[(xyz[0] - held[0]) + hx * ((xyz[1] - held[2]) + hy * std::size_t(xyz[2] - held[4]))];
+        clearPlaneState();
+        std::size_t const at = std::size_t(r) * (C + 1) + c;
+        if (!known[at]) {
+          cache[at] = outside(xyz[0], xyz[1], xyz[2]);
+          known[at] = 1;
+        }
+        return cache[at];
+      };
+      auto key = [&](unsigned int c, unsigned int r, bool rowStep) {
+        return (std::uint64_t(r) * C + c) * 2 + (rowStep ? 1 : 0);
+      };
+      auto crosses = [&](unsigned int c, unsigned int r, bool rowStep) {
+        T const u = value(c, r);
+        return Crosses(u, rowStep ? value(c, r + 1) : value(c + 1, r), level);
+      };
+      auto interior = [&](unsigned int c, unsigned int r) {
+        return c >= 1 && r >= 1 && std::uint64_t(c) + 1 < C && std::uint64_t(r) + 1 < R;
+      };
+      // The other edges of the two cells on either side of an edge, in the tracer's order.
+      auto neighbours = [&](unsigned int c, unsigned int r, bool rowStep, auto&& visit) {
+        long const cc = c, rr = r;
+        auto at = [&](long r2, long c2, bool step) {
+          if (r2 >= 0 && c2 >= 0 && r2 < long(R) && c2 < long(C)) visit(unsigned(c2), unsigned(r2), step);
+        };
+        if (!rowStep) {
+          at(rr + 1, cc, false), at(rr - 1, cc, false);
+          at(rr, cc, true), at(rr - 1, cc, true), at(rr, cc + 1, true), at(rr - 1, cc + 1, true);
+        } else {
+          at(rr, cc + 1, true), at(rr, cc - 1, true);
+          at(rr, cc, false), at(rr + 1, cc, false), at(rr, cc - 1, false), at(rr + 1, cc - 1, false);
+        }
+      };
+      float const fixedf = plane * lengths[fa];
+      double const fixed = fixedf;
+      auto crossing = [&](unsigned int c, unsigned int r, bool rowStep, float& qc, float& qr) {
+        unsigned int const c2 = rowStep ? c : c + 1;
+        unsigned int const r2 = rowStep ? r + 1 : r;
+        T const u = value(c, r);
+        T const w = value(c2, r2);
+        float const c1f = c * columnLength, r1f = r * rowLength;
+        float const c2f = c2 * columnLength, r2f = r2 * rowLength;
+        float const mu = float((level - u) / (w - u));
+        qc = c1f + mu * (c2f - c1f);
+        qr = r1f + mu * (r2f - r1f);
+      };
+      auto frame = [&](unsigned int c, unsigned int r, bool rowStep) {
+        TraceFrame f;
+        f.count = 0;
+        f.next = 0;
+        TraceEdge rowList[4], columnList[4];
+        int nr = 0, nc = 0;
+        neighbours(c, r, rowStep, [&](unsigned int c2, unsigned int r2, bool step) {
+          if (state[key(c2, r2, step)] != 1) return;
+          if (step)
+            rowList[nr++] = TraceEdge{c2, r2, true};
+          else
+            columnList[nc++] = TraceEdge{c2, r2, false};
+        });
+        while (nr > 0) f.edges[f.count++] = rowList[--nr];
+        while (nc > 0) f.edges[f.count++] = columnList[--nc];
+        crossing(c, r, rowStep, f.startColumn, f.startRow);
+        return f;
+      };
+      auto emit = [&](float sc, float sr, float qc, float qr) {
+        double s[3], q[3];
+        s[ca] = sc, s[ra] = sr, s[fa] = fixed;
+        q[ca] = qc, q[ra] = qr, q[fa] = fixed;
+        buffer.insert(buffer.end(), {s[0], s[1], s[2], q[0], q[1], q[2]});
+      };
+      auto trace = [&](unsigned int c, unsigned int r, bool rowStep) {
+        stack.clear();
+        stack.push_back(frame(c, r, rowStep));
+        while (!stack.empty()) {
+          TraceFrame& top = stack.back();
+          if (top.next == top.count) {
+            stack.pop_back();
+            continue;
+          }
+          TraceEdge const e = top.edges[top.next++];
+          float qc, qr;
+          crossing(e.column, e.row, e.rowStep, qc, qr);
+          emit(top.startColumn, top.startRow, qc, qr);
+          unsigned char& mark = state[key(e.column, e.row, e.rowStep)];
+          if (mark == 1) {
+            mark = 2;
+            if (interior(e.column, e.row)) stack.push_back(frame(e.column, e.row, e.rowStep));
+          }
+        }
+      };
+      // A line through one held edge: all the edges it reaches, marked, then replayed.
+      auto line = [&](unsigned int c, unsigned int r, bool rowStep) {
+        std::uint64_t const k = key(c, r, rowStep);
+        if (state[k] != 0 || !crosses(c, r, rowStep)) return;
+        members.clear();
+        queue.clear();
+        state[k] = 1;
+        queue.push_back(k);
+        while (!queue.empty()) {
+          std::uint64_t const e = queue.back();
+          queue.pop_back();
+          members.push_back(e);
+          unsigned int const ec = unsigned((e / 2) % C), er = unsigned((e / 2) / C);
+          neighbours(ec, er, (e & 1) != 0, [&](unsigned int c2, unsigned int r2, bool step) {
+            std::uint64_t const k2 = key(c2, r2, step);
+            if (state[k2] == 0 && crosses(c2, r2, step)) {
+              state[k2] = 1;
+              queue.push_back(k2);
+            }
+          });
+        }
+        std::sort(members.begin(), members.end());
+        for (std::uint64_t e : members) {
+          if (state[e] != 1) continue;
+          state[e] = 2;
+          unsigned int const ec = unsigned((e / 2) % C), er = unsigned((e / 2) / C);
+          if (!interior(ec, er)) continue;
+          std::size_t const begin = buffer.size();
+          trace(ec, er, (e & 1) != 0);
+          runs.push_back(Run{e, begin, buffer.size()});
+        }
+      };
+      // The held cells of the plane are marked and traced as the whole grid's pass does, in
+      // their own marks. A trace that meets only edges inside them, away from their border, has
+      // followed a whole line of the whole grid: the same segments. One that reaches the border
+      // may go on beyond it, and is done again over the whole plane.
+      unsigned int const Cl = pc1 - pc0, Rl = pr1 - pr0;
+      std::size_t const strides[3] = {1, hx, hx * hy};
+      std::size_t const sc = strides[ca], sr = strides[ra];
+      T const* const hp = grid + std::size_t(plane - held[2 * fa]) * strides[fa];
+      auto lvalue = [&](unsigned int c, unsigned int r) { return hp[c * sc + r * sr]; };
+      for (unsigned int r = 0; r < Rl; ++r) {
+        unsigned char* rowMarks = localRow.data() + std::size_t(r) * Cl;
+        unsigned char* columnMarks = localColumn.data() + std::size_t(r) * Cl;
+        T const* at = hp + r * sr;
+        for (unsigned int c = 0; c < Cl; ++c, at += sc) {
+          T const u = *at;
+          rowMarks[c] = Crosses(u, at[sr], level) ? 1 : 0;
+          columnMarks[c] = Crosses(u, at[sc], level) ? 1 : 0;
+        }
+      }
+      auto linterior = [&](unsigned int c, unsigned int r) {
+        return c >= 1 && r >= 1 && c + 1 < Cl && r + 1 < Rl;
+      };
+      auto lcrossing = [&](unsigned int c, unsigned int r, bool rowStep, float& qc, float& qr) {
+        unsigned int const c2 = rowStep ? c : c + 1;
+        unsigned int const r2 = rowStep ? r + 1 : r;
+        T const u = lvalue(c, r);
+        T const w = lvalue(c2, r2);
+        float const c1f = (c + pc0) * columnLength, r1f = (r + pr0) * rowLength;
+        float const c2f = (c2 + pc0) * columnLength, r2f = (r2 + pr0) * rowLength;
+        float const mu = float((level - u) / (w - u));
+        qc = c1f + mu * (c2f - c1f);
+        qr = r1f + mu * (r2f - r1f);
+      };
+      auto lframe = [&](unsigned int c, unsigned int r, bool rowStep) {
+        TraceFrame f;
+        f.count = 0;
+        f.next = 0;
+        TraceEdge rowList[4], columnList[4];
+        int nr = 0, nc = 0;
+        auto rowEdge = [&](unsigned int rr, unsigned int cc) {
+          if (localRow[std::size_t(rr) * Cl + cc]) rowList[nr++] = TraceEdge{cc, rr, true};
+        };
+        auto columnEdge = [&](unsigned int rr, unsigned int cc) {
+          if (localColumn[std::size_t(rr) * Cl + cc]) columnList[nc++] = TraceEdge{cc, rr, false};
+        };
+        if (!rowStep) {
+          columnEdge(r + 1, c), columnEdge(r - 1, c);
+          rowEdge(r, c), rowEdge(r - 1, c), rowEdge(r, c + 1), rowEdge(r - 1, c + 1);
+        } else {
+          rowEdge(r, c + 1), rowEdge(r, c - 1);
+          columnEdge(r, c), columnEdge(r + 1, c), columnEdge(r, c - 1), columnEdge(r + 1, c - 1);
+        }
+        while (nr > 0) f.edges[f.count++] = rowList[--nr];
+        while (nc > 0) f.edges[f.count++] = columnList[--nc];
+        lcrossing(c, r, rowStep, f.startColumn, f.startRow);
+        return f;
+      };
+      unsigned char const* const wp = wanted ? wanted + std::size_t(plane - held[2 * fa]) * strides[fa] : nullptr;
+      auto lwanted = [&](unsigned int c, unsigned int r) { return !wp || wp[c * sc + r * sr] != 0; };
+      // kClean: a whole line of the whole plane, its segments in buffer. kBorder: the line meets
+      // the border, and no edge of it here starts at a wanted point; kWanted: one does.
+      enum { kClean, kBorder, kWanted };
+      auto ltrace = [&](unsigned int c, unsigned int r, bool rowStep) {
+        if (!linterior(c, r)) return lwanted(c, r) ? kWanted : kBorder;
+        bool wanted_here = lwanted(c, r), clean = true;
+        stack.clear();
+        stack.push_back(lframe(c, r, rowStep));
+        while (!stack.empty()) {
+          TraceFrame& top = stack.back();
+          if (top.next == top.count) {
+            stack.pop_back();
+            continue;
+          }
+          TraceEdge const e = top.edges[top.next++];
+          if (clean) {
+            float qc, qr;
+            lcrossing(e.column, e.row, e.rowStep, qc, qr);
+            emit(top.startColumn, top.startRow, qc, qr);
+          }
+          unsigned char& mark = (e.rowStep ? localRow : localColumn)[std::size_t(e.row) * Cl + e.column];
+          if (mark == 1) {
+            wanted_here = wanted_here || lwanted(e.column, e.row);
+            // An edge on the border stays marked: a part of the line that is joined to this one
+            // only through it then meets the border too, and is not taken for a whole line.
+            if (!linterior(e.column, e.row)) {
+              clean = false;
+              if (wanted_here) return kWanted;
+              continue;
+            }
+            mark = 0;
+            stack.push_back(lframe(e.column, e.row, e.rowStep));
+          }
+        }
+        return clean ? kClean : wanted_here ? kWanted : kBorder;
+      };
+      auto whole = [&](unsigned int c, unsigned int r, bool rowStep) {
+        clearPlaneState();
+        line(c, r, rowStep);
+      };
+      auto start = [&](unsigned int c, unsigned int r, bool rowStep) {
+        // A line done over the whole plane already; its rest here was cut off by the trace that
+        // found it reaching the border.
+        if (planeState && state[key(c + pc0, r + pr0, rowStep)] != 0) return;
+        std::size_t const begin = buffer.size();
+        int const found = ltrace(c, r, rowStep);
+        if (found == kClean) {
+          runs.push_back(Run{key(c + pc0, r + pr0, rowStep), begin, buffer.size()});
+          return;
+        }
+        buffer.resize(begin);
+        if (found == kWanted) whole(c + pc0, r + pr0, rowStep);
+      };
+      for (unsigned int r = 0; r < Rl; ++r)
+        for (unsigned int c = 0; c < Cl; ++c) {
+          std::size_t const at = std::size_t(r) * Cl + c;
+          // Edges on the border stay marked (see ltrace).
+          bool const inside = linterior(c, r);
+          if (localColumn[at] == 1) {
+            if (inside) localColumn[at] = 0;
+            start(c, r, false);
+          }
+          if (localRow[at] == 1) {
+            if (inside) localRow[at] = 0;
+            start(c, r, true);
+          }
+        }
+      // The held edges along the last held row and column have no marks of their own, nor have
+      // the edges from them outwards.
+      auto border = [&](unsigned int c, unsigned int r, bool rowStep) {
+        if (c >= C || r >= R || !lwanted(c - pc0, r - pr0)) return;
+        if (!Crosses(value(c, r), rowStep ? value(c, r + 1) : value(c + 1, r), level)) return;
+        whole(c, r, rowStep);
+      };
+      for (unsigned int r = 0; r <= Rl; ++r) {
+        if (r < Rl) border(pc1, r + pr0, true);
+        border(pc1, r + pr0, false);
+      }
+      for (unsigned int c = 0; c <= Cl; ++c) {
+        if (c < Cl) border(c + pc0, pr1, false);
+        border(c + pc0, pr1, true);
+      }
+      std::sort(runs.begin(), runs.end(), [](Run const& a, Run const& b) { return a.key < b.key; });
+      for (Run const& run : runs) blocks.append(buffer.data() + run.begin, run.end - run.begin);
+    }
+  }
+  std::vector<TraceFrame>().swap(stack);
+  blocks.MoveTo(m_lineVertices);
+  std::size_t const n = m_lineVertices.size();
+  double* v = m_lineVertices.data();
+  for (std::size_t i = 0; i + 2 < n; i += 3) {
+    v[i] += originX;
+    v[i + 1] += originY;
+    v[i + 2] += originZ;
   }
 }
 
@@ -290,3 +649,7 @@ template void CIsoSurface<float>::ScanAdjacenciesXZ(unsigned int, unsigned int, 
 template void CIsoSurface<float>::ScanAdjacenciesYZ(unsigned int, unsigned int, unsigned int, int);
 template void CIsoSurface<float>::ChickenWirePass(Family);
 template void CIsoSurface<float>::Trace(Family, unsigned int, unsigned int, unsigned int, int);
+template void CIsoSurface<float>::GenerateChickenWireHeld(
+    float const*, unsigned int const[6], unsigned char const*,
+    std::function<float(unsigned int, unsigned int, unsigned int)> const&, float, unsigned int,
+    unsigned int, unsigned int, float, float, float, double, double, double);

@@ -1,5 +1,6 @@
 #include "maps/CXMapIsoSurface.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iostream>
@@ -55,11 +56,8 @@ void CXMapIsoSurface<T>::ClearResults() {
 }
 
 template <class T>
-void CXMapIsoSurface<T>::GenerateSurface_from_Xmap(clipper::Xmap<T>& map, T level, T radius,
-                                                   Cartesian centre, int plot_type,
-                                                   Plane& plane, double step) {
-  // Earlier results would be converted on this call's box.
-  ClearResults();
+bool CXMapIsoSurface<T>::RadiusBox(clipper::Xmap<T> const& map, T radius, Cartesian const& centre,
+                                   clipper::Grid_range& range) {
   double const r = (std::isfinite(double(radius)) && radius > 0) ? double(radius) : 0.0;
   clipper::Cell const& cell = map.cell();
   clipper::Grid_sampling const& sampling = map.grid_sampling();
@@ -75,15 +73,104 @@ void CXMapIsoSurface<T>::GenerateSurface_from_Xmap(clipper::Xmap<T>& map, T leve
   }
   if (!(count <= kMaxBoxPoints)) {
     Report("Contouring box too large: " + Decimal(count));
-    return;
+    return false;
   }
   for (int i = 0; i < 3; ++i)
     if (!(std::fabs(first[i]) <= kMaxCorner && std::fabs(last[i]) <= kMaxCorner)) {
       Report("Contouring box outside the grid: " + Decimal(first[0]) + " " + Decimal(first[1]) +
              " " + Decimal(first[2]));
-      return;
+      return false;
     }
 
+  clipper::Coord_grid const low{int(first[0]), int(first[1]), int(first[2])};
+  clipper::Coord_grid const high{int(last[0]), int(last[1]), int(last[2])};
+  range = clipper::Grid_range(low, high);
+  return true;
+}
+
+template <class T>
+void CXMapIsoSurface<T>::GenerateChickenWire_from_Xmap(clipper::Xmap<T>& map, T level, T radius,
+                                                       Cartesian centre,
+                                                       clipper::Grid_range const& held,
+                                                       std::vector<Cartesian> const& positions,
+                                                       double reach) {
+  ClearResults();
+  clipper::Grid_range range;
+  if (!RadiusBox(map, radius, centre, range)) return;
+  box = range;
+  clipper::Coord_grid const low = box.min(), high = box.max();
+  int const from[3] = {std::max(held.min().u(), low.u()), std::max(held.min().v(), low.v()),
+                       std::max(held.min().w(), low.w())};
+  int const to[3] = {std::min(held.max().u(), high.u()), std::min(held.max().v(), high.v()),
+                     std::min(held.max().w(), high.w())};
+  int const base[3] = {low.u(), low.v(), low.w()};
+  unsigned int inner[6];
+  for (int k = 0; k < 3; ++k) {
+    if (from[k] > to[k]) {
+      xmap = map;
+      return;
+    }
+    inner[2 * k] = unsigned(from[k] - base[k]);
+    inner[2 * k + 1] = unsigned(to[k] - base[k]);
+  }
+  int const nu = to[0] - from[0] + 1, nv = to[1] - from[1] + 1, nw = to[2] - from[2] + 1;
+  std::unique_ptr<T[]> values(new T[std::size_t(nu) * nv * nw]);
+  typename clipper::Xmap<T>::Map_reference_coord ref(map);
+  T* out = values.get();
+  for (int w = from[2]; w <= to[2]; ++w)
+    for (int v = from[1]; v <= to[1]; ++v) {
+      ref.set_coord(clipper::Coord_grid(from[0], v, w));
+      for (int u = 0; u < nu; ++u, ref.next_u()) *out++ = map[ref];
+    }
+  // The held points from which an edge may carry a segment's first end within reach of a
+  // position: those within reach and an edge's length of one.
+  std::vector<unsigned char> wanted(std::size_t(nu) * nv * nw, 0);
+  clipper::Cell const& cell = map.cell();
+  clipper::Grid_sampling const& sampling = map.grid_sampling();
+  clipper::Mat33<> const frac = cell.matrix_frac(), orth = cell.matrix_orth();
+  int const n[3] = {sampling.nu(), sampling.nv(), sampling.nw()};
+  double const step = std::max({cell.a() / n[0], cell.b() / n[1], cell.c() / n[2]});
+  double const near = (std::isfinite(reach) && reach > 0.0 ? reach : 0.0) + step + 0.01;
+  for (Cartesian const& p : positions) {
+    if (!(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))) continue;
+    clipper::Vec3<> const f = frac * clipper::Vec3<>(p.x, p.y, p.z);
+    int lo[3], hi[3];
+    bool inside = true;
+    for (int k = 0; k < 3; ++k) {
+      double const along = near * std::sqrt(frac(k, 0) * frac(k, 0) + frac(k, 1) * frac(k, 1) + frac(k, 2) * frac(k, 2));
+      lo[k] = int(std::max(std::ceil((f[k] - along) * n[k]), double(from[k])));
+      hi[k] = int(std::min(std::floor((f[k] + along) * n[k]), double(to[k])));
+      inside = inside && lo[k] <= hi[k];
+    }
+    if (!inside) continue;
+    for (int w = lo[2]; w <= hi[2]; ++w)
+      for (int v = lo[1]; v <= hi[1]; ++v) {
+        unsigned char* row = wanted.data() + (std::size_t(w - from[2]) * nv + (v - from[1])) * nu;
+        for (int u = lo[0]; u <= hi[0]; ++u) {
+          clipper::Vec3<> const g = orth * clipper::Vec3<>(double(u) / n[0], double(v) / n[1], double(w) / n[2]);
+          double const dx = g[0] - p.x, dy = g[1] - p.y, dz = g[2] - p.z;
+          if (dx * dx + dy * dy + dz * dz <= near * near) row[u - from[0]] = 1;
+        }
+      }
+  }
+  auto outside = [&](unsigned int x, unsigned int y, unsigned int z) {
+    return map.get_data(clipper::Coord_grid(base[0] + int(x), base[1] + int(y), base[2] + int(z)));
+  };
+  this->GenerateChickenWireHeld(values.get(), inner, wanted.data(), outside, level, unsigned(box.nu() - 1),
+                                unsigned(box.nv() - 1), unsigned(box.nw() - 1), 1.0f, 1.0f, 1.0f,
+                                0.0, 0.0, 0.0);
+  values.reset();
+  xmap = map;
+}
+
+template <class T>
+void CXMapIsoSurface<T>::GenerateSurface_from_Xmap(clipper::Xmap<T>& map, T level, T radius,
+                                                   Cartesian centre, int plot_type,
+                                                   Plane& plane, double step) {
+  // Earlier results would be converted on this call's box.
+  ClearResults();
+  clipper::Grid_range range;
+  if (!RadiusBox(map, radius, centre, range)) return;
   // The levels of the plane generators, checked before anything is copied.
   int levels = 0;
   if (plot_type == 2 || plot_type == 3) {
@@ -99,9 +186,8 @@ void CXMapIsoSurface<T>::GenerateSurface_from_Xmap(clipper::Xmap<T>& map, T leve
     levels = int(quotient);
   }
 
-  clipper::Coord_grid const low{int(first[0]), int(first[1]), int(first[2])};
-  clipper::Coord_grid const high{int(last[0]), int(last[1]), int(last[2])};
-  box = clipper::Grid_range(low, high);
+  box = range;
+  clipper::Coord_grid const low = box.min(), high = box.max();
   int const nu = box.nu(), nv = box.nv(), nw = box.nw();
   std::unique_ptr<T[]> values(new T[std::size_t(nu) * nv * nw]);
   typename clipper::Xmap<T>::Map_reference_coord ref(map);
@@ -244,8 +330,22 @@ std::vector<std::pair<Cartesian, Cartesian> > CXMapIsoSurface<T>::returnTriangle
 
 template <class T>
 std::vector<double> CXMapIsoSurface<T>::GetChickenVertices() {
-  std::vector<double> points = CIsoSurface<T>::GetChickenVertices();
-  for (std::size_t i = 0; i + 2 < points.size(); i += 3) ToOrthogonal(&points[i]);
+  // Converted as they are copied: the list runs to millions of points.
+  std::vector<double> const& from = this->m_lineVertices;
+  std::size_t const n = from.size();
+  std::vector<double> points;
+  qelmaps::ReserveBulk(points, n);
+  clipper::Grid_sampling const& sampling = xmap.grid_sampling();
+  clipper::Coord_grid const low = box.min();
+  clipper::Mat33<> const orth = xmap.cell().matrix_orth();
+  std::size_t i = 0;
+  for (; i + 2 < n; i += 3) {
+    clipper::Vec3<> const frac((low.u() + from[i]) / sampling.nu(), (low.v() + from[i + 1]) / sampling.nv(),
+                               (low.w() + from[i + 2]) / sampling.nw());
+    clipper::Vec3<> const p = orth * frac;
+    points.insert(points.end(), {p[0], p[1], p[2]});
+  }
+  points.insert(points.end(), from.begin() + i, from.end());
   return points;
 }
 

@@ -31,6 +31,16 @@ class QEL_EXPORT CXMapIsoSurface : public CIsoSurface<T> {
   void GenerateSurface_from_Xmap(clipper::Xmap<T>& map, T level, T radius, Cartesian centre,
                                  int plot_type, Plane& plane, double step);
 
+  // The chicken wire GenerateSurface_from_Xmap gives for CHICKENWIRE on the box of that radius
+  // round the centre, of only the lines a clip to the positions at that reach may keep: the
+  // same segments in the same order, wherever they start within reach of a position and an
+  // edge's length inside the held box (inclusive corners in the cell's grid, cut to the radius
+  // form's box). Made from a copy of the held box and the few values beyond it that such lines
+  // reach. box is the radius form's.
+  void GenerateChickenWire_from_Xmap(clipper::Xmap<T>& map, T level, T radius, Cartesian centre,
+                                     clipper::Grid_range const& held,
+                                     std::vector<Cartesian> const& positions, double reach);
+
   // New arrays (delete[]), in orthogonal A.
   double* returnVertices();
   // Unit normals in orthogonal space, turned to agree with returnIndices.
@@ -52,6 +62,10 @@ class QEL_EXPORT CXMapIsoSurface : public CIsoSurface<T> {
   clipper::Grid_range box;
 
  private:
+  // The box radius A to each side of the centre; false, with one line on standard output, when
+  // it is too large or beyond the grid's reach.
+  bool RadiusBox(clipper::Xmap<T> const& map, T radius, Cartesian const& centre,
+                 clipper::Grid_range& range);
   // Box grid units to orthogonal A, in place.
   void ToOrthogonal(double* xyz) const;
   void ClearResults();

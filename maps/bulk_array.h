@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <vector>
 
 namespace qelmaps {
@@ -50,6 +52,59 @@ std::vector<T> BulkCopy(std::vector<T> const& v) {
   copy.assign(v.begin(), v.end());
   return copy;
 }
+
+
+// Values gathered in blocks of pages of their own, then moved into one list block by block,
+// each released once copied: the list's pages are first written as a block is copied, so the
+// values are never held twice over, however many there turn out to be.
+class BlockList {
+ public:
+  BlockList() = default;
+  BlockList(BlockList const&) = delete;
+  BlockList& operator=(BlockList const&) = delete;
+  ~BlockList() {
+    for (double* b : blocks_) munmap(b, kBlockBytes);
+  }
+  void append(double const* values, std::size_t n) {
+    while (n > 0) {
+      if (blocks_.empty() || used_ == kBlockValues) {
+        void* p = mmap(nullptr, kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        blocks_.push_back(static_cast<double*>(p));
+        used_ = 0;
+      }
+      std::size_t const k = n < kBlockValues - used_ ? n : kBlockValues - used_;
+      std::memcpy(blocks_.back() + used_, values, k * sizeof(double));
+      used_ += k;
+      values += k;
+      n -= k;
+    }
+  }
+  std::size_t size() const { return blocks_.empty() ? 0 : (blocks_.size() - 1) * kBlockValues + used_; }
+  // Appends everything to out and empties the list.
+  void MoveTo(std::vector<double>& out) {
+    std::size_t const total = out.size() + size();
+    if (out.capacity() < total) {
+      std::vector<double> grown;
+      ReserveBulk(grown, total);
+      grown.assign(out.begin(), out.end());
+      out.swap(grown);
+    }
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+      std::size_t const n = i + 1 < blocks_.size() ? kBlockValues : used_;
+      out.insert(out.end(), blocks_[i], blocks_[i] + n);
+      munmap(blocks_[i], kBlockBytes);
+    }
+    blocks_.clear();
+    used_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kBlockBytes = std::size_t(1) << 21;
+  static constexpr std::size_t kBlockValues = kBlockBytes / sizeof(double);
+  std::vector<double*> blocks_;
+  std::size_t used_ = 0;
+};
 
 }  // namespace qelmaps
 

@@ -36,7 +36,9 @@
 #include "geometry/matrix.h"
 #include "geometry/quat.h"
 #include "imaging/glstage/offscreen.h"
+#include "maps/CXMapIsoSurface.h"
 #include "maps/QelXMap.h"
+#include "maps/clip_map_points.h"
 #include "molecule/connectivity.h"
 #include "molecule/coorread.h"
 #include "molecule/mman_manager.h"
@@ -65,12 +67,27 @@ class MolecularSurface : public surface {
   CXXSurface const& Mesh() const { return *theSurface; }
 };
 
-// The map display object with its wire readable, for the summary line.
+// The map display object with its wire readable, for the summary line. Its wire is that of the
+// box of its radius clipped to the atoms, traced from the box held round the atoms alone: the
+// lines that keep clear of that box are clipped away in any case.
 class WireMap : public QelXMap {
  public:
   using QelXMap::QelXMap;
   std::size_t Segments() const { return line_vertices.size() / 6; }
   std::vector<double> const& Wire() const { return line_vertices; }
+  void SetHeldBox(clipper::Grid_range const& held) { held_ = held; }
+  void update_map_triangles() override {
+    // Nothing to clip to: the whole box's wire.
+    if (clip_positions.empty()) return QelXMap::update_map_triangles();
+    CXMapIsoSurface<float> engine;
+    engine.GenerateChickenWire_from_Xmap(xmap, contour_level, radius, centre, held_, clip_positions, clip_radius);
+    line_vertices = engine.GetChickenVertices();
+    line_vertices = ClipMapPoints(line_vertices, clip_positions, clip_radius);
+    FillPrimitives();
+  }
+
+ private:
+  clipper::Grid_range held_;
 };
 
 namespace {
@@ -79,6 +96,8 @@ constexpr unsigned int kWidth = 1600;
 constexpr unsigned int kHeight = 1200;
 constexpr double kPi = 3.141592653589793;
 constexpr double kFieldOfView = 30.0;  // vertical, degrees
+// The wire is kept within this of the atoms.
+constexpr float kClipRadius = 2.5f;
 float const kBackground[3] = {0.06f, 0.07f, 0.12f};
 // The lowest solid quality: four guide points per residue and eight slices round a worm or a
 // ribbon's edge. With smooth normals that looks as round as finer meshes at this size, and
@@ -1100,6 +1119,37 @@ double ContouringBox(clipper::Xmap<float> const& xmap, Cartesian const& centre, 
   return points;
 }
 
+// The grid box of the atoms' own fractional bounding box, widened on each axis by the reach of
+// 3 A in any direction (3 |a*| along a, and so on), or of the clip radius and a grid edge where
+// that is more, and by a grid point beyond: every grid edge from a point within the clip radius
+// and an edge's length of an atom lies inside it, and so every segment the clip keeps.
+clipper::Grid_range HeldBox(clipper::Xmap<float> const& xmap, Cartesian const& centre,
+                            std::vector<Cartesian> const& atoms, double clip_radius) {
+  clipper::Cell const& cell = xmap.cell();
+  clipper::Grid_sampling const& g = xmap.grid_sampling();
+  double const edge = std::max({cell.a() / g.nu(), cell.b() / g.nv(), cell.c() / g.nw()});
+  double const margin = std::max(3.0, clip_radius + edge + 0.01);
+  clipper::Mat33<> const frac = xmap.cell().matrix_frac();
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  auto take = [&](Cartesian const& a) {
+    clipper::Vec3<> const f = frac * clipper::Vec3<>(a.x, a.y, a.z);
+    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], f[k]), hi[k] = std::max(hi[k], f[k]);
+  };
+  for (Cartesian const& a : atoms)
+    if (std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z)) take(a);
+  if (!(lo[0] <= hi[0])) take(centre);
+  int const n[3] = {g.nu(), g.nv(), g.nw()};
+  int low[3], high[3];
+  for (int k = 0; k < 3; ++k) {
+    double const reach = margin * std::sqrt(frac(k, 0) * frac(k, 0) + frac(k, 1) * frac(k, 1) + frac(k, 2) * frac(k, 2));
+    // Kept within int; the contouring cuts the box to its own in any case.
+    double const from = std::floor((lo[k] - reach) * n[k]) - 1.0, to = std::ceil((hi[k] + reach) * n[k]) + 1.0;
+    low[k] = static_cast<int>(std::max(from, -1e9));
+    high[k] = static_cast<int>(std::min(to, 1e9));
+  }
+  return clipper::Grid_range(clipper::Coord_grid(low[0], low[1], low[2]), clipper::Coord_grid(high[0], high[1], high[2]));
+}
+
 // The mean and deviation of the values a map file holds, values that are not numbers left out,
 // and how many: a file may hold only a box of its cell, whose other points the map holds as
 // zeros.
@@ -1243,7 +1293,8 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
     error = text;
     return MapOutcome::kTooLarge;
   }
-  auto wire = std::make_unique<WireMap>(std::move(*map), 0.6f, 0.6f, radius, 2.5f, shift_, QelMap::CHICKENWIRE);
+  auto wire = std::make_unique<WireMap>(std::move(*map), 0.6f, 0.6f, radius, kClipRadius, shift_, QelMap::CHICKENWIRE);
+  wire->SetHeldBox(HeldBox(wire->xmap, shift_, atoms, kClipRadius));
   map.reset();
   wire->SetContourLevel(static_cast<float>(summary.level));
   wire->SetClipPositions(atoms);

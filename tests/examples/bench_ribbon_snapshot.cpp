@@ -8,7 +8,8 @@
 // 928 residues, 7,746 atoms). PipelineLayered: the whole job with the surface and the density of
 // a map file written from the structure. Surface and Map: those stages alone (the surface with its
 // potential; the map read and contoured), each on a freshly built scene; MapFromMtz: the map stage
-// on the structure factors of that density instead, the map computed by FFT.
+// on the structure factors of that density instead, the map computed by FFT. MapOblique: the map
+// stage in a trigonal cell (below).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -249,5 +250,75 @@ void MapFromMtz(benchmark::State& state) {
   }
 }
 BENCHMARK(MapFromMtz)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The map stage in a trigonal cell (P 31 2 1, 112 x 112 x 124 A, gamma 120 degrees) sampled for
+// 2 A at 1.5 (168 x 168 x 192, 5.4 million points), on 24 copies of the entries (5,838 atoms)
+// about a point a third of the way along b: the box of the contouring radius holds most of the
+// cell, the atoms' own box a good part less. Argument 0: the whole cell as a map file; 1: the
+// MTZ file of its structure factors in the space group, the map computed by FFT.
+struct ObliqueFiles {
+  ObliqueFiles() {
+    std::string const stem = "/tmp/ribbon_snapshot_bench_oblique_" + std::to_string(getpid());
+    pdb = stem + ".pdb", map = stem + ".map", mtz = stem + ".mtz";
+    clipper::Cell const cell(clipper::Cell_descr(112, 112, 124, 90, 90, 120));
+    clipper::Coord_orth const to = clipper::Coord_frac(0.5, 0.3, 0.4).coord_orth(cell);
+    std::istringstream in(Copies(24));
+    std::string text = "CRYST1  112.000  112.000  124.000  90.00  90.00 120.00 P 31 2 1     6\n";
+    char xyz[32];
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("ATOM", 0) == 0) {
+        std::snprintf(xyz, sizeof xyz, "%8.3f%8.3f%8.3f", std::stod(line.substr(30, 8)) + to.x(),
+                      std::stod(line.substr(38, 8)) + to.y(), std::stod(line.substr(46, 8)) + to.z());
+        line.replace(30, 24, xyz);
+      }
+      text += line + "\n";
+    }
+    qeltest::WriteFile(pdb, text);
+    clipper::Xmap<float> const density =
+        qeltest::DensityIn(clipper::Spacegroup(clipper::Spgr_descr(152)), cell, qeltest::AtomsOf(text).atoms);
+    qeltest::WriteMapFile(density, map);
+    ok = qeltest::WriteMtz(density, qeltest::kP3121, {{"FC", "F"}, {"PHIC", "P"}}, mtz);
+  }
+  ~ObliqueFiles() {
+    for (std::string const* f : {&pdb, &map, &mtz}) std::remove(f->c_str());
+  }
+  std::string pdb, map, mtz;
+  bool ok = false;
+};
+
+void MapOblique(benchmark::State& state) {
+  static ObliqueFiles const files;
+  if (!files.ok) {
+    state.SkipWithError("the MTZ file cannot be written");
+    return;
+  }
+  std::string const& input = state.range(0) == 0 ? files.map : files.mtz;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto snapshot = std::make_unique<Snapshot>();
+    bool const read = snapshot->Read(files.pdb);
+    if (read) {
+      benchmark::DoNotOptimize(snapshot->FindBonds());
+      benchmark::DoNotOptimize(snapshot->FindSecondaryStructure());
+      benchmark::DoNotOptimize(snapshot->Build());
+    }
+    state.ResumeTiming();
+    if (!read) {
+      state.SkipWithError("the oblique model cannot be read");
+      break;
+    }
+    std::string error;
+    Snapshot::MapSummary map;
+    if (snapshot->LoadMap(input, "", map, error) != Snapshot::MapOutcome::kDrawn) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.counters["segments"] = static_cast<double>(map.segments);
+    state.PauseTiming();
+    snapshot.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(MapOblique)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

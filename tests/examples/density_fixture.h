@@ -5,7 +5,9 @@
 // map file through the map-file adapter and, as its structure factors, as an MTZ file through
 // the crystallographic file library's writer (columns H, K, L, then SIGFC of type Q, FC of type
 // F and PHIC of type P in degrees, then FZERO and PHZERO of the same types holding nothing but
-// zeros, which no column choice should take for the first of its type).
+// zeros, which no column choice should take for the first of its type). And a model's density in
+// the cell of a space group, each atom with its symmetry mates, with the MTZ file of its
+// structure factors in the columns and symmetry given.
 
 #include <clipper/clipper.h>
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -125,6 +128,99 @@ inline bool WriteMtzFile(clipper::Xmap<float> const& xmap, std::string const& pa
     float const values[8] = {static_cast<float>(h.h()), static_cast<float>(h.k()), static_cast<float>(h.l()), 1.0f,
                              fphi[ih].f(), static_cast<float>(clipper::Util::rad2d(fphi[ih].phi())), 0.0f, 0.0f};
     ok = ok && zerv_lwrefl(mtz, values, cols, 8, ++row) == 1;
+  }
+  ok = ok && MtzPut(mtz, path.c_str()) == 1;
+  MtzFree(mtz);
+  return ok;
+}
+
+// Each atom a Gaussian blob on a map of the space group and cell (its symmetry mates follow from
+// the map's own symmetry), sampled for 2 A at 1.5.
+inline clipper::Xmap<float> DensityIn(clipper::Spacegroup const& group, clipper::Cell const& cell,
+                               std::vector<clipper::Coord_orth> const& atoms) {
+  clipper::Xmap<float> xmap(group, cell, clipper::Grid_sampling(group, cell, clipper::Resolution(2.0), 1.5));
+  xmap = 0.0f;
+  clipper::Grid_sampling const& g = xmap.grid_sampling();
+  double const sigma = 0.7, reach = 2.6;
+  // How far a sphere of the reach runs along each grid axis, in grid steps.
+  clipper::Mat33<> const frac = cell.matrix_frac();
+  int span[3];
+  int const n[3] = {g.nu(), g.nv(), g.nw()};
+  for (int k = 0; k < 3; ++k)
+    span[k] = 1 + static_cast<int>(std::ceil(reach * n[k] *
+                                             std::sqrt(frac(k, 0) * frac(k, 0) + frac(k, 1) * frac(k, 1) + frac(k, 2) * frac(k, 2))));
+  for (clipper::Coord_orth const& a : atoms) {
+    clipper::Coord_grid const at = a.coord_frac(cell).coord_grid(g);
+    for (int u = -span[0]; u <= span[0]; ++u)
+      for (int v = -span[1]; v <= span[1]; ++v)
+        for (int w = -span[2]; w <= span[2]; ++w) {
+          clipper::Coord_grid const p(at.u() + u, at.v() + v, at.w() + w);
+          double const d2 = (p.coord_frac(g).coord_orth(cell) - a).lengthsq();
+          if (d2 > reach * reach) continue;
+          xmap.set_data(p, xmap.get_data(p) + static_cast<float>(std::exp(-0.5 * d2 / (sigma * sigma))));
+        }
+  }
+  return xmap;
+}
+
+// An MTZ column of the map's structure factors: the amplitudes times `scale` (type F), the phases
+// in degrees (type P), or 1 (a weight W or a sigma Q).
+struct MtzColumn {
+  char const* label;
+  char const* type;
+  double scale = 1.0;
+  char const* dataset = "refined";  // of the crystal "model"
+};
+struct MtzSymmetry {
+  int number;
+  char const* name;
+  char const* pointgroup;
+  char const* operators;
+  int count;
+};
+inline MtzSymmetry const kP1{1, "P 1", "PG1", "X,Y,Z", 1};
+inline MtzSymmetry const kP3121{152, "P 31 2 1", "PG321",
+                         "X,Y,Z, -Y,X-Y,Z+1/3, -X+Y,-X,Z+2/3, Y,X,-Z, X-Y,-Y,-Z+2/3, -X,-X+Y,-Z+1/3", 6};
+inline MtzSymmetry const kP21{4, "P 1 21 1", "PG2", "X,Y,Z, -X,Y+1/2,-Z", 2};
+
+// The structure factors of the map to 2 A, after H, K and L, in the columns given.
+inline bool WriteMtz(clipper::Xmap<float> const& xmap, MtzSymmetry const& symmetry, std::vector<MtzColumn> const& columns,
+              std::string const& path) {
+  clipper::HKL_info hkl(xmap.spacegroup(), xmap.cell(), clipper::Resolution(2.0), true);
+  clipper::HKL_data<clipper::data32::F_phi> fphi(hkl);
+  xmap.fft_to(fphi);
+  MTZ* mtz = MtzMalloc(0, nullptr);
+  clipper::Cell const& c = xmap.cell();
+  float const nocell[6] = {0, 0, 0, 0, 0, 0};
+  float const cell[6] = {static_cast<float>(c.a()),         static_cast<float>(c.b()),
+                         static_cast<float>(c.c()),         static_cast<float>(c.alpha_deg()),
+                         static_cast<float>(c.beta_deg()),  static_cast<float>(c.gamma_deg())};
+  MTZSET* base = MtzAddDataset(mtz, MtzAddXtal(mtz, "HKL_base", "HKL_base", nocell), "HKL_base", 0.0f);
+  MTZXTAL* model = MtzAddXtal(mtz, "model", "fixture", cell);
+  std::map<std::string, MTZSET*> sets;
+  std::vector<MTZCOL*> cols = {MtzAddColumn(mtz, base, "H", "H"), MtzAddColumn(mtz, base, "K", "H"),
+                               MtzAddColumn(mtz, base, "L", "H")};
+  for (MtzColumn const& column : columns) {
+    MTZSET*& set = sets[column.dataset];
+    if (!set) set = MtzAddDataset(mtz, model, column.dataset, 1.0f);
+    cols.push_back(MtzAddColumn(mtz, set, column.label, column.type));
+  }
+  xtaltest::SetSymmetry(mtz->symmetry, symmetry.number, symmetry.name, symmetry.pointgroup, symmetry.operators,
+                        symmetry.count);
+  int row = 0;
+  bool ok = true;
+  std::vector<float> values(cols.size());
+  for (auto ih = hkl.first(); !ih.last(); ih.next()) {
+    if (fphi[ih].missing()) continue;
+    clipper::HKL const h = ih.hkl();
+    values[0] = static_cast<float>(h.h()), values[1] = static_cast<float>(h.k()), values[2] = static_cast<float>(h.l());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      std::string const type = columns[i].type;
+      values[i + 3] = type == "F"   ? static_cast<float>(columns[i].scale * fphi[ih].f())
+                      : type == "P" ? static_cast<float>(clipper::Util::rad2d(fphi[ih].phi()))
+                                    : 1.0f;
+    }
+    ok = ok && zerv_lwrefl(mtz, values.data(), cols.data(), static_cast<int>(cols.size()), ++row) == 1;
   }
   ok = ok && MtzPut(mtz, path.c_str()) == 1;
   MtzFree(mtz);

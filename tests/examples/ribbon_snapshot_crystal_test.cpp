@@ -10,12 +10,16 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "examples/ribbon_snapshot/snapshot.h"
+#include "geometry/plane.h"
+#include "maps/CXMapIsoSurface.h"
 #include "maps/QelXMap.h"
+#include "maps/clip_map_points.h"
 #include "surface/CXXChargeTable.h"
 #include "tests/examples/density_fixture.h"
 #include "tests/harness/capture.h"
@@ -57,98 +61,13 @@ std::string Cryst1(double a, double b, double c, double alpha, double beta, doub
   return line;
 }
 
-// Each atom a Gaussian blob on a map of the space group and cell (its symmetry mates follow from
-// the map's own symmetry), sampled for 2 A at 1.5.
-clipper::Xmap<float> DensityIn(clipper::Spacegroup const& group, clipper::Cell const& cell,
-                               std::vector<clipper::Coord_orth> const& atoms) {
-  clipper::Xmap<float> xmap(group, cell, clipper::Grid_sampling(group, cell, clipper::Resolution(2.0), 1.5));
-  xmap = 0.0f;
-  clipper::Grid_sampling const& g = xmap.grid_sampling();
-  double const sigma = 0.7, reach = 2.6;
-  // How far a sphere of the reach runs along each grid axis, in grid steps.
-  clipper::Mat33<> const frac = cell.matrix_frac();
-  int span[3];
-  int const n[3] = {g.nu(), g.nv(), g.nw()};
-  for (int k = 0; k < 3; ++k)
-    span[k] = 1 + static_cast<int>(std::ceil(reach * n[k] *
-                                             std::sqrt(frac(k, 0) * frac(k, 0) + frac(k, 1) * frac(k, 1) + frac(k, 2) * frac(k, 2))));
-  for (clipper::Coord_orth const& a : atoms) {
-    clipper::Coord_grid const at = a.coord_frac(cell).coord_grid(g);
-    for (int u = -span[0]; u <= span[0]; ++u)
-      for (int v = -span[1]; v <= span[1]; ++v)
-        for (int w = -span[2]; w <= span[2]; ++w) {
-          clipper::Coord_grid const p(at.u() + u, at.v() + v, at.w() + w);
-          double const d2 = (p.coord_frac(g).coord_orth(cell) - a).lengthsq();
-          if (d2 > reach * reach) continue;
-          xmap.set_data(p, xmap.get_data(p) + static_cast<float>(std::exp(-0.5 * d2 / (sigma * sigma))));
-        }
-  }
-  return xmap;
-}
-
-// An MTZ column of the map's structure factors: the amplitudes times `scale` (type F), the phases
-// in degrees (type P), or 1 (a weight W or a sigma Q).
-struct MtzColumn {
-  char const* label;
-  char const* type;
-  double scale = 1.0;
-  char const* dataset = "refined";  // of the crystal "model"
-};
-struct MtzSymmetry {
-  int number;
-  char const* name;
-  char const* pointgroup;
-  char const* operators;
-  int count;
-};
-MtzSymmetry const kP1{1, "P 1", "PG1", "X,Y,Z", 1};
-MtzSymmetry const kP3121{152, "P 31 2 1", "PG321",
-                         "X,Y,Z, -Y,X-Y,Z+1/3, -X+Y,-X,Z+2/3, Y,X,-Z, X-Y,-Y,-Z+2/3, -X,-X+Y,-Z+1/3", 6};
-MtzSymmetry const kP21{4, "P 1 21 1", "PG2", "X,Y,Z, -X,Y+1/2,-Z", 2};
-
-// The structure factors of the map to 2 A, after H, K and L, in the columns given.
-bool WriteMtz(clipper::Xmap<float> const& xmap, MtzSymmetry const& symmetry, std::vector<MtzColumn> const& columns,
-              std::string const& path) {
-  clipper::HKL_info hkl(xmap.spacegroup(), xmap.cell(), clipper::Resolution(2.0), true);
-  clipper::HKL_data<clipper::data32::F_phi> fphi(hkl);
-  xmap.fft_to(fphi);
-  MTZ* mtz = MtzMalloc(0, nullptr);
-  clipper::Cell const& c = xmap.cell();
-  float const nocell[6] = {0, 0, 0, 0, 0, 0};
-  float const cell[6] = {static_cast<float>(c.a()),         static_cast<float>(c.b()),
-                         static_cast<float>(c.c()),         static_cast<float>(c.alpha_deg()),
-                         static_cast<float>(c.beta_deg()),  static_cast<float>(c.gamma_deg())};
-  MTZSET* base = MtzAddDataset(mtz, MtzAddXtal(mtz, "HKL_base", "HKL_base", nocell), "HKL_base", 0.0f);
-  MTZXTAL* model = MtzAddXtal(mtz, "model", "fixture", cell);
-  std::map<std::string, MTZSET*> sets;
-  std::vector<MTZCOL*> cols = {MtzAddColumn(mtz, base, "H", "H"), MtzAddColumn(mtz, base, "K", "H"),
-                               MtzAddColumn(mtz, base, "L", "H")};
-  for (MtzColumn const& column : columns) {
-    MTZSET*& set = sets[column.dataset];
-    if (!set) set = MtzAddDataset(mtz, model, column.dataset, 1.0f);
-    cols.push_back(MtzAddColumn(mtz, set, column.label, column.type));
-  }
-  xtaltest::SetSymmetry(mtz->symmetry, symmetry.number, symmetry.name, symmetry.pointgroup, symmetry.operators,
-                        symmetry.count);
-  int row = 0;
-  bool ok = true;
-  std::vector<float> values(cols.size());
-  for (auto ih = hkl.first(); !ih.last(); ih.next()) {
-    if (fphi[ih].missing()) continue;
-    clipper::HKL const h = ih.hkl();
-    values[0] = static_cast<float>(h.h()), values[1] = static_cast<float>(h.k()), values[2] = static_cast<float>(h.l());
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      std::string const type = columns[i].type;
-      values[i + 3] = type == "F"   ? static_cast<float>(columns[i].scale * fphi[ih].f())
-                      : type == "P" ? static_cast<float>(clipper::Util::rad2d(fphi[ih].phi()))
-                                    : 1.0f;
-    }
-    ok = ok && zerv_lwrefl(mtz, values.data(), cols.data(), static_cast<int>(cols.size()), ++row) == 1;
-  }
-  ok = ok && MtzPut(mtz, path.c_str()) == 1;
-  MtzFree(mtz);
-  return ok;
-}
+using qeltest::DensityIn;
+using qeltest::kP1;
+using qeltest::kP21;
+using qeltest::kP3121;
+using qeltest::MtzColumn;
+using qeltest::MtzSymmetry;
+using qeltest::WriteMtz;
 
 // Every stage of the main job in process, with the surface or a map when asked.
 struct Staged {
@@ -248,6 +167,71 @@ TEST(RibbonSnapshotCrystal, TheWireWrapsEveryAtomInAnObliqueCell) {
         }
       }
     }
+  }
+}
+
+// The main job's contouring radius: the farthest reach along the cell's edges, from the middle of
+// the model's box, of the corners of that box widened by 3 A, rounded up to a float.
+float ContouringRadius(clipper::Cell const& cell, qeltest::ModelDensity const& m) {
+  clipper::Mat33<> const frac = cell.matrix_frac();
+  double const middle[3] = {0.5 * (m.lo[0] + m.hi[0]), 0.5 * (m.lo[1] + m.hi[1]), 0.5 * (m.lo[2] + m.hi[2])};
+  clipper::Vec3<> const f0 = frac * clipper::Vec3<>(middle[0], middle[1], middle[2]);
+  double const edges[3] = {cell.a(), cell.b(), cell.c()};
+  double reach = 0.0;
+  for (int corner = 0; corner < 8; ++corner) {
+    clipper::Vec3<> const f = frac * clipper::Vec3<>(corner & 1 ? m.hi[0] + 3 : m.lo[0] - 3, corner & 2 ? m.hi[1] + 3 : m.lo[1] - 3,
+                                                     corner & 4 ? m.hi[2] + 3 : m.lo[2] - 3);
+    for (int k = 0; k < 3; ++k) reach = std::max(reach, std::fabs(f[k] - f0[k]) * edges[k]);
+  }
+  float radius = static_cast<float>(reach);
+  if (static_cast<double>(radius) < reach) radius = std::nextafter(radius, HUGE_VALF);
+  return radius;
+}
+
+// The main job traces only the lines of the box the atoms hold; within 2.5 A of the atoms its
+// wire is still the radius box's, segment for segment, in trigonal, monoclinic and triclinic
+// cells with the model across a cell's corner or edge, over a map of noise as well as the atoms'
+// density.
+TEST(RibbonSnapshotCrystal, TheWireNearTheAtomsIsTheRadiusBoxsWire) {
+  struct Crystal {
+    clipper::Cell_descr cell;
+    MtzSymmetry const& symmetry;
+    clipper::Coord_frac at;
+    double turn;
+  };
+  Crystal const crystals[] = {{{64.0, 64.0, 48.0, 90.0, 90.0, 120.0}, kP3121, {0.01, 0.99, 0.99}, 45.0},
+                              {{70.0, 40.0, 60.0, 90.0, 117.0, 90.0}, kP21, {0.98, 0.5, 0.02}, 30.0},
+                              {{50.0, 56.0, 60.0, 72.0, 78.0, 64.0}, kP1, {0.02, 0.6, 0.97}, 0.0}};
+  qeltest::TempDir dir;
+  for (Crystal const& crystal : crystals) {
+    clipper::Cell const cell(crystal.cell);
+    clipper::Spacegroup const group(clipper::Spgr_descr(crystal.symmetry.number));
+    SCOPED_TRACE(group.symbol_hm());
+    std::string const text = Placed(crystal.turn, crystal.at.coord_orth(cell));
+    qeltest::ModelDensity const model = qeltest::AtomsOf(text);
+    clipper::Xmap<float> density = DensityIn(group, cell, model.atoms);
+    // And noise on every point: small loops of the wire all over, many just past the atoms.
+    std::mt19937 rng(118);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    for (clipper::Xmap<float>::Map_reference_index ix = density.first(); !ix.last(); ix.next())
+      density[ix] += static_cast<float>(3.0 * uniform(rng));
+    std::string const map = dir.file("everywhere.map");
+    qeltest::WriteMapFile(density, map);
+    auto const drawn = Stage(text, map);
+    ASSERT_TRUE(drawn->ok) << drawn->printed << drawn->error;
+    std::vector<Cartesian> atoms;
+    for (clipper::Coord_orth const& a : model.atoms) atoms.push_back(Cartesian(a.x(), a.y(), a.z(), 1.0));
+    Cartesian const centre(0.5 * (model.lo[0] + model.hi[0]), 0.5 * (model.lo[1] + model.hi[1]),
+                           0.5 * (model.lo[2] + model.hi[2]), 1.0);
+    CXMapIsoSurface<float> engine;
+    Plane plane(1, 0, 0, 0);
+    engine.GenerateSurface_from_Xmap(density, static_cast<float>(drawn->map.level), ContouringRadius(cell, model), centre,
+                                     1, plane, 0.8);
+    std::vector<double> all = engine.GetChickenVertices();
+    std::vector<double> const expected = ClipMapPoints(all, atoms, 2.5);
+    ASSERT_GT(expected.size(), 6u * 10000);
+    EXPECT_EQ(drawn->snapshot.WireSegments().size(), expected.size());
+    EXPECT_TRUE(drawn->snapshot.WireSegments() == expected);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <clipper/clipper.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "geometry/cartesian.h"
 #include "geometry/plane.h"
 #include "maps/CXMapIsoSurface.h"
+#include "maps/clip_map_points.h"
 #include "tests/harness/capture.h"
 
 namespace {
@@ -454,6 +456,235 @@ TEST(XMapContouring, FiveVerticesOrFewerAreNeverClipped) {
   // Half way from (4, 4, 4) A along each axis.
   for (const Point& p : Points(v, 3)) EXPECT_NEAR(Length(Minus(p, {4, 4, 4})), 0.5, 1e-6);
   delete[] v;
+}
+
+
+// Atoms strung about a point of the cell given in fractional coordinates, each a blob of density
+// with all its symmetry mates, over a background of blobs elsewhere that the atoms' lines run
+// into.
+struct Crystal {
+  clipper::Xmap<float> map;
+  std::vector<Cartesian> atoms;
+  Crystal(const char* group, const clipper::Cell_descr& descr, int nu, int nv, int nw, const clipper::Coord_frac& at,
+          unsigned seed) {
+    map = clipper::Xmap<float>(clipper::Spacegroup(clipper::Spgr_descr(group)), clipper::Cell(descr),
+                               clipper::Grid_sampling(nu, nv, nw));
+    map = 0.0f;
+    const clipper::Cell& cell = map.cell();
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    std::vector<clipper::Coord_orth> blobs;
+    const clipper::Coord_orth centre = at.coord_orth(cell);
+    clipper::Coord_orth walk = centre;
+    for (int i = 0; i < 80; i++) {
+      walk = walk + clipper::Coord_orth(uniform(rng) * 3 - 1.5, uniform(rng) * 3 - 1.5, uniform(rng) * 3 - 1.5);
+      atoms.push_back(Cartesian(walk.x(), walk.y(), walk.z(), 1.0));
+      blobs.push_back(walk);
+    }
+    for (int i = 0; i < 150; i++)
+      blobs.push_back(clipper::Coord_frac(uniform(rng), uniform(rng), uniform(rng)).coord_orth(cell));
+    const clipper::Grid_sampling& g = map.grid_sampling();
+    const int span = 6;
+    for (const clipper::Coord_orth& b : blobs) {
+      const clipper::Coord_grid c = b.coord_frac(cell).coord_grid(g);
+      for (int u = -span; u <= span; u++)
+        for (int v = -span; v <= span; v++)
+          for (int w = -span; w <= span; w++) {
+            const clipper::Coord_grid p(c.u() + u, c.v() + v, c.w() + w);
+            const double d2 = (p.coord_frac(g).coord_orth(cell) - b).lengthsq();
+            map.set_data(p, map.get_data(p) + static_cast<float>(std::exp(-d2 / 2.0)));
+          }
+    }
+  }
+};
+
+// The grid box of the atoms' fractional bounding box widened by the clip's reach and a grid edge
+// (3 A at least) square to the cell's faces, and `beyond` points more (one as the main job holds
+// it; none leaves the points within reach and an edge of an atom on the box's faces).
+clipper::Grid_range HeldAround(const clipper::Xmap<float>& map, const std::vector<Cartesian>& atoms,
+                               double reach_of_clip = 2.5, int beyond = 1) {
+  const clipper::Cell& cell = map.cell();
+  const clipper::Grid_sampling& g = map.grid_sampling();
+  const double margin =
+      std::max(3.0, reach_of_clip + std::max({cell.a() / g.nu(), cell.b() / g.nv(), cell.c() / g.nw()}) + 0.01);
+  const clipper::Mat33<> frac = map.cell().matrix_frac();
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  for (const Cartesian& a : atoms) {
+    const clipper::Vec3<> f = frac * clipper::Vec3<>(a.x, a.y, a.z);
+    for (int k = 0; k < 3; k++) lo[k] = std::min(lo[k], f[k]), hi[k] = std::max(hi[k], f[k]);
+  }
+  const int n[3] = {map.grid_sampling().nu(), map.grid_sampling().nv(), map.grid_sampling().nw()};
+  int low[3], high[3];
+  for (int k = 0; k < 3; k++) {
+    const double reach = margin * std::sqrt(frac(k, 0) * frac(k, 0) + frac(k, 1) * frac(k, 1) + frac(k, 2) * frac(k, 2));
+    low[k] = static_cast<int>(std::floor((lo[k] - reach) * n[k])) - beyond;
+    high[k] = static_cast<int>(std::ceil((hi[k] + reach) * n[k])) + beyond;
+  }
+  return clipper::Grid_range(clipper::Coord_grid(low[0], low[1], low[2]), clipper::Coord_grid(high[0], high[1], high[2]));
+}
+
+// The wire of a box held round the atoms, clipped to them, is the radius box's clipped wire
+// segment for segment, in a trigonal cell (gamma 120 degrees) with the atoms across a cell edge
+// and a corner, in a triclinic one and in a rectangular one; while only a part of the radius
+// box's wire is traced.
+TEST(XMapContouring, TheHeldBoxsClippedWireIsTheRadiusBoxs) {
+  struct Case {
+    const char* what;
+    const char* group;
+    clipper::Cell_descr cell;
+    int n[3];
+    clipper::Coord_frac at;
+    float level;
+  };
+  const Case cases[] = {
+      {"P 31 2 1 across an edge", "P 31 2 1", {40, 40, 36, 90, 90, 120}, {48, 48, 42}, {0.98, 0.02, 0.5}, 0.5f},
+      {"P 31 2 1 at a corner", "P 31 2 1", {40, 40, 36, 90, 90, 120}, {48, 48, 42}, {0.01, 0.99, 0.99}, 0.3f},
+      {"P 1 triclinic", "P 1", {34, 38, 36, 72, 78, 64}, {40, 44, 42}, {0.5, 0.02, 0.6}, 0.5f},
+      {"P 1 rectangular", "P 1", {34, 38, 36, 90, 90, 90}, {40, 44, 42}, {0.5, 0.5, 0.5}, 0.4f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Crystal crystal(c.group, c.cell, c.n[0], c.n[1], c.n[2], c.at, 118);
+    const Cartesian centre = crystal.atoms[crystal.atoms.size() / 2];
+    Plane plane(1, 0, 0, 0);
+    for (float radius : {14.0f, 19.5f}) {
+      SCOPED_TRACE(radius);
+      Engine whole;
+      whole.GenerateSurface_from_Xmap(crystal.map, c.level, radius, centre, 1, plane, 0.8);
+      std::vector<double> all = whole.GetChickenVertices();
+      Engine held;
+      held.GenerateChickenWire_from_Xmap(crystal.map, c.level, radius, centre, HeldAround(crystal.map, crystal.atoms),
+                                         crystal.atoms, 2.5);
+      EXPECT_EQ(held.box.min(), whole.box.min());
+      EXPECT_EQ(held.box.max(), whole.box.max());
+      std::vector<double> part = held.GetChickenVertices();
+      const std::vector<double> expected = ClipMapPoints(all, crystal.atoms, 2.5);
+      ASSERT_GT(expected.size(), 6000u);
+      EXPECT_EQ(ClipMapPoints(part, crystal.atoms, 2.5), expected);
+      EXPECT_LT(part.size(), all.size());
+    }
+  }
+}
+
+// Random crystals, maps, levels and models against the radius form: trigonal, monoclinic,
+// triclinic and rectangular cells; maps of blobs and of noise, levels at grid values; models of
+// one atom to many, strung across cell edges and corners, some atoms in other cells' copies, some
+// beyond the radius box; radii from none to past the cell, clip radii from 0 to long; the held box
+// as the main job holds it, with no point to spare or with more. The clipped wire is the same,
+// segment for segment, every time.
+int RandomCrystalsChecked(unsigned first_seed, unsigned seeds) {
+  int compared = 0;
+  for (unsigned seed = first_seed; seed < first_seed + seeds; seed++) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    auto between = [&](double a, double b) { return a + (b - a) * uniform(rng); };
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const char* group = "P 1";
+    clipper::Cell_descr descr(30, 30, 30);
+    switch (pick(4)) {
+      case 0: {
+        const double a = between(18, 34);
+        group = "P 31 2 1";
+        descr = clipper::Cell_descr(a, a, between(16, 34), 90, 90, 120);
+        break;
+      }
+      case 1:
+        group = "P 1 21 1";
+        descr = clipper::Cell_descr(between(18, 34), between(16, 30), between(18, 34), 90, between(95, 125), 90);
+        break;
+      case 2: {
+        // Angles whose cell exists: each less than the sum of the others, all less than 360.
+        double al, be, ga;
+        do {
+          al = between(55, 125), be = between(55, 125), ga = between(55, 125);
+        } while (!(al < be + ga && be < al + ga && ga < al + be && al + be + ga < 350));
+        descr = clipper::Cell_descr(between(16, 32), between(16, 32), between(16, 32), al, be, ga);
+        break;
+      }
+      default:
+        descr = clipper::Cell_descr(between(16, 32), between(16, 32), between(16, 32), 90, 90, 90);
+        break;
+    }
+    const clipper::Spacegroup spacegroup{clipper::Spgr_descr(group)};
+    const clipper::Cell cell(descr);
+    clipper::Xmap<float> map(spacegroup, cell, clipper::Grid_sampling(spacegroup, cell, clipper::Resolution(between(2.2, 3.8)), 1.5));
+    const clipper::Grid_sampling& g = map.grid_sampling();
+    // Noise on each point, and blobs, some at atoms.
+    const double noise = pick(3) == 0 ? 0.0 : between(0.05, 1.0);
+    for (clipper::Xmap<float>::Map_reference_index ix = map.first(); !ix.last(); ix.next())
+      map[ix] = static_cast<float>(noise * uniform(rng));
+    std::vector<Cartesian> atoms;
+    const int count = 1 + pick(pick(2) ? 6 : 50);
+    const clipper::Coord_frac start = pick(3) == 0 ? clipper::Coord_frac(0.01 * pick(3) - 0.01 + pick(2), 0.01 * pick(3) - 0.01,
+                                                                         0.01 * pick(3) - 0.01 + pick(2))
+                                                   : clipper::Coord_frac(uniform(rng), uniform(rng), uniform(rng));
+    clipper::Coord_orth walk = start.coord_orth(cell);
+    std::vector<clipper::Coord_orth> blobs;
+    for (int i = 0; i < count; i++) {
+      walk = walk + clipper::Coord_orth(between(-1.6, 1.6), between(-1.6, 1.6), between(-1.6, 1.6));
+      clipper::Coord_orth at = walk;
+      // Now and then a copy of the atom in another cell.
+      if (pick(6) == 0)
+        at = at + clipper::Coord_frac(pick(3) - 1, pick(3) - 1, pick(3) - 1).coord_orth(cell);
+      atoms.push_back(Cartesian(at.x(), at.y(), at.z(), 1.0));
+      blobs.push_back(at);
+    }
+    for (int i = pick(30); i > 0; i--)
+      blobs.push_back(clipper::Coord_frac(uniform(rng), uniform(rng), uniform(rng)).coord_orth(cell));
+    for (const clipper::Coord_orth& b : blobs) {
+      const clipper::Coord_grid c = b.coord_frac(cell).coord_grid(g);
+      const double width = between(0.6, 1.6);
+      for (int u = -5; u <= 5; u++)
+        for (int v = -5; v <= 5; v++)
+          for (int w = -5; w <= 5; w++) {
+            const clipper::Coord_grid p(c.u() + u, c.v() + v, c.w() + w);
+            const double d2 = (p.coord_frac(g).coord_orth(cell) - b).lengthsq();
+            map.set_data(p, map.get_data(p) + static_cast<float>(std::exp(-0.5 * d2 / (width * width))));
+          }
+    }
+    // A level at a grid point's value, or between values.
+    const Cartesian& near = atoms[pick(count)];
+    const clipper::Coord_grid by = clipper::Coord_orth(near.x, near.y, near.z).coord_frac(cell).coord_grid(g);
+    const clipper::Coord_grid probe = pick(2) ? clipper::Coord_grid(pick(g.nu()), pick(g.nv()), pick(g.nw()))
+                                              : by + clipper::Coord_grid(pick(7) - 3, pick(7) - 3, pick(7) - 3);
+    const float level = pick(3) ? map.get_data(probe) : static_cast<float>(between(0.1, 0.9));
+    const double clip = std::vector<double>{0.0, 0.6, 1.5, 2.5, 2.5, 2.5, 2.5, 4.0, between(0.1, 9.0), between(0.1, 9.0)}[pick(10)];
+    // The centre at the atoms' middle or off it, the radius reaching round them or not.
+    double mid[3] = {0, 0, 0};
+    for (const Cartesian& a : atoms) mid[0] += a.x / count, mid[1] += a.y / count, mid[2] += a.z / count;
+    Cartesian centre(mid[0], mid[1], mid[2], 1.0);
+    if (pick(3) == 0) centre = atoms[pick(count)];
+    double spread = 0;
+    for (const Cartesian& a : atoms)
+      spread = std::max(spread, std::sqrt((a.x - centre.x) * (a.x - centre.x) + (a.y - centre.y) * (a.y - centre.y) +
+                                          (a.z - centre.z) * (a.z - centre.z)));
+    const float radius = static_cast<float>(pick(5) == 0 ? between(0, 30) : std::min(24.0, (spread + 4) * between(0.4, 1.4)));
+    const int beyond = std::vector<int>{1, 1, 0, 3}[pick(4)];
+    const clipper::Grid_range held = HeldAround(map, atoms, clip, beyond);
+    SCOPED_TRACE(std::string(group) + " cell " + cell.format() + " grid " + g.format() + " atoms " +
+                 std::to_string(count) + " level " + std::to_string(level) + " radius " + std::to_string(radius) +
+                 " clip " + std::to_string(clip) + " beyond " + std::to_string(beyond));
+    Plane plane(1, 0, 0, 0);
+    Engine whole;
+    whole.GenerateSurface_from_Xmap(map, level, radius, centre, 1, plane, 0.8);
+    std::vector<double> all = whole.GetChickenVertices();
+    Engine part;
+    part.GenerateChickenWire_from_Xmap(map, level, radius, centre, held, atoms, clip);
+    EXPECT_EQ(part.box.min(), whole.box.min());
+    EXPECT_EQ(part.box.max(), whole.box.max());
+    std::vector<double> some = part.GetChickenVertices();
+    EXPECT_LE(some.size(), all.size());
+    const std::vector<double> expected = ClipMapPoints(all, atoms, clip);
+    EXPECT_EQ(ClipMapPoints(some, atoms, clip), expected);
+    compared += !expected.empty();
+    if (testing::Test::HasFailure()) break;
+  }
+  return compared;
+}
+
+TEST(XMapContouring, RandomCrystalsHeldBoxWireIsTheRadiusBoxs) {
+  // Most seeds give a clipped wire to compare.
+  EXPECT_GT(RandomCrystalsChecked(1, 60), 30);
 }
 
 }  // namespace

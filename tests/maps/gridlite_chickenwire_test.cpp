@@ -3,12 +3,14 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "tests/maps/gridlite_support.h"
@@ -295,6 +297,205 @@ TEST(GridliteChickenWire, ALongLineIsTracedOnASmallStack) {
   ASSERT_FALSE(job.lines.empty());
   EXPECT_EQ(job.lines[0], 2.0);
   EXPECT_EQ(job.lines[1], 1.5);
+}
+
+
+// Blobs of random sizes scattered over the grid: contour lines of every length, many running
+// across any box cut from it.
+Grid Blobs(unsigned nx, unsigned ny, unsigned nz, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  Grid g(nx, ny, nz, 0.0f);
+  for (int b = 0; b < 400; ++b) {
+    double const c[3] = {uniform(rng) * nx, uniform(rng) * ny, uniform(rng) * nz};
+    double const width = 0.8 + 1.7 * uniform(rng);
+    for (unsigned z = 0; z < nz; ++z)
+      for (unsigned y = 0; y < ny; ++y)
+        for (unsigned x = 0; x < nx; ++x) {
+          double const d2 = (x - c[0]) * (x - c[0]) + (y - c[1]) * (y - c[1]) + (z - c[2]) * (z - c[2]);
+          g.at(x, y, z) += float(std::exp(-d2 / (2 * width * width)));
+        }
+  }
+  return g;
+}
+
+// The lines of a held box are the whole grid's lines through it, segment for segment: the whole
+// grid's segments that start deep enough inside (or at a wanted point) are all there, in the
+// whole grid's order, and nothing is there that the whole grid does not give, in that order.
+// The held values come from the box alone; only lines that leave it ask for values beyond.
+TEST(GridliteChickenWire, AHeldBoxGivesTheWholeGridsLinesThroughIt) {
+  Grid const g = Blobs(34, 30, 26, 118);
+  float const lx = 0.7f, ly = 1.1f, lz = 1.3f;
+  double const origin[3] = {5.0, -3.0, 2.0};
+  Engine whole_engine;
+  whole_engine.GenerateChickenWire(g.data(), 0.45f, 0.45f, 1, g.cx(), g.cy(), g.cz(), lx, ly, lz, origin[0],
+                                   origin[1], origin[2]);
+  std::vector<Segment> const whole = Segments(whole_engine.GetChickenVertices());
+  ASSERT_GT(whole.size(), 3000u);
+  struct Case {
+    char const* what;
+    unsigned held[6];
+    double sphere;  // wanted: the points within this many cells of the held box's middle; 0: all
+  };
+  Case const cases[] = {{"the whole grid", {0, 33, 0, 29, 0, 25}, 0},
+                        {"inside", {7, 24, 5, 21, 6, 19}, 0},
+                        {"against the far faces", {15, 33, 12, 29, 10, 25}, 0},
+                        {"against the near faces", {0, 12, 0, 14, 0, 9}, 0},
+                        {"a ball inside", {4, 28, 3, 26, 2, 23}, 7.0},
+                        {"a ball over the held border", {8, 22, 6, 20, 5, 18}, 9.0},
+                        {"one plane thick", {5, 25, 5, 25, 12, 12}, 0},
+                        {"one point", {10, 10, 10, 10, 10, 10}, 0}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    unsigned const* h = c.held;
+    unsigned const hx = h[1] - h[0] + 1, hy = h[3] - h[2] + 1, hz = h[5] - h[4] + 1;
+    std::vector<float> box;
+    for (unsigned z = h[4]; z <= h[5]; ++z)
+      for (unsigned y = h[2]; y <= h[3]; ++y)
+        for (unsigned x = h[0]; x <= h[1]; ++x) box.push_back(g.v[x + g.nx * (y + std::size_t(g.ny) * z)]);
+    double const middle[3] = {0.5 * (h[0] + h[1]), 0.5 * (h[2] + h[3]), 0.5 * (h[4] + h[5])};
+    std::vector<unsigned char> wanted(box.size(), 1);
+    auto inBall = [&](double x, double y, double z, double r) {
+      return (x - middle[0]) * (x - middle[0]) + (y - middle[1]) * (y - middle[1]) + (z - middle[2]) * (z - middle[2]) <
+             r * r;
+    };
+    if (c.sphere > 0)
+      for (unsigned z = 0; z < hz; ++z)
+        for (unsigned y = 0; y < hy; ++y)
+          for (unsigned x = 0; x < hx; ++x)
+            wanted[x + hx * (y + std::size_t(hy) * z)] = inBall(h[0] + x, h[2] + y, h[4] + z, c.sphere + 1.0);
+    long asked_inside = 0, asked = 0;
+    auto outside = [&](unsigned x, unsigned y, unsigned z) {
+      ++asked;
+      asked_inside += x >= h[0] && x <= h[1] && y >= h[2] && y <= h[3] && z >= h[4] && z <= h[5];
+      return g.v[x + g.nx * (y + std::size_t(g.ny) * z)];
+    };
+    Engine iso;
+    iso.GenerateChickenWireHeld(box.data(), h, c.sphere > 0 ? wanted.data() : nullptr, outside, 0.45f, g.cx(), g.cy(),
+                                g.cz(), lx, ly, lz, origin[0], origin[1], origin[2]);
+    std::vector<Segment> const held = Segments(iso.GetChickenVertices());
+    EXPECT_EQ(asked_inside, 0);
+    if (std::string(c.what) == "the whole grid") {
+      EXPECT_EQ(held, whole);
+      EXPECT_EQ(asked, 0);
+      continue;
+    }
+    // In the whole grid's order: held is a subsequence of whole.
+    std::size_t at = 0;
+    for (Segment const& s : held) {
+      while (at < whole.size() && whole[at] != s) ++at;
+      ASSERT_LT(at, whole.size()) << "a segment the whole grid does not give, or out of its order";
+      ++at;
+    }
+    // The cells of the held box two cells in from its border (and in its ball): all of the
+    // whole grid's segments that start there.
+    auto deep = [&](Segment const& s) {
+      double const p[3] = {(s[0] - origin[0]) / lx, (s[1] - origin[1]) / ly, (s[2] - origin[2]) / lz};
+      for (int k = 0; k < 3; ++k)
+        if (!(p[k] >= h[2 * k] + 2.0 && p[k] <= h[2 * k + 1] - 2.0)) return false;
+      return c.sphere == 0 || inBall(p[0], p[1], p[2], c.sphere);
+    };
+    std::vector<Segment> expected, found;
+    for (Segment const& s : whole)
+      if (deep(s)) expected.push_back(s);
+    for (Segment const& s : held)
+      if (deep(s)) found.push_back(s);
+    EXPECT_EQ(found, expected);
+    if (h[0] + 4 < h[1] && h[4] + 4 < h[5]) {
+      EXPECT_GT(expected.size(), 40u);
+      EXPECT_LT(held.size(), whole.size());
+      EXPECT_GT(asked, 0);
+    }
+  }
+}
+
+// Random grids, levels, held boxes (at the faces, one plane thick, the whole grid) and wanted
+// points (all, balls over the held border, scattered points): the held box's wire holds every
+// segment of the whole grid that starts on an edge from a wanted point of the box, the edges
+// from its last points outwards too, and is the whole grid's wire with lines left out, in order.
+TEST(GridliteChickenWire, RandomHeldBoxesKeepEveryLineFromAWantedPoint) {
+  // Enough seeds to meet lines that touch the box's border and turn back inside.
+  for (unsigned seed = 1; seed <= 1300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    auto pick = [&](unsigned n) { return unsigned(rng() % n); };
+    unsigned const n[3] = {3 + pick(22), 3 + pick(22), 3 + pick(22)};
+    Grid g(n[0], n[1], n[2], 0.0f);
+    for (float& v : g.v) v = float(0.3 * uniform(rng));
+    for (int b = pick(40); b > 0; --b) {
+      double const c[3] = {uniform(rng) * n[0], uniform(rng) * n[1], uniform(rng) * n[2]};
+      double const width = 0.6 + 2.0 * uniform(rng);
+      for (unsigned z = 0; z < n[2]; ++z)
+        for (unsigned y = 0; y < n[1]; ++y)
+          for (unsigned x = 0; x < n[0]; ++x) {
+            double const d2 = (x - c[0]) * (x - c[0]) + (y - c[1]) * (y - c[1]) + (z - c[2]) * (z - c[2]);
+            g.at(x, y, z) += float(std::exp(-d2 / (2 * width * width)));
+          }
+    }
+    float const level = pick(3) ? g.v[pick(unsigned(g.v.size()))] : float(0.2 + 0.6 * uniform(rng));
+    unsigned h[6];
+    for (int k = 0; k < 3; ++k) {
+      unsigned const a = pick(n[k]), b = pick(n[k]);
+      h[2 * k] = std::min(a, b), h[2 * k + 1] = std::max(a, b);
+      if (pick(5) == 0) h[2 * k] = 0;
+      if (pick(5) == 0) h[2 * k + 1] = n[k] - 1;
+    }
+    unsigned const hx = h[1] - h[0] + 1, hy = h[3] - h[2] + 1, hz = h[5] - h[4] + 1;
+    std::vector<float> box;
+    for (unsigned z = h[4]; z <= h[5]; ++z)
+      for (unsigned y = h[2]; y <= h[3]; ++y)
+        for (unsigned x = h[0]; x <= h[1]; ++x) box.push_back(g.at(x, y, z));
+    // Wanted: every point, a ball about a point of the box's border, or points here and there.
+    unsigned const mode = pick(3);
+    double const ball[3] = {double(h[pick(2)]), double(h[2 + pick(2)]), double(h[4 + pick(2)])};
+    double const r = 1.0 + 5.0 * uniform(rng);
+    std::vector<unsigned char> wanted(box.size());
+    for (unsigned z = 0; z < hz; ++z)
+      for (unsigned y = 0; y < hy; ++y)
+        for (unsigned x = 0; x < hx; ++x) {
+          double const d[3] = {h[0] + x - ball[0], h[2] + y - ball[1], h[4] + z - ball[2]};
+          wanted[x + hx * (y + std::size_t(hy) * z)] =
+              mode == 1 ? d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < r * r : pick(8) == 0;
+        }
+    auto isWanted = [&](unsigned x, unsigned y, unsigned z) {
+      if (x < h[0] || x > h[1] || y < h[2] || y > h[3] || z < h[4] || z > h[5]) return false;
+      return mode == 0 || wanted[(x - h[0]) + hx * ((y - h[2]) + std::size_t(hy) * (z - h[4]))] != 0;
+    };
+    long asked_inside = 0;
+    auto outside = [&](unsigned x, unsigned y, unsigned z) {
+      asked_inside += x >= h[0] && x <= h[1] && y >= h[2] && y <= h[3] && z >= h[4] && z <= h[5];
+      return g.at(x, y, z);
+    };
+    SCOPED_TRACE("wanted " + std::to_string(mode) + ", held " + std::to_string(h[0]) + "-" + std::to_string(h[1]) + " " +
+                 std::to_string(h[2]) + "-" + std::to_string(h[3]) + " " + std::to_string(h[4]) + "-" + std::to_string(h[5]));
+    Engine iso;
+    iso.GenerateChickenWireHeld(box.data(), h, mode == 0 ? nullptr : wanted.data(), outside, level, g.cx(), g.cy(),
+                                g.cz(), 1.0f, 1.0f, 1.0f, 0.0, 0.0, 0.0);
+    std::vector<Segment> const held = Segments(iso.GetChickenVertices());
+    std::vector<Segment> const whole = Wire(g, level);
+    EXPECT_EQ(asked_inside, 0);
+    std::size_t at = 0;
+    for (Segment const& s : held) {
+      while (at < whole.size() && whole[at] != s) ++at;
+      ASSERT_LT(at, whole.size()) << "a segment the whole grid does not give, or out of its order";
+      ++at;
+    }
+    // A segment's first end lies on the edge it starts on, strictly past the edge's first point
+    // along the edge (ends at a grid point, the level met exactly, are left aside).
+    std::size_t expected = 0;
+    for (Segment const& s : whole) {
+      int fractional = -1;
+      for (int k = 0; k < 3; ++k)
+        if (s[k] != std::floor(s[k])) fractional = k;
+      if (fractional < 0) continue;
+      if (!isWanted(unsigned(std::floor(s[0])), unsigned(std::floor(s[1])), unsigned(std::floor(s[2])))) continue;
+      ++expected;
+      EXPECT_NE(std::find(held.begin(), held.end(), s), held.end())
+          << "missing " << s[0] << " " << s[1] << " " << s[2] << " to " << s[3] << " " << s[4] << " " << s[5];
+    }
+    if (testing::Test::HasFailure()) break;
+  }
 }
 
 }  // namespace

@@ -307,4 +307,37 @@ TEST(GridliteClip, ClippedIndicesFallBackToAllIndices) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(few[i], fewAll[i]);
 }
 
+
+// A position one rounding below a cell boundary (or one above it) and a point just within the
+// radius on the far side: the cell arithmetic puts the point two cells from the position
+// unless the cells are a little wider than the radius. The bins' origin is the first
+// position's coordinate; the point differs from the second position along x alone.
+TEST(GridliteClip, APositionOneRoundingFromACellBoundaryStillKeepsItsPoint) {
+  struct Case {
+    double radius, origin, position;
+  };
+  Case const cases[] = {
+      // The position one rounding below the boundary, the point past the next one.
+      {1.3, -3.7, 6.699999999999999},
+      {3.3, -55.5, -15.900000000000002},
+      {2.7, -55.5, -14.999999999999996},
+      // The position one rounding above the boundary, the point below the one before.
+      {0.7, 12.345, 31.244999999999997},
+      {0.1, -3.7, 0.19999999999999954},
+  };
+  for (Case const& c : cases) {
+    for (double sign : {1.0, -1.0}) {
+      // The farthest point along x whose squared distance stays below the radius's.
+      double x = c.position + sign * c.radius;
+      while (!((x - c.position) * (x - c.position) < c.radius * c.radius)) x = std::nextafter(x, c.position);
+      SCOPED_TRACE(std::to_string(c.radius) + " " + std::to_string(c.origin) + " " + std::to_string(sign));
+      std::vector<Cartesian> const positions = {Cartesian(c.origin, 2.0, -1.0, 1), Cartesian(c.position, 2.0, -1.0, 1)};
+      Cartesian const point(x, 2.0, -1.0, 1);
+      ASSERT_EQ(test_clip_pos(point, positions, c.radius), 1);
+      std::vector<double> segment = {x, 2.0, -1.0, 0.0, 0.0, 0.0};
+      EXPECT_EQ(ClipMapPoints(segment, positions, c.radius), segment);
+    }
+  }
+}
+
 }  // namespace
