@@ -9,12 +9,14 @@
 // a map file written from the structure. Surface and Map: those stages alone (the surface with its
 // potential; the map read and contoured), each on a freshly built scene; MapFromMtz: the map stage
 // on the structure factors of that density instead, the map computed by FFT. MapOblique: the map
-// stage in a trigonal cell (below).
+// stage in a trigonal cell (below). Stages: the whole job on 1, 4, 16 and 32 copies of an entry
+// of about 1,500 atoms, each stage's milliseconds a counter (below).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -320,5 +322,105 @@ void MapOblique(benchmark::State& state) {
   }
 }
 BENCHMARK(MapOblique)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+namespace {
+
+// An entry of about 1,500 atoms: the first six mustang-testdata entries side by side, 25 A apart,
+// renumbered into one chain; copies of it on a lattice 80 A apart, a chain each.
+std::string EntryCopies(int copies) {
+  std::vector<std::string> entries;
+  for (auto const& e : std::filesystem::directory_iterator("/usr/share/doc/mustang-testdata/examples/pdbs"))
+    if (e.path().extension() == ".pdb") entries.push_back(e.path().string());
+  std::sort(entries.begin(), entries.end());
+  if (entries.size() > 6) entries.resize(6);
+  struct Atom {
+    std::string line;
+    double p[3];
+    int residue;
+  };
+  std::vector<Atom> entry;
+  int residue = 0;
+  for (std::size_t j = 0; j < entries.size(); ++j) {
+    std::vector<std::string> lines;
+    std::istringstream in(qeltest::ReadFile(entries[j]));
+    double centre[3] = {0, 0, 0};
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("ATOM", 0) == 0 && line.size() >= 54) {
+        lines.push_back(line);
+        for (int a = 0; a < 3; ++a) centre[a] += std::atof(line.substr(30 + 8 * a, 8).c_str());
+      }
+    double const at[3] = {25.0 * (j % 3), 25.0 * (j / 3), 0};
+    std::string key;
+    for (std::string const& line : lines) {
+      if (line.substr(22, 5) != key) key = line.substr(22, 5), ++residue;
+      Atom atom{line, {}, residue};
+      for (int a = 0; a < 3; ++a)
+        atom.p[a] = std::atof(line.substr(30 + 8 * a, 8).c_str()) - centre[a] / lines.size() + at[a];
+      entry.push_back(atom);
+    }
+  }
+  int side = 1;
+  while (side * side * side < copies) ++side;
+  char const chains[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string text;
+  int serial = 0;
+  for (int k = 0; k < copies && k < 62; ++k) {
+    double const at[3] = {80.0 * (k % side), 80.0 * (k / side % side), 80.0 * (k / (side * side))};
+    for (Atom const& atom : entry) {
+      char head[64];
+      std::snprintf(head, sizeof head, "ATOM  %5d %s%c%4d    %8.3f%8.3f%8.3f", ++serial % 100000,
+                    atom.line.substr(12, 9).c_str(), chains[k], atom.residue, atom.p[0] + at[0],
+                    atom.p[1] + at[1], atom.p[2] + at[2]);
+      text += head + atom.line.substr(54) + "\n";
+    }
+    text += "TER\n";
+  }
+  return text + "END\n";
+}
+
+// The main job's stages on copies of that entry, each stage's milliseconds a counter of its own
+// (the iteration's time is their sum).
+void Stages(benchmark::State& state) {
+  int const copies = static_cast<int>(state.range(0));
+  std::string const stem = "/tmp/ribbon_snapshot_stages_" + std::to_string(getpid());
+  std::string const pdb = stem + ".pdb", png = stem + ".png", pov = stem + ".pov";
+  qeltest::WriteFile(pdb, EntryCopies(copies));
+  double ms[6] = {0, 0, 0, 0, 0, 0};
+  int atoms = 0;
+  for (auto _ : state) {
+    auto const t0 = std::chrono::steady_clock::now();
+    Snapshot snapshot;
+    bool ok = snapshot.Read(pdb);
+    auto const t1 = std::chrono::steady_clock::now();
+    if (ok) benchmark::DoNotOptimize(snapshot.FindBonds());
+    auto const t2 = std::chrono::steady_clock::now();
+    if (ok) benchmark::DoNotOptimize(snapshot.FindSecondaryStructure());
+    auto const t3 = std::chrono::steady_clock::now();
+    if (ok) benchmark::DoNotOptimize(snapshot.Build());
+    auto const t4 = std::chrono::steady_clock::now();
+    ok = ok && snapshot.WritePicture(png);
+    auto const t5 = std::chrono::steady_clock::now();
+    ok = ok && snapshot.WritePovray(pov);
+    auto const t6 = std::chrono::steady_clock::now();
+    if (!ok) {
+      state.SkipWithError("the copies cannot be drawn");
+      break;
+    }
+    atoms = snapshot.Atoms();
+    auto const at = {t0, t1, t2, t3, t4, t5, t6};
+    for (int s = 0; s < 6; ++s)
+      ms[s] += std::chrono::duration<double, std::milli>(at.begin()[s + 1] - at.begin()[s]).count();
+  }
+  char const* const names[] = {"read_ms", "bonds_ms", "secstr_ms", "primitives_ms", "picture_ms", "scene_ms"};
+  double const n = std::max<double>(1, static_cast<double>(state.iterations()));
+  for (int s = 0; s < 6; ++s) state.counters[names[s]] = ms[s] / n;
+  state.counters["atoms"] = atoms;
+  std::error_code missing;
+  state.counters["scene_MB"] = static_cast<double>(std::filesystem::file_size(pov, missing)) / 1e6;
+  for (std::string const* f : {&pdb, &png, &pov}) std::remove(f->c_str());
+}
+BENCHMARK(Stages)->Arg(1)->Arg(4)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
