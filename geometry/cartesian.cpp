@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <locale>
 #include <sstream>
@@ -20,14 +22,110 @@ bool PlainGeneral(std::ostream const& os) {
   return (os.flags() & forced) == 0 && os.precision() == 6 && os.width() == 0;
 }
 
+constexpr std::uint64_t kPowersOfTen[] = {1,         10,         100,         1000,       10000,
+                                           100000,    1000000,    10000000,    100000000,  1000000000,
+                                           10000000000ull};
+
+// The six digits of 100000 <= n < 1000000 at out.
+void SixDigits(char* out, std::uint32_t n) {
+  for (int i = 5; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+}
+
+// floor(|v| * 10^(5 - e)) for the decimal exponent e of v's leading digit, with what is left
+// over as a fraction of one: below, at or above a half. |v| = m * 2^-shift exactly.
+struct Scaled {
+  std::uint64_t whole;
+  int half;  // -1, 0, 1: the rest below, at, above one half
+};
+
+Scaled ScaledDigits(std::uint64_t m, int shift, int e) {
+  int const s = 5 - e;
+  if (s >= 0) {
+    // m * 10^s / 2^shift; m < 2^53, 10^s <= 10^9, shift <= 70.
+    unsigned __int128 const n = static_cast<unsigned __int128>(m) * kPowersOfTen[s];
+    unsigned __int128 const rest = n & ((static_cast<unsigned __int128>(1) << shift) - 1);
+    unsigned __int128 const half = static_cast<unsigned __int128>(1) << (shift - 1);
+    return {static_cast<std::uint64_t>(n >> shift), rest < half ? -1 : rest == half ? 0 : 1};
+  }
+  // m / (10^-s * 2^shift); 10^-s <= 10^9, shift <= 33.
+  std::uint64_t const d = kPowersOfTen[-s] << shift;
+  std::uint64_t const rest = m % d;
+  return {m / d, 2 * rest < d ? -1 : 2 * rest == d ? 0 : 1};
+}
+
 }  // namespace
+
+char* FormatDoubleC(char* out, double v) {
+  double const a = std::fabs(v);
+  if (!(a >= 1e-4 && a < 1e15)) {
+    // Zero, the far ranges, infinities and NaN: the library's own exact conversion.
+    return std::to_chars(out, out + kFormattedDoubleMax, v, std::chars_format::general, 6).ptr;
+  }
+  // |v| = m * 2^-shift with m's leading bit at 2^52 (no subnormal is this large).
+  std::uint64_t bits;
+  std::memcpy(&bits, &a, sizeof bits);
+  int const biased = static_cast<int>(bits >> 52);
+  std::uint64_t const m = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+  int const shift = 1075 - biased;
+  // The decimal exponent of the leading digit: a guess from the binary one, then made exact by
+  // the digits themselves.
+  int e = static_cast<int>(std::floor((biased - 1023) * 0.30102999566398120));
+  Scaled d = ScaledDigits(m, shift, e);
+  if (d.whole >= 1000000) {
+    d = ScaledDigits(m, shift, ++e);
+  } else if (d.whole < 100000) {
+    d = ScaledDigits(m, shift, --e);
+  }
+  // Rounded to nearest, ties to even, as printf rounds.
+  std::uint64_t n = d.whole;
+  if (d.half > 0 || (d.half == 0 && (n & 1))) ++n;
+  if (n == 1000000) {
+    n = 100000;
+    ++e;
+  }
+  char digits[6];
+  SixDigits(digits, static_cast<std::uint32_t>(n));
+  int kept = 6;  // trailing zeros go
+  while (kept > 1 && digits[kept - 1] == '0') --kept;
+  char* p = out;
+  if (v < 0) *p++ = '-';
+  if (e >= -4 && e < 6) {
+    if (e >= 0) {
+      // e + 1 digits before the point, the rest after it.
+      for (int i = 0; i <= e; ++i) *p++ = digits[i];
+      if (kept > e + 1) {
+        *p++ = '.';
+        for (int i = e + 1; i < kept; ++i) *p++ = digits[i];
+      }
+    } else {
+      *p++ = '0';
+      *p++ = '.';
+      for (int i = -1; i > e; --i) *p++ = '0';
+      for (int i = 0; i < kept; ++i) *p++ = digits[i];
+    }
+    return p;
+  }
+  // 6 <= e <= 15: d.ddddde+XX.
+  *p++ = digits[0];
+  if (kept > 1) {
+    *p++ = '.';
+    for (int i = 1; i < kept; ++i) *p++ = digits[i];
+  }
+  *p++ = 'e';
+  *p++ = '+';
+  *p++ = static_cast<char>('0' + e / 10);
+  *p++ = static_cast<char>('0' + e % 10);
+  return p;
+}
 
 void WriteDoubleC(std::ostream& os, double v) {
   if (PlainGeneral(os)) {
     // What the stream writes in that form, straight from the digits.
-    char text[32];
-    auto const end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6).ptr;
-    os.write(text, end - text);
+    char text[kFormattedDoubleMax];
+    os.write(text, FormatDoubleC(text, v) - text);
     return;
   }
   // One classic-locale stream per thread: making a stream (and its locale) for every number

@@ -7,6 +7,13 @@
 
 #include "qel_export.h"
 
+// The longest text FormatDoubleC writes ("-1.79769e+308").
+inline constexpr int kFormattedDoubleMax = 16;
+
+// Writes v at out as printf's "%.6g" in the C locale (what `os << v` writes with a stream's
+// default flags), at most kFormattedDoubleMax characters and no terminator; returns the end.
+QEL_EXPORT char* FormatDoubleC(char* out, double v);
+
 // Writes v to os exactly as `os << v` would with os's current flags, width, precision and fill,
 // but always in the C locale form (decimal point '.', no digit grouping), whatever locale the
 // stream is imbued with. Resets the width to 0 as formatted output does.
