@@ -29,6 +29,21 @@ class QEL_EXPORT Volume {
   std::vector<Plane> planes;
 };
 
+// A volume's planes made ready for testing many points: each plane's point and unit normal are
+// worked out once rather than at every point. Answers as PointInVolume does.
+class QEL_EXPORT VolumeTest {
+ public:
+  explicit VolumeTest(Volume const& volume);
+  bool Contains(Cartesian const& p) const;
+
+ private:
+  struct Face {
+    Cartesian point;   // the plane's point nearest the origin
+    Cartesian normal;  // unit, inwards
+  };
+  std::vector<Face> faces_;
+};
+
 // "Plane(i): " and the plane for each plane in turn, with nothing between them and no newline.
 QEL_EXPORT std::ostream& operator<<(std::ostream& os, Volume v);
 

@@ -1,8 +1,12 @@
 // Planes, convex volumes and labelled segments.
 #include <cmath>
 #include <locale>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -227,6 +231,46 @@ TEST(VolumeContains, EmptyVolumeHoldsEverything) {
   EXPECT_TRUE(v.PointInVolume(Cartesian(1e9, -1e9, 3, 1)));
   double xyz[3] = {0, 0, 0};
   EXPECT_TRUE(v.PointInVolume(xyz));
+}
+
+// The prepared test answers as the volume itself, point for point: a view-like volume of six
+// tilted planes, random points and points on each plane's surface and a rounding either side,
+// the empty volume, and a point on a plane's foot (inside, with the normalisation's message).
+TEST(VolumeContains, PreparedTestAnswersAsTheVolume) {
+  Volume frustum;
+  frustum.AddPlane(Plane(0.3, 0.1, 0.95, 40.0));
+  frustum.AddPlane(Plane(-0.2, 0.05, -0.97, 60.0));
+  frustum.AddPlane(Plane(0.87, 0.0, 0.49, 12.5));
+  frustum.AddPlane(Plane(-0.87, 0.02, 0.49, 12.5));
+  frustum.AddPlane(Plane(0.01, 0.9, 0.43, 9.25));
+  frustum.AddPlane(Plane(0.0, -0.9, 0.43, 9.25));
+  std::mt19937 random(118);
+  std::uniform_real_distribution<double> at(-80.0, 80.0);
+  std::vector<Cartesian> points;
+  for (int i = 0; i < 20000; ++i) points.emplace_back(at(random), at(random), at(random), 1.0);
+  for (int i = 0; i < frustum.GetNumberOfPlanes(); ++i) {
+    std::vector<Cartesian> const on = frustum.GetPlane(i).find_points_on_plane();
+    for (Cartesian const& p : {on[1], on[2]})
+      for (double step : {-1.0, 0.0, 1.0})
+        points.emplace_back(std::nextafter(p.x, p.x + step), p.y, std::nextafter(p.z, p.z - step), 1.0);
+  }
+  VolumeTest const test(frustum), none{Volume()};
+  int inside = 0;
+  for (Cartesian const& p : points) {
+    SCOPED_TRACE(::testing::Message() << p.x << " " << p.y << " " << p.z);
+    ASSERT_EQ(test.Contains(p), frustum.PointInVolume(p));
+    EXPECT_TRUE(none.Contains(p));
+    inside += test.Contains(p);
+  }
+  EXPECT_GT(inside, 100);
+  EXPECT_LT(inside, static_cast<int>(points.size()) - 100);
+
+  Volume v;
+  v.AddPlane(Plane(0, 0, 1, -2));
+  bool foot = false;
+  auto cap = qeltest::Capture([&] { foot = VolumeTest(v).Contains(Cartesian(0, 0, 2, 1)); });
+  EXPECT_TRUE(foot);
+  EXPECT_NE(cap.out.find("zero length vector in Cartesian::normalize"), std::string::npos);
 }
 
 TEST(VolumePlanes, ReadByIndexInOrderAndCopied) {
