@@ -6,9 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <random>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include "geometry/cartesian.h"
