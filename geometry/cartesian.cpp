@@ -26,12 +26,16 @@ constexpr std::uint64_t kPowersOfTen[] = {1,         10,         100,         10
                                            100000,    1000000,    10000000,    100000000,  1000000000,
                                            10000000000ull};
 
-// The six digits of 100000 <= n < 1000000 at out.
+// The six digits of 100000 <= n < 1000000 at out, two at a time.
 void SixDigits(char* out, std::uint32_t n) {
-  for (int i = 5; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  }
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  std::uint32_t const high = n / 10000, middle = n / 100 % 100, low = n % 100;
+  std::memcpy(out, kPairs + 2 * high, 2);
+  std::memcpy(out + 2, kPairs + 2 * middle, 2);
+  std::memcpy(out + 4, kPairs + 2 * low, 2);
 }
 
 // floor(|v| * 10^(5 - e)) for the decimal exponent e of v's leading digit, with what is left
@@ -72,7 +76,7 @@ char* FormatDoubleC(char* out, double v) {
   int const shift = 1075 - biased;
   // The decimal exponent of the leading digit: a guess from the binary one, then made exact by
   // the digits themselves.
-  int e = static_cast<int>(std::floor((biased - 1023) * 0.30102999566398120));
+  int e = ((biased - 1023) * 78913) >> 18;  // floor(binary exponent * log10(2))
   Scaled d = ScaledDigits(m, shift, e);
   if (d.whole >= 1000000) {
     d = ScaledDigits(m, shift, ++e);

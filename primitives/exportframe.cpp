@@ -1,6 +1,8 @@
 #include "primitives/exportframe.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "geometry/streamnum.h"
 #include "primitives/cprimitive.h"
@@ -22,6 +24,32 @@ ExportFrame::ExportFrame(Quat const& view, double shift_x, double shift_y, doubl
   half_width_ = half_width;
   half_height_ = half_height;
   scale_ = page_scale;
+}
+
+ExportFrame::Turn::Turn(matrix const& a) : n(a.get_rows() < 4 ? a.get_rows() : 4), m{} {
+  for (unsigned int i = 0; i < n; ++i)
+    for (unsigned int k = 0; k < n; ++k) m[i][k] = a(i, k);
+}
+
+Cartesian ExportFrame::Turn::operator*(Cartesian const& p) const {
+  double const c[4] = {p.x, p.y, p.z, p.a};
+  if (n == 4) {
+    // The same sums in the same order, from 0.0 (which makes a -0.0 product +0.0) on.
+    double r[3];
+    for (int i = 0; i < 3; ++i) {
+      double t = 0.0;
+      t += m[i][0] * c[0];
+      t += m[i][1] * c[1];
+      t += m[i][2] * c[2];
+      t += m[i][3] * c[3];
+      r[i] = t;
+    }
+    return Cartesian(r[0], r[1], r[2], 1.0);
+  }
+  double r[4] = {0.0, 0.0, 0.0, 0.0};
+  for (unsigned int i = 0; i < n; ++i)
+    for (unsigned int k = 0; k < n; ++k) r[i] += m[i][k] * c[k];
+  return Cartesian(r[0], r[1], r[2], 1.0);
 }
 
 Cartesian ExportFrame::ObjectPoint(Cartesian const& v) const { return object_ * (v + origin_); }
@@ -80,66 +108,141 @@ void WritePsSegment(std::ostream& out, ExportFrame const& frame, Cartesian const
   WriteDepthTag(out, pb.z);
 }
 
-void WritePovPoint(std::ostream& out, Cartesian const& view_point, char const* terminator) {
-  out << "  < ";
-  WriteDoubleC(out, view_point.x);
-  out << ", ";
-  WriteDoubleC(out, view_point.y);
-  out << ", ";
-  WriteDoubleC(out, -view_point.z);
-  out << terminator;
-}
-
-void WritePovRadius(std::ostream& out, double radius) {
-  out << "  ";
-  WriteDoubleC(out, radius);
-  out << "\n";
-}
-
 namespace {
 
-template <typename Pigment>
-void WritePovTexture(std::ofstream& out, Pigment pigment) {
-  out << "  texture {\n";
-  pigment();
-  out << "    finish {diffuse 1.0 specular 1.0}\n";
-  out << "  }\n";
-  out << "}\n";
+// Texts are handed over in blocks of about this size.
+constexpr std::size_t kBlock = 1 << 16;
+
+// The stream writes doubles in the default form (printf's "%.6g") and nothing pads.
+bool PlainStream(std::ostream const& os) {
+  auto const forced = std::ios_base::floatfield | std::ios_base::showpos |
+                      std::ios_base::showpoint | std::ios_base::uppercase;
+  return (os.flags() & forced) == 0 && os.precision() == 6 && os.width() == 0;
 }
+
+// One buffer per thread, reused by every text in turn; a text made while another holds it has
+// its own.
+thread_local char pool_text[kBlock];
+thread_local bool pool_busy = false;
 
 }  // namespace
 
+PovText::PovText(std::ostream& out)
+    : out_(out), direct_(!PlainStream(out)), pooled_(!pool_busy) {
+  begin_ = pooled_ ? pool_text : new char[kBlock];
+  pool_busy = pool_busy || pooled_;
+  next_ = begin_;
+  end_ = begin_ + kBlock;
+}
+
+PovText::~PovText() {
+  Flush();
+  if (pooled_) {
+    pool_busy = false;
+  } else {
+    delete[] begin_;
+  }
+}
+
+void PovText::Flush() {
+  if (next_ == begin_) return;
+  out_.write(begin_, static_cast<std::streamsize>(next_ - begin_));
+  next_ = begin_;
+}
+
+void PovText::Spill(char const* text, std::size_t n) {
+  Flush();
+  if (n > kBlock) {
+    out_.write(text, static_cast<std::streamsize>(n));
+    return;
+  }
+  std::memcpy(next_, text, n);
+  next_ += n;
+}
+
+PovText& PovText::Direct(char const* text) {
+  out_ << text;
+  return *this;
+}
+
+void PovText::DirectNumber(double v) { WriteDoubleC(out_, v); }
+
+void PovText::Integer(long long v) {
+  if (direct_) {
+    out_ << std::to_string(v);
+    return;
+  }
+  char digits[24];
+  Append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
+}
+
+void PovText::TextureAndClose(Primitive const& primitive) {
+  double const* colour = primitive.GetColour();
+  bool const transparent = primitive.get_transparent() != 0;
+  *this << "  texture {\n" << (transparent ? "    pigment { color rgbt <" : "    pigment { color rgb <");
+  Number(colour[0]);
+  *this << ", ";
+  Number(colour[1]);
+  *this << ", ";
+  Number(colour[2]);
+  if (transparent) {
+    *this << ", ";
+    Number(1.0 - primitive.GetAlpha());
+  }
+  *this << "> }\n    finish {diffuse 1.0 specular 1.0}\n  }\n}\n";
+}
+
+void PovText::TextureAndClose(double r, double g, double b) {
+  *this << "  texture {\n    pigment { color rgb <";
+  Number(r);
+  *this << ", ";
+  Number(g);
+  *this << ", ";
+  Number(b);
+  *this << "> }\n    finish {diffuse 1.0 specular 1.0}\n  }\n}\n";
+}
+
+void WritePovPoint(std::ostream& out, Cartesian const& view_point, char const* terminator) {
+  PovText(out).Point(view_point, terminator);
+}
+
+void WritePovRadius(std::ostream& out, double radius) { PovText(out).Radius(radius); }
+
 void WritePovTextureAndClose(std::ofstream& out, Primitive const& primitive) {
-  WritePovTexture(out, [&] { primitive.OutputPovrayPigment(out); });
+  PovText(out).TextureAndClose(primitive);
 }
 
 void WritePovTextureAndClose(std::ofstream& out, double r, double g, double b) {
-  WritePovTexture(out, [&] {
-    out << "    pigment { color rgb <";
-    WriteDoubleC(out, r);
-    out << ", ";
-    WriteDoubleC(out, g);
-    out << ", ";
-    WriteDoubleC(out, b);
-    out << "> }\n";
-  });
+  PovText(out).TextureAndClose(r, g, b);
+}
+
+void WritePovSphere(PovText& out, Cartesian const& view_point, double radius,
+                    Primitive const& primitive) {
+  out << "sphere {\n";
+  out.Point(view_point, ">,\n");
+  out.Radius(radius);
+  out.TextureAndClose(primitive);
+}
+
+void WritePovCylinder(PovText& out, Cartesian const& view_a, Cartesian const& view_b,
+                      double radius, Primitive const& primitive) {
+  out << "cylinder {\n";
+  out.Point(view_a, ">,\n");
+  out.Point(view_b, ">,\n");
+  out.Radius(radius);
+  out.TextureAndClose(primitive);
 }
 
 void WritePovSphere(std::ofstream& out, Cartesian const& view_point, double radius,
                     Primitive const& primitive) {
-  out << "sphere {\n";
-  WritePovPoint(out, view_point, ">,\n");
-  WritePovRadius(out, radius);
-  WritePovTextureAndClose(out, primitive);
+  PovText text(out);
+  WritePovSphere(text, view_point, radius, primitive);
 }
 
 void WritePovCylinder(std::ofstream& out, Cartesian const& view_a, Cartesian const& view_b,
                       double radius, Primitive const& primitive) {
-  out << "cylinder {\n";
-  WritePovPoint(out, view_a, ">,\n");
-  WritePovPoint(out, view_b, ">,\n");
-  WritePovRadius(out, radius);
-  WritePovTextureAndClose(out, primitive);
+  PovText text(out);
+  WritePovCylinder(text, view_a, view_b, radius, primitive);
 }
 
 namespace {

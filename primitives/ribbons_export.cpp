@@ -1,13 +1,9 @@
 // Ribbons as POV-Ray meshes of smooth triangles.
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <sstream>
 #include <ostream>
 #include <string>
-
-#include "geometry/streamnum.h"
 
 #include "primitives/exportframe.h"
 #include "primitives/ribbonkit.h"
@@ -28,16 +24,16 @@ constexpr int kGreyTexture = -1;
 constexpr int kFewestSlices = 4;
 constexpr int kMostSlices = 180;
 
-void WriteRgb(std::ostream& fp, double r, double g, double b, int transparent, double alpha) {
+void WriteRgb(PovText& fp, double r, double g, double b, int transparent, double alpha) {
   fp << (transparent ? "color rgbt <" : "color rgb <");
-  WriteNumber(fp, r);
+  fp.Number(r);
   fp << ", ";
-  WriteNumber(fp, g);
+  fp.Number(g);
   fp << ", ";
-  WriteNumber(fp, b);
+  fp.Number(b);
   if (transparent) {
     fp << ", ";
-    WriteNumber(fp, 1.0 - alpha);
+    fp.Number(1.0 - alpha);
   }
   fp << ">";
 }
@@ -67,7 +63,9 @@ class PovMesh {
     // Texture numbers, like every number here, never take the stream's locale.
     if (coloured_) {
       for (std::size_t i = 0; i < colours_.size(); ++i) {
-        fp_ << "#declare texture_" << std::to_string(i) << " = texture { pigment { ";
+        fp_ << "#declare texture_";
+        fp_.Integer(static_cast<long long>(i));
+        fp_ << " = texture { pigment { ";
         WriteRgb(fp_, colours_[i].x, colours_[i].y, colours_[i].z, transparent_, alpha_);
         fp_ << " }  " << kFinish << " }\n";
       }
@@ -87,26 +85,25 @@ class PovMesh {
     fp_ << "}\n";
   }
 
-  // Corners as (point, normal) in the ribbon's own coordinates. A triangle's text is gathered
-  // first and goes to the stream in one write.
+  // Corners as (point, normal) in the ribbon's own coordinates.
   void Triangle(Cartesian const (&p)[3], Cartesian const (&m)[3], int texture) {
-    text_.clear();
-    text_ += "smooth_triangle {\n";
+    fp_ << "smooth_triangle {\n";
     for (int c = 0; c < 3; ++c) {
-      Vector(frame_.ViewPoint(p[c]), ">,");
-      Vector(view_ * (object_ * m[c]), c < 2 ? ">," : ">");
+      fp_.Point(frame_.ViewPoint(p[c]), ">,");
+      fp_.Point(view_ * (object_ * m[c]), c < 2 ? ">," : ">");
     }
     if (texture == kGreyTexture) {
-      text_ += "   texture_list { texture_grey texture_grey texture_grey } }\n";
+      fp_ << "   texture_list { texture_grey texture_grey texture_grey } }\n";
     } else if (coloured_) {
-      std::string const name = " texture_" + std::to_string(texture);
-      text_ += "   texture_list {";
-      for (int c = 0; c < 3; ++c) text_ += name;
-      text_ += " } }\n";
+      fp_ << "   texture_list {";
+      for (int c = 0; c < 3; ++c) {
+        fp_ << " texture_";
+        fp_.Integer(texture);
+      }
+      fp_ << " } }\n";
     } else {
-      text_ += " }\n";
+      fp_ << " }\n";
     }
-    fp_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
   }
 
   // Slices of 360 / accuracy whole degrees from minus one slice on, two triangles per slice and
@@ -134,47 +131,16 @@ class PovMesh {
   std::size_t const n;
 
  private:
-  std::ofstream& fp_;
+  PovText fp_;
   ExportFrame frame_;
-  matrix view_;
-  matrix object_;
+  ExportFrame::Turn view_;
+  ExportFrame::Turn object_;
   double const* colour_;
   std::vector<Cartesian> const& colours_;
   bool coloured_;
   int transparent_;
   double alpha_;
   int slice_step_;
-  // The stream writes doubles as "%.6g" (its flags untouched, as the writers leave them).
-  bool plain_ = (fp_.flags() & (std::ios_base::floatfield | std::ios_base::showpos |
-                                std::ios_base::showpoint | std::ios_base::uppercase)) == 0 &&
-                fp_.precision() == 6;
-  std::string text_;
-
-  // "  < x, y, -z" and the terminator, as WritePovPoint writes it.
-  void Vector(Cartesian const& q, char const* terminator) {
-    text_ += "  < ";
-    Number(q.x);
-    text_ += ", ";
-    Number(q.y);
-    text_ += ", ";
-    Number(-q.z);
-    text_ += terminator;
-  }
-
-  void Number(double v) {
-    if (plain_) {
-      char digits[32];
-      auto const end =
-          std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general, 6).ptr;
-      text_.append(digits, static_cast<std::size_t>(end - digits));
-    } else {
-      std::ostringstream one;
-      one.flags(fp_.flags());
-      one.precision(fp_.precision());
-      WriteDoubleC(one, v);
-      text_ += one.str();
-    }
-  }
 };
 
 // The slab between two round edge tubes; h_scale is its half-thickness over |B|.
