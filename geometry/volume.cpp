@@ -2,19 +2,6 @@
 
 #include <ostream>
 
-Volume::Volume() {}
-
-Volume::~Volume() {}
-
-void Volume::AddPlane(Plane p) { planes.push_back(p); }
-
-int Volume::GetNumberOfPlanes() const { return static_cast<int>(planes.size()); }
-
-Plane Volume::GetPlane(int i) const {
-  if (i < 0 || i >= GetNumberOfPlanes()) return Plane();
-  return planes[i];
-}
-
 namespace {
 
 // Outside the plane through p0 with unit normal m: the direction from the point to p0 has a
@@ -33,29 +20,38 @@ Cartesian UnitNormal(Plane const& plane) {
 
 }  // namespace
 
+Volume::Volume() {}
+
+Volume::~Volume() {}
+
+void Volume::AddPlane(Plane p) {
+  planes.push_back(p);
+  // As Cartesian::normalize decides whether it can.
+  bool const ready = !(p.get_normal().length() < 1e-12);
+  faces.push_back(ready ? Face{p.find_points_on_plane()[0], UnitNormal(p), true}
+                        : Face{Cartesian(), Cartesian(), false});
+}
+
+int Volume::GetNumberOfPlanes() const { return static_cast<int>(planes.size()); }
+
+Plane Volume::GetPlane(int i) const {
+  if (i < 0 || i >= GetNumberOfPlanes()) return Plane();
+  return planes[i];
+}
+
 bool Volume::PointInVolume(Cartesian const& p) const {
   bool inside = true;
   // Every plane is visited, even after the answer is known.
-  for (Plane const& plane : planes)
-    if (Outside(plane.find_points_on_plane()[0], UnitNormal(plane), p)) inside = false;
+  for (std::size_t i = 0; i < planes.size(); ++i) {
+    Face const& f = faces[i];
+    bool const out = f.ready ? Outside(f.point, f.normal, p)
+                             : Outside(planes[i].find_points_on_plane()[0], UnitNormal(planes[i]), p);
+    if (out) inside = false;
+  }
   return inside;
 }
 
 bool Volume::PointInVolume(double* xyz) const { return PointInVolume(Cartesian(xyz)); }
-
-VolumeTest::VolumeTest(Volume const& volume) {
-  for (int i = 0; i < volume.GetNumberOfPlanes(); ++i) {
-    Plane const plane = volume.GetPlane(i);
-    faces_.push_back({plane.find_points_on_plane()[0], UnitNormal(plane)});
-  }
-}
-
-bool VolumeTest::Contains(Cartesian const& p) const {
-  bool inside = true;
-  for (Face const& f : faces_)
-    if (Outside(f.point, f.normal, p)) inside = false;
-  return inside;
-}
 
 std::ostream& operator<<(std::ostream& os, Volume v) {
   for (int i = 0; i < v.GetNumberOfPlanes(); ++i) {

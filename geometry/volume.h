@@ -26,22 +26,15 @@ class QEL_EXPORT Volume {
   bool PointInVolume(double* xyz) const;
 
  private:
-  std::vector<Plane> planes;
-};
-
-// A volume's planes made ready for testing many points: each plane's point and unit normal are
-// worked out once rather than at every point. Answers as PointInVolume does.
-class QEL_EXPORT VolumeTest {
- public:
-  explicit VolumeTest(Volume const& volume);
-  bool Contains(Cartesian const& p) const;
-
- private:
+  // Each plane's point nearest the origin and unit normal, worked out as it is added rather than
+  // at every point; a plane without a normal is worked out (and reported) at every test instead.
   struct Face {
-    Cartesian point;   // the plane's point nearest the origin
-    Cartesian normal;  // unit, inwards
+    Cartesian point;
+    Cartesian normal;
+    bool ready;
   };
-  std::vector<Face> faces_;
+  std::vector<Plane> planes;
+  std::vector<Face> faces;
 };
 
 // "Plane(i): " and the plane for each plane in turn, with nothing between them and no newline.

@@ -230,10 +230,24 @@ TEST(VolumeContains, EmptyVolumeHoldsEverything) {
   EXPECT_TRUE(v.PointInVolume(xyz));
 }
 
-// The prepared test answers as the volume itself, point for point: a view-like volume of six
-// tilted planes, random points and points on each plane's surface and a rounding either side,
-// the empty volume, and a point on a plane's foot (inside, with the normalisation's message).
-TEST(VolumeContains, PreparedTestAnswersAsTheVolume) {
+// Whether p lies inside, each plane's point and normal worked out afresh at the point.
+bool InsideEveryPlane(Volume const& v, Cartesian const& p) {
+  bool inside = true;
+  for (int i = 0; i < v.GetNumberOfPlanes(); ++i) {
+    Cartesian m = v.GetPlane(i).get_normal();
+    m.normalize();
+    Cartesian d = v.GetPlane(i).find_points_on_plane()[0] - p;
+    d.normalize();
+    if (Cartesian::DotProduct(m, d) > 0.0) inside = false;
+  }
+  return inside;
+}
+
+// The planes are worked out as they are added; the answers stay those of planes worked out at
+// every point: a view-like volume of six tilted planes, random points and points on each plane
+// and a rounding either side of it, the copy of a volume, and a plane without a normal (reported
+// at every test, as before, and not when added).
+TEST(VolumeContains, PlanesWorkedOutOnceAnswerAsAtEveryPoint) {
   Volume frustum;
   frustum.AddPlane(Plane(0.3, 0.1, 0.95, 40.0));
   frustum.AddPlane(Plane(-0.2, 0.05, -0.97, 60.0));
@@ -251,23 +265,27 @@ TEST(VolumeContains, PreparedTestAnswersAsTheVolume) {
       for (double step : {-1.0, 0.0, 1.0})
         points.emplace_back(std::nextafter(p.x, p.x + step), p.y, std::nextafter(p.z, p.z - step), 1.0);
   }
-  VolumeTest const test(frustum), none{Volume()};
+  Volume const copy = frustum;
   int inside = 0;
   for (Cartesian const& p : points) {
     SCOPED_TRACE(::testing::Message() << p.x << " " << p.y << " " << p.z);
-    ASSERT_EQ(test.Contains(p), frustum.PointInVolume(p));
-    EXPECT_TRUE(none.Contains(p));
-    inside += test.Contains(p);
+    ASSERT_EQ(frustum.PointInVolume(p), InsideEveryPlane(frustum, p));
+    ASSERT_EQ(copy.PointInVolume(p), frustum.PointInVolume(p));
+    inside += frustum.PointInVolume(p);
   }
   EXPECT_GT(inside, 100);
   EXPECT_LT(inside, static_cast<int>(points.size()) - 100);
 
-  Volume v;
-  v.AddPlane(Plane(0, 0, 1, -2));
-  bool foot = false;
-  auto cap = qeltest::Capture([&] { foot = VolumeTest(v).Contains(Cartesian(0, 0, 2, 1)); });
-  EXPECT_TRUE(foot);
-  EXPECT_NE(cap.out.find("zero length vector in Cartesian::normalize"), std::string::npos);
+  Volume flat;
+  auto added = qeltest::Capture([&] {
+    flat.AddPlane(Plane(0, 0, 0, 1));
+    flat.AddPlane(Plane(0, 0, 1, -2));
+  });
+  EXPECT_EQ(added.out, "");
+  bool in = false;
+  auto tested = qeltest::Capture([&] { in = flat.PointInVolume(Cartesian(0, 0, 3, 1)); });
+  EXPECT_EQ(in, InsideEveryPlane(flat, Cartesian(0, 0, 3, 1)));
+  EXPECT_NE(tested.out.find("zero length vector in Cartesian::normalize"), std::string::npos);
 }
 
 TEST(VolumePlanes, ReadByIndexInOrderAndCopied) {
