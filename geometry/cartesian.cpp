@@ -26,6 +26,10 @@ constexpr std::uint64_t kPowersOfTen[] = {1,         10,         100,         10
                                            100000,    1000000,    10000000,    100000000,  1000000000,
                                            10000000000ull};
 
+// 10^(k - 4) for k = 0 .. 20, the first four the doubles nearest.
+constexpr double kTenths[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5, 1e6,
+                              1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+
 // The six digits of 100000 <= n < 1000000 at out, two at a time.
 void SixDigits(char* out, std::uint32_t n) {
   static constexpr char kPairs[] =
@@ -68,49 +72,69 @@ char* FormatDoubleC(char* out, double v) {
     // Zero, the far ranges, infinities and NaN: the library's own exact conversion.
     return std::to_chars(out, out + kFormattedDoubleMax, v, std::chars_format::general, 6).ptr;
   }
-  // |v| = m * 2^-shift with m's leading bit at 2^52 (no subnormal is this large).
+  // The decimal exponent of the leading digit: a guess from the binary exponent, then one
+  // comparison with the next power of ten (exact from 1 on), then made sure of by the digits.
   std::uint64_t bits;
   std::memcpy(&bits, &a, sizeof bits);
   int const biased = static_cast<int>(bits >> 52);
-  std::uint64_t const m = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
-  int const shift = 1075 - biased;
-  // The decimal exponent of the leading digit: a guess from the binary one, then made exact by
-  // the digits themselves.
   int e = ((biased - 1023) * 78913) >> 18;  // floor(binary exponent * log10(2))
-  Scaled d = ScaledDigits(m, shift, e);
-  if (d.whole >= 1000000) {
-    d = ScaledDigits(m, shift, ++e);
-  } else if (d.whole < 100000) {
-    d = ScaledDigits(m, shift, --e);
+  if (a >= kTenths[e + 5]) ++e;
+  // |v| * 10^(5 - e) in one rounding, within 2^-33 of the exact value below 10^6: its rounding to
+  // a whole number is the exact value's unless it lies that close to a half.
+  auto scaled = [a](int k) { return k <= 5 ? a * kTenths[9 - k] : a / kTenths[k - 1]; };
+  double y = scaled(e);
+  if (y >= 1e6) {
+    y = scaled(++e);
+  } else if (y < 1e5) {
+    y = scaled(--e);
   }
-  // Rounded to nearest, ties to even, as printf rounds.
-  std::uint64_t n = d.whole;
-  if (d.half > 0 || (d.half == 0 && (n & 1))) ++n;
+  std::uint64_t n = static_cast<std::uint64_t>(y);
+  double const rest = y - static_cast<double>(n);
+  if (std::fabs(rest - 0.5) > 0x1p-30) {
+    n += rest > 0.5;
+  } else {
+    // Near a half: the exact digits of |v| = m * 2^-shift, m's leading bit at 2^52.
+    std::uint64_t const m = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+    int const shift = 1075 - biased;
+    Scaled d = ScaledDigits(m, shift, e);
+    if (d.whole >= 1000000) {
+      d = ScaledDigits(m, shift, ++e);
+    } else if (d.whole < 100000) {
+      d = ScaledDigits(m, shift, --e);
+    }
+    // Rounded to nearest, ties to even, as printf rounds.
+    n = d.whole;
+    if (d.half > 0 || (d.half == 0 && (n & 1))) ++n;
+  }
   if (n == 1000000) {
     n = 100000;
     ++e;
   }
-  char digits[6];
+  // Trailing zeros go.
+  int kept = 6;
+  if (n % 10 == 0) {
+    std::uint64_t rest = n / 10;
+    for (--kept; kept > 1 && rest % 10 == 0; --kept) rest /= 10;
+  }
+  // Whole blocks are copied and the length cut after, rather than a digit at a time: the
+  // branches of a digit loop cost more than the digits.
+  char digits[16] = {};
   SixDigits(digits, static_cast<std::uint32_t>(n));
-  int kept = 6;  // trailing zeros go
-  while (kept > 1 && digits[kept - 1] == '0') --kept;
   char* p = out;
-  if (v < 0) *p++ = '-';
-  if (e >= -4 && e < 6) {
-    if (e >= 0) {
-      // e + 1 digits before the point, the rest after it.
-      for (int i = 0; i <= e; ++i) *p++ = digits[i];
-      if (kept > e + 1) {
-        *p++ = '.';
-        for (int i = e + 1; i < kept; ++i) *p++ = digits[i];
-      }
-    } else {
-      *p++ = '0';
-      *p++ = '.';
-      for (int i = -1; i > e; --i) *p++ = '0';
-      for (int i = 0; i < kept; ++i) *p++ = digits[i];
-    }
-    return p;
+  *p = '-';
+  p += v < 0;
+  if (e >= 0 && e < 6) {
+    // e + 1 digits before the point, the rest after it, when there are any.
+    std::memcpy(p, digits, 8);
+    p[e + 1] = '.';
+    std::memcpy(p + e + 2, digits + e + 1, 8);
+    return p + (kept > e + 1 ? kept + 1 : e + 1);
+  }
+  if (e < 0 && e >= -4) {
+    // "0.", -e - 1 zeros, the digits.
+    std::memcpy(p, "0.000", 5);
+    std::memcpy(p + 1 - e, digits, 8);
+    return p + 1 - e + kept;
   }
   // 6 <= e <= 15: d.ddddde+XX.
   *p++ = digits[0];
