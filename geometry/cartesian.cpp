@@ -116,25 +116,24 @@ char* FormatDoubleC(char* out, double v) {
     std::uint64_t rest = n / 10;
     for (--kept; kept > 1 && rest % 10 == 0; --kept) rest /= 10;
   }
-  // Whole blocks are copied and the length cut after, rather than a digit at a time: the
-  // branches of a digit loop cost more than the digits.
-  char digits[16] = {};
+  // Whole blocks are copied and the length cut after, rather than a digit at a time, and the
+  // fixed forms above and below 1 share one path: scene text mixes them at random, and the
+  // branches cost more than the digits.
+  char padded[32] = {'0', '0', '0', '0'};  // four zeros before the digits
+  char* const digits = padded + 4;
   SixDigits(digits, static_cast<std::uint32_t>(n));
   char* p = out;
   *p = '-';
   p += v < 0;
-  if (e >= 0 && e < 6) {
-    // e + 1 digits before the point, the rest after it, when there are any.
-    std::memcpy(p, digits, 8);
-    p[e + 1] = '.';
-    std::memcpy(p + e + 2, digits + e + 1, 8);
-    return p + (kept > e + 1 ? kept + 1 : e + 1);
-  }
-  if (e < 0 && e >= -4) {
-    // "0.", -e - 1 zeros, the digits.
-    std::memcpy(p, "0.000", 5);
-    std::memcpy(p + 1 - e, digits, 8);
-    return p + 1 - e + kept;
+  if (e >= -4 && e < 6) {
+    // The digit of 10^e is digits[0] = padded[4]; the whole part runs from padded[4 + min(e, 0)]
+    // to padded[4 + e], the fraction from padded[5 + e] to the last digit kept.
+    int const whole = e > 0 ? e + 1 : 1;
+    int const fraction = kept - e - 1 > 0 ? kept - e - 1 : 0;
+    std::memcpy(p, padded + (e < 0 ? 4 + e : 4), 8);
+    p[whole] = '.';
+    std::memcpy(p + whole + 1, padded + 5 + e, 16);
+    return p + whole + (fraction > 0 ? fraction + 1 : 0);
   }
   // 6 <= e <= 15: d.ddddde+XX.
   *p++ = digits[0];

@@ -8,7 +8,7 @@
 #include "qel_export.h"
 
 // The room FormatDoubleC takes at out; its longest text ("-1.79769e+308") is shorter.
-inline constexpr int kFormattedDoubleMax = 16;
+inline constexpr int kFormattedDoubleMax = 24;
 
 // Writes v at out as printf's "%.6g" in the C locale (what `os << v` writes with a stream's
 // default flags), without a terminator, and returns the end of the text. It may use all of
