@@ -3,9 +3,11 @@
 #include <cmath>
 #include <limits>
 #include <locale>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "geometry/streamnum.h"
 #include "primitives/collections.h"
 #include "primitives/exportframe.h"
 #include "primitives/lines.h"
@@ -187,6 +189,90 @@ TEST(DefaultWriterTest, PointCollectionWritesOneSpherePerPoint) {
   EXPECT_EQ(spheres, 3u);
   EXPECT_NE(text.find("  < 2, 0, -0>,\n"), std::string::npos);
   EXPECT_EQ(glyphtest::PostScriptText(points), "");
+}
+
+// What the writers wrote before the text was assembled in memory: each piece inserted into the
+// stream in turn, its numbers through WriteDoubleC and its counts through std::to_string.
+void PieceByPiece(std::ostream& out, Primitive const& primitive, int round) {
+  double const v = 0.1 * round - 3.7 + 1e-7 * round * round;
+  out << "cylinder {\n";
+  WritePovPoint(out, Cartesian(v, -v / 3.0, 1e5 * v, 1.0), ">,\n");
+  out << "  ";
+  WriteDoubleC(out, 0.03);
+  out << "\n  texture {\n    pigment { color rgbt <";
+  double const* c = primitive.GetColour();
+  WriteDoubleC(out, c[0]);
+  out << ", ";
+  WriteDoubleC(out, c[1]);
+  out << ", ";
+  WriteDoubleC(out, c[2]);
+  out << ", ";
+  WriteDoubleC(out, 1.0 - primitive.GetAlpha());
+  out << "> }\n    finish {diffuse 1.0 specular 1.0}\n  }\n}\n" << std::to_string(round * 7919LL) << " ";
+  out << "  texture {\n    pigment { color rgb <";
+  WriteDoubleC(out, v);
+  out << ", ";
+  WriteDoubleC(out, 0.5);
+  out << ", ";
+  WriteDoubleC(out, -0.0);
+  out << "> }\n    finish {diffuse 1.0 specular 1.0}\n  }\n}\n";
+}
+
+void Assembled(PovText& out, Primitive const& primitive, int round) {
+  double const v = 0.1 * round - 3.7 + 1e-7 * round * round;
+  out << "cylinder {\n";
+  out.Point(Cartesian(v, -v / 3.0, 1e5 * v, 1.0), ">,\n");
+  out.Radius(0.03);
+  out.TextureAndClose(primitive);
+  out.Integer(round * 7919LL);
+  out << std::string(" ");
+  out.TextureAndClose(v, 0.5, -0.0);
+}
+
+// The assembled text is the stream's own, byte for byte, in the default form (whatever the
+// stream's locale) and in forms it must leave to the stream (fixed, a precision, a sign, a
+// width); many blocks' worth comes whole and in order, a text made while another is held keeps
+// its own buffer, and nothing reaches the stream twice.
+TEST(PovTextTest, WritesWhatTheStreamWritesPieceByPiece) {
+  Point transparent(Cartesian(0, 0, 0, 1), kColour, Cartesian(), 1.0, 0.35);
+  transparent.set_transparent(1);
+  struct Form {
+    char const* name;
+    void (*set)(std::ostream&);
+  };
+  Form const forms[] = {
+      {"default", [](std::ostream&) {}},
+      {"comma locale", [](std::ostream& o) { o.imbue(std::locale("de_DE.UTF-8")); }},
+      {"fixed", [](std::ostream& o) { o << std::fixed; }},
+      {"precision 9", [](std::ostream& o) { o.precision(9); }},
+      {"showpos", [](std::ostream& o) { o << std::showpos; }},
+      {"width", [](std::ostream& o) { o.width(12); }},
+  };
+  qeltest::ScopedCLocale comma;
+  for (Form const& form : forms) {
+    if (std::string(form.name) == "comma locale" && !comma.active()) continue;
+    for (int rounds : {1, 3000}) {
+      SCOPED_TRACE(std::string(form.name) + ", " + std::to_string(rounds) + " rounds");
+      std::ostringstream want, got;
+      form.set(want);
+      form.set(got);
+      {
+        PovText text(got);
+        for (int i = 0; i < rounds; ++i) {
+          PieceByPiece(want, transparent, i);
+          Assembled(text, transparent, i);
+          if (i == rounds / 2) {
+            PovText inner(got);  // held while the outer one holds the pool: its own buffer
+            text.Flush();
+            Assembled(inner, transparent, -1);
+            PieceByPiece(want, transparent, -1);
+          }
+        }
+      }
+      if (rounds > 1) EXPECT_GT(want.str().size(), 4u << 16);
+      EXPECT_EQ(got.str(), want.str());
+    }
+  }
 }
 
 }  // namespace
