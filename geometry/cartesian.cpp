@@ -30,16 +30,32 @@ constexpr std::uint64_t kPowersOfTen[] = {1,         10,         100,         10
 constexpr double kTenths[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5, 1e6,
                               1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
 
-// The six digits of 100000 <= n < 1000000 at out, two at a time.
-void SixDigits(char* out, std::uint32_t n) {
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// The six digits of 100000 <= n < 1000000 as the first six bytes of a word in memory order,
+// two at a time; the last two bytes are '0'.
+std::uint64_t SixDigits(std::uint32_t n) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  std::uint32_t const high = n / 10000, middle = n / 100 % 100, low = n % 100;
-  std::memcpy(out, kPairs + 2 * high, 2);
-  std::memcpy(out + 2, kPairs + 2 * middle, 2);
-  std::memcpy(out + 4, kPairs + 2 * low, 2);
+  auto pair = [](std::uint32_t k) {
+    std::uint16_t two;
+    std::memcpy(&two, kPairs + 2 * k, 2);
+    return static_cast<std::uint64_t>(two);
+  };
+  std::uint64_t const zeros = 0x3030;
+  std::uint64_t const high = pair(n / 10000), middle = pair(n / 100 % 100), low = pair(n % 100);
+  if (kLittleEndian) return high | middle << 16 | low << 32 | zeros << 48;
+  return high << 48 | middle << 32 | low << 16 | zeros;
+}
+
+// "0.000000" as a word in memory order.
+constexpr std::uint64_t kZeroPoint = kLittleEndian ? 0x3030303030302e30ull : 0x302e303030303030ull;
+
+// The word's bytes from the k-th on, moved to its front.
+std::uint64_t ShiftedDigits(std::uint64_t word, int k) {
+  return kLittleEndian ? word >> (8 * k) : word << (8 * k);
 }
 
 // floor(|v| * 10^(5 - e)) for the decimal exponent e of v's leading digit, with what is left
@@ -116,25 +132,29 @@ char* FormatDoubleC(char* out, double v) {
     std::uint64_t rest = n / 10;
     for (--kept; kept > 1 && rest % 10 == 0; --kept) rest /= 10;
   }
-  // Whole blocks are copied and the length cut after, rather than a digit at a time, and the
-  // fixed forms above and below 1 share one path: scene text mixes them at random, and the
-  // branches cost more than the digits.
-  char padded[32] = {'0', '0', '0', '0'};  // four zeros before the digits
-  char* const digits = padded + 4;
-  SixDigits(digits, static_cast<std::uint32_t>(n));
+  // The digits are put together in a register and stored in whole words, the length cut after,
+  // rather than a digit at a time or read back from memory; and the fixed forms above and below
+  // 1 share one path: scene text mixes them at random, and the branches cost more than the
+  // digits.
+  std::uint64_t const word = SixDigits(static_cast<std::uint32_t>(n));
   char* p = out;
   *p = '-';
   p += v < 0;
   if (e >= -4 && e < 6) {
-    // The digit of 10^e is digits[0] = padded[4]; the whole part runs from padded[4 + min(e, 0)]
-    // to padded[4 + e], the fraction from padded[5 + e] to the last digit kept.
-    int const whole = e > 0 ? e + 1 : 1;
-    int const fraction = kept - e - 1 > 0 ? kept - e - 1 : 0;
-    std::memcpy(p, padded + (e < 0 ? 4 + e : 4), 8);
+    // From 1 on: the first e + 1 digits, the point, the rest (a word shifted by e + 1 digits).
+    // Below 1: "0.000000", the digits over it after -e - 1 zeros.
+    bool const below = e < 0;
+    int const whole = below ? 1 : e + 1;
+    int const fraction = below ? kept - e - 1 : (kept > e + 1 ? kept - e - 1 : 0);
+    std::uint64_t const first = below ? kZeroPoint : word;
+    std::uint64_t const second = below ? word : ShiftedDigits(word, e + 1);
+    std::memcpy(p, &first, 8);
     p[whole] = '.';
-    std::memcpy(p + whole + 1, padded + 5 + e, 16);
+    std::memcpy(p + (below ? 1 - e : e + 2), &second, 8);
     return p + whole + (fraction > 0 ? fraction + 1 : 0);
   }
+  char digits[8];
+  std::memcpy(digits, &word, 8);
   // 6 <= e <= 15: d.ddddde+XX.
   *p++ = digits[0];
   if (kept > 1) {
