@@ -3,13 +3,37 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "geometry/streamnum.h"
 #include "primitives/cprimitive.h"
 
+namespace {
+
+// The view's turn, kept for the frames that follow with the same view: a frame is made for every
+// primitive written, and the quaternion's matrix is otherwise worked out anew for each. A view
+// without length (which says so as it is normalised) is worked out every time.
+ExportFrame::Turn ViewTurn(Quat const& view) {
+  struct Held {
+    double wxyz[4];
+    ExportFrame::Turn turn;
+  };
+  thread_local std::unique_ptr<Held> held;
+  std::vector<double> const& q = view.dvals();
+  bool const keep = q.size() == 4 && !(std::fabs(view.Norm()) < 1e-12);
+  if (keep && held && std::memcmp(held->wxyz, q.data(), sizeof held->wxyz) == 0) return held->turn;
+  ExportFrame::Turn turn(view.getMatrix());
+  if (keep) {
+    held.reset(new Held{{q[0], q[1], q[2], q[3]}, turn});
+  }
+  return turn;
+}
+
+}  // namespace
+
 ExportFrame::ExportFrame(Quat const& view, double shift_x, double shift_y, double shift_z,
                          matrix const& object_matrix, Cartesian const& object_origin)
-    : view_(view.getMatrix()),
+    : view_(ViewTurn(view)),
       object_(object_matrix),
       origin_(object_origin),
       shift_(shift_x, shift_y, shift_z, 1.0) {}
