@@ -88,22 +88,19 @@ char* FormatDoubleC(char* out, double v) {
     // Zero, the far ranges, infinities and NaN: the library's own exact conversion.
     return std::to_chars(out, out + kFormattedDoubleMax, v, std::chars_format::general, 6).ptr;
   }
-  // The decimal exponent of the leading digit: a guess from the binary exponent, then one
-  // comparison with the next power of ten (exact from 1 on), then made sure of by the digits.
+  // The decimal exponent of the leading digit is g = floor(binary exponent * log10(2)) or the
+  // next; |v| * 10^(5 - e) is worked out for both at once, in one rounding each, within 2^-33
+  // of the exact value below 10^6: its rounding to a whole number is the exact value's unless it
+  // lies that close to a half.
   std::uint64_t bits;
   std::memcpy(&bits, &a, sizeof bits);
   int const biased = static_cast<int>(bits >> 52);
-  int e = ((biased - 1023) * 78913) >> 18;  // floor(binary exponent * log10(2))
-  if (a >= kTenths[e + 5]) ++e;
-  // |v| * 10^(5 - e) in one rounding, within 2^-33 of the exact value below 10^6: its rounding to
-  // a whole number is the exact value's unless it lies that close to a half.
+  int const g = ((biased - 1023) * 78913) >> 18;
   auto scaled = [a](int k) { return k <= 5 ? a * kTenths[9 - k] : a / kTenths[k - 1]; };
-  double y = scaled(e);
-  if (y >= 1e6) {
-    y = scaled(++e);
-  } else if (y < 1e5) {
-    y = scaled(--e);
-  }
+  double const at_g = scaled(g), at_next = scaled(g + 1);
+  bool const next = at_g >= 1e6;
+  int e = g + next;
+  double const y = next ? at_next : at_g;
   std::uint64_t n = static_cast<std::uint64_t>(y);
   double const rest = y - static_cast<double>(n);
   if (std::fabs(rest - 0.5) > 0x1p-30) {

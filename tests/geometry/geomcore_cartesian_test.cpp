@@ -299,9 +299,10 @@ std::string Formatted(double v) {
 }
 
 // The formatter's own digits against the stream at the edges that matter: the ends of its range
-// (1e-4, 1e15 and either side), the switch to the exponent form (999999.5 and its neighbours),
-// rounding that carries into a new digit, exact ties (even and odd last digits, by the binary
-// value, not the decimal one), signed zeros, the largest, smallest and subnormal values.
+// (1e-4, 1e15 and either side), each power of ten between and the values that round up to one,
+// the switch to the exponent form (999999.5 and its neighbours), rounding that carries into a
+// new digit, exact ties (even and odd last digits, by the binary value, not the decimal one),
+// signed zeros, the largest, smallest and subnormal values.
 TEST(FormatDoubleC, WritesWhatTheClassicStreamWritesAtTheHardValues) {
   double const inf = std::numeric_limits<double>::infinity();
   std::vector<double> values = {
@@ -312,6 +313,8 @@ TEST(FormatDoubleC, WritesWhatTheClassicStreamWritesAtTheHardValues) {
       1.0000000000000002e15, 1e16, 1e21, 1e22, 1e23, 1e300, 1.7976931348623157e308,
       2.2250738585072014e-308, 4.9406564584124654e-324, 123.4567890, 0.5, 0.25, 0.125,
       0.0625, 0.03125, 1.5, 2.5, 3.5, 0.00025, 0.000125, 64.0, 0.03, 0.7, 1.05, -0.60000000000000009,
+      0.001, 0.01, 10.0, 100.0, 1000.0, 10000.0, 1e5, 9.9999995e-3, 9.9999995e-2, 9.9999995,
+      99.999995, 999.99995, 9999.9995, 99999.995, 9.9999995e6, 1.953125e-3, 0.0009765625,
       inf, -inf, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
   // The neighbours of each, a unit in the last place either side.
   for (std::size_t i = 0, n = values.size(); i < n; ++i) {
