@@ -240,33 +240,23 @@ void WritePovTextureAndClose(std::ofstream& out, double r, double g, double b) {
   PovText(out).TextureAndClose(r, g, b);
 }
 
-void WritePovSphere(PovText& out, Cartesian const& view_point, double radius,
-                    Primitive const& primitive) {
-  out << "sphere {\n";
-  out.Point(view_point, ">,\n");
-  out.Radius(radius);
-  out.TextureAndClose(primitive);
-}
-
-void WritePovCylinder(PovText& out, Cartesian const& view_a, Cartesian const& view_b,
-                      double radius, Primitive const& primitive) {
-  out << "cylinder {\n";
-  out.Point(view_a, ">,\n");
-  out.Point(view_b, ">,\n");
-  out.Radius(radius);
-  out.TextureAndClose(primitive);
-}
-
 void WritePovSphere(std::ofstream& out, Cartesian const& view_point, double radius,
                     Primitive const& primitive) {
   PovText text(out);
-  WritePovSphere(text, view_point, radius, primitive);
+  text << "sphere {\n";
+  text.Point(view_point, ">,\n");
+  text.Radius(radius);
+  text.TextureAndClose(primitive);
 }
 
 void WritePovCylinder(std::ofstream& out, Cartesian const& view_a, Cartesian const& view_b,
                       double radius, Primitive const& primitive) {
   PovText text(out);
-  WritePovCylinder(text, view_a, view_b, radius, primitive);
+  text << "cylinder {\n";
+  text.Point(view_a, ">,\n");
+  text.Point(view_b, ">,\n");
+  text.Radius(radius);
+  text.TextureAndClose(primitive);
 }
 
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "geometry/cartesian.h"
-#include "geometry/streamnum.h"
 #include "geometry/matrix.h"
 #include "geometry/quat.h"
+#include "geometry/streamnum.h"
 #include "geometry/volume.h"
 #include "qel_export.h"
 
@@ -159,11 +159,5 @@ class QEL_EXPORT PovText {
   char* next_;
   char* end_;
 };
-
-// WritePovSphere's and WritePovCylinder's text.
-QEL_EXPORT void WritePovSphere(PovText& out, Cartesian const& view_point, double radius,
-                               Primitive const& primitive);
-QEL_EXPORT void WritePovCylinder(PovText& out, Cartesian const& view_a, Cartesian const& view_b,
-                                 double radius, Primitive const& primitive);
 
 #endif

@@ -269,7 +269,9 @@ TEST(PovTextTest, WritesWhatTheStreamWritesPieceByPiece) {
           }
         }
       }
-      if (rounds > 1) EXPECT_GT(want.str().size(), 4u << 16);
+      if (rounds > 1) {
+        EXPECT_GT(want.str().size(), 4u << 16);
+      }
       EXPECT_EQ(got.str(), want.str());
     }
   }
