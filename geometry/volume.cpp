@@ -1,15 +1,24 @@
 #include "geometry/volume.h"
 
+#include <cmath>
 #include <ostream>
 
 namespace {
 
 // Outside the plane through p0 with unit normal m: the direction from the point to p0 has a
-// positive part along m. The direction is normalised (a point at p0 says so on the console).
+// positive part along m. The direction is normalised, in Cartesian::normalize's own steps,
+// written out here since the test runs for every point of a scene (a point at p0 is left to
+// normalize, which says so on the console).
 bool Outside(Cartesian const& p0, Cartesian const& m, Cartesian const& p) {
-  Cartesian v = p0 - p;
-  v.normalize();
-  return Cartesian::DotProduct(m, v) > 0.0;
+  double const x = p0.x - p.x, y = p0.y - p.y, z = p0.z - p.z;
+  double const l = std::sqrt(x * x + y * y + z * z);
+  if (l < 1e-12) {
+    Cartesian v(x, y, z, 1.0);
+    v.normalize();
+    return Cartesian::DotProduct(m, v) > 0.0;
+  }
+  double const f = 1.0 / l;
+  return m.x * (x * f) + m.y * (y * f) + m.z * (z * f) > 0.0;
 }
 
 Cartesian UnitNormal(Plane const& plane) {

@@ -196,8 +196,8 @@ void PovText::Integer(long long v) {
     out_ << std::to_string(v);
     return;
   }
-  char digits[24];
-  Append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
+  if (end_ - next_ < 24) Flush();
+  next_ = std::to_chars(next_, end_, v).ptr;
 }
 
 void PovText::TextureAndClose(Primitive const& primitive) {
