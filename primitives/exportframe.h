@@ -141,6 +141,9 @@ class QEL_EXPORT PovText {
   void TextureAndClose(double r, double g, double b);
   // Hands what is held to the stream.
   void Flush();
+  // Whether the text is assembled here (the stream's number form is the default one) rather
+  // than written to the stream piece by piece.
+  bool Assembles() const { return !direct_; }
 
  private:
   void Append(char const* text, std::size_t n) {

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "geometry/streamnum.h"
 #include "primitives/exportframe.h"
 #include "primitives/ribbonkit.h"
 #include "primitives/ribbons.h"
@@ -59,7 +62,8 @@ class PovMesh {
         coloured_(point_colours.size() >= n),
         transparent_(transparent),
         alpha_(alpha),
-        slice_step_(360 / std::clamp(accuracy, kFewestSlices, kMostSlices)) {
+        slice_step_(360 / std::clamp(accuracy, kFewestSlices, kMostSlices)),
+        quiet_(Quiet(A, B, n)) {
     // Texture numbers, like every number here, never take the stream's locale.
     if (coloured_) {
       for (std::size_t i = 0; i < colours_.size(); ++i) {
@@ -92,31 +96,30 @@ class PovMesh {
       fp_.Point(frame_.ViewPoint(p[c]), ">,");
       fp_.Point(view_ * (object_ * m[c]), c < 2 ? ">," : ">");
     }
-    if (texture == kGreyTexture) {
-      fp_ << "   texture_list { texture_grey texture_grey texture_grey } }\n";
-    } else if (coloured_) {
-      fp_ << "   texture_list {";
-      for (int c = 0; c < 3; ++c) {
-        fp_ << " texture_";
-        fp_.Integer(texture);
-      }
-      fp_ << " } }\n";
-    } else {
-      fp_ << " }\n";
-    }
+    TextureList(texture);
   }
 
   // Slices of 360 / accuracy whole degrees from minus one slice on, two triangles per slice and
   // segment; at(j, t) gives the surface point and normal of guide point j at angle t.
   template <typename At>
   void Round(At at) {
+    if (!fp_.Assembles() || !quiet_) return RoundPieceByPiece(at);
+    // Each corner's text is made once and used by every triangle that has it: those at the
+    // slice's start angle are the last slice's at its end.
+    before_.resize(n);
+    after_.resize(n);
     for (int i = 0; i <= 359; i += slice_step_) {
       double t1 = Radians(i), t0 = Radians(i - slice_step_);
+      if (i == 0) {
+        for (std::size_t k = 0; k < n; ++k) CornerText(before_[k], at(k, t0));
+      } else {
+        before_.swap(after_);
+      }
+      for (std::size_t k = 0; k < n; ++k) CornerText(after_[k], at(k, t1));
       for (std::size_t k = 0; k + 1 < n; ++k) {
-        auto a = at(k, t1), b = at(k + 1, t1), c = at(k + 1, t0), d = at(k, t0);
         int tk = static_cast<int>(k);
-        Triangle({a.p, b.p, c.p}, {a.m, b.m, c.m}, tk);
-        Triangle({a.p, c.p, d.p}, {a.m, c.m, d.m}, tk + 1);
+        Triangle(after_[k], after_[k + 1], before_[k + 1], tk);
+        Triangle(after_[k], before_[k + 1], before_[k], tk + 1);
       }
     }
   }
@@ -131,6 +134,67 @@ class PovMesh {
   std::size_t const n;
 
  private:
+  template <typename At>
+  void RoundPieceByPiece(At at) {
+    for (int i = 0; i <= 359; i += slice_step_) {
+      double t1 = Radians(i), t0 = Radians(i - slice_step_);
+      for (std::size_t k = 0; k + 1 < n; ++k) {
+        auto a = at(k, t1), b = at(k + 1, t1), c = at(k + 1, t0), d = at(k, t0);
+        int tk = static_cast<int>(k);
+        Triangle({a.p, b.p, c.p}, {a.m, b.m, c.m}, tk);
+        Triangle({a.p, c.p, d.p}, {a.m, c.m, d.m}, tk + 1);
+      }
+    }
+  }
+
+  // A corner's point and normal as Triangle writes them, without the normal's terminator.
+  void CornerText(std::string& text, Surface const& corner) {
+    text.clear();
+    AppendPoint(text, frame_.ViewPoint(corner.p));
+    text += ">,";
+    AppendPoint(text, view_ * (object_ * corner.m));
+  }
+
+  static void AppendPoint(std::string& text, Cartesian const& q) {
+    char line[3 * kFormattedDoubleMax + 16];
+    char* p = line;
+    std::memcpy(p, "  < ", 4);
+    p = FormatDoubleC(p + 4, q.x);
+    std::memcpy(p, ", ", 2);
+    p = FormatDoubleC(p + 2, q.y);
+    std::memcpy(p, ", ", 2);
+    p = FormatDoubleC(p + 2, -q.z);
+    text.append(line, static_cast<std::size_t>(p - line));
+  }
+
+  void Triangle(std::string const& a, std::string const& b, std::string const& c, int texture) {
+    fp_ << "smooth_triangle {\n" << a << ">," << b << ">," << c << ">";
+    TextureList(texture);
+  }
+
+  void TextureList(int texture) {
+    if (texture == kGreyTexture) {
+      fp_ << "   texture_list { texture_grey texture_grey texture_grey } }\n";
+    } else if (coloured_) {
+      fp_ << "   texture_list {";
+      for (int c = 0; c < 3; ++c) {
+        fp_ << " texture_";
+        fp_.Integer(texture);
+      }
+      fp_ << " } }\n";
+    } else {
+      fp_ << " }\n";
+    }
+  }
+
+  // No guide vector is too short to normalise: the round parts' corners then say nothing on the
+  // console and can be worked out once each.
+  static bool Quiet(std::vector<Cartesian> const& A, std::vector<Cartesian> const& B, std::size_t n) {
+    for (std::size_t j = 0; j < n; ++j)
+      if (A[j].length() < 1e-12 || B[j].length() < 1e-12) return false;
+    return true;
+  }
+
   PovText fp_;
   ExportFrame frame_;
   ExportFrame::Turn view_;
@@ -141,6 +205,8 @@ class PovMesh {
   int transparent_;
   double alpha_;
   int slice_step_;
+  bool quiet_;
+  std::vector<std::string> before_, after_;  // the corners' texts at a slice's two angles
 };
 
 // The slab between two round edge tubes; h_scale is its half-thickness over |B|.
