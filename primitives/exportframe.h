@@ -152,6 +152,8 @@ class QEL_EXPORT PovText {
     next_ += n;
   }
   void Spill(char const* text, std::size_t n);
+  // r, g, b and, when transparent, the transmission 1 - alpha.
+  void Texture(double const (&rgba)[4], bool transparent);
   PovText& Direct(char const* text);
   void DirectNumber(double v);
 
