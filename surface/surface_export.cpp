@@ -183,20 +183,11 @@ void surface::DrawPovray(std::ofstream& stream, Quat const& quat, double, double
     fp << "  0,\n";
   }
   for (int i : kept) {
-    int const a = mesh.vertex(i, 0), b = mesh.vertex(i, 1), c = mesh.vertex(i, 2);
-    fp << "  < ";
-    fp.Integer(a);
-    fp << ", ";
-    fp.Integer(b);
-    fp << ", ";
-    fp.Integer(c);
-    fp << ">,";
-    fp.Integer(a);
-    fp << ",";
-    fp.Integer(b);
-    fp << ",";
-    fp.Integer(c);
-    fp << ",\n";
+    // Each corner's number once, for both lists.
+    std::string const a = std::to_string(mesh.vertex(i, 0));
+    std::string const b = std::to_string(mesh.vertex(i, 1));
+    std::string const c = std::to_string(mesh.vertex(i, 2));
+    fp << "  < " << a << ", " << b << ", " << c << ">," << a << "," << b << "," << c << ",\n";
   }
   if (t > 0) fp << "  < 0,0,0 >,\n";
   fp << "  }\n";
