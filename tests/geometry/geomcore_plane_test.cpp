@@ -255,7 +255,7 @@ TEST(VolumeContains, PlanesWorkedOutOnceAnswerAsAtEveryPoint) {
   frustum.AddPlane(Plane(-0.87, 0.02, 0.49, 12.5));
   frustum.AddPlane(Plane(0.01, 0.9, 0.43, 9.25));
   frustum.AddPlane(Plane(0.0, -0.9, 0.43, 9.25));
-  std::mt19937 random(118);
+  std::mt19937 random(4242);
   std::uniform_real_distribution<double> at(-80.0, 80.0);
   std::vector<Cartesian> points;
   for (int i = 0; i < 20000; ++i) points.emplace_back(at(random), at(random), at(random), 1.0);
