@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -51,6 +52,30 @@ TEST(ExportFrameTest, FrameAppliesOriginRotationShiftAndViewInThatOrder) {
   // The clip test asks about the object point, before shift and view.
   EXPECT_TRUE(frame.Inside(v, glyphtest::Box(-0.5, 2.5)));
   EXPECT_FALSE(frame.Inside(v, glyphtest::Box(0.5, 2.5)));
+}
+
+// Each frame takes its own view and object turn, whatever the frames before it took: views
+// that differ only in their axis (the same w), back to an earlier one, an object turn of 3 x 3 and
+// of 4 x 4; the points are those of the matrices' own products, to the last bit.
+TEST(ExportFrameTest, EachFrameTurnsByItsOwnViewAfterOthers) {
+  matrix squeeze(3, 3);
+  for (int i = 0; i < 3; ++i) squeeze(i, i) = 1.0 + 0.25 * i;
+  matrix const turns[] = {Quat(0.2, 0.7, 0.1, 1, 33.0).getMatrix(), squeeze, matrix(4, kdelta)};
+  Quat const views[] = {Quat(1, 0, 0, 1, 90.0), Quat(0, 1, 0, 1, 90.0), Quat(0, 0, 1, 1, 90.0),
+                        Quat(0, 0, 1, 1, -90.0), Quat(1, 0, 0, 1, 90.0), Identity(),
+                        Quat(0.3, -0.4, 0.5, 1, 71.0), Quat(0.3, -0.4, 0.5, 1, 71.0)};
+  Cartesian const origin(0.5, -1.25, 2.0, 1), v(1.1, -2.3, 0.7, 1);
+  int k = 0;
+  for (Quat const& view : views) {
+    matrix const& object = turns[k++ % 3];
+    SCOPED_TRACE(k);
+    ExportFrame frame(view, 0.25, -0.5, 3.0, object, origin);
+    Cartesian const want = view.getMatrix() * ((object * (v + origin)) + Cartesian(0.25, -0.5, 3.0, 1));
+    Cartesian const got = frame.ViewPoint(v);
+    EXPECT_EQ(got.x, want.x);
+    EXPECT_EQ(got.y, want.y);
+    EXPECT_EQ(got.z, want.z);
+  }
 }
 
 TEST(ExportFrameTest, AnyInsideStopsAtTheFirstVertexInside) {
@@ -274,6 +299,62 @@ TEST(PovTextTest, WritesWhatTheStreamWritesPieceByPiece) {
       }
       EXPECT_EQ(got.str(), want.str());
     }
+  }
+}
+
+// A sphere's text as the writers put it together piece by piece before: the colour and, when
+// transparent, 1 - alpha.
+std::string SphereText(Cartesian const& c, double radius, double const* rgb, bool transparent, double alpha) {
+  std::ostringstream out;
+  out << "sphere {\n  < ";
+  WriteDoubleC(out, c.x);
+  out << ", ";
+  WriteDoubleC(out, c.y);
+  out << ", ";
+  WriteDoubleC(out, -c.z);
+  out << ">,\n  ";
+  WriteDoubleC(out, radius);
+  out << "\n  texture {\n" << (transparent ? "    pigment { color rgbt <" : "    pigment { color rgb <");
+  for (int i = 0; i < (transparent ? 4 : 3); ++i) {
+    if (i > 0) out << ", ";
+    WriteDoubleC(out, i < 3 ? rgb[i] : 1.0 - alpha);
+  }
+  out << "> }\n    finish {diffuse 1.0 specular 1.0}\n  }\n}\n";
+  return out.str();
+}
+
+// Shapes of one colour in turn, opaque and transparent (of alpha 1 too, whose transmission is 0),
+// at several alphas, with other colours between, to two streams in turn: each texture is that
+// shape's own.
+TEST(PovTextTest, EachShapeWritesItsOwnColourAlphaAndTransparency) {
+  double const blue[3] = {0.25, 0.5, 1.0}, near_blue[3] = {0.25, 0.5, 0.9999999}, red[3] = {1.0, 0.0, 0.0},
+               signed_red[3] = {1.0, -0.0, 0.0};
+  struct Shape {
+    double const* rgb;
+    bool transparent;
+    double alpha;
+  } const shapes[] = {{blue, false, 1.0},      {blue, true, 1.0}, {blue, false, 1.0}, {blue, true, 0.35},  {blue, true, 0.8},   {blue, false, 0.8},
+                      {blue, true, 0.8},       {near_blue, true, 0.8}, {red, false, 1.0}, {signed_red, false, 1.0},
+                      {blue, false, 1.0},      {red, true, 0.5},    {red, false, 0.5},   {blue, true, 0.35}};
+  std::string want[2];
+  std::string got[2];
+  qeltest::TempDir dir;
+  {
+    std::ofstream out[2] = {std::ofstream(dir.file("0.pov")), std::ofstream(dir.file("1.pov"))};
+    int k = 0;
+    for (Shape const& s : shapes)
+      for (int stream : {0, 1, 1, 0}) {
+        Point point(Cartesian(0.5 * k, -0.25, 1.0 + k, 1), s.rgb, Cartesian(), 1.0, s.alpha);
+        point.set_transparent(s.transparent ? 1 : 0);
+        Cartesian const at(0.5 * k, -0.25, 1.0 + k, 1);
+        ++k;
+        WritePovSphere(out[stream], at, 0.125, point);
+        want[stream] += SphereText(at, 0.125, s.rgb, s.transparent, s.alpha);
+      }
+  }
+  for (int i = 0; i < 2; ++i) {
+    got[i] = qeltest::ReadFile(dir.file(std::to_string(i) + ".pov"));
+    EXPECT_EQ(got[i], want[i]) << i;
   }
 }
 
