@@ -276,6 +276,28 @@ TEST(VolumeContains, PlanesWorkedOutOnceAnswerAsAtEveryPoint) {
   EXPECT_GT(inside, 100);
   EXPECT_LT(inside, static_cast<int>(points.size()) - 100);
 
+  // Points in the plane, where the sign of the dot product with the direction unnormalised is
+  // not that of the normalised direction's.
+  struct OnPlane {
+    double plane[4];
+    double point[3];
+  } const on_planes[] = {
+      {{0.84377382226130537, 0.84165954451188907, -0.57959499402578474, 28.831724965606924},
+       {-34.85086929481195, 7.2348664061846044, 9.5148650220789275}},
+      {{-0.26712559673940206, 0.53682721017750712, -0.37900517960397195, -20.940667979157226},
+       {-11.116774916912741, 14.347089673517544, -27.095103905410397}},
+      {{-0.89501596815321394, -0.0430086199041253, -0.91820921794955668, 44.525468836364595},
+       {62.193145893656848, 1.1634055861023009, -12.185051182313913}},
+      {{0.92317232451425713, 0.3736221527098369, -0.96254387755291804, 8.5631265530925447},
+       {-37.504634216291606, -1.6677899484911483, -27.721579960675026}},
+  };
+  for (OnPlane const& c : on_planes) {
+    Volume one;
+    one.AddPlane(Plane(c.plane[0], c.plane[1], c.plane[2], c.plane[3]));
+    Cartesian const p(c.point[0], c.point[1], c.point[2], 1.0);
+    EXPECT_EQ(one.PointInVolume(p), InsideEveryPlane(one, p)) << c.point[0];
+  }
+
   Volume flat;
   auto added = qeltest::Capture([&] {
     flat.AddPlane(Plane(0, 0, 0, 1));
