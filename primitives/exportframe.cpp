@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "geometry/streamnum.h"
@@ -148,24 +149,47 @@ bool PlainStream(std::ostream const& os) {
 // its own.
 thread_local char pool_text[kBlock];
 thread_local bool pool_busy = false;
+// The text made last of those still there.
+thread_local PovText* innermost = nullptr;
 
 }  // namespace
 
 PovText::PovText(std::ostream& out)
-    : out_(out), direct_(!PlainStream(out)), pooled_(!pool_busy) {
+    : out_(out),
+      outer_(innermost),
+      unwinding_(std::uncaught_exceptions()),
+      direct_(!PlainStream(out)),
+      pooled_(!pool_busy) {
+  for (PovText* t = outer_; t != nullptr; t = t->outer_)
+    if (&t->out_ == &out_) t->Flush();
   begin_ = pooled_ ? pool_text : new char[kBlock];
   pool_busy = pool_busy || pooled_;
   next_ = begin_;
   end_ = begin_ + kBlock;
+  innermost = this;
 }
 
-PovText::~PovText() {
-  Flush();
-  if (pooled_) {
-    pool_busy = false;
-  } else {
-    delete[] begin_;
+PovText::~PovText() noexcept(false) {
+  innermost = outer_;
+  struct Release {
+    PovText& text;
+    ~Release() {
+      if (text.pooled_) {
+        pool_busy = false;
+      } else {
+        delete[] text.begin_;
+      }
+    }
+  } const release{*this};
+  if (std::uncaught_exceptions() > unwinding_) {
+    // The pieces held still go, but a second exception would end the program.
+    try {
+      Flush();
+    } catch (...) {
+    }
+    return;
   }
+  Flush();
 }
 
 void PovText::Flush() {

@@ -96,11 +96,14 @@ QEL_EXPORT void WritePovCylinder(std::ofstream& out, Cartesian const& view_a,
 // A POV-Ray text assembled in memory and handed to its stream in large blocks (and what is left
 // when it goes). Its numbers are those WriteNumber writes to that stream; a stream whose number
 // form is not the default one, or with a width set, is written to piece by piece as before.
-// Nothing else may write to the stream while the text holds pieces not yet handed over.
+// Nothing else may write to the stream while the text holds pieces not yet handed over; a text
+// made on the same stream inside another (texts are made and go in nested order) first hands
+// the other's pieces over. A stream that throws on failure throws when the text goes, unless an
+// exception is already under way.
 class QEL_EXPORT PovText {
  public:
   explicit PovText(std::ostream& out);
-  ~PovText();
+  ~PovText() noexcept(false);
   PovText(PovText const&) = delete;
   PovText& operator=(PovText const&) = delete;
 
@@ -158,6 +161,8 @@ class QEL_EXPORT PovText {
   void DirectNumber(double v);
 
   std::ostream& out_;
+  PovText* outer_;  // the text this one was made inside
+  int unwinding_;   // the exceptions under way when it was made
   bool direct_;
   bool pooled_;
   char* begin_;

@@ -4,7 +4,9 @@
 #include <fstream>
 #include <limits>
 #include <locale>
+#include <ios>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -356,6 +358,48 @@ TEST(PovTextTest, EachShapeWritesItsOwnColourAlphaAndTransparency) {
     got[i] = qeltest::ReadFile(dir.file(std::to_string(i) + ".pov"));
     EXPECT_EQ(got[i], want[i]) << i;
   }
+}
+
+// A writer that makes a text of its own on a stream another text holds pieces for (a sphere
+// written while a mesh is under way) comes after those pieces, and what follows after it.
+TEST(PovTextTest, ATextMadeInsideAnotherForTheSameStreamKeepsTheOrder) {
+  std::ostringstream got, other;
+  {
+    PovText outer(got);
+    PovText beside(other);
+    outer << "first\n";
+    beside << "other\n";
+    WritePovRadius(got, 0.5);
+    outer << "last\n";
+    WritePovRadius(other, 0.25);
+    EXPECT_EQ(other.str(), "other\n  0.25\n");
+  }
+  EXPECT_EQ(got.str(), "first\n  0.5\nlast\n");
+}
+
+// A stream that takes nothing: the failure is in its state once the writer returns; a stream that
+// throws on failure throws from the writer, as its own insertions did; and an exception thrown
+// while a text holds pieces goes on as it was, the stream's failure to take them not added.
+TEST(PovTextTest, AStreamThatFailsFailsAsItDidPieceByPiece) {
+  struct Refusing : std::streambuf {
+    int overflow(int) override { return traits_type::eof(); }
+    std::streamsize xsputn(char const*, std::streamsize) override { return 0; }
+  } refusing;
+  std::ostream out(&refusing);
+  WritePovRadius(out, 0.5);
+  EXPECT_TRUE(out.bad());
+  out.clear();
+  out.exceptions(std::ios_base::badbit);
+  EXPECT_THROW(WritePovRadius(out, 0.5), std::ios_base::failure);
+  out.clear();
+  EXPECT_THROW(
+      {
+        PovText text(out);
+        text << "held";
+        throw std::runtime_error("mid-object");
+      },
+      std::runtime_error);
+  EXPECT_TRUE(out.bad());
 }
 
 }  // namespace
