@@ -145,43 +145,49 @@ bool PlainStream(std::ostream const& os) {
   return (os.flags() & forced) == 0 && os.precision() == 6 && os.width() == 0;
 }
 
-// One buffer per thread, reused by every text in turn; a text made while another holds it has
-// its own.
-thread_local char pool_text[kBlock];
-thread_local bool pool_busy = false;
-// The text made last of those still there.
-thread_local PovText* innermost = nullptr;
+// One buffer per thread, reused by every text in turn (a text made while another holds it has
+// its own), and the text made last of those still there.
+struct Pool {
+  char text[kBlock];
+  bool busy = false;
+  PovText* innermost = nullptr;
+};
+thread_local Pool pool;
+
+// Whether writing to the stream can throw: only when it is asked to on failure.
+bool Throws(std::ostream const& out) { return out.exceptions() != std::ios_base::goodbit; }
 
 }  // namespace
 
 PovText::PovText(std::ostream& out)
     : out_(out),
-      outer_(innermost),
-      unwinding_(std::uncaught_exceptions()),
+      outer_(pool.innermost),
+      unwinding_(Throws(out) ? std::uncaught_exceptions() : 0),
       direct_(!PlainStream(out)),
-      pooled_(!pool_busy) {
+      pooled_(!pool.busy) {
   for (PovText* t = outer_; t != nullptr; t = t->outer_)
     if (&t->out_ == &out_) t->Flush();
-  begin_ = pooled_ ? pool_text : new char[kBlock];
-  pool_busy = pool_busy || pooled_;
+  Pool& p = pool;
+  begin_ = pooled_ ? p.text : new char[kBlock];
+  p.busy = p.busy || pooled_;
   next_ = begin_;
   end_ = begin_ + kBlock;
-  innermost = this;
+  p.innermost = this;
 }
 
 PovText::~PovText() noexcept(false) {
-  innermost = outer_;
+  Pool& p = pool;
+  p.innermost = outer_;
+  if (pooled_) {
+    p.busy = false;  // the pieces are handed over below, before another text can take it
+  }
   struct Release {
     PovText& text;
     ~Release() {
-      if (text.pooled_) {
-        pool_busy = false;
-      } else {
-        delete[] text.begin_;
-      }
+      if (!text.pooled_) delete[] text.begin_;
     }
   } const release{*this};
-  if (std::uncaught_exceptions() > unwinding_) {
+  if (Throws(out_) && std::uncaught_exceptions() > unwinding_) {
     // The pieces held still go, but a second exception would end the program.
     try {
       Flush();
