@@ -298,6 +298,19 @@ TEST(VolumeContains, PlanesWorkedOutOnceAnswerAsAtEveryPoint) {
     EXPECT_EQ(one.PointInVolume(p), InsideEveryPlane(one, p)) << c.point[0];
   }
 
+  // Planes added after points were tested, and a volume assigned over another, answer as theirs.
+  Volume growing;
+  Volume assigned;
+  assigned.AddPlane(Plane(0, 0, 1, 100));
+  for (int i = 0; i < frustum.GetNumberOfPlanes(); ++i) {
+    growing.AddPlane(frustum.GetPlane(i));
+    if (i == 3) assigned = growing;
+    for (std::size_t k = 0; k < points.size(); k += 97) {
+      ASSERT_EQ(growing.PointInVolume(points[k]), InsideEveryPlane(growing, points[k])) << i;
+      ASSERT_EQ(assigned.PointInVolume(points[k]), InsideEveryPlane(assigned, points[k])) << i;
+    }
+  }
+
   Volume flat;
   auto added = qeltest::Capture([&] {
     flat.AddPlane(Plane(0, 0, 0, 1));
