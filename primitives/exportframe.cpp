@@ -148,7 +148,7 @@ bool PlainStream(std::ostream const& os) {
 // One buffer per thread, reused by every text in turn (a text made while another holds it has
 // its own), and the text made last of those still there.
 struct Pool {
-  char text[kBlock];
+  char text[kBlock] = {};  // zero, so that the record needs no setting up on first use
   bool busy = false;
   PovText* innermost = nullptr;
 };
