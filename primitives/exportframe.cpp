@@ -177,7 +177,17 @@ PovText::PovText(std::ostream& out)
 
 PovText::~PovText() noexcept(false) {
   Pool& p = pool;
-  p.innermost = outer_;
+  if (p.innermost == this) {
+    p.innermost = outer_;
+  } else {
+    // Gone out of order: the text made inside it now sits inside its outer one.
+    for (PovText* t = p.innermost; t != nullptr; t = t->outer_) {
+      if (t->outer_ == this) {
+        t->outer_ = outer_;
+        break;
+      }
+    }
+  }
   if (pooled_) {
     p.busy = false;  // the pieces are handed over below, before another text can take it
   }

@@ -97,8 +97,7 @@ QEL_EXPORT void WritePovCylinder(std::ofstream& out, Cartesian const& view_a,
 // when it goes). Its numbers are those WriteNumber writes to that stream; a stream whose number
 // form is not the default one, or with a width set, is written to piece by piece as before.
 // Nothing else may write to the stream while the text holds pieces not yet handed over; a text
-// made on the same stream inside another (texts are made and go in nested order) first hands
-// the other's pieces over. A stream that throws on failure throws when the text goes, unless an
+// made on the same stream while another is there first hands the other's pieces over. A stream that throws on failure throws when the text goes, unless an
 // exception is already under way.
 class QEL_EXPORT PovText {
  public:

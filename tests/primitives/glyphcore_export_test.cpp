@@ -4,6 +4,7 @@
 #include <fstream>
 #include <limits>
 #include <locale>
+#include <memory>
 #include <ios>
 #include <sstream>
 #include <stdexcept>
@@ -375,6 +376,20 @@ TEST(PovTextTest, ATextMadeInsideAnotherForTheSameStreamKeepsTheOrder) {
     EXPECT_EQ(other.str(), "other\n  0.25\n");
   }
   EXPECT_EQ(got.str(), "first\n  0.5\nlast\n");
+
+  // Texts that go out of the order they were made in: the one left still hands its pieces over.
+  std::ostringstream unordered;
+  auto a = std::make_unique<PovText>(unordered);
+  *a << "a";
+  auto b = std::make_unique<PovText>(unordered);
+  *b << "b";
+  a.reset();
+  {
+    PovText c(unordered);
+    c << "c";
+  }
+  b.reset();
+  EXPECT_EQ(unordered.str(), "abc");
 }
 
 // A stream that takes nothing: the failure is in its state once the writer returns; a stream that
