@@ -7,6 +7,14 @@
 
 #include "qel_export.h"
 
+// The room FormatDoubleC takes at out; its longest text ("-1.79769e+308") is shorter.
+inline constexpr int kFormattedDoubleMax = 24;
+
+// Writes v at out as printf's "%.6g" in the C locale (what `os << v` writes with a stream's
+// default flags), without a terminator, and returns the end of the text. It may use all of
+// kFormattedDoubleMax bytes at out.
+QEL_EXPORT char* FormatDoubleC(char* out, double v);
+
 // Writes v to os exactly as `os << v` would with os's current flags, width, precision and fill,
 // but always in the C locale form (decimal point '.', no digit grouping), whatever locale the
 // stream is imbued with. Resets the width to 0 as formatted output does.

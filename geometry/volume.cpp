@@ -1,12 +1,45 @@
 #include "geometry/volume.h"
 
+#include <cmath>
 #include <ostream>
+
+namespace {
+
+// Outside the plane through p0 with unit normal m: the direction from the point to p0 has a
+// positive part along m. The direction is normalised, in Cartesian::normalize's own steps,
+// written out here since the test runs for every point of a scene (a point at p0 is left to
+// normalize, which says so on the console).
+bool Outside(Cartesian const& p0, Cartesian const& m, Cartesian const& p) {
+  double const x = p0.x - p.x, y = p0.y - p.y, z = p0.z - p.z;
+  double const l = std::sqrt(x * x + y * y + z * z);
+  if (l < 1e-12) {
+    Cartesian v(x, y, z, 1.0);
+    v.normalize();
+    return Cartesian::DotProduct(m, v) > 0.0;
+  }
+  double const f = 1.0 / l;
+  return m.x * (x * f) + m.y * (y * f) + m.z * (z * f) > 0.0;
+}
+
+Cartesian UnitNormal(Plane const& plane) {
+  Cartesian m = plane.get_normal();
+  m.normalize();
+  return m;
+}
+
+}  // namespace
 
 Volume::Volume() {}
 
 Volume::~Volume() {}
 
-void Volume::AddPlane(Plane p) { planes.push_back(p); }
+void Volume::AddPlane(Plane p) {
+  planes.push_back(p);
+  // As Cartesian::normalize decides whether it can.
+  bool const ready = !(p.get_normal().length() < 1e-12);
+  faces.push_back(ready ? Face{p.find_points_on_plane()[0], UnitNormal(p), true}
+                        : Face{Cartesian(), Cartesian(), false});
+}
 
 int Volume::GetNumberOfPlanes() const { return static_cast<int>(planes.size()); }
 
@@ -18,13 +51,11 @@ Plane Volume::GetPlane(int i) const {
 bool Volume::PointInVolume(Cartesian const& p) const {
   bool inside = true;
   // Every plane is visited, even after the answer is known.
-  for (Plane const& plane : planes) {
-    Cartesian p0 = plane.find_points_on_plane()[0];
-    Cartesian m = plane.get_normal();
-    m.normalize();
-    Cartesian v = p0 - p;
-    v.normalize();
-    if (Cartesian::DotProduct(m, v) > 0.0) inside = false;
+  for (std::size_t i = 0; i < planes.size(); ++i) {
+    Face const& f = faces[i];
+    bool const out = f.ready ? Outside(f.point, f.normal, p)
+                             : Outside(planes[i].find_points_on_plane()[0], UnitNormal(planes[i]), p);
+    if (out) inside = false;
   }
   return inside;
 }

@@ -26,7 +26,15 @@ class QEL_EXPORT Volume {
   bool PointInVolume(double* xyz) const;
 
  private:
+  // Each plane's point nearest the origin and unit normal, worked out as it is added rather than
+  // at every point; a plane without a normal is worked out (and reported) at every test instead.
+  struct Face {
+    Cartesian point;
+    Cartesian normal;
+    bool ready;
+  };
   std::vector<Plane> planes;
+  std::vector<Face> faces;
 };
 
 // "Plane(i): " and the plane for each plane in turn, with nothing between them and no newline.

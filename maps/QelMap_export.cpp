@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/matrix.h"
@@ -58,8 +59,10 @@ void WriteInteger(std::ostream& out, Int value) {
 
 // The object rotation R, the view rotation V, the view shift S and the clip volume of one call.
 struct Frame {
-  matrix object;
-  matrix view;
+  Frame(matrix const& object_, matrix const& view_, Cartesian const& shift_, Volume clip_)
+      : object(object_), view(view_), shift(shift_), clip(std::move(clip_)) {}
+  ExportFrame::Turn object;
+  ExportFrame::Turn view;
   Cartesian shift;
   Volume clip;
 
@@ -88,19 +91,20 @@ struct Triangles {
 // One mesh2 object. Every vertex is listed; the faces are those whose first vertex passes,
 // closed by a degenerate face on vertex 0 that keeps the list non-empty. A surface without
 // vertices writes nothing: POV-Ray refuses a mesh without vertices, and with it the scene.
-void PovSurface(std::ofstream& out, Frame const& frame, double const* v, double const* n,
+void PovSurface(std::ofstream& stream, Frame const& frame, double const* v, double const* n,
                 unsigned int const* t, int nvertices, int ntriangles, double r, double g,
                 double b) {
   int const nv = v == nullptr || n == nullptr ? 0 : std::max(nvertices, 0);
   if (nv == 0) return;
   Triangles const set{v, t, ntriangles, nv};
+  PovText out(stream);
   auto list = [&](char const* name, double const* values, bool normal) {
     out << "  " << name << " {\n  ";
-    WriteInteger(out, nv);
+    out.Integer(nv);
     out << ",\n";
     for (int i = 0; i < nv; ++i) {
       Cartesian const p = At(values, std::size_t(i));
-      WritePovPoint(out, normal ? frame.Normal(p) : frame.Point(p), i + 1 < nv ? ">,\n" : ">\n");
+      out.Point(normal ? frame.Normal(p) : frame.Point(p), i + 1 < nv ? ">,\n" : ">\n");
     }
     out << "  }\n";
   };
@@ -112,49 +116,51 @@ void PovSurface(std::ofstream& out, Frame const& frame, double const* v, double 
   for (int k = 0; k < set.count(); ++k)
     if (set.Valid(k) && frame.Passes(set.Corner(k, 0))) faces.push_back(k);
   out << "  ";
-  WriteInteger(out, faces.size() + 1);
+  out.Integer(static_cast<long long>(faces.size() + 1));
   out << ",\n";
   for (int k : faces) {
     out << "  < ";
-    WriteInteger(out, t[3 * k]);
+    out.Integer(t[3 * k]);
     out << ", ";
-    WriteInteger(out, t[3 * k + 1]);
+    out.Integer(t[3 * k + 1]);
     out << ", ";
-    WriteInteger(out, t[3 * k + 2]);
+    out.Integer(t[3 * k + 2]);
     out << ">,\n";
   }
   out << "  < 0,0,0 >,\n";
   out << "  }\n";
-  WritePovTextureAndClose(out, r, g, b);
+  out.TextureAndClose(r, g, b);
 }
 
 // A cylinder and a joint sphere per segment longer than the shortest whose first end passes.
-void PovWire(std::ofstream& out, Frame const& frame, std::vector<double> const& segments,
+void PovWire(std::ofstream& stream, Frame const& frame, std::vector<double> const& segments,
              double r, double g, double b) {
+  PovText out(stream);
   for (std::size_t i = 0; i + 6 <= segments.size(); i += 6) {
     Cartesian const p1 = At(segments, i), p2 = At(segments, i + 3);
     if (!((p1 - p2).length() > kShortestSegment) || !frame.Passes(p1)) continue;
     Cartesian const q1 = frame.Point(p1), q2 = frame.Point(p2);
     out << "cylinder {\n";
-    WritePovPoint(out, q1, ">,\n");
-    WritePovPoint(out, q2, ">,\n");
-    WritePovRadius(out, kWireRadius);
-    WritePovTextureAndClose(out, r, g, b);
+    out.Point(q1, ">,\n");
+    out.Point(q2, ">,\n");
+    out.Radius(kWireRadius);
+    out.TextureAndClose(r, g, b);
     out << "sphere {\n";
-    WritePovPoint(out, q1, ">,\n");
-    WritePovRadius(out, kWireRadius);
-    WritePovTextureAndClose(out, r, g, b);
+    out.Point(q1, ">,\n");
+    out.Radius(kWireRadius);
+    out.TextureAndClose(r, g, b);
   }
 }
 
-void PovMaskTriangle(std::ofstream& out, Frame const& frame, Cartesian const& a,
+void PovMaskTriangle(std::ofstream& stream, Frame const& frame, Cartesian const& a,
                      Cartesian const& b, Cartesian const& c, double f, double g) {
   if (!frame.Passes(a) || !frame.Passes(b) || !frame.Passes(c)) return;
+  PovText out(stream);
   out << "triangle {\n ";
-  WritePovPoint(out, frame.Point(a), ">,\n");
-  WritePovPoint(out, frame.Point(b), ">,\n");
-  WritePovPoint(out, frame.Point(c), ">\n");
-  WritePovTextureAndClose(out, f, g, 1.0 - f);
+  out.Point(frame.Point(a), ">,\n");
+  out.Point(frame.Point(b), ">,\n");
+  out.Point(frame.Point(c), ">\n");
+  out.TextureAndClose(f, g, 1.0 - f);
 }
 
 // The page point of an eye point, x and y joined by a blank.

@@ -5,13 +5,17 @@
 // coordinates, the clip rule, the page mapping, the depth-tagged line protocol and the POV-Ray
 // text conventions. Numbers follow the stream's formatting but never the process locale.
 
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "geometry/cartesian.h"
 #include "geometry/matrix.h"
 #include "geometry/quat.h"
+#include "geometry/streamnum.h"
 #include "geometry/volume.h"
 #include "qel_export.h"
 
@@ -38,9 +42,18 @@ class QEL_EXPORT ExportFrame {
   // Page point of a view point q: x and y on the page, its depth (q.z) as z.
   Cartesian PagePoint(Cartesian const& q) const;
 
+  // A matrix's product with a point, as matrix * Cartesian works it out, from a copy of its
+  // leading 4 x 4 block: a frame is made for every primitive written.
+  struct Turn {
+    explicit Turn(matrix const& m);
+    Cartesian operator*(Cartesian const& p) const;
+    unsigned int n;
+    double m[4][4];
+  };
+
  private:
-  matrix view_;
-  matrix object_;
+  Turn view_;
+  Turn object_;
   Cartesian origin_;
   Cartesian shift_;
   double centre_x_ = 0.0;
@@ -79,5 +92,81 @@ QEL_EXPORT void WritePovSphere(std::ofstream& out, Cartesian const& view_point, 
 QEL_EXPORT void WritePovCylinder(std::ofstream& out, Cartesian const& view_a,
                                  Cartesian const& view_b, double radius,
                                  Primitive const& primitive);
+
+// A POV-Ray text assembled in memory and handed to its stream in large blocks (and what is left
+// when it goes). Its numbers are those WriteNumber writes to that stream; a stream whose number
+// form is not the default one, or with a width set, is written to piece by piece as before.
+// Nothing else may write to the stream while the text holds pieces not yet handed over; a text
+// made on the same stream while another is there first hands the other's pieces over. A stream that throws on failure throws when the text goes, unless an
+// exception is already under way.
+class QEL_EXPORT PovText {
+ public:
+  explicit PovText(std::ostream& out);
+  ~PovText() noexcept(false);
+  PovText(PovText const&) = delete;
+  PovText& operator=(PovText const&) = delete;
+
+  PovText& operator<<(char const* text) {
+    if (direct_) return Direct(text);
+    Append(text, std::strlen(text));
+    return *this;
+  }
+  PovText& operator<<(std::string const& text) {
+    if (direct_) return Direct(text.c_str());
+    Append(text.data(), text.size());
+    return *this;
+  }
+  void Number(double v) {
+    if (direct_) return DirectNumber(v);
+    if (end_ - next_ < kFormattedDoubleMax) Flush();
+    next_ = FormatDoubleC(next_, v);
+  }
+  // The decimal digits, as std::to_string writes them.
+  void Integer(long long v);
+  // WritePovPoint's and WritePovRadius's text.
+  void Point(Cartesian const& view_point, char const* terminator) {
+    *this << "  < ";
+    Number(view_point.x);
+    *this << ", ";
+    Number(view_point.y);
+    *this << ", ";
+    Number(-view_point.z);
+    *this << terminator;
+  }
+  void Radius(double radius) {
+    *this << "  ";
+    Number(radius);
+    *this << "\n";
+  }
+  // WritePovTextureAndClose's text.
+  void TextureAndClose(Primitive const& primitive);
+  void TextureAndClose(double r, double g, double b);
+  // Hands what is held to the stream.
+  void Flush();
+  // Whether the text is assembled here (the stream's number form is the default one) rather
+  // than written to the stream piece by piece.
+  bool Assembles() const { return !direct_; }
+
+ private:
+  void Append(char const* text, std::size_t n) {
+    if (static_cast<std::size_t>(end_ - next_) < n) return Spill(text, n);
+    std::memcpy(next_, text, n);
+    next_ += n;
+  }
+  void Spill(char const* text, std::size_t n);
+  // r, g, b and, when transparent, the transmission 1 - alpha.
+  void Texture(double const (&rgba)[4], bool transparent);
+  PovText& Direct(char const* text);
+  void DirectNumber(double v);
+
+  std::ostream& out_;
+  PovText* outer_;  // the text this one was made inside
+  int unwinding_;   // the exceptions under way when it was made
+  bool direct_;
+  bool pooled_;
+  char* begin_;
+  char* next_;
+  char* end_;
+};
 
 #endif

@@ -1,14 +1,13 @@
 // Ribbons as POV-Ray meshes of smooth triangles.
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <sstream>
+#include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "geometry/streamnum.h"
-
 #include "primitives/exportframe.h"
 #include "primitives/ribbonkit.h"
 #include "primitives/ribbons.h"
@@ -28,16 +27,16 @@ constexpr int kGreyTexture = -1;
 constexpr int kFewestSlices = 4;
 constexpr int kMostSlices = 180;
 
-void WriteRgb(std::ostream& fp, double r, double g, double b, int transparent, double alpha) {
+void WriteRgb(PovText& fp, double r, double g, double b, int transparent, double alpha) {
   fp << (transparent ? "color rgbt <" : "color rgb <");
-  WriteNumber(fp, r);
+  fp.Number(r);
   fp << ", ";
-  WriteNumber(fp, g);
+  fp.Number(g);
   fp << ", ";
-  WriteNumber(fp, b);
+  fp.Number(b);
   if (transparent) {
     fp << ", ";
-    WriteNumber(fp, 1.0 - alpha);
+    fp.Number(1.0 - alpha);
   }
   fp << ">";
 }
@@ -63,11 +62,14 @@ class PovMesh {
         coloured_(point_colours.size() >= n),
         transparent_(transparent),
         alpha_(alpha),
-        slice_step_(360 / std::clamp(accuracy, kFewestSlices, kMostSlices)) {
+        slice_step_(360 / std::clamp(accuracy, kFewestSlices, kMostSlices)),
+        quiet_(Quiet(A, B, n)) {
     // Texture numbers, like every number here, never take the stream's locale.
     if (coloured_) {
       for (std::size_t i = 0; i < colours_.size(); ++i) {
-        fp_ << "#declare texture_" << std::to_string(i) << " = texture { pigment { ";
+        fp_ << "#declare texture_";
+        fp_.Integer(static_cast<long long>(i));
+        fp_ << " = texture { pigment { ";
         WriteRgb(fp_, colours_[i].x, colours_[i].y, colours_[i].z, transparent_, alpha_);
         fp_ << " }  " << kFinish << " }\n";
       }
@@ -87,39 +89,37 @@ class PovMesh {
     fp_ << "}\n";
   }
 
-  // Corners as (point, normal) in the ribbon's own coordinates. A triangle's text is gathered
-  // first and goes to the stream in one write.
+  // Corners as (point, normal) in the ribbon's own coordinates.
   void Triangle(Cartesian const (&p)[3], Cartesian const (&m)[3], int texture) {
-    text_.clear();
-    text_ += "smooth_triangle {\n";
+    fp_ << "smooth_triangle {\n";
     for (int c = 0; c < 3; ++c) {
-      Vector(frame_.ViewPoint(p[c]), ">,");
-      Vector(view_ * (object_ * m[c]), c < 2 ? ">," : ">");
+      fp_.Point(frame_.ViewPoint(p[c]), ">,");
+      fp_.Point(view_ * (object_ * m[c]), c < 2 ? ">," : ">");
     }
-    if (texture == kGreyTexture) {
-      text_ += "   texture_list { texture_grey texture_grey texture_grey } }\n";
-    } else if (coloured_) {
-      std::string const name = " texture_" + std::to_string(texture);
-      text_ += "   texture_list {";
-      for (int c = 0; c < 3; ++c) text_ += name;
-      text_ += " } }\n";
-    } else {
-      text_ += " }\n";
-    }
-    fp_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    TextureList(texture);
   }
 
   // Slices of 360 / accuracy whole degrees from minus one slice on, two triangles per slice and
   // segment; at(j, t) gives the surface point and normal of guide point j at angle t.
   template <typename At>
   void Round(At at) {
+    if (!fp_.Assembles() || !quiet_) return RoundPieceByPiece(at);
+    // Each corner's text is made once and used by every triangle that has it: those at the
+    // slice's start angle are the last slice's at its end.
+    before_.resize(n);
+    after_.resize(n);
     for (int i = 0; i <= 359; i += slice_step_) {
       double t1 = Radians(i), t0 = Radians(i - slice_step_);
+      if (i == 0) {
+        for (std::size_t k = 0; k < n; ++k) CornerText(before_[k], at(k, t0));
+      } else {
+        before_.swap(after_);
+      }
+      for (std::size_t k = 0; k < n; ++k) CornerText(after_[k], at(k, t1));
       for (std::size_t k = 0; k + 1 < n; ++k) {
-        auto a = at(k, t1), b = at(k + 1, t1), c = at(k + 1, t0), d = at(k, t0);
         int tk = static_cast<int>(k);
-        Triangle({a.p, b.p, c.p}, {a.m, b.m, c.m}, tk);
-        Triangle({a.p, c.p, d.p}, {a.m, c.m, d.m}, tk + 1);
+        Triangle(after_[k], after_[k + 1], before_[k + 1], tk);
+        Triangle(after_[k], before_[k + 1], before_[k], tk + 1);
       }
     }
   }
@@ -134,47 +134,79 @@ class PovMesh {
   std::size_t const n;
 
  private:
-  std::ofstream& fp_;
+  template <typename At>
+  void RoundPieceByPiece(At at) {
+    for (int i = 0; i <= 359; i += slice_step_) {
+      double t1 = Radians(i), t0 = Radians(i - slice_step_);
+      for (std::size_t k = 0; k + 1 < n; ++k) {
+        auto a = at(k, t1), b = at(k + 1, t1), c = at(k + 1, t0), d = at(k, t0);
+        int tk = static_cast<int>(k);
+        Triangle({a.p, b.p, c.p}, {a.m, b.m, c.m}, tk);
+        Triangle({a.p, c.p, d.p}, {a.m, c.m, d.m}, tk + 1);
+      }
+    }
+  }
+
+  // A corner's point and normal as Triangle writes them, without the normal's terminator.
+  void CornerText(std::string& text, Surface const& corner) {
+    text.clear();
+    AppendPoint(text, frame_.ViewPoint(corner.p));
+    text += ">,";
+    AppendPoint(text, view_ * (object_ * corner.m));
+  }
+
+  static void AppendPoint(std::string& text, Cartesian const& q) {
+    char line[3 * kFormattedDoubleMax + 16];
+    char* p = line;
+    std::memcpy(p, "  < ", 4);
+    p = FormatDoubleC(p + 4, q.x);
+    std::memcpy(p, ", ", 2);
+    p = FormatDoubleC(p + 2, q.y);
+    std::memcpy(p, ", ", 2);
+    p = FormatDoubleC(p + 2, -q.z);
+    text.append(line, static_cast<std::size_t>(p - line));
+  }
+
+  void Triangle(std::string const& a, std::string const& b, std::string const& c, int texture) {
+    fp_ << "smooth_triangle {\n" << a << ">," << b << ">," << c << ">";
+    TextureList(texture);
+  }
+
+  void TextureList(int texture) {
+    if (texture == kGreyTexture) {
+      fp_ << "   texture_list { texture_grey texture_grey texture_grey } }\n";
+    } else if (coloured_) {
+      fp_ << "   texture_list {";
+      for (int c = 0; c < 3; ++c) {
+        fp_ << " texture_";
+        fp_.Integer(texture);
+      }
+      fp_ << " } }\n";
+    } else {
+      fp_ << " }\n";
+    }
+  }
+
+  // No guide vector is too short to normalise: the round parts' corners then say nothing on the
+  // console and can be worked out once each.
+  static bool Quiet(std::vector<Cartesian> const& A, std::vector<Cartesian> const& B, std::size_t n) {
+    for (std::size_t j = 0; j < n; ++j)
+      if (A[j].length() < 1e-12 || B[j].length() < 1e-12) return false;
+    return true;
+  }
+
+  PovText fp_;
   ExportFrame frame_;
-  matrix view_;
-  matrix object_;
+  ExportFrame::Turn view_;
+  ExportFrame::Turn object_;
   double const* colour_;
   std::vector<Cartesian> const& colours_;
   bool coloured_;
   int transparent_;
   double alpha_;
   int slice_step_;
-  // The stream writes doubles as "%.6g" (its flags untouched, as the writers leave them).
-  bool plain_ = (fp_.flags() & (std::ios_base::floatfield | std::ios_base::showpos |
-                                std::ios_base::showpoint | std::ios_base::uppercase)) == 0 &&
-                fp_.precision() == 6;
-  std::string text_;
-
-  // "  < x, y, -z" and the terminator, as WritePovPoint writes it.
-  void Vector(Cartesian const& q, char const* terminator) {
-    text_ += "  < ";
-    Number(q.x);
-    text_ += ", ";
-    Number(q.y);
-    text_ += ", ";
-    Number(-q.z);
-    text_ += terminator;
-  }
-
-  void Number(double v) {
-    if (plain_) {
-      char digits[32];
-      auto const end =
-          std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general, 6).ptr;
-      text_.append(digits, static_cast<std::size_t>(end - digits));
-    } else {
-      std::ostringstream one;
-      one.flags(fp_.flags());
-      one.precision(fp_.precision());
-      WriteDoubleC(one, v);
-      text_ += one.str();
-    }
-  }
+  bool quiet_;
+  std::vector<std::string> before_, after_;  // the corners' texts at a slice's two angles
 };
 
 // The slab between two round edge tubes; h_scale is its half-thickness over |B|.

@@ -85,17 +85,16 @@ double SquaredDistance(Cartesian const& p, Cartesian const& q) {
   return dx * dx + dy * dy + dz * dz;
 }
 
-void WriteTexture(std::ofstream& fp, double const* rgb, int transparent, double alpha,
-                  bool last) {
+void WriteTexture(PovText& fp, double const* rgb, int transparent, double alpha, bool last) {
   fp << (transparent ? "  texture{pigment{rgbt< " : "  texture{pigment{rgb< ");
-  WriteNumber(fp, rgb[0]);
+  fp.Number(rgb[0]);
   fp << ", ";
-  WriteNumber(fp, rgb[1]);
+  fp.Number(rgb[1]);
   fp << ", ";
-  WriteNumber(fp, rgb[2]);
+  fp.Number(rgb[2]);
   if (transparent) {
     fp << ", ";
-    WriteNumber(fp, 1.0 - alpha);
+    fp.Number(1.0 - alpha);
   }
   fp << (last ? ">}finish {diffuse 1.0 specular 1.0}}\n" : ">}finish {diffuse 1.0 specular 1.0}},\n");
 }
@@ -130,31 +129,39 @@ void GetSimpleSubdividedDots(Cartesian const& p1, Cartesian const& p2, Cartesian
                  });
 }
 
-void surface::DrawPovray(std::ofstream& fp, Quat const& quat, double, double ox, double oy,
+void surface::DrawPovray(std::ofstream& stream, Quat const& quat, double, double ox, double oy,
                          double oz, matrix const& objrotmatrix, Cartesian const& objorigin,
                          Volume const& v) {
   CXXSurface const& mesh = *theSurface;
   CornerHandles const h(mesh);
   ExportFrame const frame(quat, ox, oy, oz, objrotmatrix, objorigin);
-  matrix const view = quat.getMatrix();
+  ExportFrame::Turn const view(quat.getMatrix()), object(objrotmatrix);
   int const n = mesh.numberOfVertices();
-  std::string const count = "  " + std::to_string(n) + ",\n";
+  PovText fp(stream);
+  auto count = [&] {
+    fp << "  ";
+    fp.Integer(n);
+    fp << ",\n";
+  };
 
   fp << "mesh2 {\n";
-  fp << "  vertex_vectors {\n" << count;
+  fp << "  vertex_vectors {\n";
+  count();
   for (int i = 0; i < n; ++i)
-    WritePovPoint(fp, frame.ViewPoint(ReadVector(mesh, h.vertices, i)), i + 1 < n ? ">,\n" : ">\n");
+    fp.Point(frame.ViewPoint(ReadVector(mesh, h.vertices, i)), i + 1 < n ? ">,\n" : ">\n");
   fp << "  }\n";
 
-  fp << "  normal_vectors {\n" << count;
+  fp << "  normal_vectors {\n";
+  count();
   for (int i = 0; i < n; ++i) {
-    Cartesian q = view * (objrotmatrix * ReadVector(mesh, h.normals, i));
+    Cartesian q = view * (object * ReadVector(mesh, h.normals, i));
     q.normalize(1.0);
-    WritePovPoint(fp, q, i + 1 < n ? ">,\n" : ">\n");
+    fp.Point(q, i + 1 < n ? ">,\n" : ">\n");
   }
   fp << "  }\n";
 
-  fp << "  texture_list {\n" << count;
+  fp << "  texture_list {\n";
+  count();
   for (int i = 0; i < n; ++i) {
     double rgb[3];
     ReadColour(mesh, h.colour, i, rgb);
@@ -169,11 +176,14 @@ void surface::DrawPovray(std::ofstream& fp, Quat const& quat, double, double ox,
     if (frame.Inside(ReadVector(mesh, h.vertices, mesh.vertex(i, 0)), v)) kept.push_back(i);
   fp << "  face_indices {\n";
   if (t > 0) {
-    fp << "  " << std::to_string(kept.size() + 1) << ",\n";
+    fp << "  ";
+    fp.Integer(static_cast<long long>(kept.size() + 1));
+    fp << ",\n";
   } else {
     fp << "  0,\n";
   }
   for (int i : kept) {
+    // Each corner's number once, for both lists.
     std::string const a = std::to_string(mesh.vertex(i, 0));
     std::string const b = std::to_string(mesh.vertex(i, 1));
     std::string const c = std::to_string(mesh.vertex(i, 2));

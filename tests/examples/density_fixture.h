@@ -86,6 +86,35 @@ inline clipper::Xmap<float> DensityOf(ModelDensity const& m) {
   return xmap;
 }
 
+// Each atom a Gaussian blob on a map of the space group and cell (its symmetry mates follow from
+// the map's own symmetry), sampled for 2 A at 1.5.
+inline clipper::Xmap<float> DensityIn(clipper::Spacegroup const& group, clipper::Cell const& cell,
+                               std::vector<clipper::Coord_orth> const& atoms) {
+  clipper::Xmap<float> xmap(group, cell, clipper::Grid_sampling(group, cell, clipper::Resolution(2.0), 1.5));
+  xmap = 0.0f;
+  clipper::Grid_sampling const& g = xmap.grid_sampling();
+  double const sigma = 0.7, reach = 2.6;
+  // How far a sphere of the reach runs along each grid axis, in grid steps.
+  clipper::Mat33<> const frac = cell.matrix_frac();
+  int span[3];
+  int const n[3] = {g.nu(), g.nv(), g.nw()};
+  for (int k = 0; k < 3; ++k)
+    span[k] = 1 + static_cast<int>(std::ceil(reach * n[k] *
+                                             std::sqrt(frac(k, 0) * frac(k, 0) + frac(k, 1) * frac(k, 1) + frac(k, 2) * frac(k, 2))));
+  for (clipper::Coord_orth const& a : atoms) {
+    clipper::Coord_grid const at = a.coord_frac(cell).coord_grid(g);
+    for (int u = -span[0]; u <= span[0]; ++u)
+      for (int v = -span[1]; v <= span[1]; ++v)
+        for (int w = -span[2]; w <= span[2]; ++w) {
+          clipper::Coord_grid const p(at.u() + u, at.v() + v, at.w() + w);
+          double const d2 = (p.coord_frac(g).coord_orth(cell) - a).lengthsq();
+          if (d2 > reach * reach) continue;
+          xmap.set_data(p, xmap.get_data(p) + static_cast<float>(std::exp(-0.5 * d2 / (sigma * sigma))));
+        }
+  }
+  return xmap;
+}
+
 // The whole cell as a map file in P 1.
 inline void WriteMapFile(clipper::Xmap<float> const& xmap, std::string const& path) {
   clipper::Grid_sampling const& g = xmap.grid_sampling();
@@ -132,35 +161,6 @@ inline bool WriteMtzFile(clipper::Xmap<float> const& xmap, std::string const& pa
   ok = ok && MtzPut(mtz, path.c_str()) == 1;
   MtzFree(mtz);
   return ok;
-}
-
-// Each atom a Gaussian blob on a map of the space group and cell (its symmetry mates follow from
-// the map's own symmetry), sampled for 2 A at 1.5.
-inline clipper::Xmap<float> DensityIn(clipper::Spacegroup const& group, clipper::Cell const& cell,
-                               std::vector<clipper::Coord_orth> const& atoms) {
-  clipper::Xmap<float> xmap(group, cell, clipper::Grid_sampling(group, cell, clipper::Resolution(2.0), 1.5));
-  xmap = 0.0f;
-  clipper::Grid_sampling const& g = xmap.grid_sampling();
-  double const sigma = 0.7, reach = 2.6;
-  // How far a sphere of the reach runs along each grid axis, in grid steps.
-  clipper::Mat33<> const frac = cell.matrix_frac();
-  int span[3];
-  int const n[3] = {g.nu(), g.nv(), g.nw()};
-  for (int k = 0; k < 3; ++k)
-    span[k] = 1 + static_cast<int>(std::ceil(reach * n[k] *
-                                             std::sqrt(frac(k, 0) * frac(k, 0) + frac(k, 1) * frac(k, 1) + frac(k, 2) * frac(k, 2))));
-  for (clipper::Coord_orth const& a : atoms) {
-    clipper::Coord_grid const at = a.coord_frac(cell).coord_grid(g);
-    for (int u = -span[0]; u <= span[0]; ++u)
-      for (int v = -span[1]; v <= span[1]; ++v)
-        for (int w = -span[2]; w <= span[2]; ++w) {
-          clipper::Coord_grid const p(at.u() + u, at.v() + v, at.w() + w);
-          double const d2 = (p.coord_frac(g).coord_orth(cell) - a).lengthsq();
-          if (d2 > reach * reach) continue;
-          xmap.set_data(p, xmap.get_data(p) + static_cast<float>(std::exp(-0.5 * d2 / (sigma * sigma))));
-        }
-  }
-  return xmap;
 }
 
 // An MTZ column of the map's structure factors: the amplitudes times `scale` (type F), the phases

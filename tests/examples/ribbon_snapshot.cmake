@@ -19,6 +19,7 @@ if(TARGET ribbon_snapshot AND TARGET pixfile)
                 ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_crystal_test.cpp
                 ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_framing_test.cpp
                 ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_residues_test.cpp
+                ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_pinned_test.cpp
                 LINKS pixfile ribbon_snapshot_stages xtalfiles)
   target_compile_definitions(ribbon_snapshot_tests PRIVATE
                              RIBBON_SNAPSHOT="$<TARGET_FILE:ribbon_snapshot>"

@@ -6,3 +6,11 @@ if(QELVO_BENCHMARKS AND TARGET ribbon_snapshot_stages)
   target_link_libraries(ribbon_snapshot_bench PRIVATE ribbon_snapshot_stages xtalfiles qeltestharness
                         benchmark::benchmark_main)
 endif()
+
+# The POV-Ray writers by primitive kind, on scenes the main job builds.
+if(QELVO_BENCHMARKS AND TARGET ribbon_snapshot_stages)
+  add_executable(scene_writers_bench ${CMAKE_CURRENT_LIST_DIR}/bench_scene_writers.cpp)
+  qel_target_defaults(scene_writers_bench)
+  target_link_libraries(scene_writers_bench PRIVATE ribbon_snapshot_stages xtalfiles qeltestharness
+                        benchmark::benchmark_main)
+endif()

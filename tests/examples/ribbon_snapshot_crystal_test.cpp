@@ -139,7 +139,7 @@ TEST(RibbonSnapshotCrystal, TheWireWrapsEveryAtomInAnObliqueCell) {
     for (double turn : {0.0, 45.0}) {
       SCOPED_TRACE(group.symbol_hm() + " turned " + std::to_string(turn));
       std::string const text = Placed(turn, crystal.at.coord_orth(cell));
-      clipper::Xmap<float> const density = DensityIn(group, cell, qeltest::AtomsOf(text).atoms);
+      clipper::Xmap<float> const density = qeltest::DensityIn(group, cell, qeltest::AtomsOf(text).atoms);
       std::string const map = dir.file("oblique.map"), mtz = dir.file("oblique.mtz");
       qeltest::WriteMapFile(density, map);
       ASSERT_TRUE(WriteMtz(density, crystal.symmetry, {{"FC", "F"}, {"PHIC", "P"}}, mtz));

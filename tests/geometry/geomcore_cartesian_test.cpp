@@ -1,9 +1,12 @@
 // Points and vectors.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <locale>
 #include <limits>
+#include <random>
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -278,6 +281,83 @@ TEST_F(CommaLocale, NumbersWrittenAsTheClassicStreamWouldInEveryForm) {
       WriteDoubleC(got, v);
       EXPECT_EQ(got.str(), want.str()) << form.name << " " << v;
     }
+}
+
+// The stream's own text of v in the classic locale, and printf's "%.6g" (they agree).
+std::string StreamText(double v) {
+  std::ostringstream s;
+  s.imbue(std::locale::classic());
+  s << v;
+  return s.str();
+}
+
+std::string Formatted(double v) {
+  char text[kFormattedDoubleMax + 1];
+  char* const end = FormatDoubleC(text, v);
+  EXPECT_LE(end - text, kFormattedDoubleMax) << StreamText(v);
+  return std::string(text, end);
+}
+
+// The formatter's own digits against the stream at the edges that matter: the ends of its range
+// (1e-4, 1e15 and either side), each power of ten between and the values that round up to one,
+// the switch to the exponent form (999999.5 and its neighbours), rounding that carries into a
+// new digit, exact ties (even and odd last digits, by the binary value, not the decimal one),
+// signed zeros, the largest, smallest and subnormal values.
+TEST(FormatDoubleC, WritesWhatTheClassicStreamWritesAtTheHardValues) {
+  double const inf = std::numeric_limits<double>::infinity();
+  std::vector<double> values = {
+      0.0, -0.0, 1.0, -1.0, 0.1, 0.2, 0.3, 0.1 + 0.2, 1e-4, 1e-5, 9.99999e-5, 9.999995e-5,
+      0.000123456, 0.00012345650000000001, 1.0000005, 1.0000015, 1.0000025, 9.999995, 9.9999949999,
+      99999.95, 100000.5, 100001.5, 100002.5, 999999.4, 999999.5, 999999.6, 1e6, 1000000.5,
+      1234565.0, 1234575.0, 1e14, 9.999995e14, 9.9999949e14, 999999999999999.0, 1e15,
+      1.0000000000000002e15, 1e16, 1e21, 1e22, 1e23, 1e300, 1.7976931348623157e308,
+      2.2250738585072014e-308, 4.9406564584124654e-324, 123.4567890, 0.5, 0.25, 0.125,
+      0.0625, 0.03125, 1.5, 2.5, 3.5, 0.00025, 0.000125, 64.0, 0.03, 0.7, 1.05, -0.60000000000000009,
+      0.001, 0.01, 10.0, 100.0, 1000.0, 10000.0, 1e5, 9.9999995e-3, 9.9999995e-2, 9.9999995,
+      99.999995, 999.99995, 9999.9995, 99999.995, 9.9999995e6, 1.953125e-3, 0.0009765625,
+      inf, -inf, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
+  // The neighbours of each, a unit in the last place either side.
+  for (std::size_t i = 0, n = values.size(); i < n; ++i) {
+    if (!std::isfinite(values[i])) continue;
+    values.push_back(std::nextafter(values[i], inf));
+    values.push_back(std::nextafter(values[i], -inf));
+  }
+  for (double v : std::vector<double>(values)) values.push_back(-v);
+  for (double v : values) {
+    char printed[64];
+    std::snprintf(printed, sizeof printed, "%.6g", v);
+    EXPECT_EQ(StreamText(v), printed);
+    EXPECT_EQ(Formatted(v), StreamText(v)) << std::hexfloat << v;
+  }
+}
+
+// Millions of values: any bit pattern, scene-sized coordinates and colours, and the exact binary
+// ties of six digits (n + 1/2 and n / 2^k with five or six digits to round).
+TEST(FormatDoubleC, WritesWhatTheClassicStreamWritesOverALargeSample) {
+  std::mt19937_64 random(20261217);
+  std::uniform_real_distribution<double> coordinate(-300.0, 300.0), unit(0.0, 1.0), power(-6.0, 17.0);
+  std::uniform_int_distribution<int> digits(100000, 999999), shift(1, 40);
+  int wrong = 0;
+  auto check = [&](double v) {
+    if (wrong > 10) return;
+    if (Formatted(v) != StreamText(v)) {
+      ++wrong;
+      ADD_FAILURE() << std::hexfloat << v << std::defaultfloat << ": " << Formatted(v) << " not "
+                    << StreamText(v);
+    }
+  };
+  for (int i = 0; i < 400000; ++i) {
+    std::uint64_t bits = random();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    check(any);
+    check(coordinate(random));
+    check(unit(random));
+    check((unit(random) - 0.5) * std::pow(10.0, power(random)));
+    check(digits(random) + 0.5);
+    check(std::ldexp(double(digits(random)) * 2 + 1, -shift(random)));
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

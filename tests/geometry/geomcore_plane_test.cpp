@@ -1,6 +1,7 @@
 // Planes, convex volumes and labelled segments.
 #include <cmath>
 #include <locale>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,6 +228,99 @@ TEST(VolumeContains, EmptyVolumeHoldsEverything) {
   EXPECT_TRUE(v.PointInVolume(Cartesian(1e9, -1e9, 3, 1)));
   double xyz[3] = {0, 0, 0};
   EXPECT_TRUE(v.PointInVolume(xyz));
+}
+
+// Whether p lies inside, each plane's point and normal worked out afresh at the point.
+bool InsideEveryPlane(Volume const& v, Cartesian const& p) {
+  bool inside = true;
+  for (int i = 0; i < v.GetNumberOfPlanes(); ++i) {
+    Cartesian m = v.GetPlane(i).get_normal();
+    m.normalize();
+    Cartesian d = v.GetPlane(i).find_points_on_plane()[0] - p;
+    d.normalize();
+    if (Cartesian::DotProduct(m, d) > 0.0) inside = false;
+  }
+  return inside;
+}
+
+// The planes are worked out as they are added; the answers stay those of planes worked out at
+// every point: a view-like volume of six tilted planes, random points and points on each plane
+// and a rounding either side of it, the copy of a volume, and a plane without a normal (reported
+// at every test, as before, and not when added).
+TEST(VolumeContains, PlanesWorkedOutOnceAnswerAsAtEveryPoint) {
+  Volume frustum;
+  frustum.AddPlane(Plane(0.3, 0.1, 0.95, 40.0));
+  frustum.AddPlane(Plane(-0.2, 0.05, -0.97, 60.0));
+  frustum.AddPlane(Plane(0.87, 0.0, 0.49, 12.5));
+  frustum.AddPlane(Plane(-0.87, 0.02, 0.49, 12.5));
+  frustum.AddPlane(Plane(0.01, 0.9, 0.43, 9.25));
+  frustum.AddPlane(Plane(0.0, -0.9, 0.43, 9.25));
+  std::mt19937 random(4242);
+  std::uniform_real_distribution<double> at(-80.0, 80.0);
+  std::vector<Cartesian> points;
+  for (int i = 0; i < 20000; ++i) points.emplace_back(at(random), at(random), at(random), 1.0);
+  for (int i = 0; i < frustum.GetNumberOfPlanes(); ++i) {
+    std::vector<Cartesian> const on = frustum.GetPlane(i).find_points_on_plane();
+    for (Cartesian const& p : {on[1], on[2]})
+      for (double step : {-1.0, 0.0, 1.0})
+        points.emplace_back(std::nextafter(p.x, p.x + step), p.y, std::nextafter(p.z, p.z - step), 1.0);
+  }
+  Volume const copy = frustum;
+  int inside = 0;
+  for (Cartesian const& p : points) {
+    SCOPED_TRACE(::testing::Message() << p.x << " " << p.y << " " << p.z);
+    ASSERT_EQ(frustum.PointInVolume(p), InsideEveryPlane(frustum, p));
+    ASSERT_EQ(copy.PointInVolume(p), frustum.PointInVolume(p));
+    inside += frustum.PointInVolume(p);
+  }
+  EXPECT_GT(inside, 100);
+  EXPECT_LT(inside, static_cast<int>(points.size()) - 100);
+
+  // Points in the plane, where the sign of the dot product with the direction unnormalised is
+  // not that of the normalised direction's.
+  struct OnPlane {
+    double plane[4];
+    double point[3];
+  } const on_planes[] = {
+      {{0.84377382226130537, 0.84165954451188907, -0.57959499402578474, 28.831724965606924},
+       {-34.85086929481195, 7.2348664061846044, 9.5148650220789275}},
+      {{-0.26712559673940206, 0.53682721017750712, -0.37900517960397195, -20.940667979157226},
+       {-11.116774916912741, 14.347089673517544, -27.095103905410397}},
+      {{-0.89501596815321394, -0.0430086199041253, -0.91820921794955668, 44.525468836364595},
+       {62.193145893656848, 1.1634055861023009, -12.185051182313913}},
+      {{0.92317232451425713, 0.3736221527098369, -0.96254387755291804, 8.5631265530925447},
+       {-37.504634216291606, -1.6677899484911483, -27.721579960675026}},
+  };
+  for (OnPlane const& c : on_planes) {
+    Volume one;
+    one.AddPlane(Plane(c.plane[0], c.plane[1], c.plane[2], c.plane[3]));
+    Cartesian const p(c.point[0], c.point[1], c.point[2], 1.0);
+    EXPECT_EQ(one.PointInVolume(p), InsideEveryPlane(one, p)) << c.point[0];
+  }
+
+  // Planes added after points were tested, and a volume assigned over another, answer as theirs.
+  Volume growing;
+  Volume assigned;
+  assigned.AddPlane(Plane(0, 0, 1, 100));
+  for (int i = 0; i < frustum.GetNumberOfPlanes(); ++i) {
+    growing.AddPlane(frustum.GetPlane(i));
+    if (i == 3) assigned = growing;
+    for (std::size_t k = 0; k < points.size(); k += 97) {
+      ASSERT_EQ(growing.PointInVolume(points[k]), InsideEveryPlane(growing, points[k])) << i;
+      ASSERT_EQ(assigned.PointInVolume(points[k]), InsideEveryPlane(assigned, points[k])) << i;
+    }
+  }
+
+  Volume flat;
+  auto added = qeltest::Capture([&] {
+    flat.AddPlane(Plane(0, 0, 0, 1));
+    flat.AddPlane(Plane(0, 0, 1, -2));
+  });
+  EXPECT_EQ(added.out, "");
+  bool in = false;
+  auto tested = qeltest::Capture([&] { in = flat.PointInVolume(Cartesian(0, 0, 3, 1)); });
+  EXPECT_EQ(in, InsideEveryPlane(flat, Cartesian(0, 0, 3, 1)));
+  EXPECT_NE(tested.out.find("zero length vector in Cartesian::normalize"), std::string::npos);
 }
 
 TEST(VolumePlanes, ReadByIndexInOrderAndCopied) {

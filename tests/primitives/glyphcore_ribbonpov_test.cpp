@@ -395,6 +395,35 @@ TEST(RibbonPovrayTest, DegenerateRibbonsWriteNoNumbersThatAreNot) {
   EXPECT_EQ(Count(text, "  texture {\n"), 1);
 }
 
+// The round parts write each corner once for all the triangles that share it; the text is that
+// of the triangles written one by one, which a stream with capital exponents still gets (its
+// numbers here have no exponent, so their text is the same), for worms, round-edged and fancy
+// ribbons at several accuracies, straight and bent, coloured and not.
+TEST(RibbonPovrayTest, SharedCornersWriteWhatEachTriangleWritesAlone) {
+  for (int style : {8, 12, 60, kRounded, -(2 << 16 | 90), kFancy, -(3 << 16 | kTwoTone | 24)})
+    for (double bend : {0.0, 0.05, -0.3})
+      for (bool colours : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << "style " << style << ", bend " << bend);
+        Shape s;
+        s.style = style;
+        s.bend = bend;
+        s.colours = colours;
+        auto ribbon = Make(s);
+        glyphtest::ExportArgs a;
+        auto write = [&](bool capitals) {
+          return glyphtest::StreamText([&](std::ofstream& out) {
+            if (capitals) out << std::uppercase;
+            ribbon.DrawPovray(out, Quat(1.0, 2.0, 0.5, 1, 35.0), 0.0, 0.5, -1.25, 3.0, a.object,
+                              Cartesian(-2.0, 1.0, 0.25, 1.0), a.clip);
+          });
+        };
+        std::string const shared = write(false);
+        EXPECT_GT(Count(shared, "smooth_triangle {"), 100);
+        EXPECT_EQ(shared.find('E'), std::string::npos);
+        EXPECT_EQ(shared, write(true));
+      }
+}
+
 // Digit groups of one and a decimal comma.
 struct Grouping : std::numpunct<char> {
   char do_decimal_point() const override { return ','; }
