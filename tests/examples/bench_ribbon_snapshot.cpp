@@ -33,12 +33,19 @@
 
 namespace {
 
-// The ATOM records of the entries, each copy centred on its lattice point with a chain of its own.
-std::string Copies(int copies) {
+// The mustang-testdata entries' paths in name order.
+std::vector<std::string> Entries() {
   std::vector<std::string> entries;
-  for (auto const& e : std::filesystem::directory_iterator("/usr/share/doc/mustang-testdata/examples/pdbs"))
+  std::error_code missing;
+  for (auto const& e : std::filesystem::directory_iterator("/usr/share/doc/mustang-testdata/examples/pdbs", missing))
     if (e.path().extension() == ".pdb") entries.push_back(e.path().string());
   std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// The ATOM records of the entries, each copy centred on its lattice point with a chain of its own.
+std::string Copies(int copies) {
+  std::vector<std::string> const entries = Entries();
   if (entries.empty()) return "";
   int side = 1;
   while (side * side * side < copies) ++side;
@@ -323,17 +330,10 @@ void MapOblique(benchmark::State& state) {
 }
 BENCHMARK(MapOblique)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-}  // namespace
-
-namespace {
-
 // An entry of about 1,500 atoms: the first six mustang-testdata entries side by side, 25 A apart,
 // renumbered into one chain; copies of it on a lattice 80 A apart, a chain each.
 std::string EntryCopies(int copies) {
-  std::vector<std::string> entries;
-  for (auto const& e : std::filesystem::directory_iterator("/usr/share/doc/mustang-testdata/examples/pdbs"))
-    if (e.path().extension() == ".pdb") entries.push_back(e.path().string());
-  std::sort(entries.begin(), entries.end());
+  std::vector<std::string> entries = Entries();
   if (entries.size() > 6) entries.resize(6);
   struct Atom {
     std::string line;
