@@ -103,6 +103,10 @@ void ExpectPinned(Pinned const& pin, Written const& w) {
   ASSERT_TRUE(w.ok) << w.printed << w.error;
   EXPECT_EQ(w.scene.size(), pin.scene_size);
   EXPECT_EQ(Hex(Checksum(w.scene)), Hex(pin.scene));
+  // The pixels pinned are llvmpipe's, Mesa's default driver here; another driver (the sanitizer
+  // run draws its second pass with softpipe) rasterises otherwise, so there only the scene counts.
+  char const* driver = std::getenv("GALLIUM_DRIVER");
+  if (driver && std::string(driver) != "llvmpipe") return;
   EXPECT_EQ(Hex(Checksum(w.picture)), Hex(pin.picture));
 }
 
