@@ -190,6 +190,19 @@ class QEL_EXPORT CIsoSurface {
   void ChickenWirePass(Family family);
   void Trace(Family family, unsigned int column, unsigned int row, unsigned int plane,
              int direction);
+  // The frame of a trace call on the edge from (column, row): the neighbouring edges that
+  // marked(column, row, rowStep) holds, and the edge's own crossing from crossing(column, row,
+  // rowStep, qc, qr).
+  template <class Marked, class Crossing>
+  static TraceFrame MakeFrame(unsigned int column, unsigned int row, bool rowStep,
+                              Marked const& marked, Crossing const& crossing);
+  // Follows a line on the stack from its first frame: each neighbour of the top frame emits its
+  // segment from the frame's start crossing, and is traced on (a new frame) when goOn clears
+  // its mark and says so.
+  template <class Frame, class Crossing, class Emit, class GoOn>
+  static void FollowLine(std::vector<TraceFrame>& stack, TraceFrame const& first,
+                         Frame const& frame, Crossing const& crossing, Emit const& emit,
+                         GoOn const& goOn);
   // Interpolates the crossed edges of one layer of grid points (their x, y and z edges) in
   // ascending edge id into the vertex array from next on, and keeps their numbers in ids,
   // three per point.

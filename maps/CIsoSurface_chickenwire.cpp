@@ -45,6 +45,39 @@ struct PlaneView {
   }
 };
 
+// Where the edge from point (c, r) one step along the rows (rowStep) or the columns crosses the
+// level, value(c, r) giving the values; the plane counts the point c0 + c, r0 + r.
+template <class T, class Value>
+inline void EdgeCrossing(Value const& value, T level, unsigned int c, unsigned int r, bool rowStep,
+                         unsigned int c0, unsigned int r0, float columnLength, float rowLength,
+                         float& qc, float& qr) {
+  unsigned int const c2 = rowStep ? c : c + 1;
+  unsigned int const r2 = rowStep ? r + 1 : r;
+  T const u = value(c, r);
+  T const w = value(c2, r2);
+  float const c1f = (c + c0) * columnLength, r1f = (r + r0) * rowLength;
+  float const c2f = (c2 + c0) * columnLength, r2f = (r2 + r0) * rowLength;
+  float const mu = float((level - u) / (w - u));
+  qc = c1f + mu * (c2f - c1f);
+  qr = r1f + mu * (r2f - r1f);
+}
+
+// The other edges of the two cells on either side of the edge from point (c, r), in the
+// tracers' order, as visit(column, row, rowStep); those of an edge on the border may lie off
+// the plane.
+template <class Visit>
+inline void Neighbours(unsigned int c, unsigned int r, bool rowStep, Visit&& visit) {
+  if (!rowStep) {
+    // The column-step edge between the cells of rows r and r - 1.
+    visit(c, r + 1, false), visit(c, r - 1, false);
+    visit(c, r, true), visit(c, r - 1, true), visit(c + 1, r, true), visit(c + 1, r - 1, true);
+  } else {
+    // The row-step edge between the cells of columns c and c - 1.
+    visit(c + 1, r, true), visit(c - 1, r, true);
+    visit(c, r, false), visit(c, r + 1, false), visit(c - 1, r, false), visit(c - 1, r + 1, false);
+  }
+}
+
 }  // namespace
 
 template <class T>
@@ -187,6 +220,51 @@ void CIsoSurface<T>::ScanAdjacenciesYZ(unsigned int planeX, unsigned int y, unsi
   Trace(Family::YZ, y, z, planeX, direction);
 }
 
+template <class T>
+template <class Marked, class Crossing>
+typename CIsoSurface<T>::TraceFrame CIsoSurface<T>::MakeFrame(unsigned int column, unsigned int row,
+                                                              bool rowStep, Marked const& marked,
+                                                              Crossing const& crossing) {
+  TraceFrame f;
+  f.count = 0;
+  f.next = 0;
+  TraceEdge rowList[4], columnList[4];
+  int nr = 0, nc = 0;
+  Neighbours(column, row, rowStep, [&](unsigned int c, unsigned int r, bool step) {
+    if (!marked(c, r, step)) return;
+    if (step)
+      rowList[nr++] = TraceEdge{c, r, true};
+    else
+      columnList[nc++] = TraceEdge{c, r, false};
+  });
+  // Taken from the last appended to the first, the row steps before the column steps.
+  while (nr > 0) f.edges[f.count++] = rowList[--nr];
+  while (nc > 0) f.edges[f.count++] = columnList[--nc];
+  crossing(column, row, rowStep, f.startColumn, f.startRow);
+  return f;
+}
+
+template <class T>
+template <class Frame, class Crossing, class Emit, class GoOn>
+void CIsoSurface<T>::FollowLine(std::vector<TraceFrame>& stack, TraceFrame const& first,
+                                Frame const& frame, Crossing const& crossing, Emit const& emit,
+                                GoOn const& goOn) {
+  stack.clear();
+  stack.push_back(first);
+  while (!stack.empty()) {
+    TraceFrame& top = stack.back();
+    if (top.next == top.count) {
+      stack.pop_back();
+      continue;
+    }
+    TraceEdge const e = top.edges[top.next++];
+    float qc, qr;
+    crossing(e.column, e.row, e.rowStep, qc, qr);
+    emit(top.startColumn, top.startRow, qc, qr);
+    if (goOn(e)) stack.push_back(frame(e.column, e.row, e.rowStep));
+  }
+}
+
 // The line through the start edge, followed edge by edge as a recursive tracer would: a frame
 // per call in progress, holding the neighbouring edges that were still marked when the call
 // began. Each neighbour gets its segment from the frame's start crossing, and is traced on
@@ -210,51 +288,18 @@ void CIsoSurface<T>::Trace(Family family, unsigned int column, unsigned int row,
   T const level = m_level;
   int* const rowMarks = m_rowStepMarks.data();
   int* const columnMarks = m_columnStepMarks.data();
+  auto value = [&](unsigned int c, unsigned int r) { return v.value(c, r); };
   auto crossing = [&](unsigned int c, unsigned int r, bool rowStep, float& qc, float& qr) {
-    unsigned int const c2 = rowStep ? c : c + 1;
-    unsigned int const r2 = rowStep ? r + 1 : r;
-    T const u = v.value(c, r);
-    T const w = v.value(c2, r2);
-    float const c1f = c * v.columnLength, r1f = r * v.rowLength;
-    float const c2f = c2 * v.columnLength, r2f = r2 * v.rowLength;
-    float const mu = float((level - u) / (w - u));
-    qc = c1f + mu * (c2f - c1f);
-    qr = r1f + mu * (r2f - r1f);
+    EdgeCrossing(value, level, c, r, rowStep, 0, 0, v.columnLength, v.rowLength, qc, qr);
   };
-  auto frame = [&](unsigned int c, unsigned int r, int d) {
-    TraceFrame f;
-    f.count = 0;
-    f.next = 0;
-    TraceEdge rowList[4], columnList[4];
-    int nr = 0, nc = 0;
-    auto rowStep = [&](unsigned int rr, unsigned int cc) {
-      if (rowMarks[rr * columns + cc] == 1) rowList[nr++] = TraceEdge{cc, rr, true};
-    };
-    auto columnStep = [&](unsigned int rr, unsigned int cc) {
-      if (columnMarks[rr * columns + cc] == 1) columnList[nc++] = TraceEdge{cc, rr, false};
-    };
-    if (d == 1) {
-      // Start on the column-step edge between the cells of rows r and r - 1.
-      columnStep(r + 1, c);
-      columnStep(r - 1, c);
-      rowStep(r, c);
-      rowStep(r - 1, c);
-      rowStep(r, c + 1);
-      rowStep(r - 1, c + 1);
-    } else {
-      // Start on the row-step edge between the cells of columns c and c - 1.
-      rowStep(r, c + 1);
-      rowStep(r, c - 1);
-      columnStep(r, c);
-      columnStep(r + 1, c);
-      columnStep(r, c - 1);
-      columnStep(r + 1, c - 1);
-    }
-    // Taken from the last appended to the first, the row steps before the column steps.
-    while (nr > 0) f.edges[f.count++] = rowList[--nr];
-    while (nc > 0) f.edges[f.count++] = columnList[--nc];
-    crossing(c, r, d != 1, f.startColumn, f.startRow);
-    return f;
+  auto mark = [&](unsigned int c, unsigned int r, bool rowStep) -> int& {
+    return (rowStep ? rowMarks : columnMarks)[r * columns + c];
+  };
+  auto marked = [&](unsigned int c, unsigned int r, bool rowStep) {
+    return mark(c, r, rowStep) == 1;
+  };
+  auto frame = [&](unsigned int c, unsigned int r, bool rowStep) {
+    return MakeFrame(c, r, rowStep, marked, crossing);
   };
 
   double const fixed = v.fixed;
@@ -281,24 +326,15 @@ void CIsoSurface<T>::Trace(Family family, unsigned int column, unsigned int row,
       AppendBulk(m_lineVertices, segment, segment + 6);
   };
 
-  m_traceStack.clear();
-  m_traceStack.push_back(frame(column, row, direction));
-  while (!m_traceStack.empty()) {
-    TraceFrame& top = m_traceStack.back();
-    if (top.next == top.count) {
-      m_traceStack.pop_back();
-      continue;
-    }
-    TraceEdge const e = top.edges[top.next++];
-    float qc, qr;
-    crossing(e.column, e.row, e.rowStep, qc, qr);
-    emit(top.startColumn, top.startRow, qc, qr);
-    int& mark = (e.rowStep ? rowMarks : columnMarks)[e.row * columns + e.column];
-    if (mark == 1) {
-      mark = 0;
-      if (interior(e.column, e.row)) m_traceStack.push_back(frame(e.column, e.row, e.rowStep ? 0 : 1));
-    }
-  }
+  // Direction 1 starts on the column-step edge between the cells of rows row and row - 1, 0 on
+  // the row-step edge between the cells of columns column and column - 1.
+  FollowLine(m_traceStack, frame(column, row, direction != 1), frame, crossing, emit,
+             [&](TraceEdge const& e) {
+               int& m = mark(e.column, e.row, e.rowStep);
+               if (m != 1) return false;
+               m = 0;
+               return interior(e.column, e.row);
+             });
 }
 
 // Each plane's held cells are marked and traced as the whole grid's pass does. A line traced
@@ -382,50 +418,22 @@ void CIsoSurface<T>::GenerateChickenWireHeld(
       auto interior = [&](unsigned int c, unsigned int r) {
         return c >= 1 && r >= 1 && std::uint64_t(c) + 1 < C && std::uint64_t(r) + 1 < R;
       };
-      // The other edges of the two cells on either side of an edge, in the tracer's order.
+      // The other edges of the two cells on either side of an edge, in the tracer's order; a
+      // step off the plane wraps to a column or row past its end.
       auto neighbours = [&](unsigned int c, unsigned int r, bool rowStep, auto&& visit) {
-        long const cc = c, rr = r;
-        auto at = [&](long r2, long c2, bool step) {
-          if (r2 >= 0 && c2 >= 0 && r2 < long(R) && c2 < long(C)) visit(unsigned(c2), unsigned(r2), step);
-        };
-        if (!rowStep) {
-          at(rr + 1, cc, false), at(rr - 1, cc, false);
-          at(rr, cc, true), at(rr - 1, cc, true), at(rr, cc + 1, true), at(rr - 1, cc + 1, true);
-        } else {
-          at(rr, cc + 1, true), at(rr, cc - 1, true);
-          at(rr, cc, false), at(rr + 1, cc, false), at(rr, cc - 1, false), at(rr + 1, cc - 1, false);
-        }
+        Neighbours(c, r, rowStep, [&](unsigned int c2, unsigned int r2, bool step) {
+          if (c2 < C && r2 < R) visit(c2, r2, step);
+        });
       };
       float const fixedf = plane * lengths[fa];
       double const fixed = fixedf;
       auto crossing = [&](unsigned int c, unsigned int r, bool rowStep, float& qc, float& qr) {
-        unsigned int const c2 = rowStep ? c : c + 1;
-        unsigned int const r2 = rowStep ? r + 1 : r;
-        T const u = value(c, r);
-        T const w = value(c2, r2);
-        float const c1f = c * columnLength, r1f = r * rowLength;
-        float const c2f = c2 * columnLength, r2f = r2 * rowLength;
-        float const mu = float((level - u) / (w - u));
-        qc = c1f + mu * (c2f - c1f);
-        qr = r1f + mu * (r2f - r1f);
+        EdgeCrossing(value, level, c, r, rowStep, 0, 0, columnLength, rowLength, qc, qr);
       };
+      // Traced edges are inside, so their neighbours are all on the plane.
+      auto marked = [&](unsigned int c, unsigned int r, bool rowStep) { return state[key(c, r, rowStep)] == 1; };
       auto frame = [&](unsigned int c, unsigned int r, bool rowStep) {
-        TraceFrame f;
-        f.count = 0;
-        f.next = 0;
-        TraceEdge rowList[4], columnList[4];
-        int nr = 0, nc = 0;
-        neighbours(c, r, rowStep, [&](unsigned int c2, unsigned int r2, bool step) {
-          if (state[key(c2, r2, step)] != 1) return;
-          if (step)
-            rowList[nr++] = TraceEdge{c2, r2, true};
-          else
-            columnList[nc++] = TraceEdge{c2, r2, false};
-        });
-        while (nr > 0) f.edges[f.count++] = rowList[--nr];
-        while (nc > 0) f.edges[f.count++] = columnList[--nc];
-        crossing(c, r, rowStep, f.startColumn, f.startRow);
-        return f;
+        return MakeFrame(c, r, rowStep, marked, crossing);
       };
       auto emit = [&](float sc, float sr, float qc, float qr) {
         double s[3], q[3];
@@ -434,24 +442,12 @@ void CIsoSurface<T>::GenerateChickenWireHeld(
         buffer.insert(buffer.end(), {s[0], s[1], s[2], q[0], q[1], q[2]});
       };
       auto trace = [&](unsigned int c, unsigned int r, bool rowStep) {
-        stack.clear();
-        stack.push_back(frame(c, r, rowStep));
-        while (!stack.empty()) {
-          TraceFrame& top = stack.back();
-          if (top.next == top.count) {
-            stack.pop_back();
-            continue;
-          }
-          TraceEdge const e = top.edges[top.next++];
-          float qc, qr;
-          crossing(e.column, e.row, e.rowStep, qc, qr);
-          emit(top.startColumn, top.startRow, qc, qr);
+        FollowLine(stack, frame(c, r, rowStep), frame, crossing, emit, [&](TraceEdge const& e) {
           unsigned char& mark = state[key(e.column, e.row, e.rowStep)];
-          if (mark == 1) {
-            mark = 2;
-            if (interior(e.column, e.row)) stack.push_back(frame(e.column, e.row, e.rowStep));
-          }
-        }
+          if (mark != 1) return false;
+          mark = 2;
+          return interior(e.column, e.row);
+        });
       };
       // A line through one held edge: all the edges it reaches, marked, then replayed.
       auto line = [&](unsigned int c, unsigned int r, bool rowStep) {
@@ -508,39 +504,14 @@ void CIsoSurface<T>::GenerateChickenWireHeld(
         return c >= 1 && r >= 1 && c + 1 < Cl && r + 1 < Rl;
       };
       auto lcrossing = [&](unsigned int c, unsigned int r, bool rowStep, float& qc, float& qr) {
-        unsigned int const c2 = rowStep ? c : c + 1;
-        unsigned int const r2 = rowStep ? r + 1 : r;
-        T const u = lvalue(c, r);
-        T const w = lvalue(c2, r2);
-        float const c1f = (c + pc0) * columnLength, r1f = (r + pr0) * rowLength;
-        float const c2f = (c2 + pc0) * columnLength, r2f = (r2 + pr0) * rowLength;
-        float const mu = float((level - u) / (w - u));
-        qc = c1f + mu * (c2f - c1f);
-        qr = r1f + mu * (r2f - r1f);
+        EdgeCrossing(lvalue, level, c, r, rowStep, pc0, pr0, columnLength, rowLength, qc, qr);
       };
+      auto lmark = [&](unsigned int c, unsigned int r, bool rowStep) -> unsigned char& {
+        return (rowStep ? localRow : localColumn)[std::size_t(r) * Cl + c];
+      };
+      auto lmarked = [&](unsigned int c, unsigned int r, bool rowStep) { return lmark(c, r, rowStep) != 0; };
       auto lframe = [&](unsigned int c, unsigned int r, bool rowStep) {
-        TraceFrame f;
-        f.count = 0;
-        f.next = 0;
-        TraceEdge rowList[4], columnList[4];
-        int nr = 0, nc = 0;
-        auto rowEdge = [&](unsigned int rr, unsigned int cc) {
-          if (localRow[std::size_t(rr) * Cl + cc]) rowList[nr++] = TraceEdge{cc, rr, true};
-        };
-        auto columnEdge = [&](unsigned int rr, unsigned int cc) {
-          if (localColumn[std::size_t(rr) * Cl + cc]) columnList[nc++] = TraceEdge{cc, rr, false};
-        };
-        if (!rowStep) {
-          columnEdge(r + 1, c), columnEdge(r - 1, c);
-          rowEdge(r, c), rowEdge(r - 1, c), rowEdge(r, c + 1), rowEdge(r - 1, c + 1);
-        } else {
-          rowEdge(r, c + 1), rowEdge(r, c - 1);
-          columnEdge(r, c), columnEdge(r + 1, c), columnEdge(r, c - 1), columnEdge(r + 1, c - 1);
-        }
-        while (nr > 0) f.edges[f.count++] = rowList[--nr];
-        while (nc > 0) f.edges[f.count++] = columnList[--nc];
-        lcrossing(c, r, rowStep, f.startColumn, f.startRow);
-        return f;
+        return MakeFrame(c, r, rowStep, lmarked, lcrossing);
       };
       unsigned char const* const wp = wanted ? wanted + std::size_t(plane - held[2 * fa]) * strides[fa] : nullptr;
       auto lwanted = [&](unsigned int c, unsigned int r) { return !wp || wp[c * sc + r * sr] != 0; };
@@ -564,7 +535,7 @@ void CIsoSurface<T>::GenerateChickenWireHeld(
             lcrossing(e.column, e.row, e.rowStep, qc, qr);
             emit(top.startColumn, top.startRow, qc, qr);
           }
-          unsigned char& mark = (e.rowStep ? localRow : localColumn)[std::size_t(e.row) * Cl + e.column];
+          unsigned char& mark = lmark(e.column, e.row, e.rowStep);
           if (mark == 1) {
             wanted_here = wanted_here || lwanted(e.column, e.row);
             // An edge on the border stays marked: a part of the line that is joined to this one
