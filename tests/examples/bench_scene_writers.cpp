@@ -102,7 +102,9 @@ Built& Mapped() {
     qeltest::WriteMapFile(qeltest::DensityIn(clipper::Spacegroup(clipper::Spgr_descr(152)), cell,
                                              qeltest::AtomsOf(text).atoms),
                           map);
-    return std::make_unique<Built>(text, false, map);
+    auto made = std::make_unique<Built>(text, false, map);
+    std::remove(map.c_str());  // read into the scene: no longer needed
+    return made;
   }();
   return *built;
 }
