@@ -9,12 +9,7 @@ namespace {
 // Appends [begin, end) to v, growing it by doubling into fresh blocks.
 inline void AppendBulk(std::vector<double>& v, double const* begin, double const* end) {
   std::size_t const n = std::size_t(end - begin);
-  if (v.size() + n > v.capacity()) {
-    std::vector<double> grown;
-    qelmaps::ReserveBulk(grown, std::max(2 * v.capacity(), v.size() + n));
-    grown.assign(v.begin(), v.end());
-    v.swap(grown);
-  }
+  if (v.size() + n > v.capacity()) qelmaps::GrowBulk(v, std::max(2 * v.capacity(), v.size() + n));
   v.insert(v.end(), begin, end);
 }
 
