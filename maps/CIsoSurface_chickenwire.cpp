@@ -9,13 +9,19 @@ namespace {
 // Appends [begin, end) to v, growing it by doubling into fresh blocks.
 inline void AppendBulk(std::vector<double>& v, double const* begin, double const* end) {
   std::size_t const n = std::size_t(end - begin);
-  if (v.size() + n > v.capacity()) {
-    std::vector<double> grown;
-    qelmaps::ReserveBulk(grown, std::max(2 * v.capacity(), v.size() + n));
-    grown.assign(v.begin(), v.end());
-    v.swap(grown);
-  }
+  if (v.size() + n > v.capacity()) qelmaps::GrowBulk(v, std::max(2 * v.capacity(), v.size() + n));
   v.insert(v.end(), begin, end);
+}
+
+// Moves every point (x, y, z) of the list by the origin.
+inline void Shift(std::vector<double>& points, double x, double y, double z) {
+  std::size_t const n = points.size();
+  double* v = points.data();
+  for (std::size_t i = 0; i + 2 < n; i += 3) {
+    v[i] += x;
+    v[i + 1] += y;
+    v[i + 2] += z;
+  }
 }
 
 // The edge from a value u to a value w crosses level L when u > L >= w or u < L <= w; a first
@@ -103,13 +109,7 @@ void CIsoSurface<T>::GenerateChickenWire(T const* grid, T level, T /*level2*/, i
   }
   m_wireBlocks = nullptr;
   blocks.MoveTo(m_lineVertices);
-  std::size_t const n = m_lineVertices.size();
-  double* v = m_lineVertices.data();
-  for (std::size_t i = 0; i + 2 < n; i += 3) {
-    v[i] += originX;
-    v[i + 1] += originY;
-    v[i + 2] += originZ;
-  }
+  Shift(m_lineVertices, originX, originY, originZ);
 }
 
 namespace {
@@ -585,8 +585,7 @@ void CIsoSurface<T>::GenerateChickenWireHeld(
       // The held edges along the last held row and column have no marks of their own, nor have
       // the edges from them outwards.
       auto border = [&](unsigned int c, unsigned int r, bool rowStep) {
-        if (c >= C || r >= R || !lwanted(c - pc0, r - pr0)) return;
-        if (!Crosses(value(c, r), rowStep ? value(c, r + 1) : value(c + 1, r), level)) return;
+        if (c >= C || r >= R || !lwanted(c - pc0, r - pr0) || !crosses(c, r, rowStep)) return;
         whole(c, r, rowStep);
       };
       for (unsigned int r = 0; r <= Rl; ++r) {
@@ -603,13 +602,7 @@ void CIsoSurface<T>::GenerateChickenWireHeld(
   }
   std::vector<TraceFrame>().swap(stack);
   blocks.MoveTo(m_lineVertices);
-  std::size_t const n = m_lineVertices.size();
-  double* v = m_lineVertices.data();
-  for (std::size_t i = 0; i + 2 < n; i += 3) {
-    v[i] += originX;
-    v[i + 1] += originY;
-    v[i + 2] += originZ;
-  }
+  Shift(m_lineVertices, originX, originY, originZ);
 }
 
 template void CIsoSurface<float>::GenerateChickenWire(float const*, float, float, int, unsigned int,

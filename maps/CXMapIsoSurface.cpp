@@ -335,14 +335,10 @@ std::vector<double> CXMapIsoSurface<T>::GetChickenVertices() {
   std::size_t const n = from.size();
   std::vector<double> points;
   qelmaps::ReserveBulk(points, n);
-  clipper::Grid_sampling const& sampling = xmap.grid_sampling();
-  clipper::Coord_grid const low = box.min();
-  clipper::Mat33<> const orth = xmap.cell().matrix_orth();
   std::size_t i = 0;
   for (; i + 2 < n; i += 3) {
-    clipper::Vec3<> const frac((low.u() + from[i]) / sampling.nu(), (low.v() + from[i + 1]) / sampling.nv(),
-                               (low.w() + from[i + 2]) / sampling.nw());
-    clipper::Vec3<> const p = orth * frac;
+    double p[3] = {from[i], from[i + 1], from[i + 2]};
+    ToOrthogonal(p);
     points.insert(points.end(), {p[0], p[1], p[2]});
   }
   points.insert(points.end(), from.begin() + i, from.end());

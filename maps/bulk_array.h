@@ -44,6 +44,16 @@ void ReserveBulk(std::vector<T>& v, std::size_t n) {
   v.swap(fresh);
 }
 
+// Gives v room for n values, moving its values into a fresh block when it has less.
+template <class T>
+void GrowBulk(std::vector<T>& v, std::size_t n) {
+  if (v.capacity() >= n) return;
+  std::vector<T> grown;
+  ReserveBulk(grown, n);
+  grown.assign(v.begin(), v.end());
+  v.swap(grown);
+}
+
 // A copy of v in a fresh block.
 template <class T>
 std::vector<T> BulkCopy(std::vector<T> const& v) {
@@ -83,13 +93,7 @@ class BlockList {
   std::size_t size() const { return blocks_.empty() ? 0 : (blocks_.size() - 1) * kBlockValues + used_; }
   // Appends everything to out and empties the list.
   void MoveTo(std::vector<double>& out) {
-    std::size_t const total = out.size() + size();
-    if (out.capacity() < total) {
-      std::vector<double> grown;
-      ReserveBulk(grown, total);
-      grown.assign(out.begin(), out.end());
-      out.swap(grown);
-    }
+    GrowBulk(out, out.size() + size());
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
       std::size_t const n = i + 1 < blocks_.size() ? kBlockValues : used_;
       out.insert(out.end(), blocks_[i], blocks_[i] + n);

@@ -24,6 +24,13 @@ using Doubles = qelpy::SequenceProxy<qelpy::DoubleElements>;
 
 // ---- Holders of a map's primitives ----
 
+// Whether a primitive of `freed` (sorted) is on the list.
+bool Holds(std::vector<Primitive*> const& list, std::vector<Primitive*> const& freed) {
+  return std::any_of(list.begin(), list.end(), [&freed](Primitive* p) {
+    return std::binary_search(freed.begin(), freed.end(), p);
+  });
+}
+
 // Takes the primitives of `freed` (sorted) off the list, the rest kept in order; whether any went.
 bool Drop(std::vector<Primitive*>* list, std::vector<Primitive*> const& freed) {
   auto const gone = [&freed](Primitive* p) {
@@ -36,13 +43,17 @@ bool Drop(std::vector<Primitive*>* list, std::vector<Primitive*> const& freed) {
 }
 
 // A display object's two primitive lists without the freed ones; the map's own list stays as it
-// is, since the map frees what it holds.
+// is, since the map frees what it holds. Lists without a freed primitive, mostly all of them,
+// are not copied.
 void Scrub(Displayobject* holder, QelMap const* map, std::vector<Primitive*> const& freed) {
+  bool const general_changed =
+      holder != map && Holds(holder->Displayobject::GetPrimitives(), freed);
+  bool const surface_changed = Holds(holder->Displayobject::GetSurfacePrimitives(), freed);
+  if (!general_changed && !surface_changed) return;
   std::vector<Primitive*> general = holder->Displayobject::GetPrimitives();
   std::vector<Primitive*> surface = holder->Displayobject::GetSurfacePrimitives();
-  bool const general_changed = holder != map && Drop(&general, freed);
-  bool const surface_changed = Drop(&surface, freed);
-  if (!general_changed && !surface_changed) return;
+  if (general_changed) Drop(&general, freed);
+  if (surface_changed) Drop(&surface, freed);
   holder->clear_prims();
   holder->SetPrimitives(general);
   for (Primitive* p : surface) holder->add_surf_primitive(p);

@@ -214,18 +214,21 @@ PyObject* NewReference(void* address, TypeInfo* type, bool owned, void const* ow
   // What is entered here is taken back when the script never sees the result.
   auto const before = Live().find(address);
   bool const fresh = before == Live().end();
-  LiveEntry const saved = fresh ? LiveEntry() : before->second;
-  bool const linked = owner && Views().count(owner) && Views()[owner].count(address);
   bool const named = !fresh && before->second.types.count(type->name);
   Handout& handout = Enter(address, type->name);
+  bool Handout::*flag = nullptr;
+  bool new_owner = false;
+  bool new_view = false;
   if (owned) {
-    handout.owned = true;
+    flag = &Handout::owned;
   } else if (owner && owner != address) {
-    handout.owners.insert(owner);
-    Views()[owner].insert(address);
+    new_owner = handout.owners.insert(owner).second;
+    new_view = Views()[owner].insert(address).second;
   } else {
-    handout.loose = true;
+    flag = &Handout::loose;
   }
+  bool const was = flag && handout.*flag;
+  if (flag) handout.*flag = true;
   PyObject* text = PyUnicode_FromString(EncodeReference(address, type->name.c_str()).c_str());
   PyObject* instance = text;
   if (text && type->registered_class) {
@@ -242,13 +245,24 @@ PyObject* NewReference(void* address, TypeInfo* type, bool owned, void const* ow
     // The caller frees an object the script never saw: its address must not stay live, or a
     // later reference to that freed storage would pass.
     if (!named) Unindex(type->name, address);
-    if (fresh)
-      Live().erase(address);
-    else
-      Live()[address] = saved;
-    if (owner && !linked && Views().count(owner)) {
-      Views()[owner].erase(address);
-      if (Views()[owner].empty()) Views().erase(owner);
+    auto const entry = Live().find(address);
+    if (entry != Live().end()) {
+      if (fresh) {
+        Live().erase(entry);
+      } else if (!named) {
+        entry->second.types.erase(type->name);
+      } else if (auto const h = entry->second.types.find(type->name);
+                 h != entry->second.types.end()) {
+        if (flag) h->second.*flag = was;
+        if (new_owner) h->second.owners.erase(owner);
+      }
+    }
+    if (new_view) {
+      auto const views = Views().find(owner);
+      if (views != Views().end()) {
+        views->second.erase(address);
+        if (views->second.empty()) Views().erase(views);
+      }
     }
   }
   return instance;
