@@ -14,6 +14,7 @@
 
 #include <mmdb2/mmdb_tables.h>
 
+#include "molecule/cells_internal.h"
 #include "support/tinyutil/cnumeric.h"
 
 namespace {
@@ -940,16 +941,7 @@ int PiledAtoms(CModel* model, int bound) {
     for (size_t i = 0; !crowded && i + least <= coarse.size(); ++i) crowded = coarse[i] == coarse[i + least - 1];
     if (!crowded) return 0;
   }
-  struct Cell {
-    long long x, y, z;
-    int atom;
-    bool operator<(Cell const& o) const {
-      if (x != o.x) return x < o.x;
-      if (y != o.y) return y < o.y;
-      if (z != o.z) return z < o.z;
-      return atom < o.atom;
-    }
-  };
+  using cells_detail::Cell;
   std::vector<Cell> cells;
   cells.reserve(atoms.size());
   for (size_t i = 0; i < atoms.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "molecule/cells_internal.h"
 #include "molecule/mman_internal.h"
 #include "molecule/mman_manager.h"
 #include "molecule/qelsbase.h"
@@ -79,16 +80,7 @@ void ForEachPair(std::vector<CAtom*>& atoms, double cutoff, int seqDist, F&& f) 
   int const n = int(atoms.size());
   if (n < 2 || !(cutoff >= 0.0)) return;
   double const edge = std::max(cutoff, 1e-3);
-  struct Cell {
-    long long x, y, z;
-    int atom;
-    bool operator<(const Cell& o) const {
-      if (x != o.x) return x < o.x;
-      if (y != o.y) return y < o.y;
-      if (z != o.z) return z < o.z;
-      return atom < o.atom;
-    }
-  };
+  using cells_detail::Cell;
   // Cell numbers stay far inside long long; farther atoms cannot be placed and are left out.
   constexpr double kFarthest = 1e15;
   std::vector<Cell> cells;
