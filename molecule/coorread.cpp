@@ -14,6 +14,7 @@
 
 #include <mmdb2/mmdb_tables.h>
 
+#include "molecule/cells_internal.h"
 #include "support/tinyutil/cnumeric.h"
 
 namespace {
@@ -713,29 +714,6 @@ bool MendCifDates(std::string& text) {
   return true;
 }
 
-// The pre-1996 layout kept the entry code and a line number in columns 73-80 of every record,
-// where the segment, element and charge now stand: mmdb2 would read the line number's digits as
-// an element and a charge. Columns 77-80 holding a bare number mark that layout (a charge ends
-// in its sign, an element is letters), and the record's columns 73-80 are blanked.
-void BlankEntryColumns(std::string& text) {
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    size_t stop = end;
-    if (stop > at && text[stop - 1] == '\r') --stop;
-    std::string const record = text.substr(at, 6);
-    bool const coordinates = record == "ATOM  " || record == "HETATM" || record == "ANISOU" ||
-                             record == "SIGATM" || record == "SIGUIJ";
-    if (coordinates && stop - at >= 80) {
-      std::string const number = Trimmed(text.substr(at + 76, 4));
-      bool digits = !number.empty() && text[at + 79] != ' ';
-      for (char c : number) digits = digits && c >= '0' && c <= '9';
-      if (digits) text.replace(at + 72, 8, 8, ' ');
-    }
-    at = end + 1;
-  }
-}
-
 // mmCIF writers that keep only the label items give mmdb2, which builds residues and chains from
 // the auth items, no residue numbers: every residue of a kind and chain would become one. Each
 // missing auth item of the atom_site loop is added with its label twin's values.
@@ -871,10 +849,15 @@ std::string ElementOfName(std::string name) {
   return !element.empty() && mmdb::getElementNo(element.c_str()) > 0 ? element : std::string();
 }
 
-// ATOM and HETATM records whose element field (columns 77-78) is blank or names no element get
-// the element of their name written there. mmdb2 would otherwise guess from the name itself and
-// make HG21 of a threonine mercury and HO2' of a ribose holmium.
-void NameElementFields(std::string& text) {
+// The columns past the name of the coordinate records, mended in one pass over the text:
+// - the pre-1996 layout kept the entry code and a line number in columns 73-80 of every record,
+//   where the segment, element and charge now stand: mmdb2 would read the line number's digits
+//   as an element and a charge. Columns 77-80 holding a bare number mark that layout (a charge
+//   ends in its sign, an element is letters), and the record's columns 73-80 are blanked;
+// - ATOM and HETATM records whose element field (columns 77-78) is blank or names no element
+//   then get the element of their name written there. mmdb2 would otherwise guess from the name
+//   itself and make HG21 of a threonine mercury and HO2' of a ribose holmium.
+void MendAtomColumns(std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
@@ -885,7 +868,14 @@ void NameElementFields(std::string& text) {
     if (stop > at && text[stop - 1] == '\r') --stop;
     std::string line = text.substr(at, stop - at);
     std::string const record = line.substr(0, 6);
-    if ((record == "ATOM  " || record == "HETATM") && line.size() >= 16) {
+    bool const atom = record == "ATOM  " || record == "HETATM";
+    if ((atom || record == "ANISOU" || record == "SIGATM" || record == "SIGUIJ") && line.size() >= 80) {
+      std::string const number = Trimmed(line.substr(76, 4));
+      bool digits = !number.empty() && line[79] != ' ';
+      for (char c : number) digits = digits && c >= '0' && c <= '9';
+      if (digits) line.replace(72, 8, 8, ' ');
+    }
+    if (atom && line.size() >= 16) {
       std::string field = line.size() > 76 ? line.substr(76, 2) : std::string();
       field.resize(2, ' ');
       if (Trimmed(field).empty() || mmdb::getElementNo(field.c_str()) <= 0) {
@@ -951,16 +941,7 @@ int PiledAtoms(CModel* model, int bound) {
     for (size_t i = 0; !crowded && i + least <= coarse.size(); ++i) crowded = coarse[i] == coarse[i + least - 1];
     if (!crowded) return 0;
   }
-  struct Cell {
-    long long x, y, z;
-    int atom;
-    bool operator<(Cell const& o) const {
-      if (x != o.x) return x < o.x;
-      if (y != o.y) return y < o.y;
-      if (z != o.z) return z < o.z;
-      return atom < o.atom;
-    }
-  };
+  using cells_detail::Cell;
   std::vector<Cell> cells;
   cells.reserve(atoms.size());
   for (size_t i = 0; i < atoms.size(); ++i) {
@@ -1052,10 +1033,7 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path,
     result.message = "cannot read " + refusal;
     return result;
   }
-  if (pdb) {
-    BlankEntryColumns(text);
-    NameElementFields(text);
-  }
+  if (pdb) MendAtomColumns(text);
 
   qelsupport::CLocaleScope const cNumbers;
   mol.SetFlag(mmdb::MMDBF_IgnoreDuplSeqNum | mmdb::MMDBF_IgnoreBlankLines | mmdb::MMDBF_IgnoreNonCoorPDBErrors |

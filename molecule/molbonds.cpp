@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "molecule/cells_internal.h"
 #include "molecule/mman_internal.h"
 #include "molecule/mman_manager.h"
 #include "molecule/qelsbase.h"
@@ -79,16 +80,7 @@ void ForEachPair(std::vector<CAtom*>& atoms, double cutoff, int seqDist, F&& f) 
   int const n = int(atoms.size());
   if (n < 2 || !(cutoff >= 0.0)) return;
   double const edge = std::max(cutoff, 1e-3);
-  struct Cell {
-    long long x, y, z;
-    int atom;
-    bool operator<(const Cell& o) const {
-      if (x != o.x) return x < o.x;
-      if (y != o.y) return y < o.y;
-      if (z != o.z) return z < o.z;
-      return atom < o.atom;
-    }
-  };
+  using cells_detail::Cell;
   // Cell numbers stay far inside long long; farther atoms cannot be placed and are left out.
   constexpr double kFarthest = 1e15;
   std::vector<Cell> cells;
@@ -283,6 +275,9 @@ std::vector<CMolBonds::Pair> CMolBonds::InterResiduePairs(const std::vector<CAto
                                                           bool altLocCheck) {
   CMMANManager* mol = Molecule();
   std::vector<CAtom*> atoms = selected;
+  const CQelSBase& sbase = *params->sbase;
+  // The residue classes are taken once per residue, not once per pair (a class may scan the
+  // residue's atom names).
   std::unordered_map<CResidue*, int> classes;
   auto classOf = [&](CAtom* atom) {
     CResidue* res = atom->GetResidue();
@@ -291,9 +286,6 @@ std::vector<CMolBonds::Pair> CMolBonds::InterResiduePairs(const std::vector<CAto
     return it->second;
   };
   std::vector<Pair> bonded;
-  // The residue classes are taken once per residue, not once per pair (a class may scan the
-  // residue's atom names).
-  auto linked = [&](CAtom* a, int ca, CAtom* b, int cb) { return LinkFits(*params->sbase, a, ca, b, cb); };
   ForEachPair(atoms, params->interResidueCutoff, 1, [&](int i, int j, double d) {
     CAtom* a = atoms[i];
     CAtom* b = atoms[j];
@@ -302,13 +294,13 @@ std::vector<CMolBonds::Pair> CMolBonds::InterResiduePairs(const std::vector<CAto
     auto in = [](int c, int lo, int hi) { return c >= lo && c <= hi; };
     bool ok;
     if (ca == 0 && cb == 0)
-      ok = linked(a, ca, b, cb);
+      ok = LinkFits(sbase, a, ca, b, cb);
     else if (in(ca, 3, 5) && in(cb, 3, 5))
-      ok = linked(a, ca, b, cb);
+      ok = LinkFits(sbase, a, ca, b, cb);
     else if (in(ca, 6, 8) && in(cb, 6, 8))
-      ok = linked(a, ca, b, cb);
+      ok = LinkFits(sbase, a, ca, b, cb);
     else if (in(ca, 9, 11) || in(cb, 9, 11))
-      ok = linked(a, ca, b, cb) || params->sbase->CheckCovalentDistance(a->element, b->element, d);
+      ok = LinkFits(sbase, a, ca, b, cb) || sbase.CheckCovalentDistance(a->element, b->element, d);
     else
       ok = ltBondDistance(a, b, d);
     if (ok) bonded.push_back({i, j});
