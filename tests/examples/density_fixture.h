@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -36,6 +37,25 @@ inline std::string Trimmed(std::string s) {
   s.erase(0, s.find_first_not_of(' '));
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
+}
+
+// The ATOM and HETATM records of a PDB text alone, each atom's coordinates given to `move`
+// (double[3], changed in place) and written back as read.
+template <class Move>
+std::string AtomRecordsMoved(std::string const& pdb_text, Move move) {
+  std::string text;
+  char xyz[32];
+  for (std::size_t at = 0; at < pdb_text.size();) {
+    std::size_t const end = pdb_text.find('\n', at);
+    std::string line = pdb_text.substr(at, end - at);
+    at = end == std::string::npos ? pdb_text.size() : end + 1;
+    if (line.rfind("ATOM", 0) != 0 && line.rfind("HETATM", 0) != 0) continue;
+    double p[3] = {std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)), std::stod(line.substr(46, 8))};
+    move(p);
+    std::snprintf(xyz, sizeof xyz, "%8.3f%8.3f%8.3f", p[0], p[1], p[2]);
+    text += line.replace(30, 24, xyz) + "\n";
+  }
+  return text;
 }
 
 struct ModelDensity {

@@ -32,17 +32,7 @@ using qeltest::Trimmed;
 std::string WithAFarWater(double dx = 0.0, double dy = 0.0, double dz = 0.0) {
   std::string const entry = qeltest::ReadFile(kDefaultEntry);
   qeltest::ModelDensity const m = qeltest::AtomsOf(entry);
-  std::string text;
-  char xyz[32];
-  for (std::size_t at = 0; at < entry.size();) {
-    std::size_t const end = entry.find('\n', at);
-    std::string line = entry.substr(at, end - at);
-    at = end == std::string::npos ? entry.size() : end + 1;
-    if (line.rfind("ATOM", 0) != 0 && line.rfind("HETATM", 0) != 0) continue;
-    std::snprintf(xyz, sizeof xyz, "%8.3f%8.3f%8.3f", std::stod(line.substr(30, 8)) + dx,
-                  std::stod(line.substr(38, 8)) + dy, std::stod(line.substr(46, 8)) + dz);
-    text += line.replace(30, 24, xyz) + "\n";
-  }
+  std::string const text = qeltest::AtomRecordsMoved(entry, [&](double p[3]) { p[0] += dx, p[1] += dy, p[2] += dz; });
   char line[96];
   std::snprintf(line, sizeof line, "HETATM 9001  O   HOH W 901    %8.3f%8.3f%8.3f  1.00 20.00           O\n",
                 0.5 * (m.lo[0] + m.hi[0]) + dx, m.hi[1] + 8.0 + dy, 0.5 * (m.lo[2] + m.hi[2]) + dz);
