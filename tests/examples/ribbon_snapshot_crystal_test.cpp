@@ -22,6 +22,7 @@
 #include "maps/clip_map_points.h"
 #include "surface/CXXChargeTable.h"
 #include "tests/examples/density_fixture.h"
+#include "tests/examples/staged.h"
 #include "tests/harness/capture.h"
 #include "tests/xtalfiles/mtz_symmetry.h"
 #include "xtalfiles/bridge/xtalbridge.h"
@@ -75,10 +76,7 @@ std::unique_ptr<Staged> Stage(std::string const& pdb_text, std::string const& ma
   auto s = std::make_unique<Staged>();
   qeltest::WriteFile(s->dir.file("in.pdb"), pdb_text);
   s->printed = qeltest::Capture([&] {
-                 if (!s->snapshot.Read(s->dir.file("in.pdb"))) return;
-                 s->snapshot.FindBonds();
-                 s->snapshot.FindSecondaryStructure();
-                 s->snapshot.Build();
+                 if (!qeltest::ReadAndBuild(s->snapshot, s->dir.file("in.pdb"))) return;
                  if (with_surface && !s->snapshot.BuildSurface(s->surface, s->error)) return;
                  if (!map.empty() &&
                      (s->outcome = s->snapshot.LoadMap(map, columns, s->map, s->error)) != Snapshot::MapOutcome::kDrawn)

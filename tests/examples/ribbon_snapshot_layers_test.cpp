@@ -19,6 +19,7 @@
 #include "imaging/pixfile/image_info.h"
 #include "surface/surface.h"
 #include "tests/examples/density_fixture.h"
+#include "tests/examples/staged.h"
 #include "tests/harness/capture.h"
 
 namespace {
@@ -79,10 +80,7 @@ class Layered {
   Layered(std::string const& pdb_text, bool with_surface, std::string const& map = "", std::string const& columns = "") {
     qeltest::WriteFile(dir_.file("in.pdb"), pdb_text);
     printed_ = qeltest::Capture([&] {
-                 if (!snapshot_.Read(dir_.file("in.pdb"))) return;
-                 snapshot_.FindBonds();
-                 snapshot_.FindSecondaryStructure();
-                 snapshot_.Build();
+                 if (!qeltest::ReadAndBuild(snapshot_, dir_.file("in.pdb"))) return;
                  if (with_surface && !snapshot_.BuildSurface(surface_, error_)) return;
                  if (!map.empty() && (outcome_ = snapshot_.LoadMap(map, columns, map_, error_)) !=
                                          Snapshot::MapOutcome::kDrawn)
