@@ -611,12 +611,14 @@ void ReachLastCA(SplineInfo& guides, CAtom** atoms, int n, int chain_mark, int p
   }
 }
 
-// The model that is drawn: the first that is there.
-CModel* FirstModel(CMMANManager& mol) {
+// The number of the model that is drawn, the first that is there, and the model.
+int FirstModelNumber(CMMANManager& mol) {
   int first = 1;
   while (first < mol.GetNumberOfModels() && !mol.GetModel(first)) ++first;
-  return mol.GetModel(first);
+  return first;
 }
+
+CModel* FirstModel(CMMANManager& mol) { return mol.GetModel(FirstModelNumber(mol)); }
 
 }  // namespace
 
@@ -671,10 +673,8 @@ bool Snapshot::Read(std::string const& input) {
   if (reading.status != 0) return false;
   KeepFirstModel();
   // The first model alone: an ensemble's later models would be drawn over it.
-  int first = 1;
-  while (first < mol_->GetNumberOfModels() && !mol_->GetModel(first)) ++first;
   all_ = mol_->NewSelection();
-  mol_->SelectAtoms(all_, first, "*", mmdb::ANY_RES, "*", mmdb::ANY_RES, "*", "*", "*", "*", "*",
+  mol_->SelectAtoms(all_, FirstModelNumber(*mol_), "*", mmdb::ANY_RES, "*", mmdb::ANY_RES, "*", "*", "*", "*", "*",
                     mmdb::SKEY_NEW);
   ribbon_ = all_;
   if (!empty) mol_->GetSelIndex(all_, atoms_, n_atoms_);
@@ -747,9 +747,7 @@ std::pair<int, int> Snapshot::FindSecondaryStructure() {
     }
   }
 
-  int first = 1;
-  while (first < mol_->GetNumberOfModels() && !mol_->GetModel(first)) ++first;
-  if (CModel* model = mol_->GetModel(first)) {
+  if (CModel* model = FirstModel(*mol_)) {
     if (TakeModifiedResidues(*mol_, model)) {
       // The secondary structure of every residue the guide curve takes, the modified ones with
       // the rest, in chain order.
