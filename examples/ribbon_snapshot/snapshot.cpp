@@ -540,10 +540,10 @@ bool Mark(CChain* chain, Span const& span, bool labels, int code) {
 // that took any, by their ids.
 std::vector<std::string> RecordedStructure(CMMANManager& mol, CModel* model, std::string const& path) {
   std::vector<std::string> taken;
-  bool without = false;
-  for (int c = 0; c < model->GetNumberOfChains() && !without; ++c)
-    without = model->GetChain(c) && WithoutBackbone(mol, model->GetChain(c));
-  if (!without) return taken;
+  std::vector<CChain*> without;
+  for (int c = 0; c < model->GetNumberOfChains(); ++c)
+    if (CChain* chain = model->GetChain(c); chain && WithoutBackbone(mol, chain)) without.push_back(chain);
+  if (without.empty()) return taken;
   bool const labels = mol.GetFileType() == mmdb::MMDB_FILE_CIF;
   std::vector<CifHelix> cif_helices;
   if (labels && model->GetNumberOfHelices() == 0) {
@@ -553,9 +553,7 @@ std::vector<std::string> RecordedStructure(CMMANManager& mol, CModel* model, std
     cif_helices = CifHelices(text.str());
   }
   if (model->GetNumberOfHelices() == 0 && model->GetNumberOfSheets() == 0 && cif_helices.empty()) return taken;
-  for (int c = 0; c < model->GetNumberOfChains(); ++c) {
-    CChain* chain = model->GetChain(c);
-    if (!chain || !WithoutBackbone(mol, chain)) continue;
+  for (CChain* chain : without) {
     bool marked = false;
     for (CifHelix const& h : cif_helices)
       marked = Mark(chain, {h.first_chain.c_str(), h.last_chain.c_str(), h.first, h.last, h.first_code.c_str(),
