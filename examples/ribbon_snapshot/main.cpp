@@ -167,8 +167,7 @@ int main(int argc, char** argv) {
   using Named = std::pair<std::string const&, WholeFile&>;
   for (auto const& [name, file] : {Named{output, picture_file}, Named{scene, scene_file}})
     if (!file.ok()) {
-      std::fprintf(stderr, "ribbon_snapshot: could not write %s%s%s\n", name.c_str(), file.reason().empty() ? "" : ": ",
-                   file.reason().c_str());
+      std::fprintf(stderr, "ribbon_snapshot: %s\n", file.CouldNotWrite(name).c_str());
       return 1;
     }
   Clock clock;
@@ -226,8 +225,8 @@ int main(int argc, char** argv) {
   if (!snapshot.WritePicture(output, picture_file)) return 1;
   std::printf("Wrote %s (%.1f ms)\n", Absolute(output).c_str(), clock.Lap());
   if (!snapshot.WritePovray(scene_file)) {
-    std::fprintf(stderr, "ribbon_snapshot: could not write %s%s%s; the picture %s is written and kept\n",
-                 scene.c_str(), scene_file.reason().empty() ? "" : ": ", scene_file.reason().c_str(), output.c_str());
+    std::fprintf(stderr, "ribbon_snapshot: %s; the picture %s is written and kept\n",
+                 scene_file.CouldNotWrite(scene).c_str(), output.c_str());
     return 1;
   }
   std::printf("Wrote %s (%.1f ms)\n", Absolute(scene).c_str(), clock.Lap());

@@ -1319,8 +1319,7 @@ bool Snapshot::WritePicture(std::string const& png) {
 
 bool Snapshot::WritePicture(std::string const& png, WholeFile& file) {
   if (!file.ok()) {
-    std::fprintf(stderr, "ribbon_snapshot: could not write %s%s%s\n", png.c_str(), file.reason().empty() ? "" : ": ",
-                 file.reason().c_str());
+    std::fprintf(stderr, "ribbon_snapshot: %s\n", file.CouldNotWrite(png).c_str());
     return false;
   }
   view_ = FitView(drawn_);
@@ -1357,8 +1356,7 @@ bool Snapshot::WritePicture(std::string const& png, WholeFile& file) {
   }
   glFinish();
   if (!WritePictureWhole(*buffer_, file)) {
-    std::fprintf(stderr, "ribbon_snapshot: could not write %s%s%s\n", png.c_str(), file.reason().empty() ? "" : ": ",
-                 file.reason().c_str());
+    std::fprintf(stderr, "ribbon_snapshot: %s\n", file.CouldNotWrite(png).c_str());
     return false;
   }
   return true;

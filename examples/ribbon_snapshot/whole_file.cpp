@@ -103,6 +103,10 @@ void WholeFile::Failed(int error) {
   if (reason_.empty() && error != 0) reason_ = std::strerror(error);
 }
 
+std::string WholeFile::CouldNotWrite(std::string const& name) const {
+  return "could not write " + name + (reason_.empty() ? "" : ": ") + reason_;
+}
+
 bool WholeFile::Commit() {
   if (temporary_.empty()) return false;
   struct stat earlier {};
