@@ -37,13 +37,6 @@ class Clock {
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-// Where the extension of a file name begins (its last "."), or npos when it has none.
-std::size_t ExtensionAt(std::string const& name) {
-  std::size_t const dot = name.rfind('.');
-  std::size_t const slash = name.rfind('/');
-  return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string::npos : dot;
-}
-
 // Whether the name ends in the extension (in any case) of a picture the image writer makes at the
 // picture's size (its wbmp is a 64 x 64 one-bit thumbnail).
 bool IsPictureName(std::string const& name) {

@@ -7,6 +7,10 @@
 
 #include <string>
 
+// Where the extension of a file name begins (its last "." after the last "/"), or npos when it
+// has none.
+std::size_t ExtensionAt(std::string const& name);
+
 class WholeFile {
  public:
   // Makes the fresh file beside `target` (a symbolic link's own target when it is one); its name
