@@ -3,7 +3,6 @@
 // C-terminal and metal charges under the names deposited files give them.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -86,12 +85,8 @@ std::unique_ptr<Staged> Stage(std::string const& pdb_text, std::string const& ma
   return s;
 }
 
-qeltest::CommandRun RunProgram(std::string const& arguments, std::string const& err_file) {
-  return qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' " + arguments + " 2>'" + err_file +
-                             "'");
-}
-
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+using qeltest::ExitCode;
+using qeltest::RunProgram;
 
 // The nearest wire joint to each atom the text holds but waters, at the atoms' own place.
 std::vector<double> WireDistances(std::vector<double> const& segments, std::string const& pdb_text) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -290,13 +289,8 @@ TEST(RibbonSnapshotLayers, TheWireWrapsTheAtomsWithinTheClipRadius) {
   }
 }
 
-// Runs the program headless; standard error into err_file.
-qeltest::CommandRun RunProgram(std::string const& arguments, std::string const& err_file) {
-  return qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' " + arguments + " 2>'" + err_file +
-                             "'");
-}
-
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+using qeltest::ExitCode;
+using qeltest::RunProgram;
 
 // Pixels unlike the background, those in the surface's potential blue and red (blended over the
 // dark background), those of the gold strands seen through the white of a half-transparent
