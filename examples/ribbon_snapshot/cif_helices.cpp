@@ -1,5 +1,6 @@
 #include "examples/ribbon_snapshot/cif_helices.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <map>
@@ -93,11 +94,13 @@ void Take(std::map<std::string, std::string> const& row, std::vector<CifHelix>& 
 
 std::vector<CifHelix> CifHelices(std::string const& text) {
   std::vector<CifHelix> helices;
-  if (text.find("_struct_conf.") == std::string::npos && Lower(text).find("_struct_conf.") == std::string::npos)
-    return helices;
   std::string const prefix = "_struct_conf.";
+  // Tags are read in any case: the text is searched so, without a lowered copy of it.
+  auto const same = [](char c, char lower) { return std::tolower(static_cast<unsigned char>(c)) == lower; };
+  if (std::search(text.begin(), text.end(), prefix.begin(), prefix.end(), same) == text.end()) return helices;
   auto item_of = [&](std::string const& t) {
-    return Lower(t).rfind(prefix, 0) == 0 ? Lower(t.substr(prefix.size())) : std::string();
+    std::string const lower = Lower(t);
+    return lower.rfind(prefix, 0) == 0 ? lower.substr(prefix.size()) : std::string();
   };
   // Outside a loop; a loop's tags; its values; after a struct_conf tag outside a loop, its value.
   enum { kOutside, kNames, kValues, kSingle } state = kOutside;

@@ -37,13 +37,6 @@ class Clock {
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-// Where the extension of a file name begins (its last "."), or npos when it has none.
-std::size_t ExtensionAt(std::string const& name) {
-  std::size_t const dot = name.rfind('.');
-  std::size_t const slash = name.rfind('/');
-  return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string::npos : dot;
-}
-
 // Whether the name ends in the extension (in any case) of a picture the image writer makes at the
 // picture's size (its wbmp is a 64 x 64 one-bit thumbnail).
 bool IsPictureName(std::string const& name) {
@@ -167,8 +160,7 @@ int main(int argc, char** argv) {
   using Named = std::pair<std::string const&, WholeFile&>;
   for (auto const& [name, file] : {Named{output, picture_file}, Named{scene, scene_file}})
     if (!file.ok()) {
-      std::fprintf(stderr, "ribbon_snapshot: could not write %s%s%s\n", name.c_str(), file.reason().empty() ? "" : ": ",
-                   file.reason().c_str());
+      std::fprintf(stderr, "ribbon_snapshot: %s\n", file.CouldNotWrite(name).c_str());
       return 1;
     }
   Clock clock;
@@ -226,8 +218,8 @@ int main(int argc, char** argv) {
   if (!snapshot.WritePicture(output, picture_file)) return 1;
   std::printf("Wrote %s (%.1f ms)\n", Absolute(output).c_str(), clock.Lap());
   if (!snapshot.WritePovray(scene_file)) {
-    std::fprintf(stderr, "ribbon_snapshot: could not write %s%s%s; the picture %s is written and kept\n",
-                 scene.c_str(), scene_file.reason().empty() ? "" : ": ", scene_file.reason().c_str(), output.c_str());
+    std::fprintf(stderr, "ribbon_snapshot: %s; the picture %s is written and kept\n",
+                 scene_file.CouldNotWrite(scene).c_str(), output.c_str());
     return 1;
   }
   std::printf("Wrote %s (%.1f ms)\n", Absolute(scene).c_str(), clock.Lap());

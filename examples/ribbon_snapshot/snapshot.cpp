@@ -540,10 +540,10 @@ bool Mark(CChain* chain, Span const& span, bool labels, int code) {
 // that took any, by their ids.
 std::vector<std::string> RecordedStructure(CMMANManager& mol, CModel* model, std::string const& path) {
   std::vector<std::string> taken;
-  bool without = false;
-  for (int c = 0; c < model->GetNumberOfChains() && !without; ++c)
-    without = model->GetChain(c) && WithoutBackbone(mol, model->GetChain(c));
-  if (!without) return taken;
+  std::vector<CChain*> without;
+  for (int c = 0; c < model->GetNumberOfChains(); ++c)
+    if (CChain* chain = model->GetChain(c); chain && WithoutBackbone(mol, chain)) without.push_back(chain);
+  if (without.empty()) return taken;
   bool const labels = mol.GetFileType() == mmdb::MMDB_FILE_CIF;
   std::vector<CifHelix> cif_helices;
   if (labels && model->GetNumberOfHelices() == 0) {
@@ -553,9 +553,7 @@ std::vector<std::string> RecordedStructure(CMMANManager& mol, CModel* model, std
     cif_helices = CifHelices(text.str());
   }
   if (model->GetNumberOfHelices() == 0 && model->GetNumberOfSheets() == 0 && cif_helices.empty()) return taken;
-  for (int c = 0; c < model->GetNumberOfChains(); ++c) {
-    CChain* chain = model->GetChain(c);
-    if (!chain || !WithoutBackbone(mol, chain)) continue;
+  for (CChain* chain : without) {
     bool marked = false;
     for (CifHelix const& h : cif_helices)
       marked = Mark(chain, {h.first_chain.c_str(), h.last_chain.c_str(), h.first, h.last, h.first_code.c_str(),
@@ -611,12 +609,14 @@ void ReachLastCA(SplineInfo& guides, CAtom** atoms, int n, int chain_mark, int p
   }
 }
 
-// The model that is drawn: the first that is there.
-CModel* FirstModel(CMMANManager& mol) {
+// The number of the model that is drawn, the first that is there, and the model.
+int FirstModelNumber(CMMANManager& mol) {
   int first = 1;
   while (first < mol.GetNumberOfModels() && !mol.GetModel(first)) ++first;
-  return mol.GetModel(first);
+  return first;
 }
+
+CModel* FirstModel(CMMANManager& mol) { return mol.GetModel(FirstModelNumber(mol)); }
 
 }  // namespace
 
@@ -671,10 +671,8 @@ bool Snapshot::Read(std::string const& input) {
   if (reading.status != 0) return false;
   KeepFirstModel();
   // The first model alone: an ensemble's later models would be drawn over it.
-  int first = 1;
-  while (first < mol_->GetNumberOfModels() && !mol_->GetModel(first)) ++first;
   all_ = mol_->NewSelection();
-  mol_->SelectAtoms(all_, first, "*", mmdb::ANY_RES, "*", mmdb::ANY_RES, "*", "*", "*", "*", "*",
+  mol_->SelectAtoms(all_, FirstModelNumber(*mol_), "*", mmdb::ANY_RES, "*", mmdb::ANY_RES, "*", "*", "*", "*", "*",
                     mmdb::SKEY_NEW);
   ribbon_ = all_;
   if (!empty) mol_->GetSelIndex(all_, atoms_, n_atoms_);
@@ -747,9 +745,7 @@ std::pair<int, int> Snapshot::FindSecondaryStructure() {
     }
   }
 
-  int first = 1;
-  while (first < mol_->GetNumberOfModels() && !mol_->GetModel(first)) ++first;
-  if (CModel* model = mol_->GetModel(first)) {
+  if (CModel* model = FirstModel(*mol_)) {
     if (TakeModifiedResidues(*mol_, model)) {
       // The secondary structure of every residue the guide curve takes, the modified ones with
       // the rest, in chain order.
@@ -1323,8 +1319,7 @@ bool Snapshot::WritePicture(std::string const& png) {
 
 bool Snapshot::WritePicture(std::string const& png, WholeFile& file) {
   if (!file.ok()) {
-    std::fprintf(stderr, "ribbon_snapshot: could not write %s%s%s\n", png.c_str(), file.reason().empty() ? "" : ": ",
-                 file.reason().c_str());
+    std::fprintf(stderr, "ribbon_snapshot: %s\n", file.CouldNotWrite(png).c_str());
     return false;
   }
   view_ = FitView(drawn_);
@@ -1361,8 +1356,7 @@ bool Snapshot::WritePicture(std::string const& png, WholeFile& file) {
   }
   glFinish();
   if (!WritePictureWhole(*buffer_, file)) {
-    std::fprintf(stderr, "ribbon_snapshot: could not write %s%s%s\n", png.c_str(), file.reason().empty() ? "" : ": ",
-                 file.reason().c_str());
+    std::fprintf(stderr, "ribbon_snapshot: %s\n", file.CouldNotWrite(png).c_str());
     return false;
   }
   return true;

@@ -41,6 +41,12 @@ void RemoveHeld(int signal) {
 
 }  // namespace
 
+std::size_t ExtensionAt(std::string const& name) {
+  std::size_t const dot = name.rfind('.');
+  std::size_t const slash = name.rfind('/');
+  return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string::npos : dot;
+}
+
 void WholeFile::RemoveOnSignals() {
   for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM}) {
     struct sigaction now {};
@@ -56,12 +62,8 @@ void WholeFile::RemoveOnSignals() {
 
 WholeFile::WholeFile(std::string const& target) : target_(target) {
   // The format a writer chooses by suffix is the one of the name it was given, link or not.
-  std::size_t const given_dot = target.rfind('.');
-  std::size_t const given_slash = target.rfind('/');
-  std::string const extension = given_dot == std::string::npos ||
-                                        (given_slash != std::string::npos && given_dot < given_slash)
-                                    ? ""
-                                    : target.substr(given_dot);
+  std::size_t const given_dot = ExtensionAt(target);
+  std::string const extension = given_dot == std::string::npos ? "" : target.substr(given_dot);
   // Writing through a link replaces what it points at, as opening the link for writing would
   // (a dangling link included).
   std::error_code error;
@@ -101,6 +103,10 @@ WholeFile::~WholeFile() {
 
 void WholeFile::Failed(int error) {
   if (reason_.empty() && error != 0) reason_ = std::strerror(error);
+}
+
+std::string WholeFile::CouldNotWrite(std::string const& name) const {
+  return "could not write " + name + (reason_.empty() ? "" : ": ") + reason_;
 }
 
 bool WholeFile::Commit() {

@@ -7,6 +7,10 @@
 
 #include <string>
 
+// Where the extension of a file name begins (its last "." after the last "/"), or npos when it
+// has none.
+std::size_t ExtensionAt(std::string const& name);
+
 class WholeFile {
  public:
   // Makes the fresh file beside `target` (a symbolic link's own target when it is one); its name
@@ -29,6 +33,9 @@ class WholeFile {
   // error number (0: none known) unless a reason is already held.
   std::string const& reason() const { return reason_; }
   void Failed(int error);
+  // The refusal of `name` (the target as the user gave it): "could not write NAME", and ": " with
+  // the reason where one is known.
+  std::string CouldNotWrite(std::string const& name) const;
 
   // A hang-up, interrupt, quit, broken pipe or termination that ends the program (where it has
   // the default action) first removes every fresh file not yet put in place or removed.

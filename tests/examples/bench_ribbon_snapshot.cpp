@@ -114,9 +114,10 @@ struct Files {
   std::string pdb, png, pov, map, mtz;
 };
 
-bool Built(Snapshot& snapshot, Files const& files, benchmark::State& state) {
-  if (!snapshot.Read(files.pdb)) {
-    state.SkipWithError("the generated structure cannot be read");
+bool Built(Snapshot& snapshot, std::string const& pdb, benchmark::State& state,
+           char const* unread = "the generated structure cannot be read") {
+  if (!snapshot.Read(pdb)) {
+    state.SkipWithError(unread);
     return false;
   }
   benchmark::DoNotOptimize(snapshot.FindBonds());
@@ -141,7 +142,7 @@ bool Layered(Snapshot& snapshot, Files& files, benchmark::State& state) {
 }
 
 bool Prepare(Snapshot& snapshot, Files const& files, benchmark::State& state) {
-  if (!Built(snapshot, files, state)) return false;
+  if (!Built(snapshot, files.pdb, state)) return false;
   if (!snapshot.WritePicture(files.png)) {
     state.SkipWithError("the picture cannot be written");
     return false;
@@ -186,7 +187,7 @@ void PipelineLayered(benchmark::State& state) {
   files.Map();
   for (auto _ : state) {
     Snapshot snapshot;
-    if (!Built(snapshot, files, state) || !Layered(snapshot, files, state)) break;
+    if (!Built(snapshot, files.pdb, state) || !Layered(snapshot, files, state)) break;
     if (!snapshot.WritePicture(files.png) || !snapshot.WritePovray(files.pov)) {
       state.SkipWithError("the layered scene cannot be written");
       break;
@@ -197,27 +198,19 @@ void PipelineLayered(benchmark::State& state) {
 }
 BENCHMARK(PipelineLayered)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One stage on a scene built outside the timing.
-template <bool kSurface>
-void Stage(benchmark::State& state) {
+// The surface stage on a scene built outside the timing.
+void Surface(benchmark::State& state) {
   Files files(static_cast<int>(state.range(0)), true);
-  files.Map();
   for (auto _ : state) {
     state.PauseTiming();
     auto snapshot = std::make_unique<Snapshot>();
-    bool ok = Built(*snapshot, files, state);
+    bool ok = Built(*snapshot, files.pdb, state);
     state.ResumeTiming();
     if (!ok) break;
     std::string error;
-    if (kSurface) {
-      Snapshot::SurfaceSummary surface;
-      ok = snapshot->BuildSurface(surface, error);
-      state.counters["triangles"] = surface.triangles;
-    } else {
-      Snapshot::MapSummary map;
-      ok = snapshot->LoadMap(files.Map(), "", map, error) == Snapshot::MapOutcome::kDrawn;
-      state.counters["segments"] = static_cast<double>(map.segments);
-    }
+    Snapshot::SurfaceSummary surface;
+    ok = snapshot->BuildSurface(surface, error);
+    state.counters["triangles"] = surface.triangles;
     if (!ok) {
       state.SkipWithError(error.c_str());
       break;
@@ -227,8 +220,33 @@ void Stage(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-void Surface(benchmark::State& state) { Stage<true>(state); }
-void Map(benchmark::State& state) { Stage<false>(state); }
+
+// The map stage on a map or MTZ file, the model's scene built afresh outside the timing.
+void MapStage(benchmark::State& state, std::string const& pdb, std::string const& map_file,
+              char const* unread = "the generated structure cannot be read") {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto snapshot = std::make_unique<Snapshot>();
+    bool const ok = Built(*snapshot, pdb, state, unread);
+    state.ResumeTiming();
+    if (!ok) break;
+    std::string error;
+    Snapshot::MapSummary map;
+    if (snapshot->LoadMap(map_file, "", map, error) != Snapshot::MapOutcome::kDrawn) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.counters["segments"] = static_cast<double>(map.segments);
+    state.PauseTiming();
+    snapshot.reset();
+    state.ResumeTiming();
+  }
+}
+
+void Map(benchmark::State& state) {
+  Files files(static_cast<int>(state.range(0)), true);
+  MapStage(state, files.pdb, files.Map());
+}
 BENCHMARK(Surface)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Map)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -240,23 +258,7 @@ void MapFromMtz(benchmark::State& state) {
     state.SkipWithError("the MTZ file cannot be written");
     return;
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto snapshot = std::make_unique<Snapshot>();
-    bool const ok = Built(*snapshot, files, state);
-    state.ResumeTiming();
-    if (!ok) break;
-    std::string error;
-    Snapshot::MapSummary map;
-    if (snapshot->LoadMap(files.Mtz(), "", map, error) != Snapshot::MapOutcome::kDrawn) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    state.counters["segments"] = static_cast<double>(map.segments);
-    state.PauseTiming();
-    snapshot.reset();
-    state.ResumeTiming();
-  }
+  MapStage(state, files.pdb, files.Mtz());
 }
 BENCHMARK(MapFromMtz)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -301,32 +303,7 @@ void MapOblique(benchmark::State& state) {
     state.SkipWithError("the MTZ file cannot be written");
     return;
   }
-  std::string const& input = state.range(0) == 0 ? files.map : files.mtz;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto snapshot = std::make_unique<Snapshot>();
-    bool const read = snapshot->Read(files.pdb);
-    if (read) {
-      benchmark::DoNotOptimize(snapshot->FindBonds());
-      benchmark::DoNotOptimize(snapshot->FindSecondaryStructure());
-      benchmark::DoNotOptimize(snapshot->Build());
-    }
-    state.ResumeTiming();
-    if (!read) {
-      state.SkipWithError("the oblique model cannot be read");
-      break;
-    }
-    std::string error;
-    Snapshot::MapSummary map;
-    if (snapshot->LoadMap(input, "", map, error) != Snapshot::MapOutcome::kDrawn) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    state.counters["segments"] = static_cast<double>(map.segments);
-    state.PauseTiming();
-    snapshot.reset();
-    state.ResumeTiming();
-  }
+  MapStage(state, files.pdb, state.range(0) == 0 ? files.map : files.mtz, "the oblique model cannot be read");
 }
 BENCHMARK(MapOblique)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 

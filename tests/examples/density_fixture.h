@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -36,6 +37,25 @@ inline std::string Trimmed(std::string s) {
   s.erase(0, s.find_first_not_of(' '));
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
+}
+
+// The ATOM and HETATM records of a PDB text alone, each atom's coordinates given to `move`
+// (double[3], changed in place) and written back as read.
+template <class Move>
+std::string AtomRecordsMoved(std::string const& pdb_text, Move move) {
+  std::string text;
+  char xyz[32];
+  for (std::size_t at = 0; at < pdb_text.size();) {
+    std::size_t const end = pdb_text.find('\n', at);
+    std::string line = pdb_text.substr(at, end - at);
+    at = end == std::string::npos ? pdb_text.size() : end + 1;
+    if (line.rfind("ATOM", 0) != 0 && line.rfind("HETATM", 0) != 0) continue;
+    double p[3] = {std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)), std::stod(line.substr(46, 8))};
+    move(p);
+    std::snprintf(xyz, sizeof xyz, "%8.3f%8.3f%8.3f", p[0], p[1], p[2]);
+    text += line.replace(30, 24, xyz) + "\n";
+  }
+  return text;
 }
 
 struct ModelDensity {
@@ -133,38 +153,8 @@ inline void WriteMapFile(clipper::Xmap<float> const& xmap, std::string const& pa
   file.close_write();
 }
 
-// The structure factors of the density to 2 A as an MTZ file.
-inline bool WriteMtzFile(clipper::Xmap<float> const& xmap, std::string const& path) {
-  clipper::HKL_info hkl(xmap.spacegroup(), xmap.cell(), clipper::Resolution(2.0), true);
-  clipper::HKL_data<clipper::data32::F_phi> fphi(hkl);
-  xmap.fft_to(fphi);
-  MTZ* mtz = MtzMalloc(0, nullptr);
-  clipper::Cell const& c = xmap.cell();
-  float const nocell[6] = {0, 0, 0, 0, 0, 0};
-  float const cell[6] = {static_cast<float>(c.a()), static_cast<float>(c.b()), static_cast<float>(c.c()), 90, 90, 90};
-  MTZSET* base = MtzAddDataset(mtz, MtzAddXtal(mtz, "HKL_base", "HKL_base", nocell), "HKL_base", 0.0f);
-  MTZSET* set = MtzAddDataset(mtz, MtzAddXtal(mtz, "model", "fixture", cell), "calc", 1.0f);
-  MTZCOL* cols[8] = {MtzAddColumn(mtz, base, "H", "H"),    MtzAddColumn(mtz, base, "K", "H"),
-                     MtzAddColumn(mtz, base, "L", "H"),    MtzAddColumn(mtz, set, "SIGFC", "Q"),
-                     MtzAddColumn(mtz, set, "FC", "F"),    MtzAddColumn(mtz, set, "PHIC", "P"),
-                     MtzAddColumn(mtz, set, "FZERO", "F"), MtzAddColumn(mtz, set, "PHZERO", "P")};
-  xtaltest::SetP1(mtz->symmetry);
-  int row = 0;
-  bool ok = true;
-  for (auto ih = hkl.first(); !ih.last(); ih.next()) {
-    if (fphi[ih].missing()) continue;
-    clipper::HKL const h = ih.hkl();
-    float const values[8] = {static_cast<float>(h.h()), static_cast<float>(h.k()), static_cast<float>(h.l()), 1.0f,
-                             fphi[ih].f(), static_cast<float>(clipper::Util::rad2d(fphi[ih].phi())), 0.0f, 0.0f};
-    ok = ok && zerv_lwrefl(mtz, values, cols, 8, ++row) == 1;
-  }
-  ok = ok && MtzPut(mtz, path.c_str()) == 1;
-  MtzFree(mtz);
-  return ok;
-}
-
 // An MTZ column of the map's structure factors: the amplitudes times `scale` (type F), the phases
-// in degrees (type P), or 1 (a weight W or a sigma Q).
+// in degrees (type P), or 1 (a weight W or a sigma Q); nothing but zeros where `scale` is 0.
 struct MtzColumn {
   char const* label;
   char const* type;
@@ -216,15 +206,28 @@ inline bool WriteMtz(clipper::Xmap<float> const& xmap, MtzSymmetry const& symmet
     values[0] = static_cast<float>(h.h()), values[1] = static_cast<float>(h.k()), values[2] = static_cast<float>(h.l());
     for (std::size_t i = 0; i < columns.size(); ++i) {
       std::string const type = columns[i].type;
-      values[i + 3] = type == "F"   ? static_cast<float>(columns[i].scale * fphi[ih].f())
-                      : type == "P" ? static_cast<float>(clipper::Util::rad2d(fphi[ih].phi()))
-                                    : 1.0f;
+      values[i + 3] = columns[i].scale == 0.0 ? 0.0f
+                      : type == "F"           ? static_cast<float>(columns[i].scale * fphi[ih].f())
+                      : type == "P"           ? static_cast<float>(clipper::Util::rad2d(fphi[ih].phi()))
+                                              : 1.0f;
     }
     ok = ok && zerv_lwrefl(mtz, values.data(), cols.data(), static_cast<int>(cols.size()), ++row) == 1;
   }
   ok = ok && MtzPut(mtz, path.c_str()) == 1;
   MtzFree(mtz);
   return ok;
+}
+
+// The structure factors of the density to 2 A as an MTZ file, in P 1: SIGFC, FC and PHIC, then
+// the zeros of FZERO and PHZERO.
+inline bool WriteMtzFile(clipper::Xmap<float> const& xmap, std::string const& path) {
+  return WriteMtz(xmap, kP1,
+                  {{"SIGFC", "Q", 1.0, "calc"},
+                   {"FC", "F", 1.0, "calc"},
+                   {"PHIC", "P", 1.0, "calc"},
+                   {"FZERO", "F", 0.0, "calc"},
+                   {"PHZERO", "P", 0.0, "calc"}},
+                  path);
 }
 
 }  // namespace qeltest

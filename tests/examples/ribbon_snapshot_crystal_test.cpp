@@ -3,7 +3,6 @@
 // C-terminal and metal charges under the names deposited files give them.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +21,7 @@
 #include "maps/clip_map_points.h"
 #include "surface/CXXChargeTable.h"
 #include "tests/examples/density_fixture.h"
+#include "tests/examples/staged.h"
 #include "tests/harness/capture.h"
 #include "tests/xtalfiles/mtz_symmetry.h"
 #include "xtalfiles/bridge/xtalbridge.h"
@@ -39,19 +39,10 @@ std::string Placed(double turn, clipper::Coord_orth const& to, std::string const
   qeltest::ModelDensity const m = qeltest::AtomsOf(entry);
   double const centre[3] = {0.5 * (m.lo[0] + m.hi[0]), 0.5 * (m.lo[1] + m.hi[1]), 0.5 * (m.lo[2] + m.hi[2])};
   double const c = std::cos(turn * M_PI / 180.0), s = std::sin(turn * M_PI / 180.0);
-  std::string text = header;
-  char xyz[32];
-  for (std::size_t at = 0; at < entry.size();) {
-    std::size_t const end = entry.find('\n', at);
-    std::string line = entry.substr(at, end - at);
-    at = end == std::string::npos ? entry.size() : end + 1;
-    if (line.rfind("ATOM", 0) != 0 && line.rfind("HETATM", 0) != 0) continue;
-    double const x = std::stod(line.substr(30, 8)) - centre[0], y = std::stod(line.substr(38, 8)) - centre[1],
-                 z = std::stod(line.substr(46, 8)) - centre[2];
-    std::snprintf(xyz, sizeof xyz, "%8.3f%8.3f%8.3f", c * x - s * y + to.x(), s * x + c * y + to.y(), z + to.z());
-    text += line.replace(30, 24, xyz) + "\n";
-  }
-  return text;
+  return header + qeltest::AtomRecordsMoved(entry, [&](double p[3]) {
+           double const x = p[0] - centre[0], y = p[1] - centre[1], z = p[2] - centre[2];
+           p[0] = c * x - s * y + to.x(), p[1] = s * x + c * y + to.y(), p[2] = z + to.z();
+         });
 }
 
 std::string Cryst1(double a, double b, double c, double alpha, double beta, double gamma) {
@@ -84,10 +75,7 @@ std::unique_ptr<Staged> Stage(std::string const& pdb_text, std::string const& ma
   auto s = std::make_unique<Staged>();
   qeltest::WriteFile(s->dir.file("in.pdb"), pdb_text);
   s->printed = qeltest::Capture([&] {
-                 if (!s->snapshot.Read(s->dir.file("in.pdb"))) return;
-                 s->snapshot.FindBonds();
-                 s->snapshot.FindSecondaryStructure();
-                 s->snapshot.Build();
+                 if (!qeltest::ReadAndBuild(s->snapshot, s->dir.file("in.pdb"))) return;
                  if (with_surface && !s->snapshot.BuildSurface(s->surface, s->error)) return;
                  if (!map.empty() &&
                      (s->outcome = s->snapshot.LoadMap(map, columns, s->map, s->error)) != Snapshot::MapOutcome::kDrawn)
@@ -97,12 +85,8 @@ std::unique_ptr<Staged> Stage(std::string const& pdb_text, std::string const& ma
   return s;
 }
 
-qeltest::CommandRun RunProgram(std::string const& arguments, std::string const& err_file) {
-  return qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' " + arguments + " 2>'" + err_file +
-                             "'");
-}
-
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+using qeltest::ExitCode;
+using qeltest::RunProgram;
 
 // The nearest wire joint to each atom the text holds but waters, at the atoms' own place.
 std::vector<double> WireDistances(std::vector<double> const& segments, std::string const& pdb_text) {

@@ -15,6 +15,7 @@
 #include "imaging/pixfile/image_info.h"
 #include "primitives/collections.h"
 #include "primitives/sphere.h"
+#include "tests/examples/staged.h"
 #include "tests/harness/capture.h"
 
 namespace {
@@ -47,10 +48,7 @@ class Drawn {
   explicit Drawn(std::string const& pdb_text) {
     qeltest::WriteFile(dir_.file("in.pdb"), pdb_text);
     printed_ = qeltest::Capture([&] {
-                 if (!snapshot_.Read(dir_.file("in.pdb"))) return;
-                 snapshot_.FindBonds();
-                 snapshot_.FindSecondaryStructure();
-                 snapshot_.Build();
+                 if (!qeltest::ReadAndBuild(snapshot_, dir_.file("in.pdb"))) return;
                  ok_ = snapshot_.WritePicture(dir_.file("out.png")) && snapshot_.WritePovray(dir_.file("out.pov"));
                }).out;
     pov_ = qeltest::ReadFile(dir_.file("out.pov"));

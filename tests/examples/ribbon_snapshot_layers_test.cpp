@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +18,7 @@
 #include "imaging/pixfile/image_info.h"
 #include "surface/surface.h"
 #include "tests/examples/density_fixture.h"
+#include "tests/examples/staged.h"
 #include "tests/harness/capture.h"
 
 namespace {
@@ -32,17 +32,7 @@ using qeltest::Trimmed;
 std::string WithAFarWater(double dx = 0.0, double dy = 0.0, double dz = 0.0) {
   std::string const entry = qeltest::ReadFile(kDefaultEntry);
   qeltest::ModelDensity const m = qeltest::AtomsOf(entry);
-  std::string text;
-  char xyz[32];
-  for (std::size_t at = 0; at < entry.size();) {
-    std::size_t const end = entry.find('\n', at);
-    std::string line = entry.substr(at, end - at);
-    at = end == std::string::npos ? entry.size() : end + 1;
-    if (line.rfind("ATOM", 0) != 0 && line.rfind("HETATM", 0) != 0) continue;
-    std::snprintf(xyz, sizeof xyz, "%8.3f%8.3f%8.3f", std::stod(line.substr(30, 8)) + dx,
-                  std::stod(line.substr(38, 8)) + dy, std::stod(line.substr(46, 8)) + dz);
-    text += line.replace(30, 24, xyz) + "\n";
-  }
+  std::string const text = qeltest::AtomRecordsMoved(entry, [&](double p[3]) { p[0] += dx, p[1] += dy, p[2] += dz; });
   char line[96];
   std::snprintf(line, sizeof line, "HETATM 9001  O   HOH W 901    %8.3f%8.3f%8.3f  1.00 20.00           O\n",
                 0.5 * (m.lo[0] + m.hi[0]) + dx, m.hi[1] + 8.0 + dy, 0.5 * (m.lo[2] + m.hi[2]) + dz);
@@ -89,10 +79,7 @@ class Layered {
   Layered(std::string const& pdb_text, bool with_surface, std::string const& map = "", std::string const& columns = "") {
     qeltest::WriteFile(dir_.file("in.pdb"), pdb_text);
     printed_ = qeltest::Capture([&] {
-                 if (!snapshot_.Read(dir_.file("in.pdb"))) return;
-                 snapshot_.FindBonds();
-                 snapshot_.FindSecondaryStructure();
-                 snapshot_.Build();
+                 if (!qeltest::ReadAndBuild(snapshot_, dir_.file("in.pdb"))) return;
                  if (with_surface && !snapshot_.BuildSurface(surface_, error_)) return;
                  if (!map.empty() && (outcome_ = snapshot_.LoadMap(map, columns, map_, error_)) !=
                                          Snapshot::MapOutcome::kDrawn)
@@ -302,13 +289,8 @@ TEST(RibbonSnapshotLayers, TheWireWrapsTheAtomsWithinTheClipRadius) {
   }
 }
 
-// Runs the program headless; standard error into err_file.
-qeltest::CommandRun RunProgram(std::string const& arguments, std::string const& err_file) {
-  return qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' " + arguments + " 2>'" + err_file +
-                             "'");
-}
-
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+using qeltest::ExitCode;
+using qeltest::RunProgram;
 
 // Pixels unlike the background, those in the surface's potential blue and red (blended over the
 // dark background), those of the gold strands seen through the white of a half-transparent

@@ -11,6 +11,7 @@
 
 #include "examples/ribbon_snapshot/cif_helices.h"
 #include "examples/ribbon_snapshot/snapshot.h"
+#include "tests/examples/staged.h"
 #include "tests/harness/capture.h"
 
 namespace {
@@ -42,10 +43,9 @@ struct Drawn {
   explicit Drawn(std::string const& pdb_text) {
     qeltest::WriteFile(dir.file("in.pdb"), pdb_text);
     qeltest::Capture([&] {
-      if (!snapshot.Read(dir.file("in.pdb"))) return;
-      snapshot.FindBonds();
-      elements = snapshot.FindSecondaryStructure();
-      primitives = snapshot.Build();
+      qeltest::Built built;
+      if (!qeltest::ReadAndBuild(snapshot, dir.file("in.pdb"), &built)) return;
+      elements = built.elements, primitives = built.primitives;
       ok = snapshot.WritePicture(dir.file("out.png")) && snapshot.WritePovray(dir.file("out.pov"));
     });
     pov = qeltest::ReadFile(dir.file("out.pov"));

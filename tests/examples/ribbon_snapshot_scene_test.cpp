@@ -16,6 +16,7 @@
 #include "primitives/cylinders.h"
 #include "primitives/ribbons.h"
 #include "primitives/sphere.h"
+#include "tests/examples/staged.h"
 #include "tests/harness/capture.h"
 
 namespace {
@@ -92,11 +93,10 @@ class Drawn {
   explicit Drawn(std::string const& pdb_text, bool write = false) {
     qeltest::WriteFile(dir_.file("in.pdb"), pdb_text);
     printed_ = qeltest::Capture([&] {
-                 ok_ = snapshot_.Read(dir_.file("in.pdb"));
+                 qeltest::Built built;
+                 ok_ = qeltest::ReadAndBuild(snapshot_, dir_.file("in.pdb"), &built);
                  if (!ok_) return;
-                 snapshot_.FindBonds();
-                 elements_ = snapshot_.FindSecondaryStructure();
-                 snapshot_.Build();
+                 elements_ = built.elements;
                  if (!write) return;
                  ok_ = snapshot_.WritePicture(dir_.file("out.png")) &&
                        snapshot_.WritePovray(dir_.file("out.pov"));
