@@ -14,14 +14,6 @@
 
 namespace {
 
-// The stream would write v as printf's "%.6g": no field, no sign or point forced, no fixed or
-// scientific form, no capitals.
-bool PlainGeneral(std::ostream const& os) {
-  auto const forced = std::ios_base::floatfield | std::ios_base::showpos |
-                      std::ios_base::showpoint | std::ios_base::uppercase;
-  return (os.flags() & forced) == 0 && os.precision() == 6 && os.width() == 0;
-}
-
 constexpr std::uint64_t kPowersOfTen[] = {1,         10,         100,         1000,       10000,
                                            100000,    1000000,    10000000,    100000000,  1000000000,
                                            10000000000ull};
@@ -81,6 +73,12 @@ Scaled ScaledDigits(std::uint64_t m, int shift, int e) {
 }
 
 }  // namespace
+
+bool WritesDefaultDoubles(std::ostream const& os) {
+  auto const forced = std::ios_base::floatfield | std::ios_base::showpos |
+                      std::ios_base::showpoint | std::ios_base::uppercase;
+  return (os.flags() & forced) == 0 && os.precision() == 6 && os.width() == 0;
+}
 
 char* FormatDoubleC(char* out, double v) {
   double const a = std::fabs(v);
@@ -166,7 +164,7 @@ char* FormatDoubleC(char* out, double v) {
 }
 
 void WriteDoubleC(std::ostream& os, double v) {
-  if (PlainGeneral(os)) {
+  if (WritesDefaultDoubles(os)) {
     // What the stream writes in that form, straight from the digits.
     char text[kFormattedDoubleMax];
     os.write(text, FormatDoubleC(text, v) - text);

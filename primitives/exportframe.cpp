@@ -138,13 +138,6 @@ namespace {
 // Texts are handed over in blocks of about this size.
 constexpr std::size_t kBlock = 1 << 16;
 
-// The stream writes doubles in the default form (printf's "%.6g") and nothing pads.
-bool PlainStream(std::ostream const& os) {
-  auto const forced = std::ios_base::floatfield | std::ios_base::showpos |
-                      std::ios_base::showpoint | std::ios_base::uppercase;
-  return (os.flags() & forced) == 0 && os.precision() == 6 && os.width() == 0;
-}
-
 // One buffer per thread, reused by every text in turn (a text made while another holds it has
 // its own), and the text made last of those still there.
 struct Pool {
@@ -163,7 +156,7 @@ PovText::PovText(std::ostream& out)
     : out_(out),
       outer_(pool.innermost),
       unwinding_(Throws(out) ? std::uncaught_exceptions() : 0),
-      direct_(!PlainStream(out)),
+      direct_(!WritesDefaultDoubles(out)),
       pooled_(!pool.busy) {
   for (PovText* t = outer_; t != nullptr; t = t->outer_)
     if (&t->out_ == &out_) t->Flush();

@@ -126,11 +126,4 @@ char* FormatRIBNumber(char* out, double v) {
   return p;
 }
 
-bool RIBDefaultFormatting(std::ostream const& os) {
-  // The form WriteNumber writes straight from the digits.
-  auto const forced = std::ios_base::floatfield | std::ios_base::showpos |
-                      std::ios_base::showpoint | std::ios_base::uppercase;
-  return (os.flags() & forced) == 0 && os.precision() == 6 && os.width() == 0;
-}
-
 void WriteRIBNumberSlow(std::ostream& os, double v) { WriteNumber(os, v); }

@@ -11,6 +11,7 @@
 
 #include "geometry/cartesian.h"
 #include "geometry/matrix.h"
+#include "geometry/streamnum.h"
 #include "primitives/cprimitive.h"
 #include "qel_export.h"
 
@@ -42,17 +43,13 @@ QEL_EXPORT void WriteRIBNumberSlow(std::ostream& os, double v);
 // "-0", "0.5"); out needs room for 32 characters. Returns the end of what was written.
 QEL_EXPORT char* FormatRIBNumber(char* out, double v);
 
-// Whether WriteNumber writes the stream's numbers as FormatRIBNumber does: no flags forcing a
-// form, precision 6, no width.
-QEL_EXPORT bool RIBDefaultFormatting(std::ostream const& os);
-
 // Text gathered on the stack and written to the stream in large pieces: the writers of shapes
 // that come by the million (surface triangles) write through it. Numbers take the stream's
 // default formatting; a stream set to another one gets every number through WriteNumber.
 // Inline, so that the writers' many small appends cost no calls.
 class RIBText {
  public:
-  explicit RIBText(std::ostream& os) : os_(os), plain_(RIBDefaultFormatting(os)) {}
+  explicit RIBText(std::ostream& os) : os_(os), plain_(WritesDefaultDoubles(os)) {}
   // Writes what is left.
   ~RIBText() { Flush(); }
   RIBText(RIBText const&) = delete;
