@@ -39,10 +39,6 @@ QEL_EXPORT void RIBPieceWalk(double start, double sweep, int n, double limit, bo
 // WriteNumber, for text gathered by RIBText on a stream set to another formatting.
 QEL_EXPORT void WriteRIBNumberSlow(std::ostream& os, double v);
 
-// v as the stream's default formatting writes it, printf's "%.6g" in the C locale ("1e+08",
-// "-0", "0.5"); out needs room for 32 characters. Returns the end of what was written.
-QEL_EXPORT char* FormatRIBNumber(char* out, double v);
-
 // Text gathered on the stack and written to the stream in large pieces: the writers of shapes
 // that come by the million (surface triangles) write through it. Numbers take the stream's
 // default formatting; a stream set to another one gets every number through WriteNumber.
@@ -74,8 +70,8 @@ class RIBText {
   }
   RIBText& Number(double v) {
     if (!plain_) return Slow(v);
-    if (kSize - used_ < 32) Flush();
-    used_ = static_cast<std::size_t>(FormatRIBNumber(buffer_ + used_, v) - buffer_);
+    if (kSize - used_ < kFormattedDoubleMax) Flush();
+    used_ = static_cast<std::size_t>(FormatDoubleC(buffer_ + used_, v) - buffer_);
     return *this;
   }
   // "x y -z": a point or normal mirrored in z.
