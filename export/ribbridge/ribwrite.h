@@ -36,12 +36,9 @@ QEL_EXPORT int RIBPieceCount(double radius, double dashLength);
 QEL_EXPORT void RIBPieceWalk(double start, double sweep, int n, double limit, bool dashed,
                              std::function<void(double, double, bool)> const& visit);
 
-// WriteNumber, for text gathered by RIBText on a stream set to another formatting.
-QEL_EXPORT void WriteRIBNumberSlow(std::ostream& os, double v);
-
 // Text gathered on the stack and written to the stream in large pieces: the writers of shapes
 // that come by the million (surface triangles) write through it. Numbers take the stream's
-// default formatting; a stream set to another one gets every number through WriteNumber.
+// default formatting; a stream set to another one gets every number through WriteDoubleC.
 // Inline, so that the writers' many small appends cost no calls.
 class RIBText {
  public:
@@ -103,7 +100,7 @@ class RIBText {
 
 inline RIBText& RIBText::Slow(double v) {
   Flush();
-  WriteRIBNumberSlow(os_, v);
+  WriteDoubleC(os_, v);
   return *this;
 }
 
