@@ -14,159 +14,131 @@
 
 namespace {
 
-// The stream would write v as printf's "%.6g": no field, no sign or point forced, no fixed or
-// scientific form, no capitals.
-bool PlainGeneral(std::ostream const& os) {
+// 1e0 ... 1e22: every one exact in a double.
+constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+char* Fallback(char* out, double v) {
+  return std::to_chars(out, out + kFormattedDoubleMax, v, std::chars_format::general, 6).ptr;
+}
+
+// "00" to "99".
+struct Pairs {
+  char text[200];
+  constexpr Pairs() : text() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr Pairs kPairs;
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the digit words below are laid out little-endian"
+#endif
+
+// The six digits of n (100000 <= n <= 999999) as the bytes of a word, first digit lowest, so that
+// a copy of the word writes them in order; the two top bytes are zero.
+std::uint64_t Digits(long n) {
+  auto const m = static_cast<unsigned>(n);
+  auto pair = [](unsigned i) {
+    std::uint16_t two;
+    std::memcpy(&two, kPairs.text + 2 * i, 2);
+    return static_cast<std::uint64_t>(two);
+  };
+  return pair(m / 10000) | pair(m / 100 % 100) << 16 | pair(m % 100) << 32;
+}
+
+// The word's bytes from the first digit on, as one eight-byte store.
+char* Put(char* p, std::uint64_t word, int first) {
+  std::uint64_t const rest = word >> (8 * first);
+  std::memcpy(p, &rest, 8);
+  return p;
+}
+
+}  // namespace
+
+bool WritesDefaultDoubles(std::ostream const& os) {
   auto const forced = std::ios_base::floatfield | std::ios_base::showpos |
                       std::ios_base::showpoint | std::ios_base::uppercase;
   return (os.flags() & forced) == 0 && os.precision() == 6 && os.width() == 0;
 }
 
-constexpr std::uint64_t kPowersOfTen[] = {1,         10,         100,         1000,       10000,
-                                           100000,    1000000,    10000000,    100000000,  1000000000,
-                                           10000000000ull};
-
-// 10^(k - 4) for k = 0 .. 20, the first four the doubles nearest.
-constexpr double kTenths[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5, 1e6,
-                              1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
-
-constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-
-// The six digits of 100000 <= n < 1000000 as the first six bytes of a word in memory order,
-// two at a time; the last two bytes are '0'.
-std::uint64_t SixDigits(std::uint32_t n) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  auto pair = [](std::uint32_t k) {
-    std::uint16_t two;
-    std::memcpy(&two, kPairs + 2 * k, 2);
-    return static_cast<std::uint64_t>(two);
-  };
-  std::uint64_t const zeros = 0x3030;
-  std::uint64_t const high = pair(n / 10000), middle = pair(n / 100 % 100), low = pair(n % 100);
-  if (kLittleEndian) return high | middle << 16 | low << 32 | zeros << 48;
-  return high << 48 | middle << 32 | low << 16 | zeros;
-}
-
-// "0.000000" as a word in memory order.
-constexpr std::uint64_t kZeroPoint = kLittleEndian ? 0x3030303030302e30ull : 0x302e303030303030ull;
-
-// The word's bytes from the k-th on, moved to its front.
-std::uint64_t ShiftedDigits(std::uint64_t word, int k) {
-  return kLittleEndian ? word >> (8 * k) : word << (8 * k);
-}
-
-// floor(|v| * 10^(5 - e)) for the decimal exponent e of v's leading digit, with what is left
-// over as a fraction of one: below, at or above a half. |v| = m * 2^-shift exactly.
-struct Scaled {
-  std::uint64_t whole;
-  int half;  // -1, 0, 1: the rest below, at, above one half
-};
-
-Scaled ScaledDigits(std::uint64_t m, int shift, int e) {
-  int const s = 5 - e;
-  if (s >= 0) {
-    // m * 10^s / 2^shift; m < 2^53, 10^s <= 10^9, shift <= 70.
-    unsigned __int128 const n = static_cast<unsigned __int128>(m) * kPowersOfTen[s];
-    unsigned __int128 const rest = n & ((static_cast<unsigned __int128>(1) << shift) - 1);
-    unsigned __int128 const half = static_cast<unsigned __int128>(1) << (shift - 1);
-    return {static_cast<std::uint64_t>(n >> shift), rest < half ? -1 : rest == half ? 0 : 1};
-  }
-  // m / (10^-s * 2^shift); 10^-s <= 10^9, shift <= 33.
-  std::uint64_t const d = kPowersOfTen[-s] << shift;
-  std::uint64_t const rest = m % d;
-  return {m / d, 2 * rest < d ? -1 : 2 * rest == d ? 0 : 1};
-}
-
-}  // namespace
-
 char* FormatDoubleC(char* out, double v) {
   double const a = std::fabs(v);
-  if (!(a >= 1e-4 && a < 1e15)) {
-    // Zero, the far ranges, infinities and NaN: the library's own exact conversion.
-    return std::to_chars(out, out + kFormattedDoubleMax, v, std::chars_format::general, 6).ptr;
-  }
-  // The decimal exponent of the leading digit is g = floor(binary exponent * log10(2)) or the
-  // next; |v| * 10^(5 - e) is worked out for both at once, in one rounding each, within 2^-33
-  // of the exact value below 10^6: its rounding to a whole number is the exact value's unless it
-  // lies that close to a half.
-  std::uint64_t bits;
-  std::memcpy(&bits, &a, sizeof bits);
-  int const biased = static_cast<int>(bits >> 52);
-  int const g = ((biased - 1023) * 78913) >> 18;
-  auto scaled = [a](int k) { return k <= 5 ? a * kTenths[9 - k] : a / kTenths[k - 1]; };
-  double const at_g = scaled(g), at_next = scaled(g + 1);
-  bool const next = at_g >= 1e6;
-  int e = g + next;
-  double const y = next ? at_next : at_g;
-  std::uint64_t n = static_cast<std::uint64_t>(y);
-  double const rest = y - static_cast<double>(n);
-  if (std::fabs(rest - 0.5) > 0x1p-30) {
-    n += rest > 0.5;
-  } else {
-    // Near a half: the exact digits of |v| = m * 2^-shift, m's leading bit at 2^52.
-    std::uint64_t const m = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
-    int const shift = 1075 - biased;
-    Scaled d = ScaledDigits(m, shift, e);
-    if (d.whole >= 1000000) {
-      d = ScaledDigits(m, shift, ++e);
-    } else if (d.whole < 100000) {
-      d = ScaledDigits(m, shift, --e);
+  // Non-finite values and magnitudes whose scaling would not be exact take the library's own
+  // formatting; so do values next to a rounding tie.
+  if (!(a >= 1e-16 && a < 1e22)) {
+    if (a == 0.0) {  // surfaces are full of zeros: "0" and "-0" need no library call
+      char* p = out;
+      if (std::signbit(v)) *p++ = '-';
+      *p++ = '0';
+      return p;
     }
-    // Rounded to nearest, ties to even, as printf rounds.
-    n = d.whole;
-    if (d.half > 0 || (d.half == 0 && (n & 1))) ++n;
+    return Fallback(out, v);
   }
-  if (n == 1000000) {
+  int e = 0;  // the decimal exponent: 10^e <= a < 10^(e+1)
+  if (a >= 1.0) {
+    while (e < 22 && a >= kPowers[e + 1]) ++e;
+  } else {
+    e = -1;
+    while (a * kPowers[-e] < 1.0) --e;
+  }
+  int const shift = 5 - e;
+  double const scaled = shift >= 0 ? a * kPowers[shift] : a / kPowers[-shift];
+  long n = static_cast<long>(scaled);  // scaled is below 1e7: the whole part, exactly
+  double const fraction = scaled - static_cast<double>(n);
+  // The scaling is one rounded operation: off by far less than this from the exact product.
+  if (std::fabs(fraction - 0.5) < 1e-6) return Fallback(out, v);
+  if (fraction > 0.5) ++n;
+  if (n == 1000000) {  // 999999.5 and above round up into the next decade
     n = 100000;
     ++e;
   }
-  // Trailing zeros go.
-  int kept = 6;
-  if (n % 10 == 0) {
-    std::uint64_t rest = n / 10;
-    for (--kept; kept > 1 && rest % 10 == 0; --kept) rest /= 10;
-  }
-  // The digits are put together in a register and stored in whole words, the length cut after,
-  // rather than a digit at a time or read back from memory; and the fixed forms above and below
-  // 1 share one path: scene text mixes them at random, and the branches cost more than the
-  // digits.
-  std::uint64_t const word = SixDigits(static_cast<std::uint32_t>(n));
+  if (n < 100000 || n > 999999) return Fallback(out, v);
+
+  // The digits go out as eight-byte stores of one word and the end is set after; out has room
+  // for kFormattedDoubleMax characters. Pieces are written whole and the end picked, rather than
+  // branched on.
+  std::uint64_t const digits = Digits(n);
+  // The last digit kept, trailing zeros dropped: the highest byte whose digit is not 0 (the
+  // first digit never is).
+  std::uint64_t const values = digits ^ 0x303030303030u;
+  int const last = (63 - __builtin_clzll(values)) >> 3;
   char* p = out;
   *p = '-';
-  p += v < 0;
+  p += v < 0 ? 1 : 0;
   if (e >= -4 && e < 6) {
-    // From 1 on: the first e + 1 digits, the point, the rest (a word shifted by e + 1 digits).
-    // Below 1: "0.000000", the digits over it after -e - 1 zeros.
-    bool const below = e < 0;
-    int const whole = below ? 1 : e + 1;
-    int const fraction = below ? kept - e - 1 : (kept > e + 1 ? kept - e - 1 : 0);
-    std::uint64_t const first = below ? kZeroPoint : word;
-    std::uint64_t const second = below ? word : ShiftedDigits(word, e + 1);
-    std::memcpy(p, &first, 8);
-    p[whole] = '.';
-    std::memcpy(p + (below ? 1 - e : e + 2), &second, 8);
-    return p + whole + (fraction > 0 ? fraction + 1 : 0);
+    if (e >= 0) {
+      // The first e + 1 digits, the point, the rest; the point only with digits after it.
+      Put(p, digits, 0);
+      p[e + 1] = '.';
+      Put(p + e + 2, digits, e + 1);
+      return p + (last > e ? last + 2 : e + 1);
+    }
+    std::memcpy(p, "0.000000", 8);
+    Put(p + 1 - e, digits, 0);
+    return p + 2 - e + last;
   }
-  char digits[8];
-  std::memcpy(digits, &word, 8);
-  // 6 <= e <= 15: d.ddddde+XX.
-  *p++ = digits[0];
-  if (kept > 1) {
+  *p++ = static_cast<char>(digits);
+  if (last > 0) {
     *p++ = '.';
-    for (int i = 1; i < kept; ++i) *p++ = digits[i];
+    Put(p, digits, 1);
+    p += last;
   }
   *p++ = 'e';
-  *p++ = '+';
-  *p++ = static_cast<char>('0' + e / 10);
-  *p++ = static_cast<char>('0' + e % 10);
+  *p++ = e < 0 ? '-' : '+';
+  int const x = e < 0 ? -e : e;
+  if (x >= 100) *p++ = static_cast<char>('0' + x / 100);
+  *p++ = static_cast<char>('0' + x / 10 % 10);
+  *p++ = static_cast<char>('0' + x % 10);
   return p;
 }
 
 void WriteDoubleC(std::ostream& os, double v) {
-  if (PlainGeneral(os)) {
+  if (WritesDefaultDoubles(os)) {
     // What the stream writes in that form, straight from the digits.
     char text[kFormattedDoubleMax];
     os.write(text, FormatDoubleC(text, v) - text);

@@ -10,6 +10,10 @@
 // The room FormatDoubleC takes at out; its longest text ("-1.79769e+308") is shorter.
 inline constexpr int kFormattedDoubleMax = 24;
 
+// Whether os writes doubles in the default form, printf's "%.6g": no flags forcing a form, a
+// sign, a point or capitals, precision 6 and no width. FormatDoubleC writes that form.
+QEL_EXPORT bool WritesDefaultDoubles(std::ostream const& os);
+
 // Writes v at out as printf's "%.6g" in the C locale (what `os << v` writes with a stream's
 // default flags), without a terminator, and returns the end of the text. It may use all of
 // kFormattedDoubleMax bytes at out.

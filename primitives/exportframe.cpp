@@ -138,13 +138,6 @@ namespace {
 // Texts are handed over in blocks of about this size.
 constexpr std::size_t kBlock = 1 << 16;
 
-// The stream writes doubles in the default form (printf's "%.6g") and nothing pads.
-bool PlainStream(std::ostream const& os) {
-  auto const forced = std::ios_base::floatfield | std::ios_base::showpos |
-                      std::ios_base::showpoint | std::ios_base::uppercase;
-  return (os.flags() & forced) == 0 && os.precision() == 6 && os.width() == 0;
-}
-
 // One buffer per thread, reused by every text in turn (a text made while another holds it has
 // its own), and the text made last of those still there.
 struct Pool {
@@ -163,7 +156,7 @@ PovText::PovText(std::ostream& out)
     : out_(out),
       outer_(pool.innermost),
       unwinding_(Throws(out) ? std::uncaught_exceptions() : 0),
-      direct_(!PlainStream(out)),
+      direct_(!WritesDefaultDoubles(out)),
       pooled_(!pool.busy) {
   for (PovText* t = outer_; t != nullptr; t = t->outer_)
     if (&t->out_ == &out_) t->Flush();
@@ -240,61 +233,13 @@ void PovText::Integer(long long v) {
   next_ = std::to_chars(next_, end_, v).ptr;
 }
 
-namespace {
-
-// The texture block of the last colour written, kept for the next shape of that colour: a
-// scene's sticks and wire come in few colours, each written thousands of times.
-struct HeldTexture {
-  double rgba[4] = {0.0, 0.0, 0.0, 0.0};
-  bool transparent = false;
-  bool held = false;
-  std::size_t size = 0;
-  char text[256];  // the longest block and the room FormatDoubleC takes
-
-  bool Holds(double const (&want)[4], bool want_transparent) const {
-    return held && transparent == want_transparent && std::memcmp(rgba, want, sizeof rgba) == 0;
-  }
-};
-
-thread_local HeldTexture held_texture;
-
-// The block: "  texture {\n    pigment { color rgb(t) <" the numbers "> }\n" the finish "  }\n}\n".
-std::size_t TextureText(char* out, double const (&rgba)[4], bool transparent) {
-  char* p = out;
-  auto text = [&p](char const* t) {
-    std::size_t const n = std::strlen(t);
-    std::memcpy(p, t, n);
-    p += n;
-  };
-  text(transparent ? "  texture {\n    pigment { color rgbt <" : "  texture {\n    pigment { color rgb <");
-  for (int i = 0; i < (transparent ? 4 : 3); ++i) {
-    if (i > 0) text(", ");
-    p = FormatDoubleC(p, rgba[i]);
-  }
-  text("> }\n    finish {diffuse 1.0 specular 1.0}\n  }\n}\n");
-  return static_cast<std::size_t>(p - out);
-}
-
-}  // namespace
-
 void PovText::Texture(double const (&rgba)[4], bool transparent) {
-  if (direct_) {
-    *this << "  texture {\n" << (transparent ? "    pigment { color rgbt <" : "    pigment { color rgb <");
-    for (int i = 0; i < (transparent ? 4 : 3); ++i) {
-      if (i > 0) *this << ", ";
-      Number(rgba[i]);
-    }
-    *this << "> }\n    finish {diffuse 1.0 specular 1.0}\n  }\n}\n";
-    return;
+  *this << "  texture {\n" << (transparent ? "    pigment { color rgbt <" : "    pigment { color rgb <");
+  for (int i = 0; i < (transparent ? 4 : 3); ++i) {
+    if (i > 0) *this << ", ";
+    Number(rgba[i]);
   }
-  HeldTexture& h = held_texture;
-  if (!h.Holds(rgba, transparent)) {
-    std::memcpy(h.rgba, rgba, sizeof h.rgba);
-    h.transparent = transparent;
-    h.size = TextureText(h.text, rgba, transparent);
-    h.held = true;
-  }
-  Append(h.text, h.size);
+  *this << "> }\n    finish {diffuse 1.0 specular 1.0}\n  }\n}\n";
 }
 
 void PovText::TextureAndClose(Primitive const& primitive) {

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "geometry/streamnum.h"
 #include "primitives/exportframe.h"
 #include "primitives/polygons.h"
 
@@ -32,11 +33,7 @@ void WritePsPolygon(std::ofstream& fp, ExportFrame const& frame, Primitive const
     }
   };
   fp << "gs ";
-  WriteNumber(fp, rgb[0]);
-  fp << " ";
-  WriteNumber(fp, rgb[1]);
-  fp << " ";
-  WriteNumber(fp, rgb[2]);
+  WriteDoublesC(fp, rgb, 3);
   fp << " srgb s ";
   path();
   fp << " fill cp gr";

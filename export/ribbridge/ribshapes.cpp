@@ -4,18 +4,16 @@
 #include <cmath>
 
 #include "export/ribbridge/ribwrite.h"
+#include "geometry/streamnum.h"
 #include "primitives/exportframe.h"
 
 namespace {
 
 // " x y -z": one point mirrored in z.
 void MirroredPoint(std::ostream& os, Cartesian const& p) {
+  double const v[3] = {p.x, p.y, -p.z};
   os << " ";
-  WriteNumber(os, p.x);
-  os << " ";
-  WriteNumber(os, p.y);
-  os << " ";
-  WriteNumber(os, -p.z);
+  WriteDoublesC(os, v, 3);
 }
 
 

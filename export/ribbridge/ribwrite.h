@@ -11,6 +11,7 @@
 
 #include "geometry/cartesian.h"
 #include "geometry/matrix.h"
+#include "geometry/streamnum.h"
 #include "primitives/cprimitive.h"
 #include "qel_export.h"
 
@@ -35,24 +36,13 @@ QEL_EXPORT int RIBPieceCount(double radius, double dashLength);
 QEL_EXPORT void RIBPieceWalk(double start, double sweep, int n, double limit, bool dashed,
                              std::function<void(double, double, bool)> const& visit);
 
-// WriteNumber, for text gathered by RIBText on a stream set to another formatting.
-QEL_EXPORT void WriteRIBNumberSlow(std::ostream& os, double v);
-
-// v as the stream's default formatting writes it, printf's "%.6g" in the C locale ("1e+08",
-// "-0", "0.5"); out needs room for 32 characters. Returns the end of what was written.
-QEL_EXPORT char* FormatRIBNumber(char* out, double v);
-
-// Whether WriteNumber writes the stream's numbers as FormatRIBNumber does: no flags forcing a
-// form, precision 6, no width.
-QEL_EXPORT bool RIBDefaultFormatting(std::ostream const& os);
-
 // Text gathered on the stack and written to the stream in large pieces: the writers of shapes
 // that come by the million (surface triangles) write through it. Numbers take the stream's
-// default formatting; a stream set to another one gets every number through WriteNumber.
+// default formatting; a stream set to another one gets every number through WriteDoubleC.
 // Inline, so that the writers' many small appends cost no calls.
 class RIBText {
  public:
-  explicit RIBText(std::ostream& os) : os_(os), plain_(RIBDefaultFormatting(os)) {}
+  explicit RIBText(std::ostream& os) : os_(os), plain_(WritesDefaultDoubles(os)) {}
   // Writes what is left.
   ~RIBText() { Flush(); }
   RIBText(RIBText const&) = delete;
@@ -77,8 +67,8 @@ class RIBText {
   }
   RIBText& Number(double v) {
     if (!plain_) return Slow(v);
-    if (kSize - used_ < 32) Flush();
-    used_ = static_cast<std::size_t>(FormatRIBNumber(buffer_ + used_, v) - buffer_);
+    if (kSize - used_ < kFormattedDoubleMax) Flush();
+    used_ = static_cast<std::size_t>(FormatDoubleC(buffer_ + used_, v) - buffer_);
     return *this;
   }
   // "x y -z": a point or normal mirrored in z.
@@ -110,7 +100,7 @@ class RIBText {
 
 inline RIBText& RIBText::Slow(double v) {
   Flush();
-  WriteRIBNumberSlow(os_, v);
+  WriteDoubleC(os_, v);
   return *this;
 }
 

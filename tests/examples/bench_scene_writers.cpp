@@ -28,32 +28,12 @@
 #include "primitives/cprimitive.h"
 #include "primitives/ribbons.h"
 #include "tests/examples/density_fixture.h"
+#include "tests/examples/entry_copies.h"
 #include "tests/harness/capture.h"
 
 namespace {
 
 std::string const kPdbs = "/usr/share/doc/mustang-testdata/examples/pdbs/";
-
-// The entry's ATOM records `copies` times on a 4 x 4 lattice 40 A apart, a chain per copy.
-std::string Copies(std::string const& entry, int copies) {
-  std::string const text = qeltest::ReadFile(entry);
-  std::string out;
-  char xyz[32];
-  for (int k = 0; k < copies; ++k) {
-    std::istringstream in(text);
-    double const at[3] = {40.0 * (k % 4), 40.0 * (k / 4 % 4), 40.0 * (k / 16)};
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("ATOM", 0) != 0 || line.size() < 54) continue;
-      std::snprintf(xyz, sizeof xyz, "%8.3f%8.3f%8.3f", std::atof(line.substr(30, 8).c_str()) + at[0],
-                    std::atof(line.substr(38, 8).c_str()) + at[1], std::atof(line.substr(46, 8).c_str()) + at[2]);
-      line.replace(30, 24, xyz);
-      line[21] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[k % 36];
-      out += line + "\n";
-    }
-    out += "TER\n";
-  }
-  return out + "END\n";
-}
 
 // A main job's scene built once: read, bonded, drawn, with the surface or a map when asked.
 struct Built {
@@ -85,7 +65,7 @@ struct Built {
 };
 
 Built& Ribboned() {
-  static Built built(Copies(qeltest::kDefaultEntry, 32), false);
+  static Built built(qeltest::EntryCopies(qeltest::kDefaultEntry, 32, 4), false);
   return built;
 }
 

@@ -16,6 +16,7 @@
 
 #include "examples/ribbon_snapshot/snapshot.h"
 #include "tests/examples/density_fixture.h"
+#include "tests/examples/entry_copies.h"
 #include "tests/harness/capture.h"
 
 namespace {
@@ -33,26 +34,6 @@ std::string Hex(std::uint64_t v) {
   char text[20];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
   return text;
-}
-
-// The entry's ATOM records `copies` times, each copy 40 A along x from the last with a chain of
-// its own.
-std::string Copies(std::string const& entry, int copies) {
-  std::string const text = qeltest::ReadFile(entry);
-  std::string out;
-  char xyz[32];
-  for (int k = 0; k < copies; ++k) {
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("ATOM", 0) != 0 || line.size() < 54) continue;
-      std::snprintf(xyz, sizeof xyz, "%8.3f", std::atof(line.substr(30, 8).c_str()) + 40.0 * k);
-      line.replace(30, 8, xyz);
-      line[21] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[k % 36];
-      out += line + "\n";
-    }
-    out += "TER\n";
-  }
-  return out + "END\n";
 }
 
 struct Pinned {
@@ -124,7 +105,7 @@ TEST(RibbonSnapshotPinned, RibbonsAndSticksOfRealEntries) {
 
 TEST(RibbonSnapshotPinned, CopiesOfAnEntrySideBySide) {
   Pinned const pin = {"2drp1x8", 0x07e01b7e3969cdffull, 8723680, 0xf69b0c7a4672107bull};
-  ExpectPinned(pin, StagesOf(pin.name, Copies(qeltest::kDefaultEntry, 8), false, ""));
+  ExpectPinned(pin, StagesOf(pin.name, qeltest::EntryCopies(qeltest::kDefaultEntry, 8, 8), false, ""));
 }
 
 TEST(RibbonSnapshotPinned, TheSurfaceColouredByItsPotential) {

@@ -23,8 +23,8 @@
 namespace {
 
 std::string Formatted(double v) {
-  char text[32];
-  return std::string(text, FormatRIBNumber(text, v));
+  char text[kFormattedDoubleMax];
+  return std::string(text, FormatDoubleC(text, v));
 }
 
 std::string Expected(double v) {
