@@ -43,28 +43,49 @@ std::vector<std::string> Entries() {
   return entries;
 }
 
+// An entry's ATOM records with their coordinates, moved so that their centre stands at `at`.
+struct AtomLine {
+  std::string line;
+  double p[3];
+};
+std::vector<AtomLine> CentredAt(std::string const& entry, double const at[3]) {
+  std::vector<std::string> lines;
+  std::istringstream in(qeltest::ReadFile(entry));
+  double centre[3] = {0, 0, 0};
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("ATOM", 0) == 0 && line.size() >= 54) {
+      lines.push_back(line);
+      for (int a = 0; a < 3; ++a) centre[a] += std::atof(line.substr(30 + 8 * a, 8).c_str());
+    }
+  std::vector<AtomLine> atoms;
+  for (std::string const& line : lines) {
+    AtomLine atom{line, {}};
+    for (int a = 0; a < 3; ++a) atom.p[a] = std::atof(line.substr(30 + 8 * a, 8).c_str()) - centre[a] / lines.size() + at[a];
+    atoms.push_back(atom);
+  }
+  return atoms;
+}
+
+// The side of the least cubic lattice that holds that many copies.
+int LatticeSide(int copies) {
+  int side = 1;
+  while (side * side * side < copies) ++side;
+  return side;
+}
+
 // The ATOM records of the entries, each copy centred on its lattice point with a chain of its own.
 std::string Copies(int copies) {
   std::vector<std::string> const entries = Entries();
   if (entries.empty()) return "";
-  int side = 1;
-  while (side * side * side < copies) ++side;
+  int const side = LatticeSide(copies);
   char const chains[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string text;
   int serial = 0;
   for (int k = 0; k < copies && k < 62; ++k) {
-    std::vector<std::string> lines;
-    std::istringstream in(qeltest::ReadFile(entries[std::size_t(k) % entries.size()]));
-    double centre[3] = {0, 0, 0};
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("ATOM", 0) == 0 && line.size() >= 54) {
-        lines.push_back(line);
-        for (int a = 0; a < 3; ++a) centre[a] += std::atof(line.substr(30 + 8 * a, 8).c_str());
-      }
     double const at[3] = {22.0 * (k % side), 22.0 * (k / side % side), 22.0 * (k / (side * side))};
-    for (std::string const& line : lines) {
-      double p[3];
-      for (int a = 0; a < 3; ++a) p[a] = std::atof(line.substr(30 + 8 * a, 8).c_str()) - centre[a] / lines.size() + at[a];
+    for (AtomLine const& atom : CentredAt(entries[std::size_t(k) % entries.size()], at)) {
+      std::string const& line = atom.line;
+      double const* p = atom.p;
       char head[40];
       std::snprintf(head, sizeof head, "ATOM  %5d ", ++serial % 100000);
       char xyz[32];
@@ -313,33 +334,20 @@ std::string EntryCopies(int copies) {
   std::vector<std::string> entries = Entries();
   if (entries.size() > 6) entries.resize(6);
   struct Atom {
-    std::string line;
-    double p[3];
+    AtomLine placed;
     int residue;
   };
   std::vector<Atom> entry;
   int residue = 0;
   for (std::size_t j = 0; j < entries.size(); ++j) {
-    std::vector<std::string> lines;
-    std::istringstream in(qeltest::ReadFile(entries[j]));
-    double centre[3] = {0, 0, 0};
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("ATOM", 0) == 0 && line.size() >= 54) {
-        lines.push_back(line);
-        for (int a = 0; a < 3; ++a) centre[a] += std::atof(line.substr(30 + 8 * a, 8).c_str());
-      }
     double const at[3] = {25.0 * (j % 3), 25.0 * (j / 3), 0};
     std::string key;
-    for (std::string const& line : lines) {
-      if (line.substr(22, 5) != key) key = line.substr(22, 5), ++residue;
-      Atom atom{line, {}, residue};
-      for (int a = 0; a < 3; ++a)
-        atom.p[a] = std::atof(line.substr(30 + 8 * a, 8).c_str()) - centre[a] / lines.size() + at[a];
-      entry.push_back(atom);
+    for (AtomLine const& atom : CentredAt(entries[j], at)) {
+      if (atom.line.substr(22, 5) != key) key = atom.line.substr(22, 5), ++residue;
+      entry.push_back({atom, residue});
     }
   }
-  int side = 1;
-  while (side * side * side < copies) ++side;
+  int const side = LatticeSide(copies);
   char const chains[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string text;
   int serial = 0;
@@ -348,9 +356,9 @@ std::string EntryCopies(int copies) {
     for (Atom const& atom : entry) {
       char head[64];
       std::snprintf(head, sizeof head, "ATOM  %5d %s%c%4d    %8.3f%8.3f%8.3f", ++serial % 100000,
-                    atom.line.substr(12, 9).c_str(), chains[k], atom.residue, atom.p[0] + at[0],
-                    atom.p[1] + at[1], atom.p[2] + at[2]);
-      text += head + atom.line.substr(54) + "\n";
+                    atom.placed.line.substr(12, 9).c_str(), chains[k], atom.residue, atom.placed.p[0] + at[0],
+                    atom.placed.p[1] + at[1], atom.placed.p[2] + at[2]);
+      text += head + atom.placed.line.substr(54) + "\n";
     }
     text += "TER\n";
   }
