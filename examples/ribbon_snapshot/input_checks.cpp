@@ -1,7 +1,24 @@
 #include "examples/ribbon_snapshot/input_checks.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <system_error>
+
+namespace {
+
+// The first bytes of a file, as many as it holds up to `size`; false when it cannot be opened,
+// which the reader then says in its own words.
+bool Head(std::string const& path, std::size_t size, std::string& head) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  head.assign(size, '\0');
+  in.read(&head[0], static_cast<std::streamsize>(size));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return true;
+}
+
+}  // namespace
 
 std::string PathTrouble(std::string const& path, std::filesystem::file_type& type) {
   std::error_code error;
@@ -11,21 +28,53 @@ std::string PathTrouble(std::string const& path, std::filesystem::file_type& typ
   return error.message();
 }
 
-std::string MapFileTrouble(std::string const& path, bool mtz) {
+std::string InputFileTrouble(std::string const& path) {
   std::filesystem::file_type type = std::filesystem::file_type::none;
   std::string const trouble = PathTrouble(path, type);
   if (!trouble.empty()) return trouble;
-  if (type == std::filesystem::file_type::not_found) return "";
+  if (type == std::filesystem::file_type::not_found) {
+    // "Not a directory" where a part of the path is a file.
+    std::error_code error;
+    if (std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found && error)
+      return error.message();
+    return std::strerror(ENOENT);
+  }
   if (type == std::filesystem::file_type::directory) return "it is a folder";
   if (type != std::filesystem::file_type::regular) return "it is not a regular file";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "";
-  // The map library's header check: the characters "MAP " at byte 208.
-  char head[212] = {};
-  in.read(head, sizeof head);
-  std::streamsize const got = in.gcount();
-  if (got >= 2 && static_cast<unsigned char>(head[0]) == 0x1f && static_cast<unsigned char>(head[1]) == 0x8b)
-    return "it is compressed";
-  if (!mtz && !(got == sizeof head && std::string(head + 208, 4) == "MAP ")) return "it is not a map file";
   return "";
+}
+
+std::string CoordinateFileTrouble(std::string const& path) {
+  std::string const trouble = InputFileTrouble(path);
+  if (!trouble.empty()) return trouble;
+  // An MTZ file begins with "MTZ "; mmdb2 would call it a file of unknown type.
+  std::string head;
+  if (Head(path, 4, head) && head == "MTZ ") return "it is an MTZ file, to be given with --map";
+  return "";
+}
+
+std::string MapFileTrouble(std::string const& path, bool mtz) {
+  std::string const trouble = InputFileTrouble(path);
+  if (!trouble.empty()) return trouble;
+  // The map library's header check: the characters "MAP " at byte 208.
+  std::string head;
+  if (!Head(path, 212, head)) return "";
+  if (head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0x1f && static_cast<unsigned char>(head[1]) == 0x8b)
+    return "it is compressed";
+  if (!mtz && !(head.size() == 212 && head.compare(208, 4, "MAP ") == 0)) return "it is not a map file";
+  return "";
+}
+
+bool SameFile(std::string const& a, std::string const& b) {
+  std::error_code error;
+  bool const same = std::filesystem::equivalent(a, b, error);
+  if (!error) return same;
+  // One of them names nothing (yet): their names once every link is followed.
+  auto resolved = [](std::string const& path) {
+    std::error_code ignored;
+    std::filesystem::path const canonical = std::filesystem::weakly_canonical(path, ignored);
+    if (!ignored) return canonical;
+    return std::filesystem::absolute(path, ignored).lexically_normal();
+  };
+  return resolved(a) == resolved(b);
 }

@@ -392,17 +392,48 @@ class Redirected {
   int saved_[2] = {-1, -1};
 };
 
-// The picture through a fresh file renamed into place. The image library's own lines about a
+// The image library's writer that takes a descriptor for the picture's type (by the suffix of its
+// name, in any case), as its writer by name would write it; null for gif, which it writes by name
+// only, and xbm, whose bitmap is named after the file.
+using DescriptorWriter = void (*)(image_info const&, int);
+DescriptorWriter WriterByDescriptor(std::string const& png) {
+  std::size_t const dot = ExtensionAt(png);
+  std::string type = dot == std::string::npos ? "" : png.substr(dot + 1);
+  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (type == "png") return [](image_info const& image, int fd) { image.writepng(fd); };
+  if (type == "jpg" || type == "jpeg") return [](image_info const& image, int fd) { image.writejpg(fd, 100); };
+  if (type == "tif" || type == "tiff") return [](image_info const& image, int fd) { image.writetif(fd, "", 100); };
+  if (type == "ppm") return [](image_info const& image, int fd) { image.writeppm(fd); };
+  if (type == "yuv") return [](image_info const& image, int fd) { image.writeyuv(fd); };
+  if (type == "bmp") return [](image_info const& image, int fd) { image.writebmp(fd); };
+  return nullptr;
+}
+
+// The picture written into its fresh file and put in place. The image library's own lines about a
 // failure stay off the terminal (the caller's one line names the file); what it says when the
 // picture is written is passed on.
-bool WritePictureWhole(OffScreenBuffer& buffer, WholeFile& file) {
+bool WritePictureWhole(OffScreenBuffer& buffer, WholeFile& file, std::string const& png) {
   if (!file.ok()) return false;
   std::FILE* said = std::tmpfile();
   bool written = false;
   {
     Redirected quiet(true, said ? fileno(said) : -1);
     errno = 0;
-    written = buffer.Write(file.path().c_str(), 0, 0, 1) != 0;
+    if (DescriptorWriter const write = WriterByDescriptor(png)) {
+      // As the buffer writes it by name: read back top row first, at its own size.
+      image_info image = buffer.get_pixdata(1);
+      image.invert();
+      int const fd = image.get_pixels() ? open(file.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) : -1;
+      try {
+        if (fd >= 0) {
+          write(image, fd);  // closes the descriptor
+          written = true;
+        }
+      } catch (...) {
+      }
+    } else {
+      written = buffer.Write(file.path().c_str(), 0, 0, 1) != 0;
+    }
     if (!written) file.Failed(errno);
   }
   if (said) {
@@ -652,19 +683,13 @@ constexpr int kMaxPiledAtomsDrawn = 100;
 
 bool Snapshot::Read(std::string const& input) {
   input_ = input;
-  std::filesystem::file_type type = std::filesystem::file_type::none;
-  std::string const trouble = PathTrouble(input, type);
+  std::string const trouble = CoordinateFileTrouble(input);
   if (!trouble.empty()) {
     std::fprintf(stderr, "ribbon_snapshot: cannot read %s: %s\n", input.c_str(), trouble.c_str());
     return false;
   }
-  bool const regular = type == std::filesystem::file_type::regular;
   std::error_code ignored;
-  bool const empty = regular && std::filesystem::file_size(input, ignored) == 0;
-  if (!regular) {
-    std::fprintf(stderr, "ribbon_snapshot: cannot read %s\n", input.c_str());
-    return false;
-  }
+  bool const empty = std::filesystem::file_size(input, ignored) == 0;
   CoordinateReading reading;
   if (!empty) reading = ReadCoordinateFile(*mol_, input, kMaxPiledAtomsDrawn);
   if (!reading.message.empty()) std::fprintf(stderr, "ribbon_snapshot: %s\n", reading.message.c_str());
@@ -1034,18 +1059,24 @@ std::pair<std::string, std::string> DefaultAmplitudeAndPhase(std::vector<Column>
   return {f->label, phi->label};
 }
 
-// "its amplitude columns (type F): FP, FWT; its phase columns (type P): PHWT", for a message
-// about columns that could not be taken.
+// The columns --columns takes, by type: "its amplitude columns (type F): FP, FWT; (type G): F(+),
+// F(-); (type D): DANO; its phase columns (type P): PHWT", for a message about columns that could
+// not be taken.
 std::string ColumnsListed(std::vector<Column> const& columns) {
-  std::string text;
-  for (auto const& [type, role] : {std::pair<char const*, char const*>{"F", "amplitude"}, {"P", "phase"}}) {
+  auto of_type = [&](char const* type) {
     std::string listed;
     for (Column const& c : columns)
       if (c.type == type) listed += (listed.empty() ? "" : ", ") + c.label;
-    text += std::string(text.empty() ? "" : "; ") + "its " + role + " columns (type " + type + "): " +
-            (listed.empty() ? "none" : listed);
+    return listed;
+  };
+  std::string amplitudes;
+  for (char const* type : {"F", "G", "D"}) {
+    std::string const listed = of_type(type);
+    if (!listed.empty()) amplitudes += (amplitudes.empty() ? "" : "; ") + std::string("(type ") + type + "): " + listed;
   }
-  return text;
+  std::string const phases = of_type("P");
+  return "its amplitude columns " + (amplitudes.empty() ? std::string("(types F, G, D): none") : amplitudes) +
+         "; its phase columns (type P): " + (phases.empty() ? "none" : phases);
 }
 
 // Why a map computed from an MTZ file came out flat, when the file says why: it holds no
@@ -1312,8 +1343,10 @@ std::vector<double> const& Snapshot::WireSegments() const {
   return map_ ? map_->Wire() : none;
 }
 
+bool Snapshot::WritesPictureByName(std::string const& png) { return WriterByDescriptor(png) == nullptr; }
+
 bool Snapshot::WritePicture(std::string const& png) {
-  WholeFile file(png);
+  WholeFile file(png, WritesPictureByName(png));
   return WritePicture(png, file);
 }
 
@@ -1355,7 +1388,7 @@ bool Snapshot::WritePicture(std::string const& png, WholeFile& file) {
     }
   }
   glFinish();
-  if (!WritePictureWhole(*buffer_, file)) {
+  if (!WritePictureWhole(*buffer_, file, png)) {
     std::fprintf(stderr, "ribbon_snapshot: %s\n", file.CouldNotWrite(png).c_str());
     return false;
   }

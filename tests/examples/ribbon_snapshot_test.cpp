@@ -125,7 +125,8 @@ TEST(RibbonSnapshot, UnreadableInputFailsWithAMessage) {
   qeltest::TempDir dir;
   qeltest::WriteFile(dir.file("empty.pdb"), "");
   struct Case { std::string input, message; };
-  for (Case const& c : {Case{dir.file("missing.pdb"), "ribbon_snapshot: cannot read " + dir.file("missing.pdb")},
+  for (Case const& c : {Case{dir.file("missing.pdb"),
+                             "ribbon_snapshot: cannot read " + dir.file("missing.pdb") + ": No such file or directory"},
                         Case{dir.file("empty.pdb"), "ribbon_snapshot: " + dir.file("empty.pdb") + " holds no atoms"}}) {
     qeltest::CommandRun run = RunSnapshot(dir.file("scene.png"), dir.file("err.txt"), c.input);
     EXPECT_NE(run.status, 0) << c.input;
@@ -351,7 +352,7 @@ int SignalledWhileBlocked(std::vector<std::string> const& args, int signal) {
 // The picture's and the scene's fresh files are made before the coordinates are read: a refusal
 // after that (coordinates or a map that cannot be read) and a kill, an interrupt or a hang-up
 // while the work goes on (here while the first stage line waits for room in a full pipe) leave
-// nothing beside the inputs.
+// nothing beside the inputs; so does a kill where the fresh files have no name.
 TEST(RibbonSnapshot, ARefusalOrASignalAfterTheOutputIsMadeLeavesNothingBeside) {
   qeltest::TempDir dir, logs;
   std::string const entry = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
@@ -376,10 +377,25 @@ TEST(RibbonSnapshot, ARefusalOrASignalAfterTheOutputIsMadeLeavesNothingBeside) {
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(names(), inputs);
   }
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(signal);
-    int const status = SignalledWhileBlocked({RIBBON_SNAPSHOT, dir.file("out.png"), entry}, signal);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+  // A gif is written by name: its fresh file has one from the start. A kill leaves nothing only
+  // where the file system takes unnamed files.
+  int const unnamed = open(dir.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (unnamed >= 0) close(unnamed);
+  struct Signalled {
+    char const* picture;
+    int signal;
+  };
+  std::vector<Signalled> cases = {{"out.png", SIGTERM}, {"out.png", SIGINT}, {"out.png", SIGHUP}, {"out.gif", SIGTERM}};
+  if (unnamed >= 0) {
+    cases.push_back({"out.png", SIGKILL});
+    cases.push_back({"out.jpg", SIGKILL});
+  } else {
+    std::printf("this file system takes no unnamed file: a kill is not tried\n");
+  }
+  for (Signalled const& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " " + std::to_string(c.signal));
+    int const status = SignalledWhileBlocked({RIBBON_SNAPSHOT, dir.file(c.picture), entry}, c.signal);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
     EXPECT_EQ(names(), inputs);
   }
 }
@@ -428,23 +444,32 @@ TEST(RibbonSnapshot, SceneBesideAPictureNamedInCapitals) {
 }
 
 // An output name that is not a picture's, the coordinate file given alone above all, is refused
-// with the usage line before anything is read or written.
+// with the rule it breaks and the usage line before anything is read or written.
 TEST(RibbonSnapshot, AnOutputNameThatNamesNoPictureIsRefusedUntouched) {
   qeltest::TempDir dir, logs;
   std::string const model = dir.file("model.pdb"), err = logs.file("err.txt");
   std::string const atoms = DefaultEntryAtoms() + "END\n";
   qeltest::WriteFile(model, atoms);
-  for (std::string const& arguments :
-       {"'" + model + "'", "'" + dir.file("model.cif") + "' '" + model + "'", "'" + dir.file("scene") + "'",
-        "'" + dir.file("scene.pov") + "'", "'" + dir.file("scene.xpm") + "'",
-        "'" + dir.file("scene.wbmp") + "'", "'" + dir.file("scene.png.d") + "/'",
-        "'" + dir.file("scene.pdb") + "' '" + dir.file("missing.pdb") + "'", "--surface '" + dir.file("scene.txt") + "'"}) {
-    SCOPED_TRACE(arguments);
+  struct Case {
+    std::string arguments, named;
+  };
+  auto quoted = [](std::string const& path) { return "'" + path + "'"; };
+  for (Case const& c : {Case{quoted(model), model}, Case{quoted(dir.file("model.cif")) + " " + quoted(model), dir.file("model.cif")},
+                        Case{quoted(dir.file("scene")), dir.file("scene")},
+                        Case{quoted(dir.file("scene.pov")), dir.file("scene.pov")},
+                        Case{quoted(dir.file("scene.xpm")), dir.file("scene.xpm")},
+                        Case{quoted(dir.file("scene.wbmp")), dir.file("scene.wbmp")},
+                        Case{quoted(dir.file("scene.png.d") + "/"), dir.file("scene.png.d") + "/"},
+                        Case{quoted(dir.file("scene.pdb")) + " " + quoted(dir.file("missing.pdb")), dir.file("scene.pdb")},
+                        Case{"--surface " + quoted(dir.file("scene.txt")), dir.file("scene.txt")}}) {
+    SCOPED_TRACE(c.arguments);
     qeltest::CommandRun run =
-        qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' " + arguments + " 2>'" + err + "'");
+        qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' " + c.arguments + " 2>'" + err + "'");
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 2) << run.status;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(qeltest::ReadFile(err),
+              "ribbon_snapshot: the picture is named first and ends in one of .png, .jpg, .jpeg, .tif, .tiff, .gif, .bmp, "
+              ".ppm, .xbm, .yuv (not " + c.named + ")\n"
               "usage: ribbon_snapshot [--surface] [--map FILE [--columns F,PHI]] [output.png [coordinates]]\n");
     std::vector<std::string> names;
     for (auto const& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
