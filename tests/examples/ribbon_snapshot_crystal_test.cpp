@@ -464,7 +464,8 @@ TEST(RibbonSnapshotCrystal, ColumnsOfTheWrongTypeAreRefused) {
 }
 
 // An MTZ file whose amplitudes are an anomalous pair's (types G) and their difference (type D):
-// without --columns refused naming the columns --columns takes, by type; drawn from those named.
+// without --columns refused naming the columns --columns takes, by type (one without any of those
+// types says so); drawn from those named.
 // The same file given as the model is refused as an MTZ file, before any stage line.
 TEST(RibbonSnapshotCrystal, AnomalousAmplitudesAreListedAndDrawnWhenNamed) {
   ASSERT_TRUE(Cube().ok);
@@ -473,6 +474,9 @@ TEST(RibbonSnapshotCrystal, AnomalousAmplitudesAreListedAndDrawnWhenNamed) {
   ASSERT_TRUE(WriteMtz(Cube().density, kP1,
                        {{"F(+)", "G"}, {"SIGF(+)", "L"}, {"F(-)", "G"}, {"SIGF(-)", "L"}, {"DANO", "D", 0.5}, {"PHIC", "P"}},
                        mtz));
+  // A file without amplitudes of any of those types.
+  std::string const phases = dir.file("phases.mtz");
+  ASSERT_TRUE(WriteMtz(Cube().density, kP1, {{"FOM", "W"}, {"PHIC", "P"}}, phases));
   struct Case {
     std::string arguments, said;
     int status;
@@ -483,6 +487,11 @@ TEST(RibbonSnapshotCrystal, AnomalousAmplitudesAreListedAndDrawnWhenNamed) {
        {Case{map + rest,
              "ribbon_snapshot: cannot read map " + mtz +
                  ": no column of type F and one of type P; its amplitude columns (type G): F(+), F(-); (type D): DANO; "
+                 "its phase columns (type P): PHIC\n",
+             1},
+        Case{"--map '" + phases + "' " + rest,
+             "ribbon_snapshot: cannot read map " + phases +
+                 ": no column of type F and one of type P; its amplitude columns (types F, G, D): none; "
                  "its phase columns (type P): PHIC\n",
              1},
         Case{map + "--columns 'F(+),PHIC'" + rest, "", 0}, Case{map + "--columns 'DANO,PHIC'" + rest, "", 0},

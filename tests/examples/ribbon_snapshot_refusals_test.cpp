@@ -3,10 +3,12 @@
 // argument or an input comes first, before any stage line, and says why.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -99,6 +101,7 @@ TEST(RibbonSnapshotRefusals, AnOutputThatIsAnInputIsRefusedFirst) {
   for (char const* name : {"s.png", "t.pov", "m.pov", "m.jpg"}) qeltest::WriteFile(dir.file(name), atoms);
   std::filesystem::create_symlink("s.png", dir.file("l.png"));
   std::filesystem::create_symlink(dir.file("t.pov"), dir.file("l.pov"));
+  std::filesystem::create_directory(dir.file("sub"));
   auto at = [&](char const* name) { return dir.file(name); };
   ExpectRefusedFirst(
       dir, {
@@ -117,11 +120,16 @@ TEST(RibbonSnapshotRefusals, AnOutputThatIsAnInputIsRefusedFirst) {
                // Named differently, one file all the same.
                {Quoted(at("s.png")) + " " + Quoted(dir.path() + "/./l.png"),
                 "the picture " + at("s.png") + " is the coordinate file " + dir.path() + "/./l.png, which it would replace"},
+               // Neither there yet: one by their names once resolved.
+               {Quoted(at("sub/../gone.png")) + " " + Quoted(at("gone.png")),
+                "the picture " + at("sub/../gone.png") + " is the coordinate file " + at("gone.png") +
+                    ", which it would replace"},
            });
 }
 
 // A picture name longer than the system takes, in a part or in the whole, is refused when the
-// outputs are made, before the coordinates (a folder) are read, with the system's reason.
+// outputs are made, before the coordinates (a folder) are read, with the system's reason. A name
+// at the limits passes on to the coordinates' refusal, a gif's (whose fresh file has a name) too.
 TEST(RibbonSnapshotRefusals, ANameTooLongIsRefusedBeforeReading) {
   qeltest::TempDir dir;
   std::string const folder = Quoted(dir.path());
@@ -130,9 +138,28 @@ TEST(RibbonSnapshotRefusals, ANameTooLongIsRefusedBeforeReading) {
   std::string whole = dir.path();
   while (whole.size() < 4200) whole += "/" + std::string(200, 'd');
   whole += "/out.png";
-  ExpectRefusedFirst(dir, {{Quoted(part) + " " + folder, "could not write " + part + ": File name too long"},
-                           {Quoted(named) + " " + folder, "could not write " + named + ": File name too long"},
-                           {Quoted(whole) + " " + folder, "could not write " + whole + ": File name too long"}});
+  // A folder of 3,900 bytes or one more, for whole names about the path limit (4,096 with the
+  // terminating byte).
+  std::string deep = dir.path();
+  while (deep.size() < 3900)
+    deep += "/" + std::string(std::min<std::size_t>(200, std::max<std::size_t>(3900 - deep.size(), 2) - 1), 'd');
+  std::filesystem::create_directories(deep);
+  auto sized = [&](std::size_t size) { return deep + "/" + std::string(size - deep.size() - 5, 'n') + ".png"; };
+  std::string const longest = sized(4095), over = sized(4096);
+  std::string const fits = "cannot read " + dir.path() + ": it is a folder";
+  std::vector<Refused> cases = {{Quoted(part) + " " + folder, "could not write " + part + ": File name too long"},
+                                {Quoted(named) + " " + folder, "could not write " + named + ": File name too long"},
+                                {Quoted(whole) + " " + folder, "could not write " + whole + ": File name too long"},
+                                {Quoted(over) + " " + folder, "could not write " + over + ": File name too long"},
+                                {Quoted(dir.file(std::string(251, 'n') + ".png")) + " " + folder, fits},
+                                {Quoted(dir.file(std::string(251, 'n') + ".gif")) + " " + folder, fits}};
+  // A fresh file with a name beside the longest would be longer than a path may be.
+  int const unnamed = open(deep.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (unnamed >= 0) {
+    close(unnamed);
+    cases.push_back({Quoted(longest) + " " + folder, fits});
+  }
+  ExpectRefusedFirst(dir, cases);
 }
 
 // A coordinate or map path that names no file to read, and a rule of the arguments broken: one

@@ -289,6 +289,42 @@ TEST(RibbonSnapshot, APictureNamedThroughALinkReplacesWhatItPointsAt) {
   EXPECT_EQ(qeltest::ReadFile(dir.file("real/kept.dat")).substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
+// A picture and a scene that replace earlier files keep those files' mode and, where the writer
+// may give a file away (as root), their owner; a gif's fresh file has a name from the start, a
+// png's none.
+TEST(RibbonSnapshot, ReplacedFilesKeepTheirModeAndOwner) {
+  qeltest::TempDir dir;
+  bool const root = geteuid() == 0;
+  for (char const* type : {"png", "gif"}) {
+    SCOPED_TRACE(type);
+    std::string const png = dir.file(std::string("kept.") + type), pov = dir.file("kept.pov");
+    struct Earlier {
+      std::string const& path;
+      mode_t mode;
+      uid_t owner;
+      gid_t group;
+    };
+    for (Earlier const& e : {Earlier{png, 0640, 1234, 2345}, Earlier{pov, 0604, 99, 98}}) {
+      qeltest::WriteFile(e.path, "the earlier file");
+      std::filesystem::permissions(e.path, std::filesystem::perms(e.mode));
+      if (root) {
+        ASSERT_EQ(chown(e.path.c_str(), e.owner, e.group), 0);
+      }
+    }
+    qeltest::CommandRun run = RunSnapshot(png, dir.file("err.txt"));
+    ASSERT_EQ(run.status, 0) << qeltest::ReadFile(dir.file("err.txt"));
+    for (Earlier const& e : {Earlier{png, 0640, 1234, 2345}, Earlier{pov, 0604, 99, 98}}) {
+      SCOPED_TRACE(e.path);
+      struct stat now {};
+      ASSERT_EQ(stat(e.path.c_str(), &now), 0);
+      EXPECT_EQ(now.st_mode & 07777, e.mode);
+      EXPECT_EQ(now.st_uid, root ? e.owner : geteuid());
+      EXPECT_EQ(now.st_gid, root ? e.group : getegid());
+      EXPECT_GT(now.st_size, 1000);
+    }
+  }
+}
+
 // A picture whose name a folder holds cannot be put in place: one line says so, the folder is
 // left as it was and nothing is left beside it.
 TEST(RibbonSnapshot, APictureNameHeldByAFolderFailsLeavingNothingBeside) {
@@ -499,6 +535,24 @@ TEST(RibbonSnapshot, TheSceneReplacesAnyPictureExtension) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Shot.TIFF", "Shot.pov", "err.txt", "shot.jpg", "shot.pov", "v1.2.gif",
                                              "v1.2.pov"}));
+}
+
+// Every picture type holds the bytes the image library writes by name for the picture's pixels
+// (those of the lossless PNG), whichever way the job hands it the file. An XBM is left out: its
+// bitmap is named after the file.
+TEST(RibbonSnapshot, EveryPictureTypeHoldsTheImageLibrarysBytes) {
+  qeltest::TempDir dir;
+  std::string const err = dir.file("err.txt");
+  ASSERT_EQ(RunSnapshot(dir.file("shot.png"), err).status, 0) << qeltest::ReadFile(err);
+  image_info const pixels(dir.file("shot.png").c_str());
+  ASSERT_EQ(pixels.get_width(), 1600);
+  for (char const* type : {"jpg", "JPEG", "tif", "bmp", "ppm", "yuv", "gif"}) {
+    SCOPED_TRACE(type);
+    std::string const shot = dir.file(std::string("shot.") + type), expected = dir.file(std::string("expected.") + type);
+    ASSERT_EQ(RunSnapshot(shot, err).status, 0) << qeltest::ReadFile(err);
+    ASSERT_EQ(pixels.write(expected.c_str(), 100), 1);
+    EXPECT_TRUE(qeltest::ReadFile(shot) == qeltest::ReadFile(expected));
+  }
 }
 
 // The stage lines count in the singular where there is one, and an ensemble's says which of its
