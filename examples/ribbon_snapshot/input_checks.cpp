@@ -1,21 +1,31 @@
 #include "examples/ribbon_snapshot/input_checks.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 namespace {
 
-// The first bytes of a file, as many as it holds up to `size`; false when it cannot be opened,
-// which the reader then says in its own words.
-bool Head(std::string const& path, std::size_t size, std::string& head) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+// The first bytes of a file, as many as it holds up to `size`; the system's error number when it
+// cannot be opened (not ours to read), else 0.
+int Head(std::string const& path, std::size_t size, std::string& head) {
+  // Not to wait on what was put in the regular file's place since it was looked at.
+  int const fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
   head.assign(size, '\0');
-  in.read(&head[0], static_cast<std::streamsize>(size));
-  head.resize(static_cast<std::size_t>(in.gcount()));
-  return true;
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t const n = read(fd, &head[got], size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  head.resize(got);
+  return 0;
 }
 
 }  // namespace
@@ -48,8 +58,9 @@ std::string CoordinateFileTrouble(std::string const& path) {
   std::string const trouble = InputFileTrouble(path);
   if (!trouble.empty()) return trouble;
   // An MTZ file begins with "MTZ "; mmdb2 would call it a file of unknown type.
+  // One it cannot open is the reader's to refuse, in the system's words.
   std::string head;
-  if (Head(path, 4, head) && head == "MTZ ") return "it is an MTZ file, to be given with --map";
+  if (Head(path, 4, head) == 0 && head == "MTZ ") return "it is an MTZ file, to be given with --map";
   return "";
 }
 
@@ -58,7 +69,7 @@ std::string MapFileTrouble(std::string const& path, bool mtz) {
   if (!trouble.empty()) return trouble;
   // The map library's header check: the characters "MAP " at byte 208.
   std::string head;
-  if (!Head(path, 212, head)) return "";
+  if (int const error = Head(path, 212, head)) return std::strerror(error);
   if (head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0x1f && static_cast<unsigned char>(head[1]) == 0x8b)
     return "it is compressed";
   if (!mtz && !(head.size() == 212 && head.compare(208, 4, "MAP ") == 0)) return "it is not a map file";

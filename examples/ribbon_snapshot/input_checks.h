@@ -22,9 +22,10 @@ std::string InputFileTrouble(std::string const& path);
 // is to be given with --map).
 std::string CoordinateFileTrouble(std::string const& path);
 
-// Why a map or MTZ path is not one for the map library to open: as InputFileTrouble, or it is
-// compressed ("it is compressed"), or, given as a map file, holds no map file's header ("it is
-// not a map file"). Empty when the library may try it.
+// Why a map or MTZ path is not one for the map library to open: as InputFileTrouble, or it cannot
+// be opened (the system's reason, "Permission denied"), is compressed ("it is compressed"), or,
+// given as a map file, holds no map file's header ("it is not a map file"). Empty when the
+// library may try it.
 std::string MapFileTrouble(std::string const& path, bool mtz);
 
 // Whether the two paths name one file: after links, the same file where both exist, else the

@@ -194,6 +194,13 @@ TEST(RibbonSnapshotRefusals, EveryRefusalComesFirstAndSaysWhy) {
       {out + " --map a.map --map b.map", "--map is given twice", 2},
       {out + " --map a.mtz --columns FWT,PHWT --columns FP,PHIC", "--columns is given twice", 2},
   };
+  // Not ours to read (root reads anything).
+  if (geteuid() != 0) {
+    qeltest::WriteFile(at("locked.mtz"), "MTZ ");
+    std::filesystem::permissions(at("locked.mtz"), std::filesystem::perms::none);
+    cases.push_back({"--map " + Quoted(at("locked.mtz")) + " " + out + " " + kEntry,
+                     "cannot read map " + at("locked.mtz") + ": Permission denied"});
+  }
   if (MakeNullDevice(at("null.pdb"))) {
     cases.push_back({out + " " + Quoted(at("null.pdb")), "cannot read " + at("null.pdb") + ": it is not a regular file"});
     cases.push_back({"--map " + Quoted(at("null.pdb")) + " " + out + " " + kEntry,
