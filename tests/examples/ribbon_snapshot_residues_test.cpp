@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "examples/ribbon_snapshot/cif_helices.h"
+#include "examples/ribbon_snapshot/recorded_structure.h"
 #include "examples/ribbon_snapshot/snapshot.h"
 #include "tests/examples/staged.h"
 #include "tests/harness/capture.h"
@@ -117,6 +117,52 @@ std::string Records(std::vector<int> const& codes, char chain, int first) {
   return records;
 }
 
+// A CA trace (PDB text, residues numbered from `first` in `chain`) as mmCIF, its helices in
+// struct_conf, by label and author ids or (not `author`) by label ids alone, as the dictionary
+// requires, and its strands in struct_sheet_range; label_asym_id "L", label_seq_id from 1.
+std::string TraceCif(std::vector<int> const& codes, std::string const& trace, int first, char chain, bool author) {
+  std::string cif = "data_trace\nloop_\n_struct_conf.conf_type_id\n_struct_conf.id\n_struct_conf.beg_label_asym_id\n"
+                    "_struct_conf.beg_label_seq_id\n_struct_conf.end_label_asym_id\n_struct_conf.end_label_seq_id\n";
+  if (author)
+    cif += "_struct_conf.beg_auth_asym_id\n_struct_conf.beg_auth_seq_id\n_struct_conf.end_auth_asym_id\n"
+           "_struct_conf.end_auth_seq_id\n_struct_conf.pdbx_beg_PDB_ins_code\n_struct_conf.pdbx_end_PDB_ins_code\n";
+  std::string sheets = "loop_\n_struct_sheet_range.sheet_id\n_struct_sheet_range.id\n"
+                       "_struct_sheet_range.beg_label_asym_id\n_struct_sheet_range.beg_label_seq_id\n"
+                       "_struct_sheet_range.end_label_asym_id\n_struct_sheet_range.end_label_seq_id\n"
+                       "_struct_sheet_range.beg_auth_asym_id\n_struct_sheet_range.beg_auth_seq_id\n"
+                       "_struct_sheet_range.end_auth_asym_id\n_struct_sheet_range.end_auth_seq_id\n";
+  std::string atoms = "loop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n_atom_site.label_atom_id\n"
+                      "_atom_site.label_comp_id\n_atom_site.label_asym_id\n_atom_site.label_seq_id\n"
+                      "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.auth_seq_id\n"
+                      "_atom_site.auth_asym_id\n_atom_site.pdbx_PDB_model_num\n";
+  int helices = 0, strands = 0, serial = 0;
+  char row[160];
+  for (std::size_t k = 0; k < codes.size();) {
+    std::size_t end = k + 1;
+    bool const helix = codes[k] == 6, strand = codes[k] == 1 || codes[k] == 2;
+    while (end < codes.size() && (helix ? codes[end] == 6 : strand && (codes[end] == 1 || codes[end] == 2))) ++end;
+    int const from = static_cast<int>(k) + 1, to = static_cast<int>(end);  // label numbers from 1
+    if (helix && author)
+      std::snprintf(row, sizeof row, "HELX_P HELX_P%d L %d L %d %c %d %c %d ? ?\n", ++helices, from, to, chain,
+                    first + from - 1, chain, first + to - 1),
+          cif += row;
+    if (helix && !author) std::snprintf(row, sizeof row, "HELX_P HELX_P%d L %d L %d\n", ++helices, from, to), cif += row;
+    if (strand)
+      std::snprintf(row, sizeof row, "S %d L %d L %d %c %d %c %d\n", ++strands, from, to, chain, first + from - 1,
+                    chain, first + to - 1),
+          sheets += row;
+    k = end;
+  }
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);)
+    if (IsAtom(line))
+      std::snprintf(row, sizeof row, "ATOM %d C CA %s L %d %.3f %.3f %.3f %d %c 1\n", ++serial,
+                    line.substr(17, 3).c_str(), SeqNum(line) - first + 1, std::stod(line.substr(30, 8)),
+                    std::stod(line.substr(38, 8)), std::stod(line.substr(46, 8)), SeqNum(line), chain),
+          atoms += row;
+  return cif + "#\n" + sheets + "#\n" + atoms + "#\n";
+}
+
 // 2drp1 cut down to its CA atoms, with HELIX and SHEET records of the helix and strands the whole
 // entry is found to hold, draws that helix and those strands, as ribbons and arrows of the same
 // residues, and its stage line says where they came from. Without the records it stays coil.
@@ -169,48 +215,11 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsHelicesAndStrandsFromTheFilesRe
 
   // The same trace as mmCIF: its struct_conf helix (which mmdb2 does not read) and its
   // struct_sheet_range strands (which mmdb2 reads by their label ids) give the same.
-  std::string cif = "data_trace\nloop_\n_struct_conf.conf_type_id\n_struct_conf.id\n_struct_conf.beg_label_asym_id\n"
-                    "_struct_conf.beg_label_seq_id\n_struct_conf.end_label_asym_id\n_struct_conf.end_label_seq_id\n"
-                    "_struct_conf.beg_auth_asym_id\n_struct_conf.beg_auth_seq_id\n_struct_conf.end_auth_asym_id\n"
-                    "_struct_conf.end_auth_seq_id\n_struct_conf.pdbx_beg_PDB_ins_code\n"
-                    "_struct_conf.pdbx_end_PDB_ins_code\n";
-  std::string sheets = "loop_\n_struct_sheet_range.sheet_id\n_struct_sheet_range.id\n"
-                       "_struct_sheet_range.beg_label_asym_id\n_struct_sheet_range.beg_label_seq_id\n"
-                       "_struct_sheet_range.end_label_asym_id\n_struct_sheet_range.end_label_seq_id\n"
-                       "_struct_sheet_range.beg_auth_asym_id\n_struct_sheet_range.beg_auth_seq_id\n"
-                       "_struct_sheet_range.end_auth_asym_id\n_struct_sheet_range.end_auth_seq_id\n";
-  std::string atoms = "loop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n_atom_site.label_atom_id\n"
-                      "_atom_site.label_comp_id\n_atom_site.label_asym_id\n_atom_site.label_seq_id\n"
-                      "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.auth_seq_id\n"
-                      "_atom_site.auth_asym_id\n_atom_site.pdbx_PDB_model_num\n";
-  int helices = 0, strands = 0, serial = 0;
-  char row[160];
-  for (std::size_t k = 0; k < codes.size();) {
-    std::size_t end = k + 1;
-    bool const helix = codes[k] == 6, strand = codes[k] == 1 || codes[k] == 2;
-    while (end < codes.size() && (helix ? codes[end] == 6 : strand && (codes[end] == 1 || codes[end] == 2))) ++end;
-    int const from = static_cast<int>(k) + 1, to = static_cast<int>(end);  // label numbers from 1
-    if (helix)
-      std::snprintf(row, sizeof row, "HELX_P HELX_P%d L %d L %d %c %d %c %d ? ?\n", ++helices, from, to, chain,
-                    first + from - 1, chain, first + to - 1),
-          cif += row;
-    if (strand)
-      std::snprintf(row, sizeof row, "S %d L %d L %d %c %d %c %d\n", ++strands, from, to, chain, first + from - 1,
-                    chain, first + to - 1),
-          sheets += row;
-    k = end;
-  }
-  std::istringstream lines(trace);
-  for (std::string line; std::getline(lines, line);)
-    if (IsAtom(line))
-      std::snprintf(row, sizeof row, "ATOM %d C CA %s L %d %.3f %.3f %.3f %d %c 1\n", ++serial,
-                    line.substr(17, 3).c_str(), SeqNum(line) - first + 1, std::stod(line.substr(30, 8)),
-                    std::stod(line.substr(38, 8)), std::stod(line.substr(46, 8)), SeqNum(line), chain),
-          atoms += row;
+  std::string const cif = TraceCif(codes, trace, first, chain, true);
   {
     qeltest::TempDir cif_dir;
     std::string const path = cif_dir.file("trace.cif");
-    qeltest::WriteFile(path, cif + "#\n" + sheets + "#\n" + atoms + "#\n");
+    qeltest::WriteFile(path, cif);
     Snapshot from_cif;
     std::pair<int, int> elements;
     qeltest::Capture([&] {
@@ -232,6 +241,84 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsHelicesAndStrandsFromTheFilesRe
                          "(no backbone N or O) ("),
             std::string::npos)
       << run.out;
+}
+
+// 2drp1's CA trace, the codes the whole entry is found to have and its drawn elements, and the
+// HELIX and SHEET records of those codes.
+struct CaTrace {
+  CaTrace() {
+    Drawn const whole(Edited("2drp1", [](std::string&) {}));
+    codes = whole.Codes();
+    elements = whole.elements;
+    text = Edited("2drp1", [&](std::string& line) {
+      if (!IsAtom(line)) return;
+      if (line.substr(12, 4) != " CA ") {
+        line.clear();
+      } else if (first == 0) {
+        first = SeqNum(line);
+        chain = line[21];
+      }
+    });
+    records = Records(codes, chain, first);
+    for (int code : codes) expected.push_back(code == 2 ? 1 : code == 6 || code == 1 ? code : 0);
+  }
+  std::vector<int> codes, expected;  // the whole entry's, and those its records give the trace
+  std::pair<int, int> elements;
+  std::string text, records;
+  int first = 0;
+  char chain = ' ';
+};
+
+// The trace's helix and sheet records wherever the text holds them before its END, in an ensemble
+// as the archive writes it (NUMMDL, then MODEL records), and the records as an mmCIF file's
+// struct_conf gives them by label ids alone: the trace draws the helix and strands of its records
+// in-order twin.
+TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsRecordsWhereverTheTextHoldsThem) {
+  CaTrace const t;
+  ASSERT_EQ(t.elements, (std::pair<int, int>{1, 3}));
+  std::string const cryst = "CRYST1   40.000   50.000   60.000  90.00  90.00  90.00 P 1           1\n";
+  std::string const half = t.text.substr(0, t.text.find('\n', t.text.size() / 2) + 1), rest = t.text.substr(half.size());
+  struct Case {
+    char const* name;
+    std::string text;
+  } const cases[] = {
+      {"in order", t.records + cryst + t.text + "END\n"},
+      {"just after the cell", cryst + t.records + t.text + "END\n"},
+      {"among the atoms", cryst + half + t.records + rest + "END\n"},
+      {"after the last atom", cryst + t.text + t.records + "END\n"},
+      {"ensemble", "NUMMDL    2\n" + t.records + "MODEL        1\n" + t.text + "ENDMDL\nMODEL        2\n" + t.text +
+                       "ENDMDL\nEND\n"},
+      {"ensemble, records after the cell",
+       "NUMMDL    2\n" + cryst + t.records + "MODEL        1\n" + t.text + "ENDMDL\nMODEL        2\n" + t.text +
+           "ENDMDL\nEND\n"},
+      {"END above the atoms", "END\n" + cryst + t.text + t.records + "END\n"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn const drawn(c.text);
+    ASSERT_TRUE(drawn.ok);
+    EXPECT_EQ(drawn.elements, t.elements);
+    EXPECT_EQ(drawn.Codes(), t.expected);
+    EXPECT_EQ(drawn.snapshot.RecordedChains(), std::vector<std::string>(1, std::string(1, t.chain)));
+  }
+  // Records past the END that ends the text are not the text's.
+  Drawn const past(t.text + "END\n" + t.records);
+  EXPECT_EQ(past.elements, (std::pair<int, int>{0, 0}));
+
+  qeltest::TempDir dir;
+  for (bool const author : {true, false}) {
+    SCOPED_TRACE(author ? "author and label ids" : "label ids alone");
+    std::string const path = dir.file("trace.cif");
+    qeltest::WriteFile(path, TraceCif(t.codes, t.text, t.first, t.chain, author));
+    Snapshot from_cif;
+    std::pair<int, int> elements;
+    qeltest::Capture([&] {
+      ASSERT_TRUE(from_cif.Read(path));
+      from_cif.FindBonds();
+      elements = from_cif.FindSecondaryStructure();
+    });
+    EXPECT_EQ(elements, t.elements);
+  }
 }
 
 // Two CA traces, chains J and K, numbered alike with insertion codes (116A to 116K after 116): a
@@ -287,7 +374,7 @@ TEST(RibbonSnapshotResidues, AnMmcifTextsHelicesAreReadFromStructConf) {
       "HELX_P HELX_P3 C 1 D 101 ? C 9 D 109 ? \"it's\"\n"
       "HELX_P HELX_P4 C 20 D 120 ? C 29 D 129 ? globally\n"
       "#\nloop_\n_atom_site.id\n1\n";
-  std::vector<CifHelix> const read = CifHelices(loop);
+  std::vector<RecordedSpan> const read = CifHelices(loop);
   ASSERT_EQ(read.size(), 4u);
   EXPECT_EQ(read[0].first_chain + std::to_string(read[0].first) + read[0].last_chain + std::to_string(read[0].last) +
                 read[0].last_code,
@@ -298,7 +385,7 @@ TEST(RibbonSnapshotResidues, AnMmcifTextsHelicesAreReadFromStructConf) {
   EXPECT_EQ(read[3].first_chain + std::to_string(read[3].first) + read[3].last_chain + std::to_string(read[3].last),
             "D120D129");  // a value that begins as a keyword does is a value
 
-  std::vector<CifHelix> const single = CifHelices(
+  std::vector<RecordedSpan> const single = CifHelices(
       "data_y\n_struct_conf.conf_type_id HELX_P\n_struct_conf.id HELX_P1\n_struct_conf.beg_auth_asym_id A\n"
       "_struct_conf.beg_auth_seq_id 5\n_struct_conf.end_auth_asym_id A\n_struct_conf.end_auth_seq_id 17\n");
   ASSERT_EQ(single.size(), 1u);
