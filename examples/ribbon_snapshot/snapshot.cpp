@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <clipper/clipper.h>
+#include <mmdb2/mmdb_tables.h>
 
 #include "appservices/hueworks/colourscheme.h"
 #include "appservices/hueworks/molcolour.h"
@@ -472,22 +473,67 @@ bool BondedOut(CAtom* atom, char const* name) {
   return false;
 }
 
+// The CA-CA distance of consecutive residues, cis (about 2.9 A) to trans (about 3.8 A).
+constexpr double kCaCaShortest = 2.6, kCaCaLongest = 4.2;
+
+// The carbon named CA of the residue; none for a calcium.
+CAtom* AlphaCarbon(CResidue* residue) {
+  CAtom* ca = residue ? residue->GetAtom("CA", nullptr, "*") : nullptr;
+  return ca && std::strcmp(ca->element, " C") == 0 ? ca : nullptr;
+}
+
+// Whether a residue holding a CA and neither N nor C (one of a CA-only chain) stands in its chain
+// as an amino acid does: a neighbour is an amino acid, and every neighbour's CA lies at a CA-CA
+// distance from its own.
+bool TracedInChain(CChain* chain, int r) {
+  CResidue* residue = chain->GetResidue(r);
+  CAtom* ca = AlphaCarbon(residue);
+  if (!ca || residue->GetAtom("N", nullptr, "*") || residue->GetAtom("C", nullptr, "*")) return false;
+  bool amino = false;
+  for (int k : {r - 1, r + 1}) {
+    CResidue* neighbour = k >= 0 && k < chain->GetNumberOfResidues() ? chain->GetResidue(k) : nullptr;
+    CAtom* other = AlphaCarbon(neighbour);
+    if (!other) continue;
+    double const dx = ca->x - other->x, dy = ca->y - other->y, dz = ca->z - other->z;
+    double const d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (d < kCaCaShortest || d > kCaCaLongest) return false;
+    amino = amino || neighbour->isAminoacid();
+  }
+  return amino;
+}
+
+// The names a chain's MODRES records give a standard amino acid as parent.
+std::set<std::string> ModifiedNames(CChain* chain) {
+  std::set<std::string> names;
+  for (int m = 0; m < chain->GetNofModResidues(); ++m)
+    if (mmdb::PModRes modified = chain->GetModResidue(m); modified && mmdb::isAminoacid(modified->stdRes))
+      names.insert(modified->resName);
+  return names;
+}
+
 // Residues that mmdb2's table does not count as amino acids (selenomethionine, a phosphoserine)
-// but whose N, CA and C are bonded into the chain, N to CA to C and N or C to a neighbour's C or
-// N: without a dictionary their names count as amino acids for the guide curve and the secondary
-// structure, as their chains read. Whether any were found.
+// but that stand in the chain as one: their N, CA and C bonded into the chain, N to CA to C and N
+// or C to a neighbour's C or N; named by a MODRES record with a standard parent; or, with a CA
+// alone, at CA-CA distances from the chain's amino acids. Without a dictionary their names count
+// as amino acids for the guide curve and the secondary structure, as their chains read. Whether
+// any were found.
 bool TakeModifiedResidues(CMMANManager& mol, CModel* model) {
   std::set<std::string> names;
-  for (int c = 0; c < model->GetNumberOfChains(); ++c)
-    for (int r = 0; model->GetChain(c) && r < model->GetChain(c)->GetNumberOfResidues(); ++r) {
-      CResidue* residue = model->GetChain(c)->GetResidue(r);
+  for (int c = 0; c < model->GetNumberOfChains(); ++c) {
+    CChain* chain = model->GetChain(c);
+    if (!chain) continue;
+    std::set<std::string> const recorded = ModifiedNames(chain);
+    for (int r = 0; r < chain->GetNumberOfResidues(); ++r) {
+      CResidue* residue = chain->GetResidue(r);
       if (!residue || residue->isAminoacid() || IsWater(residue) || names.count(residue->GetResName())) continue;
       CAtom* n = residue->GetAtom("N", nullptr, "*");
       CAtom* ca = residue->GetAtom("CA", nullptr, "*");
       CAtom* carbon = residue->GetAtom("C", nullptr, "*");
-      if (n && ca && carbon && BondedTo(n, ca) && BondedTo(ca, carbon) && (BondedOut(n, "C") || BondedOut(carbon, "N")))
+      if ((n && ca && carbon && BondedTo(n, ca) && BondedTo(ca, carbon) && (BondedOut(n, "C") || BondedOut(carbon, "N"))) ||
+          (AlphaCarbon(residue) && recorded.count(residue->GetResName())) || TracedInChain(chain, r))
         names.insert(residue->GetResName());
     }
+  }
   for (std::string const& name : names) mol.SetCustomRestype(name, 0, false);
   return !names.empty();
 }

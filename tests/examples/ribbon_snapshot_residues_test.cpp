@@ -3,6 +3,7 @@
 // file's helix and sheet records name, and the ribbon reaching a chain's end CAs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -67,11 +68,12 @@ struct Drawn {
   bool ok = false;
 };
 
-// A residue of 2drp1's helix, of a strand and of the loop between, named MSE as a HETATM record
+// A residue of 2drp1's helix, of a strand, of the loop between and at each end of the chain,
+// named MSE as a HETATM record
 // (its SD a selenium), and named MET as an ATOM record: the same helices, strands, ribbon pieces,
 // residue codes and scene. Without a dictionary mmdb2 does not know MSE as an amino acid.
 TEST(RibbonSnapshotResidues, ASelenomethionineDrawsAsItsMethionineTwin) {
-  for (int const seq : {107, 113, 122, 126}) {
+  for (int const seq : {103, 107, 113, 122, 126, 136}) {  // the chain's first and last among them
     SCOPED_TRACE(seq);
     auto named = [seq](char const* record, char const* name, bool selenium) {
       return Edited("2drp1", [=](std::string& line) {
@@ -319,6 +321,56 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsRecordsWhereverTheTextHoldsThem
     });
     EXPECT_EQ(elements, t.elements);
   }
+}
+
+// 2drp1's CA trace with its records, residues of its helix, a strand, the loop and each end named
+// MSE as HETATM records, against the trace with them named MET: the same helices, strands,
+// ribbon pieces, residue codes and scene. A residue holding N and CA but no C is taken as an
+// amino acid where a MODRES record names it with a standard parent.
+TEST(RibbonSnapshotResidues, ACAOnlySelenomethionineDrawsAsItsMethionineTwin) {
+  CaTrace const t;
+  auto named = [&](std::vector<int> const& seqs, char const* record, char const* name, bool with_n) {
+    std::string text;
+    std::istringstream lines(t.text);
+    for (std::string line; std::getline(lines, line);) {
+      bool const ours = IsAtom(line) && std::find(seqs.begin(), seqs.end(), SeqNum(line)) != seqs.end();
+      if (ours) line = (std::string(record) + "      ").substr(0, 6) + line.substr(6, 11) + name + line.substr(20);
+      // The residue's N, 1.46 A from its CA along x, before it.
+      if (ours && with_n) {
+        char x[16];
+        std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + 1.46);
+        text += line.substr(0, 12) + " N  " + line.substr(16, 14) + x + line.substr(38) + "\n";
+      }
+      text += line + "\n";
+    }
+    return t.records + text;
+  };
+  struct Case {
+    char const* name;
+    std::vector<int> seqs;
+    bool with_n;
+    std::string modres;
+  } const cases[] = {
+      {"CA alone", {103, 107, 113, 122, 126, 136}, false, ""},
+      {"two in a row", {113, 114}, false, ""},
+      {"N and CA, MODRES", {113, 126}, true,
+       "MODRES 2DRP MSE J  113  MET  SELENOMETHIONINE\nMODRES 2DRP MSE J  126  MET  SELENOMETHIONINE\n"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn const mse(c.modres + named(c.seqs, "HETATM", "MSE", c.with_n)), met(named(c.seqs, "ATOM", "MET", c.with_n));
+    ASSERT_TRUE(mse.ok && met.ok);
+    EXPECT_EQ(met.elements, t.elements);
+    EXPECT_EQ(mse.elements, met.elements);
+    EXPECT_EQ(mse.primitives, met.primitives);
+    EXPECT_EQ(mse.Codes(), met.Codes());
+    EXPECT_TRUE(mse.pov == met.pov) << "the scenes differ";
+  }
+  // A calcium ion named CA at a CA-CA distance from the chain's last CA is no amino acid.
+  std::string const ion = "HETATM  999 CA    CA J 137      19.988  -4.448   2.595  1.00 43.86          CA\n";
+  Drawn const with_ion(named({}, "ATOM", "MET", false) + ion);
+  ASSERT_TRUE(with_ion.ok);
+  EXPECT_FALSE(with_ion.snapshot.Molecule().isAminoacid(with_ion.snapshot.Molecule().GetResidue(1, "J", 137, "")));
 }
 
 // Two CA traces, chains J and K, numbered alike with insertion codes (116A to 116K after 116): a
