@@ -204,15 +204,15 @@ bool OrderPdbRecords(std::string& text, std::vector<PdbLine>& lines) {
   };
   auto lineOf = [&](PdbLine const& l) { return text.substr(l.begin, l.end - l.begin); };
   TextEnd ends;
-  size_t stop = 0;
-  while (stop < lines.size() && !ends.At(recordOf(lines[stop]))) ++stop;
-  size_t first = stop, last = 0;
-  for (size_t i = 0; i < stop; ++i) {
-    if (!CoordinateRecord(recordOf(lines[i]))) continue;
-    if (first == stop) first = i;
-    last = i;
+  size_t stop = 0, first = lines.size(), last = 0;
+  for (; stop < lines.size(); ++stop) {
+    std::string const record = recordOf(lines[stop]);
+    if (ends.At(record)) break;
+    if (!CoordinateRecord(record)) continue;
+    first = std::min(first, stop);
+    last = stop;
   }
-  if (first == stop) return false;
+  if (first >= stop) return false;
   // The header as it stands and its lines' sections; the lines that move into it, by section in
   // their order; those that stay among the atoms, those that move after them and those after.
   std::vector<std::pair<PdbLine, int>> header;
@@ -221,20 +221,28 @@ bool OrderPdbRecords(std::string& text, std::vector<PdbLine>& lines) {
   bool cell = false, moved = false;
   for (size_t i = 0; i < first; ++i) {
     int const section = HeaderSection(recordOf(lines[i]));
-    if (cell && section >= 0 && section < kCellSection) moving[size_t(section)].push_back(lines[i]), moved = true;
+    bool const out = cell && section >= 0 && section < kCellSection;
+    if (out) moving[size_t(section)].push_back(lines[i]);
     else header.push_back({lines[i], section});
+    moved = moved || out;
     cell = cell || section == kCellSection;
   }
   for (size_t i = first; i < stop; ++i) {
     std::string const record = recordOf(lines[i]);
+    if (CoordinateRecord(record)) {
+      among.push_back(lines[i]);
+      continue;
+    }
     int const section = HeaderSection(record);
-    if (section >= 0) moving[size_t(section)].push_back(lines[i]), moved = true;
+    if (section >= 0) moving[size_t(section)].push_back(lines[i]);
     else if (i > last) tail.push_back(lines[i]);
-    else if (CoordinateRecord(record) || BlankLine(lineOf(lines[i]))) among.push_back(lines[i]);
+    else if (BlankLine(lineOf(lines[i]))) among.push_back(lines[i]);
     else after.push_back(lines[i]);
+    moved = moved || section >= 0;
   }
   if (!moved && after.empty()) return false;
-  bool const leading = std::all_of(header.begin(), header.end(), [&](auto const& h) { return BlankLine(lineOf(h.first)); });
+  bool const leading =
+      std::all_of(header.begin(), header.end(), [&](auto const& h) { return BlankLine(lineOf(h.first)); });
   std::vector<PdbLine> head;
   std::vector<bool> fresh;  // whether each line of the new header was moved there
   size_t next = 0;  // the first section whose moved lines are still to go
@@ -250,11 +258,12 @@ bool OrderPdbRecords(std::string& text, std::vector<PdbLine>& lines) {
   // mmdb2 tells a PDB text by its first record, and takes some header records it reads (LINKR,
   // MDLTYP, DBREF1) for no PDB text there. When a moved record now leads, one it takes leads;
   // when the header was blank and it takes none of them, they go back where they stood.
-  size_t const lead = size_t(std::find_if(head.begin(), head.end(), [&](PdbLine const& l) { return !BlankLine(lineOf(l)); }) -
-                             head.begin());
+  size_t const lead = size_t(
+      std::find_if(head.begin(), head.end(), [&](PdbLine const& l) { return !BlankLine(lineOf(l)); }) - head.begin());
   if (lead < head.size() && fresh[lead] && !MmdbTakesPdb(lineOf(head[lead]) + "\n")) {
     size_t taken = lead + 1;
-    while (taken < head.size() && !(fresh[taken] ? MmdbTakesPdb(lineOf(head[taken]) + "\n") : !BlankLine(lineOf(head[taken]))))
+    while (taken < head.size() &&
+           !(fresh[taken] ? MmdbTakesPdb(lineOf(head[taken]) + "\n") : !BlankLine(lineOf(head[taken]))))
       ++taken;
     if (taken < head.size()) {
       std::rotate(head.begin() + std::ptrdiff_t(lead), head.begin() + std::ptrdiff_t(taken),
@@ -291,8 +300,9 @@ bool OrderPdbRecords(std::string& text, std::vector<PdbLine>& lines) {
 }
 
 // PDB text: orphan records refused, huge model numbers refused, blank MODEL serials numbered,
-// overflowed serials named, records among the atoms moved out of them. `lineNumbers` gives the
-// file's number of each line of the text mmdb2 will read, when lines were moved.
+// overflowed serials named, lines of blanks and tabs made blank, records moved where mmdb2 reads
+// them. `lineNumbers` gives the file's number of each line of the text mmdb2 will read, when
+// lines were moved.
 bool MendPdb(std::string const& path, std::string& text, std::string& refusal, std::vector<int>& lineNumbers) {
   std::string out;
   out.reserve(text.size());

@@ -529,7 +529,8 @@ bool TakeModifiedResidues(CMMANManager& mol, CModel* model) {
       CAtom* n = residue->GetAtom("N", nullptr, "*");
       CAtom* ca = residue->GetAtom("CA", nullptr, "*");
       CAtom* carbon = residue->GetAtom("C", nullptr, "*");
-      if ((n && ca && carbon && BondedTo(n, ca) && BondedTo(ca, carbon) && (BondedOut(n, "C") || BondedOut(carbon, "N"))) ||
+      if ((n && ca && carbon && BondedTo(n, ca) && BondedTo(ca, carbon) &&
+           (BondedOut(n, "C") || BondedOut(carbon, "N"))) ||
           (AlphaCarbon(residue) && recorded.count(residue->GetResName())) || TracedInChain(chain, r))
         names.insert(residue->GetResName());
     }

@@ -148,7 +148,8 @@ std::string TraceCif(std::vector<int> const& codes, std::string const& trace, in
       std::snprintf(row, sizeof row, "HELX_P HELX_P%d L %d L %d %c %d %c %d ? ?\n", ++helices, from, to, chain,
                     first + from - 1, chain, first + to - 1),
           cif += row;
-    if (helix && !author) std::snprintf(row, sizeof row, "HELX_P HELX_P%d L %d L %d\n", ++helices, from, to), cif += row;
+    if (helix && !author)
+      std::snprintf(row, sizeof row, "HELX_P HELX_P%d L %d L %d\n", ++helices, from, to), cif += row;
     if (strand)
       std::snprintf(row, sizeof row, "S %d L %d L %d %c %d %c %d\n", ++strands, from, to, chain, first + from - 1,
                     chain, first + to - 1),
@@ -279,7 +280,8 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsRecordsWhereverTheTextHoldsThem
   CaTrace const t;
   ASSERT_EQ(t.elements, (std::pair<int, int>{1, 3}));
   std::string const cryst = "CRYST1   40.000   50.000   60.000  90.00  90.00  90.00 P 1           1\n";
-  std::string const half = t.text.substr(0, t.text.find('\n', t.text.size() / 2) + 1), rest = t.text.substr(half.size());
+  std::string const half = t.text.substr(0, t.text.find('\n', t.text.size() / 2) + 1),
+                    rest = t.text.substr(half.size());
   struct Case {
     char const* name;
     std::string text;
@@ -290,9 +292,8 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsRecordsWhereverTheTextHoldsThem
       {"after the last atom", cryst + t.text + t.records + "END\n"},
       {"ensemble", "NUMMDL    2\n" + t.records + "MODEL        1\n" + t.text + "ENDMDL\nMODEL        2\n" + t.text +
                        "ENDMDL\nEND\n"},
-      {"ensemble, records after the cell",
-       "NUMMDL    2\n" + cryst + t.records + "MODEL        1\n" + t.text + "ENDMDL\nMODEL        2\n" + t.text +
-           "ENDMDL\nEND\n"},
+      {"ensemble, records after the cell", "NUMMDL    2\n" + cryst + t.records + "MODEL        1\n" + t.text +
+                                               "ENDMDL\nMODEL        2\n" + t.text + "ENDMDL\nEND\n"},
       {"END above the atoms", "END\n" + cryst + t.text + t.records + "END\n"},
   };
   for (auto const& c : cases) {
@@ -353,7 +354,9 @@ TEST(RibbonSnapshotResidues, ACAOnlySelenomethionineDrawsAsItsMethionineTwin) {
   } const cases[] = {
       {"CA alone", {103, 107, 113, 122, 126, 136}, false, ""},
       {"two in a row", {113, 114}, false, ""},
-      {"N and CA, MODRES", {113, 126}, true,
+      {"N and CA, MODRES",
+       {113, 126},
+       true,
        "MODRES 2DRP MSE J  113  MET  SELENOMETHIONINE\nMODRES 2DRP MSE J  126  MET  SELENOMETHIONINE\n"},
   };
   for (auto const& c : cases) {
@@ -391,9 +394,10 @@ TEST(RibbonSnapshotResidues, AHelixRecordNamesItsChainsResiduesByNumberAndInsert
     std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + 30.0);
     shifted += line.substr(0, 21) + "K" + line.substr(22, 8) + x + line.substr(38) + "\n";
   }
-  Drawn const drawn("HELIX    1   1 SER J  116A LYS J  116K 1                                  11\n"
-                    "SHEET    1   S 1 PHE K 103  ARG K 106  0\n" +
-                    trace + "TER\n" + shifted + "END\n");
+  Drawn const drawn(
+      "HELIX    1   1 SER J  116A LYS J  116K 1                                  11\n"
+      "SHEET    1   S 1 PHE K 103  ARG K 106  0\n" +
+      trace + "TER\n" + shifted + "END\n");
   ASSERT_TRUE(drawn.ok);
   EXPECT_EQ(drawn.elements, (std::pair<int, int>{1, 1}));
   EXPECT_EQ(drawn.snapshot.RecordedChains(), (std::vector<std::string>{"J", "K"}));

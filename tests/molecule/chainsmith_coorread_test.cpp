@@ -789,8 +789,8 @@ TEST_F(TwinReadingTest, AnEndBeforeTheFirstAtomIsPassedOver) {
 TEST_F(TwinReadingTest, ALoneCarriageReturnEndsALineInEveryPass) {
   auto bare = [](std::string line) { return line.substr(0, 66) + "\n"; };
   const std::string thr = "ATOM      4 HG21 THR A   2      13.000   7.000  -5.000  1.00 20.00\n";
-  std::string const lf = bare(kAtom1) + bare(kAtom2) + "ATOM      3  CA  ALA B   9      14.000   6.071  -5.147  1.00 20.00\n" +
-                         thr + "END\n";
+  std::string const lf = bare(kAtom1) + bare(kAtom2) +
+                         "ATOM      3  CA  ALA B   9      14.000   6.071  -5.147  1.00 20.00\n" + thr + "END\n";
   auto ended = [&](std::string const& end) {
     std::string text;
     for (char ch : lf) text += ch == '\n' ? end : std::string(1, ch);
@@ -818,7 +818,8 @@ TEST_F(TwinReadingTest, ABlankLineHoldingTabsReadsAsBlank) {
   Twins const cases[] = {
       {"spaces and a tab", kAtom1 + "  \t  \n" + kAtom2 + kAtom3 + "END\n", kAtom1 + "\n" + kAtom2 + kAtom3 + "END\n"},
       {"tabs, CR LF", kAtom1 + "\t\t\r\n" + kAtom2 + kAtom3 + "END\n", kAtom1 + "\n" + kAtom2 + kAtom3 + "END\n"},
-      {"in the header", "HEADER    TEST\n\t\n" + kAtom1 + kAtom2 + kAtom3, "HEADER    TEST\n\n" + kAtom1 + kAtom2 + kAtom3},
+      {"in the header", "HEADER    TEST\n\t\n" + kAtom1 + kAtom2 + kAtom3,
+       "HEADER    TEST\n\n" + kAtom1 + kAtom2 + kAtom3},
   };
   for (auto const& c : cases) ExpectReadAsTwins(c);
 }
@@ -842,7 +843,8 @@ TEST_F(TwinReadingTest, HeaderRecordsMoveWhereTheLibraryReadsThem) {
        header + helix + sheet + cryst + scale + atoms + "END\n"},
       {"the cell among the atoms", header + helix + kAtom1 + cryst + kAtom2 + sheet + kAtom3 + "END\n",
        header + helix + sheet + cryst + atoms + "END\n"},
-      {"no header", kAtom1 + sheet + kAtom2 + cryst + kAtom3 + helix + "END\n", helix + sheet + cryst + atoms + "END\n"},
+      {"no header", kAtom1 + sheet + kAtom2 + cryst + kAtom3 + helix + "END\n",
+       helix + sheet + cryst + atoms + "END\n"},
       {"with remarks after the atoms", header + cryst + atoms + kRemark + helix + "CONECT    1    2\nEND\n",
        header + helix + cryst + atoms + kRemark + "CONECT    1    2\nEND\n"},
   };
