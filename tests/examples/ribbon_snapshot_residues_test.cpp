@@ -166,35 +166,73 @@ std::string TraceCif(std::vector<int> const& codes, std::string const& trace, in
   return cif + "#\n" + sheets + "#\n" + atoms + "#\n";
 }
 
+// The helices and strands an mmCIF text draws through the stages up to the secondary structure,
+// and the chains that took the file's records; {-1, -1} when it is not read.
+std::pair<int, int> CifElements(std::string const& cif, std::vector<std::string>* chains) {
+  qeltest::TempDir dir;
+  std::string const path = dir.file("trace.cif");
+  qeltest::WriteFile(path, cif);
+  Snapshot from_cif;
+  std::pair<int, int> elements{-1, -1};
+  qeltest::Capture([&] {
+    if (!from_cif.Read(path)) return;
+    from_cif.FindBonds();
+    elements = from_cif.FindSecondaryStructure();
+  });
+  *chains = from_cif.RecordedChains();
+  return elements;
+}
+
+// 2drp1's CA trace, the codes the whole entry is found to have and its drawn elements, and the
+// HELIX and SHEET records of those codes.
+struct CaTrace {
+  CaTrace() {
+    Drawn const whole(Edited("2drp1", [](std::string&) {}));
+    ok = whole.ok;
+    codes = whole.Codes();
+    elements = whole.elements;
+    primitives = whole.primitives;
+    text = Edited("2drp1", [&](std::string& line) {
+      if (!IsAtom(line)) return;
+      if (line.substr(12, 4) != " CA ") {
+        line.clear();
+      } else if (first == 0) {
+        first = SeqNum(line);
+        chain = line[21];
+      }
+    });
+    records = Records(codes, chain, first);
+    for (int code : codes) expected.push_back(code == 2 ? 1 : code == 6 || code == 1 ? code : 0);
+  }
+  std::vector<int> codes, expected;  // the whole entry's, and those its records give the trace
+  bool ok = false;
+  std::pair<int, int> elements;
+  std::pair<std::size_t, std::size_t> primitives;
+  std::string text, records;
+  int first = 0;
+  char chain = ' ';
+};
+
 // 2drp1 cut down to its CA atoms, with HELIX and SHEET records of the helix and strands the whole
 // entry is found to hold, draws that helix and those strands, as ribbons and arrows of the same
 // residues, and its stage line says where they came from. Without the records it stays coil.
 TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsHelicesAndStrandsFromTheFilesRecords) {
-  Drawn const whole(Edited("2drp1", [](std::string&) {}));
-  ASSERT_TRUE(whole.ok);
-  ASSERT_EQ(whole.elements, (std::pair<int, int>{1, 3}));
-  std::vector<int> const codes = whole.Codes();
-  int first = 0;
-  char chain = ' ';
-  std::string const trace = Edited("2drp1", [&](std::string& line) {
-    if (!IsAtom(line)) return;
-    if (line.substr(12, 4) != " CA ") {
-      line.clear();
-    } else if (first == 0) {
-      first = SeqNum(line);
-      chain = line[21];
-    }
-  });
-  std::string const records = Records(codes, chain, first);
+  CaTrace const t;
+  ASSERT_TRUE(t.ok);
+  ASSERT_EQ(t.elements, (std::pair<int, int>{1, 3}));
+  std::vector<int> const& codes = t.codes;
+  int const first = t.first;
+  char const chain = t.chain;
+  std::string const& trace = t.text;
+  std::string const& records = t.records;
   ASSERT_NE(records.find("HELIX"), std::string::npos);
   ASSERT_NE(records.find("SHEET"), std::string::npos);
 
   Drawn const recorded(records + trace);
   ASSERT_TRUE(recorded.ok);
-  EXPECT_EQ(recorded.elements, whole.elements);
-  EXPECT_EQ(recorded.primitives.first, whole.primitives.first);
-  std::vector<int> expected;
-  for (int code : codes) expected.push_back(code == 2 ? 1 : code == 6 || code == 1 ? code : 0);
+  EXPECT_EQ(recorded.elements, t.elements);
+  EXPECT_EQ(recorded.primitives.first, t.primitives.first);
+  std::vector<int> const& expected = t.expected;
   EXPECT_EQ(recorded.Codes(), expected);
   EXPECT_EQ(recorded.snapshot.RecordedChains(), std::vector<std::string>{"J"});
 
@@ -218,20 +256,10 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsHelicesAndStrandsFromTheFilesRe
 
   // The same trace as mmCIF: its struct_conf helix (which mmdb2 does not read) and its
   // struct_sheet_range strands (which mmdb2 reads by their label ids) give the same.
-  std::string const cif = TraceCif(codes, trace, first, chain, true);
   {
-    qeltest::TempDir cif_dir;
-    std::string const path = cif_dir.file("trace.cif");
-    qeltest::WriteFile(path, cif);
-    Snapshot from_cif;
-    std::pair<int, int> elements;
-    qeltest::Capture([&] {
-      ASSERT_TRUE(from_cif.Read(path));
-      from_cif.FindBonds();
-      elements = from_cif.FindSecondaryStructure();
-    });
-    EXPECT_EQ(elements, whole.elements);
-    EXPECT_EQ(from_cif.RecordedChains(), std::vector<std::string>(1, std::string(1, chain)));
+    std::vector<std::string> chains;
+    EXPECT_EQ(CifElements(TraceCif(codes, trace, first, chain, true), &chains), t.elements);
+    EXPECT_EQ(chains, std::vector<std::string>(1, std::string(1, chain)));
   }
 
   // The program's stage line names the chain and the records.
@@ -245,32 +273,6 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsHelicesAndStrandsFromTheFilesRe
             std::string::npos)
       << run.out;
 }
-
-// 2drp1's CA trace, the codes the whole entry is found to have and its drawn elements, and the
-// HELIX and SHEET records of those codes.
-struct CaTrace {
-  CaTrace() {
-    Drawn const whole(Edited("2drp1", [](std::string&) {}));
-    codes = whole.Codes();
-    elements = whole.elements;
-    text = Edited("2drp1", [&](std::string& line) {
-      if (!IsAtom(line)) return;
-      if (line.substr(12, 4) != " CA ") {
-        line.clear();
-      } else if (first == 0) {
-        first = SeqNum(line);
-        chain = line[21];
-      }
-    });
-    records = Records(codes, chain, first);
-    for (int code : codes) expected.push_back(code == 2 ? 1 : code == 6 || code == 1 ? code : 0);
-  }
-  std::vector<int> codes, expected;  // the whole entry's, and those its records give the trace
-  std::pair<int, int> elements;
-  std::string text, records;
-  int first = 0;
-  char chain = ' ';
-};
 
 // The trace's helix and sheet records wherever the text holds them before its END, in an ensemble
 // as the archive writes it (NUMMDL, then MODEL records), and the records as an mmCIF file's
@@ -308,19 +310,11 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsRecordsWhereverTheTextHoldsThem
   Drawn const past(t.text + "END\n" + t.records);
   EXPECT_EQ(past.elements, (std::pair<int, int>{0, 0}));
 
-  qeltest::TempDir dir;
   for (bool const author : {true, false}) {
     SCOPED_TRACE(author ? "author and label ids" : "label ids alone");
-    std::string const path = dir.file("trace.cif");
-    qeltest::WriteFile(path, TraceCif(t.codes, t.text, t.first, t.chain, author));
-    Snapshot from_cif;
-    std::pair<int, int> elements;
-    qeltest::Capture([&] {
-      ASSERT_TRUE(from_cif.Read(path));
-      from_cif.FindBonds();
-      elements = from_cif.FindSecondaryStructure();
-    });
-    EXPECT_EQ(elements, t.elements);
+    std::vector<std::string> chains;
+    EXPECT_EQ(CifElements(TraceCif(t.codes, t.text, t.first, t.chain, author), &chains), t.elements);
+    EXPECT_EQ(chains, std::vector<std::string>(1, std::string(1, t.chain)));
   }
 }
 
