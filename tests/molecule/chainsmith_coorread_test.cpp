@@ -777,6 +777,10 @@ TEST_F(TwinReadingTest, AnEndBeforeTheFirstAtomIsPassedOver) {
        "END\nEND\n" + atoms + kRemark + "END\n" + kAtom1},
   };
   for (auto const& c : cases) ExpectReadAsTwins(c);
+  // Past such an END, a text mmdb2 still stops in is refused at the atom it left.
+  ExpectRefused(Store("stops.pdb", "END\n" + kAtom1 + "ENDMDL\n" + kAtom2),
+                ": line 4: reading stopped at this atom record, 1 of 2 atom records read (" +
+                    kAtom2.substr(0, kAtom2.size() - 1) + ")");
   // Atom records past the END that ends the text are not counted as unread.
   CMMUTManager mol;
   CoordinateReading const r = ReadCoordinateFile(mol, Store("past.pdb", "END\n" + kAtom1 + "END\n" + kAtom2));
