@@ -301,8 +301,10 @@ class SpanMarks {
     std::size_t chain;
     int from, to, code;
   };
+  // Label ids have no insertion code: the one mmdb2 reads with them (ndb_*_ins_code_pdb, as it
+  // writes mmCIF) is the author's, which label_seq_id already tells apart.
   static std::string Key(bool labels, std::string const& chain, int number, std::string const& code) {
-    return std::string(labels ? "L" : "A") + chain + '\0' + std::to_string(number) + '\0' + code;
+    return std::string(labels ? "L" : "A") + chain + '\0' + std::to_string(number) + '\0' + (labels ? "" : code);
   }
   void Note(std::string const& key, std::size_t chain, int r) {
     std::vector<Found>& found = at_[key];

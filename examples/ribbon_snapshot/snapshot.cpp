@@ -482,13 +482,18 @@ CAtom* AlphaCarbon(CResidue* residue) {
   return ca && std::strcmp(ca->element, " C") == 0 ? ca : nullptr;
 }
 
-// Whether a residue holding a CA and neither N nor C (one of a CA-only chain) stands in its chain
-// as an amino acid does: a neighbour is an amino acid, and every neighbour's CA lies at a CA-CA
-// distance from its own.
+// Whether the residue holds a carbon CA and neither N nor C, as a CA trace's do.
+bool TraceResidue(CResidue* residue) {
+  return AlphaCarbon(residue) && !residue->GetAtom("N", nullptr, "*") && !residue->GetAtom("C", nullptr, "*");
+}
+
+// Whether a residue of a CA trace stands in its chain as an amino acid does: a neighbour is an
+// amino acid of the trace, and every neighbour's CA lies at a CA-CA distance from its own. Beside
+// a chain that keeps its backbone, a ligand's carbon named CA is no such residue.
 bool TracedInChain(CChain* chain, int r) {
   CResidue* residue = chain->GetResidue(r);
+  if (!TraceResidue(residue)) return false;
   CAtom* ca = AlphaCarbon(residue);
-  if (!ca || residue->GetAtom("N", nullptr, "*") || residue->GetAtom("C", nullptr, "*")) return false;
   bool amino = false;
   for (int k : {r - 1, r + 1}) {
     CResidue* neighbour = k >= 0 && k < chain->GetNumberOfResidues() ? chain->GetResidue(k) : nullptr;
@@ -497,7 +502,7 @@ bool TracedInChain(CChain* chain, int r) {
     double const dx = ca->x - other->x, dy = ca->y - other->y, dz = ca->z - other->z;
     double const d = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (d < kCaCaShortest || d > kCaCaLongest) return false;
-    amino = amino || neighbour->isAminoacid();
+    amino = amino || (neighbour->isAminoacid() && TraceResidue(neighbour));
   }
   return amino;
 }

@@ -12,6 +12,7 @@
 
 #include "examples/ribbon_snapshot/recorded_structure.h"
 #include "examples/ribbon_snapshot/snapshot.h"
+#include "molecule/coorread.h"
 #include "tests/examples/staged.h"
 #include "tests/harness/capture.h"
 
@@ -368,6 +369,69 @@ TEST(RibbonSnapshotResidues, ACAOnlySelenomethionineDrawsAsItsMethionineTwin) {
   Drawn const with_ion(named({}, "ATOM", "MET", false) + ion);
   ASSERT_TRUE(with_ion.ok);
   EXPECT_FALSE(with_ion.snapshot.Molecule().isAminoacid(with_ion.snapshot.Molecule().GetResidue(1, "J", 137, "")));
+}
+
+// In a chain that keeps its backbone, a HETATM residue after its last amino acid holding a carbon
+// CA at a CA-CA distance from that residue's, but no N or C, is no amino acid: a ligand with an
+// atom named CA, and a calcium written with its name in columns 14-15 and no element, draw as with
+// that atom named otherwise.
+TEST(RibbonSnapshotResidues, ACarbonNamedCaAfterAFullChainIsNoAminoAcid) {
+  struct Case {
+    char const* name;
+    std::string het, twin;
+  } const cases[] = {
+      {"ligand",
+       "HETATM  291  CA  LIG J 201      19.988  -4.448   2.595  1.00 43.86           C\n"
+       "HETATM  292  CB  LIG J 201      20.988  -4.448   3.595  1.00 43.86           C\n"
+       "HETATM  293  O1  LIG J 201      21.988  -4.448   2.595  1.00 43.86           O\n",
+       "HETATM  291  C2  LIG J 201      19.988  -4.448   2.595  1.00 43.86           C\n"
+       "HETATM  292  CB  LIG J 201      20.988  -4.448   3.595  1.00 43.86           C\n"
+       "HETATM  293  O1  LIG J 201      21.988  -4.448   2.595  1.00 43.86           O\n"},
+      {"calcium in columns 14-15", "HETATM  291  CA   CA J 201      19.988  -4.448   2.595  1.00 43.86\n",
+       "HETATM  291  C2   CA J 201      19.988  -4.448   2.595  1.00 43.86\n"},
+  };
+  std::string const chain = Edited("2drp1", [](std::string& line) {
+    if (line.rfind("TER", 0) == 0) line.clear();
+  });
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn const het(chain + c.het), twin(chain + c.twin);
+    ASSERT_TRUE(het.ok && twin.ok);
+    EXPECT_FALSE(het.snapshot.Molecule().isAminoacid(het.snapshot.Molecule().GetResidue(1, "J", 201, "")));
+    EXPECT_EQ(het.primitives, twin.primitives);
+    EXPECT_TRUE(het.pov == twin.pov) << "the scenes differ";
+  }
+}
+
+// The CA trace with an insertion code on the first residue of its first strand, in its ATOM and
+// SHEET records, and as mmdb2 writes it in mmCIF (label ids, the code in
+// ndb_beg_label_ins_code_pdb): both draw the trace's helix and strands.
+TEST(RibbonSnapshotResidues, AStrandEndWithAnInsertionCodeIsFoundByItsLabelIds) {
+  CaTrace const t;
+  ASSERT_EQ(t.elements, (std::pair<int, int>{1, 3}));
+  std::size_t const sheet = t.records.find("SHEET");
+  ASSERT_NE(sheet, std::string::npos);
+  int const seq = SeqNum(t.records.substr(sheet));
+  std::string records = t.records;
+  records[sheet + 26] = 'A';
+  std::string text;
+  std::istringstream lines(t.text);
+  for (std::string line; std::getline(lines, line);) {
+    if (IsAtom(line) && SeqNum(line) == seq) line[26] = 'A';
+    text += line + "\n";
+  }
+  Drawn const pdb(records + text);
+  ASSERT_TRUE(pdb.ok);
+  EXPECT_EQ(pdb.elements, t.elements);
+  qeltest::TempDir dir;
+  qeltest::WriteFile(dir.file("coded.pdb"), records + text);
+  CMMDBManager mol;
+  ASSERT_EQ(ReadCoordinateFile(mol, dir.file("coded.pdb")).status, 0);
+  ASSERT_EQ(mol.WriteCIFASCII(dir.file("coded.cif").c_str()), mmdb::Error_NoError);
+  std::string const cif = qeltest::ReadFile(dir.file("coded.cif"));
+  ASSERT_NE(cif.find("ndb_beg_label_ins_code_pdb"), std::string::npos);
+  std::vector<std::string> chains;
+  EXPECT_EQ(CifElements(cif, &chains), t.elements);
 }
 
 // Two CA traces, chains J and K, numbered alike with insertion codes (116A to 116K after 116): a
