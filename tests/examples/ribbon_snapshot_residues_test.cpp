@@ -435,7 +435,8 @@ TEST(RibbonSnapshotResidues, AStrandEndWithAnInsertionCodeIsFoundByItsLabelIds) 
 }
 
 // Two CA traces, chains J and K, numbered alike with insertion codes (116A to 116K after 116): a
-// record names the residues of its own chain, by number and insertion code, and no other's.
+// record names the residues of its own chain, by number and insertion code, and no other's, in one
+// model and in an ensemble (whose records are read from the text); a later record over an earlier.
 TEST(RibbonSnapshotResidues, AHelixRecordNamesItsChainsResiduesByNumberAndInsertionCode) {
   std::string const trace = Edited("2drp1", [](std::string& line) {
     if (!IsAtom(line) || line.substr(12, 4) != " CA ") {
@@ -452,24 +453,45 @@ TEST(RibbonSnapshotResidues, AHelixRecordNamesItsChainsResiduesByNumberAndInsert
     std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + 30.0);
     shifted += line.substr(0, 21) + "K" + line.substr(22, 8) + x + line.substr(38) + "\n";
   }
-  Drawn const drawn(
+  std::string const records =
       "HELIX    1   1 SER J  116A LYS J  116K 1                                  11\n"
-      "SHEET    1   S 1 PHE K 103  ARG K 106  0\n" +
-      trace + "TER\n" + shifted + "END\n");
-  ASSERT_TRUE(drawn.ok);
-  EXPECT_EQ(drawn.elements, (std::pair<int, int>{1, 1}));
-  EXPECT_EQ(drawn.snapshot.RecordedChains(), (std::vector<std::string>{"J", "K"}));
-  std::vector<int> expected;
-  CModel* model = drawn.snapshot.Molecule().GetModel(1);
-  ASSERT_TRUE(model && model->GetNumberOfChains() == 2);
-  for (int c = 0; c < 2; ++c)
-    for (int r = 0; r < model->GetChain(c)->GetNumberOfResidues(); ++r) {
-      CResidue* residue = model->GetChain(c)->GetResidue(r);
-      bool const coded = residue->GetInsCode()[0] != '\0';
-      int const seq = residue->GetSeqNum();
-      expected.push_back(c == 0 && coded ? 6 : c == 1 && seq >= 103 && seq <= 106 ? 1 : 0);
-    }
-  EXPECT_EQ(drawn.Codes(), expected);
+      "SHEET    1   S 1 PHE K 103  ARG K 106  0\n";
+  std::string const models = trace + "TER\n" + shifted;
+  // A record over residues an earlier one named gives them its own structure.
+  std::string const over = "SHEET    2   T 1 SER J 116B LYS J 116D  0\n";
+  struct Case {
+    char const* name;
+    std::string text;
+    bool over;
+  } const cases[] = {
+      {"one model", records + models + "END\n", false},
+      {"an ensemble", "NUMMDL    2\n" + records + "MODEL        1\n" + models + "ENDMDL\nMODEL        2\n" + models +
+                          "ENDMDL\nEND\n",
+       false},
+      {"a strand over the helix", records + over + models + "END\n", true},
+      {"a strand over the helix, an ensemble", "NUMMDL    2\n" + records + over + "MODEL        1\n" + models +
+                                                   "ENDMDL\nMODEL        2\n" + models + "ENDMDL\nEND\n",
+       true},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn const drawn(c.text);
+    ASSERT_TRUE(drawn.ok);
+    if (!c.over) EXPECT_EQ(drawn.elements, (std::pair<int, int>{1, 1}));
+    EXPECT_EQ(drawn.snapshot.RecordedChains(), (std::vector<std::string>{"J", "K"}));
+    std::vector<int> expected;
+    CModel* model = drawn.snapshot.Molecule().GetModel(1);
+    ASSERT_TRUE(model && model->GetNumberOfChains() == 2);
+    for (int ch = 0; ch < 2; ++ch)
+      for (int r = 0; r < model->GetChain(ch)->GetNumberOfResidues(); ++r) {
+        CResidue* residue = model->GetChain(ch)->GetResidue(r);
+        char const code = residue->GetInsCode()[0];
+        int const seq = residue->GetSeqNum();
+        bool const under = c.over && code >= 'B' && code <= 'D';
+        expected.push_back(ch == 0 && code != '\0' ? (under ? 1 : 6) : ch == 1 && seq >= 103 && seq <= 106 ? 1 : 0);
+      }
+    EXPECT_EQ(drawn.Codes(), expected);
+  }
 }
 
 // struct_conf's helices as a loop, as a single row of tags, with quoted values and a text field;

@@ -834,6 +834,7 @@ TEST_F(TwinReadingTest, ABlankLineHoldingTabsReadsAsBlank) {
 TEST_F(TwinReadingTest, HeaderRecordsMoveWhereTheLibraryReadsThem) {
   const std::string helix = "HELIX    1   1 ALA A    1  ALA A    1  1                                   1\n";
   const std::string sheet = "SHEET    1   A 2 ALA A   1  ALA A   1  0\n";
+  const std::string helix2 = "HELIX    2   2 ALA A    1  ALA A    1  1                                   1\n";
   const std::string cryst = "CRYST1   40.000   50.000   60.000  90.00  90.00  90.00 P 1           1\n";
   const std::string scale = "SCALE1      0.025000  0.000000  0.000000        0.00000\n";
   const std::string header = "HEADER    TEST\n";
@@ -851,6 +852,8 @@ TEST_F(TwinReadingTest, HeaderRecordsMoveWhereTheLibraryReadsThem) {
        helix + sheet + cryst + atoms + "END\n"},
       {"with remarks after the atoms", header + cryst + atoms + kRemark + helix + "CONECT    1    2\nEND\n",
        header + helix + cryst + atoms + kRemark + "CONECT    1    2\nEND\n"},
+      {"after the header's own of its section", header + helix + cryst + kAtom1 + helix2 + kAtom2 + kAtom3 + "END\n",
+       header + helix + helix2 + cryst + atoms + "END\n"},
   };
   for (auto const& c : cases) ExpectReadAsTwins(c);
   // Past the END that ends the text, nothing moves.
