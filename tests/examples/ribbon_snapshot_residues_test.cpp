@@ -364,6 +364,19 @@ TEST(RibbonSnapshotResidues, ACAOnlySelenomethionineDrawsAsItsMethionineTwin) {
     EXPECT_EQ(mse.Codes(), met.Codes());
     EXPECT_TRUE(mse.pov == met.pov) << "the scenes differ";
   }
+  // A MODRES record makes an amino acid only of a residue holding a carbon CA, and only with a
+  // standard parent: an MSE of N and CA named with no standard parent, or of N alone, is none.
+  std::string const odd = "MODRES 2DRP MSE J  113  XYZ  SELENOMETHIONINE\n" + named({113}, "HETATM", "MSE", true);
+  std::string no_ca = "MODRES 2DRP MSE J  113  MET  SELENOMETHIONINE\n" + named({113}, "HETATM", "MSE", true);
+  std::size_t const ca = no_ca.find(" CA  MSE J 113");
+  ASSERT_NE(ca, std::string::npos);
+  std::size_t const line = no_ca.rfind('\n', ca) + 1;
+  no_ca.erase(line, no_ca.find('\n', ca) + 1 - line);
+  for (std::string const& text : {odd, no_ca}) {
+    Drawn const drawn(text);
+    ASSERT_TRUE(drawn.ok);
+    EXPECT_FALSE(drawn.snapshot.Molecule().isAminoacid(drawn.snapshot.Molecule().GetResidue(1, "J", 113, "")));
+  }
   // A calcium ion named CA at a CA-CA distance from the chain's last CA is no amino acid.
   std::string const ion = "HETATM  999 CA    CA J 137      19.988  -4.448   2.595  1.00 43.86          CA\n";
   Drawn const with_ion(named({}, "ATOM", "MET", false) + ion);
