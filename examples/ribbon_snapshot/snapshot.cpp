@@ -519,7 +519,7 @@ std::set<std::string> ModifiedNames(CChain* chain) {
 // Residues that mmdb2's table does not count as amino acids (selenomethionine, a phosphoserine)
 // but that stand in the chain as one: their N, CA and C bonded into the chain, N to CA to C and N
 // or C to a neighbour's C or N; named by a MODRES record with a standard parent; or, with a CA
-// alone, at CA-CA distances from the chain's amino acids. Without a dictionary their names count
+// alone, at CA-CA distances from the amino acids of a CA trace. Without a dictionary their names count
 // as amino acids for the guide curve and the secondary structure, as their chains read. Whether
 // any were found.
 bool TakeModifiedResidues(CMMANManager& mol, CModel* model) {
