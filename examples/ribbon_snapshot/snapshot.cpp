@@ -25,12 +25,13 @@
 #include <vector>
 
 #include <clipper/clipper.h>
+#include <mmdb2/mmdb_tables.h>
 
 #include "appservices/hueworks/colourscheme.h"
 #include "appservices/hueworks/molcolour.h"
 #include "atomcolour/atomtint/atomcolourvector.h"
-#include "examples/ribbon_snapshot/cif_helices.h"
 #include "examples/ribbon_snapshot/input_checks.h"
+#include "examples/ribbon_snapshot/recorded_structure.h"
 #include "examples/ribbon_snapshot/whole_file.h"
 #include "geometry/cartesian.h"
 #include "geometry/matrix.h"
@@ -503,113 +504,75 @@ bool BondedOut(CAtom* atom, char const* name) {
   return false;
 }
 
+// The CA-CA distance of consecutive residues, cis (about 2.9 A) to trans (about 3.8 A).
+constexpr double kCaCaShortest = 2.6, kCaCaLongest = 4.2;
+
+// The carbon named CA of the residue; none for a calcium.
+CAtom* AlphaCarbon(CResidue* residue) {
+  CAtom* ca = residue ? residue->GetAtom("CA", nullptr, "*") : nullptr;
+  return ca && std::strcmp(ca->element, " C") == 0 ? ca : nullptr;
+}
+
+// Whether the residue holds a carbon CA and neither N nor C, as a CA trace's do.
+bool TraceResidue(CResidue* residue) {
+  return AlphaCarbon(residue) && !residue->GetAtom("N", nullptr, "*") && !residue->GetAtom("C", nullptr, "*");
+}
+
+// Whether a residue of a CA trace stands in its chain as an amino acid does: a neighbour is an
+// amino acid of the trace, and every neighbour's CA lies at a CA-CA distance from its own. Beside
+// a chain that keeps its backbone, a ligand's carbon named CA is no such residue.
+bool TracedInChain(CChain* chain, int r) {
+  CResidue* residue = chain->GetResidue(r);
+  if (!TraceResidue(residue)) return false;
+  CAtom* ca = AlphaCarbon(residue);
+  bool amino = false;
+  for (int k : {r - 1, r + 1}) {
+    CResidue* neighbour = k >= 0 && k < chain->GetNumberOfResidues() ? chain->GetResidue(k) : nullptr;
+    CAtom* other = AlphaCarbon(neighbour);
+    if (!other) continue;
+    double const dx = ca->x - other->x, dy = ca->y - other->y, dz = ca->z - other->z;
+    double const d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (d < kCaCaShortest || d > kCaCaLongest) return false;
+    amino = amino || (neighbour->isAminoacid() && TraceResidue(neighbour));
+  }
+  return amino;
+}
+
+// The names a chain's MODRES records give a standard amino acid as parent.
+std::set<std::string> ModifiedNames(CChain* chain) {
+  std::set<std::string> names;
+  for (int m = 0; m < chain->GetNofModResidues(); ++m)
+    if (mmdb::PModRes modified = chain->GetModResidue(m); modified && mmdb::isAminoacid(modified->stdRes))
+      names.insert(modified->resName);
+  return names;
+}
+
 // Residues that mmdb2's table does not count as amino acids (selenomethionine, a phosphoserine)
-// but whose N, CA and C are bonded into the chain, N to CA to C and N or C to a neighbour's C or
-// N: without a dictionary their names count as amino acids for the guide curve and the secondary
-// structure, as their chains read. Whether any were found.
+// but that stand in the chain as one: their N, CA and C bonded into the chain, N to CA to C and N
+// or C to a neighbour's C or N; named by a MODRES record with a standard parent; or, with a CA
+// alone, at CA-CA distances from the amino acids of a CA trace. Without a dictionary their names count
+// as amino acids for the guide curve and the secondary structure, as their chains read. Whether
+// any were found.
 bool TakeModifiedResidues(CMMANManager& mol, CModel* model) {
   std::set<std::string> names;
-  for (int c = 0; c < model->GetNumberOfChains(); ++c)
-    for (int r = 0; model->GetChain(c) && r < model->GetChain(c)->GetNumberOfResidues(); ++r) {
-      CResidue* residue = model->GetChain(c)->GetResidue(r);
+  for (int c = 0; c < model->GetNumberOfChains(); ++c) {
+    CChain* chain = model->GetChain(c);
+    if (!chain) continue;
+    std::set<std::string> const recorded = ModifiedNames(chain);
+    for (int r = 0; r < chain->GetNumberOfResidues(); ++r) {
+      CResidue* residue = chain->GetResidue(r);
       if (!residue || residue->isAminoacid() || IsWater(residue) || names.count(residue->GetResName())) continue;
       CAtom* n = residue->GetAtom("N", nullptr, "*");
       CAtom* ca = residue->GetAtom("CA", nullptr, "*");
       CAtom* carbon = residue->GetAtom("C", nullptr, "*");
-      if (n && ca && carbon && BondedTo(n, ca) && BondedTo(ca, carbon) && (BondedOut(n, "C") || BondedOut(carbon, "N")))
+      if ((n && ca && carbon && BondedTo(n, ca) && BondedTo(ca, carbon) &&
+           (BondedOut(n, "C") || BondedOut(carbon, "N"))) ||
+          (AlphaCarbon(residue) && recorded.count(residue->GetResName())) || TracedInChain(chain, r))
         names.insert(residue->GetResName());
     }
+  }
   for (std::string const& name : names) mol.SetCustomRestype(name, 0, false);
   return !names.empty();
-}
-
-// Whether the chain's amino acids hold CA atoms but no backbone N, or none an O: no hydrogen bond
-// can be found in it.
-bool WithoutBackbone(CMMANManager& mol, CChain* chain) {
-  bool ca = false, n = false, o = false;
-  for (int r = 0; r < chain->GetNumberOfResidues(); ++r) {
-    CResidue* residue = chain->GetResidue(r);
-    if (!residue || !mol.isAminoacid(residue) || !residue->GetAtom("CA", nullptr, "*")) continue;
-    ca = true;
-    n = n || residue->GetAtom("N", nullptr, "*");
-    o = o || residue->GetAtom("O", nullptr, "*");
-  }
-  return ca && !(n && o);
-}
-
-// A helix or strand record's ends: chain, sequence number and insertion code of each.
-struct Span {
-  char const *first_chain, *last_chain;
-  int first, last;
-  char const *first_code, *last_code;
-};
-
-// The residues of the chain from the record's first to its last, in chain order, given the code;
-// none when either end is not there. mmdb2 reads a PDB file's records with the residues' own
-// numbers, an mmCIF file's with the label ids (label_asym_id, label_seq_id).
-bool Mark(CChain* chain, Span const& span, bool labels, int code) {
-  auto at = [&](CResidue* residue, char const* id, int number, char const* insertion) {
-    if (labels) return std::strcmp(residue->label_asym_id, id) == 0 && residue->label_seq_id == number;
-    return std::strcmp(chain->GetChainID(), id) == 0 && residue->GetSeqNum() == number &&
-           std::strcmp(residue->GetInsCode(), insertion) == 0;
-  };
-  int from = -1, to = -1;
-  for (int r = 0; r < chain->GetNumberOfResidues(); ++r) {
-    CResidue* residue = chain->GetResidue(r);
-    if (!residue) continue;
-    if (from < 0 && at(residue, span.first_chain, span.first, span.first_code)) from = r;
-    if (from >= 0 && at(residue, span.last_chain, span.last, span.last_code)) to = r;
-  }
-  for (int r = from; from >= 0 && r <= to; ++r)
-    if (CResidue* residue = chain->GetResidue(r)) residue->SSE = code;
-  return from >= 0 && to >= 0;
-}
-
-// A chain without backbone N or O takes its helices and strands from the file's records (HELIX
-// and SHEET, or struct_conf and struct_sheet_range), as its depositors found them; mmdb2 reads an
-// mmCIF file's sheets but not its helices, which are read from the file (`path`) here. The chains
-// that took any, by their ids.
-std::vector<std::string> RecordedStructure(CMMANManager& mol, CModel* model, std::string const& path) {
-  std::vector<std::string> taken;
-  std::vector<CChain*> without;
-  for (int c = 0; c < model->GetNumberOfChains(); ++c)
-    if (CChain* chain = model->GetChain(c); chain && WithoutBackbone(mol, chain)) without.push_back(chain);
-  if (without.empty()) return taken;
-  bool const labels = mol.GetFileType() == mmdb::MMDB_FILE_CIF;
-  std::vector<CifHelix> cif_helices;
-  if (labels && model->GetNumberOfHelices() == 0) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    cif_helices = CifHelices(text.str());
-  }
-  if (model->GetNumberOfHelices() == 0 && model->GetNumberOfSheets() == 0 && cif_helices.empty()) return taken;
-  for (CChain* chain : without) {
-    bool marked = false;
-    for (CifHelix const& h : cif_helices)
-      marked = Mark(chain, {h.first_chain.c_str(), h.last_chain.c_str(), h.first, h.last, h.first_code.c_str(),
-                            h.last_code.c_str()},
-                    false, mmdb::SSE_Helix) ||
-               marked;
-    for (int h = 1; h <= model->GetNumberOfHelices(); ++h)
-      if (mmdb::PHelix helix = model->GetHelix(h))
-        marked = Mark(chain,
-                      {helix->initChainID, helix->endChainID, helix->initSeqNum, helix->endSeqNum, helix->initICode,
-                       helix->endICode},
-                      labels, mmdb::SSE_Helix) ||
-                 marked;
-    for (int sh = 1; sh <= model->GetNumberOfSheets(); ++sh) {
-      mmdb::PSheet sheet = model->GetSheet(sh);
-      for (int k = 0; sheet && k < sheet->nStrands; ++k)
-        if (mmdb::PStrand strand = sheet->strand[k])
-          marked = Mark(chain, {strand->initChainID, strand->endChainID, strand->initSeqNum, strand->endSeqNum,
-                                strand->initICode, strand->endICode},
-                        labels, mmdb::SSE_Strand) ||
-                   marked;
-    }
-    if (marked) taken.push_back(chain->GetChainID());
-  }
-  return taken;
 }
 
 // A chain that ends in a strand stops a step short of its last CA (the strand's curve leaves out
