@@ -151,6 +151,8 @@ XMap::XMap(const char* map_file) {
   ComputeStatistics();
 }
 
+XMap::XMap(clipper::Xmap<float> map) : xmap(std::move(map)) { ComputeStatistics(); }
+
 XMap::XMap(const char* mtz_file, const char* f_label, const char* phi_label, const char* w_label,
            int use_weights, int unused, float rate) {
   if (mtz_file == nullptr) Fatal("XMap: no MTZ file named");
