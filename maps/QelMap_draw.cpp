@@ -34,10 +34,20 @@ void ColourOr(double const* rgb, double alpha, GLfloat const* fallback) {
 
 void ClearColour(GLfloat* c) { glGetFloatv(GL_COLOR_CLEAR_VALUE, c); }
 
-// Every complete 6-double segment as one line, immediate mode.
+// Segments per block of the wire: a software rasteriser holds every line it has been given
+// until a flush, which for a wire of millions of segments is hundreds of megabytes.
+std::size_t const kLinesPerFlush = 65536;
+
+// Every complete 6-double segment as one line, immediate mode, in blocks each flushed.
 void Lines(std::vector<double> const& v) {
   glBegin(GL_LINES);
-  for (std::size_t i = 0; i + 6 <= v.size(); i += 6) {
+  for (std::size_t i = 0, n = 0; i + 6 <= v.size(); i += 6) {
+    if (n++ == kLinesPerFlush) {
+      glEnd();
+      glFlush();
+      glBegin(GL_LINES);
+      n = 1;
+    }
     glVertex3f(GLfloat(v[i]), GLfloat(v[i + 1]), GLfloat(v[i + 2]));
     glVertex3f(GLfloat(v[i + 3]), GLfloat(v[i + 4]), GLfloat(v[i + 5]));
   }

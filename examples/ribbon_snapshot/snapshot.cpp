@@ -81,7 +81,7 @@ class WireMap : public QelXMap {
     if (clip_positions.empty()) return QelXMap::update_map_triangles();
     CXMapIsoSurface<float> engine;
     engine.GenerateChickenWire_from_Xmap(xmap, contour_level, radius, centre, held_, clip_positions, clip_radius);
-    line_vertices = engine.GetChickenVertices();
+    line_vertices = engine.TakeChickenVertices();
     line_vertices = ClipMapPoints(line_vertices, clip_positions, clip_radius);
     FillPrimitives();
   }
@@ -1358,6 +1358,8 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
     return MapOutcome::kTooLarge;
   }
   summary.segments = wire->Segments();
+  // Contoured once: the map would only be held through the drawing.
+  wire->xmap = clipper::Xmap<float>();
   map_ = std::move(wire);
   return MapOutcome::kDrawn;
 }
