@@ -234,9 +234,12 @@ void QelMap::draw_dots() const {
 }
 
 void QelMap::move_origin() {
-  GLint viewport[4];
+  // Left as it is when no context is current.
+  GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
   int const w = viewport[2], h = viewport[3];
+  // No screen to read the drag on: the centre stays, and the drag is cleared as by a zero move.
+  if (w <= 0 || h <= 0) return move_origin(Cartesian(0.0, 0.0, 0.0, 1.0));
   std::vector<Cartesian> const centreLine = getxyzc(w / 2, h / 2);
   std::vector<Cartesian> const rightLine = getxyzc(w, h / 2);
   std::vector<Cartesian> const lowerLine = getxyzc(w / 2, h);

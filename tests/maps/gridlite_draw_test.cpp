@@ -754,4 +754,40 @@ TEST_F(MapDrag, NoDragNoContouring) {
   EXPECT_EQ(map.get_origin(), origin);
 }
 
+// A drag with no viewport to read it on (none set, or no drawing context at all, as in a
+// script): the centre stays where it is, nothing is contoured, and the drag is cleared.
+void ExpectDragIgnored(char const* what) {
+  for (std::array<double, 3> const drag : {std::array<double, 3>{1, 0, 0}, {0, -2, 0}, {0, 0, 3}, {1, 2, 3}}) {
+    SCOPED_TRACE(std::string(what) + ": drag " + std::to_string(drag[0]) + " " + std::to_string(drag[1]) + " " +
+                 std::to_string(drag[2]));
+    GeometryMap map(0.6f, 0.6f, 10.0f, 5.0f, Cartesian(1, 2, 3, 1));
+    map.dx = drag[0];
+    map.dy = drag[1];
+    map.dz = drag[2];
+    map.move_origin();
+    EXPECT_EQ(map.updates, 0);
+    EXPECT_EQ(map.centre.x, 1.0);
+    EXPECT_EQ(map.centre.y, 2.0);
+    EXPECT_EQ(map.centre.z, 3.0);
+    EXPECT_EQ(map.centre.a, 1.0);
+    EXPECT_EQ(map.dx, 0.0);
+    EXPECT_EQ(map.dy, 0.0);
+    EXPECT_EQ(map.dz, 0.0);
+  }
+}
+
+TEST_F(MapDrag, EmptyViewportLeavesTheCentre) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glViewport(0, 0, 0, 0);
+  ExpectDragIgnored("viewport 0 x 0");
+  glViewport(0, 0, glyphtest::GLTest::kPixels, glyphtest::GLTest::kPixels);
+}
+
+// No context is current outside the GL fixtures (valgrind shows any read of the unfilled
+// viewport and matrices).
+TEST(MapDragWithoutContext, LeavesTheCentre) { ExpectDragIgnored("no context"); }
+
 }  // namespace
