@@ -1212,8 +1212,10 @@ std::unique_ptr<XMap> ReadMapFile(std::string const& file, Snapshot::MapSummary&
     box = in.box();
     in.import_xmap(xmap, held);
     in.close_read();
-  } catch (clipper::Message_fatal const&) {
-    // A file of no finite value is refused for that, whatever else keeps it from being a map.
+  } catch (...) {
+    // A file of no finite value is refused for that, whatever else keeps it from being a map,
+    // the memory for its cell's map included.
+    xmap = clipper::Xmap<float>();
     FileStatistics(file, summary);
     if (summary.points == 0) return nullptr;
     throw;
