@@ -2,6 +2,7 @@
 // viewport: state read back by queries, geometry by feedback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -176,6 +177,29 @@ TEST_F(MapDraw, OneLevelUsesTheColourOfDraw) {
       ExpectRgba(line.v[0].rgba, {0.2f, 0.6f, 0.4f, 1.0f}, "one level");
     }
   }
+  glDisable(GL_LIGHTING);
+}
+
+// A wire of millions of segments goes to OpenGL in blocks: across the blocks' ends every
+// segment is drawn, once and in order (two full blocks and one segment more).
+TEST_F(MapDraw, EverySegmentOfALongWireIsDrawnOnceInOrder) {
+  std::size_t const n = 2 * 65536 + 1;
+  auto start = [](std::size_t i) { return glyphtest::P(-7.0 + 0.05 * double(i % 280), -7.0 + 0.03 * double(i / 280), 0); };
+  GeometryMap map;
+  map.line_vertices.reserve(6 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    Cartesian const s = start(i);
+    map.line_vertices.insert(map.line_vertices.end(), {s.x, s.y, 0.0, s.x + 0.02, s.y, 0.0});
+  }
+  std::vector<FbItem> const lines = OfToken(glyphtest::Capture([&] { map.draw(nullptr, 0, 0); }), GL_LINE_TOKEN);
+  ASSERT_EQ(lines.size(), n);
+  std::size_t misplaced = 0, first = n;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!glyphtest::Near(lines[i].v[0].point(), start(i))) {
+      ++misplaced;
+      first = std::min(first, i);
+    }
+  EXPECT_EQ(misplaced, 0u) << "first at " << first;
   glDisable(GL_LIGHTING);
 }
 
