@@ -149,8 +149,6 @@ TEST_F(Maps, ReadsModesAndAxisOrdersAtTheirOrigins) {
   }
 }
 
-// Electron-microscopy maps carry extended headers of their own, which are read past: the values
-// and the space group (from the header's number) are those of the map without one.
 // The import walks each row of the file; it must put every value where a lookup of its own
 // point puts it, the last of several mates winning. Whole cells and boxes that run past a cell
 // (so that one point of the map is reached twice), in a trigonal, a monoclinic and an
@@ -289,6 +287,8 @@ TEST_F(Maps, ImportTellsWhetherTheMapHoldsEveryPointOfTheFile) {
   }
 }
 
+// Electron-microscopy maps carry extended headers of their own, which are read past: the values
+// and the space group (from the header's number) are those of the map without one.
 TEST_F(Maps, ReadsPastExtendedHeadersOfOtherWriters) {
   struct Case {
     int length;
