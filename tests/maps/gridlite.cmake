@@ -9,14 +9,8 @@ if(TARGET gridlite_tests)
                              QEL_POVRAY="${QELVO_POVRAY}")
 endif()
 
-# A drag with no drawing context reads no array that no query filled: valgrind (from
-# scripts/setup) makes any such read an error. Not under the sanitizers, which valgrind cannot run.
-find_program(QELVO_VALGRIND valgrind)
-if(TARGET gridlite_tests AND QELVO_VALGRIND AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
-  add_test(NAME gridlite_drag_without_context_reads_nothing_unset
-           COMMAND ${QELVO_VALGRIND} -q --error-exitcode=1 $<TARGET_FILE:gridlite_tests>
-                   --gtest_filter=MapDragWithoutContext.*)
-endif()
+# A drag with no drawing context reads no array that no query filled.
+qel_add_valgrind_test(gridlite_drag_without_context_reads_nothing_unset gridlite_tests MapDragWithoutContext.*)
 
 # gridlite is the map display without crystallography: it must not need clipper, xtalbridge or
 # FFTW at load time.
