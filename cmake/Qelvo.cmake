@@ -146,3 +146,14 @@ function(qel_add_python_test name)
   list(APPEND env ${QELVO_PYTHON_TEST_ENV})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
 endfunction()
+
+# qel_add_valgrind_test(<name> <test program target> <gtest filter>)
+# Runs the cases of a test program under valgrind (from scripts/setup), any read of an unset
+# value an error. Not under the sanitizers, which valgrind cannot run alongside.
+function(qel_add_valgrind_test name target filter)
+  find_program(QELVO_VALGRIND valgrind)
+  if(TARGET ${target} AND QELVO_VALGRIND AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+    add_test(NAME ${name} COMMAND ${QELVO_VALGRIND} -q --error-exitcode=1 $<TARGET_FILE:${target}>
+                                  --gtest_filter=${filter})
+  endif()
+endfunction()

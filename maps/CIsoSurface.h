@@ -75,10 +75,10 @@ class QEL_EXPORT CIsoSurface {
   // The chicken wire GenerateChickenWire gives on the whole grid, of only some of its lines:
   // the same segments, in the same order. Only a held box of the grid is at hand: grid points
   // held[0] to held[1] along x, held[2] to held[3] along y and held[4] to held[5] along z,
-  // inclusive, their values in grid (x fastest, the box's own extent). Kept are the lines that
-  // stay inside the held box, off its outermost points, and of those that reach further, the
-  // ones with an edge from a wanted point of the held box (wanted: one byte per held point,
-  // laid out as grid, non-zero for wanted; null wants every point); outside gives the values
+  // inclusive, their values in grid (x fastest, the box's own extent). Kept are the lines with
+  // an edge from a wanted point of the held box (wanted: one byte per held point, laid out as
+  // grid, non-zero for wanted; null wants every point), whether they stay inside the held box,
+  // off its outermost points, or reach further; outside gives the values
   // beyond the held box such lines reach, by grid point. Lines wholly outside the held box are
   // never found. No pass counts the segments first, and no grid is kept afterwards.
   void GenerateChickenWireHeld(T const* grid, unsigned int const held[6],

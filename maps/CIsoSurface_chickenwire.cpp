@@ -339,7 +339,8 @@ void CIsoSurface<T>::Trace(Family family, unsigned int column, unsigned int row,
 
 // Each plane's held cells are marked and traced as the whole grid's pass does. A line traced
 // there that never meets the border of the held cells is a whole line of the whole plane, with
-// the same segments. One that does, and has a wanted edge, is found again over the whole plane:
+// the same segments, kept when it has a wanted edge. One that meets the border, and has a
+// wanted edge, is found again over the whole plane:
 // its edges gathered outwards from the one met, then replayed as the whole grid's pass meets
 // them, in raster order (rows, then columns, the column step before the row step), each still
 // marked one cleared and traced. A line's segments depend on its own edges alone, so they come
@@ -515,9 +516,11 @@ void CIsoSurface<T>::GenerateChickenWireHeld(
       };
       unsigned char const* const wp = wanted ? wanted + std::size_t(plane - held[2 * fa]) * strides[fa] : nullptr;
       auto lwanted = [&](unsigned int c, unsigned int r) { return !wp || wp[c * sc + r * sr] != 0; };
-      // kClean: a whole line of the whole plane, its segments in buffer. kBorder: the line meets
-      // the border, and no edge of it here starts at a wanted point; kWanted: one does.
-      enum { kClean, kBorder, kWanted };
+      // kClean: a whole line of the whole plane with an edge from a wanted point, its segments
+      // in buffer; kAside: a whole line with none, whose segments the clip would all drop.
+      // kBorder: the line meets the border, and no edge of it here starts at a wanted point;
+      // kWanted: one does.
+      enum { kClean, kAside, kBorder, kWanted };
       auto ltrace = [&](unsigned int c, unsigned int r, bool rowStep) {
         if (!linterior(c, r)) return lwanted(c, r) ? kWanted : kBorder;
         bool wanted_here = lwanted(c, r), clean = true;
@@ -549,7 +552,8 @@ void CIsoSurface<T>::GenerateChickenWireHeld(
             stack.push_back(lframe(e.column, e.row, e.rowStep));
           }
         }
-        return clean ? kClean : wanted_here ? kWanted : kBorder;
+        if (clean) return wanted_here ? kClean : kAside;
+        return wanted_here ? kWanted : kBorder;
       };
       auto whole = [&](unsigned int c, unsigned int r, bool rowStep) {
         clearPlaneState();

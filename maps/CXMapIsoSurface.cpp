@@ -107,7 +107,8 @@ void CXMapIsoSurface<T>::GenerateChickenWire_from_Xmap(clipper::Xmap<T>& map, T 
   unsigned int inner[6];
   for (int k = 0; k < 3; ++k) {
     if (from[k] > to[k]) {
-      xmap = map;
+      cell_ = map.cell();
+      sampling_ = map.grid_sampling();
       return;
     }
     inner[2 * k] = unsigned(from[k] - base[k]);
@@ -160,7 +161,8 @@ void CXMapIsoSurface<T>::GenerateChickenWire_from_Xmap(clipper::Xmap<T>& map, T 
                                 unsigned(box.nv() - 1), unsigned(box.nw() - 1), 1.0f, 1.0f, 1.0f,
                                 0.0, 0.0, 0.0);
   values.reset();
-  xmap = map;
+  cell_ = map.cell();
+  sampling_ = map.grid_sampling();
 }
 
 template <class T>
@@ -238,18 +240,37 @@ void CXMapIsoSurface<T>::GenerateSurface_from_Xmap(clipper::Xmap<T>& map, T leve
   if (this->m_pGrid == values.get()) this->m_pGrid = nullptr;
   values.reset();
   xmap = map;
+  cell_ = xmap.cell();
+  sampling_ = xmap.grid_sampling();
 }
 
 template <class T>
 void CXMapIsoSurface<T>::ToOrthogonal(double* xyz) const {
-  clipper::Grid_sampling const& sampling = xmap.grid_sampling();
   clipper::Coord_grid const low = box.min();
-  clipper::Vec3<> const frac((low.u() + xyz[0]) / sampling.nu(), (low.v() + xyz[1]) / sampling.nv(),
-                             (low.w() + xyz[2]) / sampling.nw());
-  clipper::Vec3<> const p = xmap.cell().matrix_orth() * frac;
+  clipper::Vec3<> const frac((low.u() + xyz[0]) / sampling_.nu(), (low.v() + xyz[1]) / sampling_.nv(),
+                             (low.w() + xyz[2]) / sampling_.nw());
+  clipper::Vec3<> const p = cell_.matrix_orth() * frac;
   xyz[0] = p[0];
   xyz[1] = p[1];
   xyz[2] = p[2];
+}
+
+template <class T>
+void CXMapIsoSurface<T>::ToOrthogonal(std::vector<double>& points) const {
+  // ToOrthogonal's own sums, with the matrix and the corner taken once.
+  clipper::Mat33<> const orth = cell_.matrix_orth();
+  clipper::Coord_grid const low = box.min();
+  double const lu = low.u(), lv = low.v(), lw = low.w();
+  double const nu = sampling_.nu(), nv = sampling_.nv(), nw = sampling_.nw();
+  std::size_t const n = points.size();
+  double* v = points.data();
+  for (std::size_t i = 0; i + 2 < n; i += 3) {
+    clipper::Vec3<> const frac((lu + v[i]) / nu, (lv + v[i + 1]) / nv, (lw + v[i + 2]) / nw);
+    clipper::Vec3<> const p = orth * frac;
+    v[i] = p[0];
+    v[i + 1] = p[1];
+    v[i + 2] = p[2];
+  }
 }
 
 template <class T>
@@ -331,17 +352,16 @@ std::vector<std::pair<Cartesian, Cartesian> > CXMapIsoSurface<T>::returnTriangle
 template <class T>
 std::vector<double> CXMapIsoSurface<T>::GetChickenVertices() {
   // Converted as they are copied: the list runs to millions of points.
-  std::vector<double> const& from = this->m_lineVertices;
-  std::size_t const n = from.size();
+  std::vector<double> points = qelmaps::BulkCopy(this->m_lineVertices);
+  ToOrthogonal(points);
+  return points;
+}
+
+template <class T>
+std::vector<double> CXMapIsoSurface<T>::TakeChickenVertices() {
   std::vector<double> points;
-  qelmaps::ReserveBulk(points, n);
-  std::size_t i = 0;
-  for (; i + 2 < n; i += 3) {
-    double p[3] = {from[i], from[i + 1], from[i + 2]};
-    ToOrthogonal(p);
-    points.insert(points.end(), {p[0], p[1], p[2]});
-  }
-  points.insert(points.end(), from.begin() + i, from.end());
+  points.swap(this->m_lineVertices);
+  ToOrthogonal(points);
   return points;
 }
 

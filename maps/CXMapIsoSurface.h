@@ -36,7 +36,8 @@ class QEL_EXPORT CXMapIsoSurface : public CIsoSurface<T> {
   // same segments in the same order, wherever they start within reach of a position and an
   // edge's length inside the held box (inclusive corners in the cell's grid, cut to the radius
   // form's box). Made from a copy of the held box and the few values beyond it that such lines
-  // reach. box is the radius form's.
+  // reach. box is the radius form's; xmap is left as it was: only the map's cell and grid are
+  // kept for the conversion.
   void GenerateChickenWire_from_Xmap(clipper::Xmap<T>& map, T level, T radius, Cartesian centre,
                                      clipper::Grid_range const& held,
                                      std::vector<Cartesian> const& positions, double reach);
@@ -52,6 +53,9 @@ class QEL_EXPORT CXMapIsoSurface : public CIsoSurface<T> {
   // Per triangle (A, B, C): (A, B), (A, C), (C, B).
   std::vector<std::pair<Cartesian, Cartesian> > returnTriangles() const;
   std::vector<double> GetChickenVertices();
+  // The same list taken out of the engine, converted in place: no copy of a list that runs to
+  // millions of points. The engine holds no lines afterwards.
+  std::vector<double> TakeChickenVertices();
   std::vector<std::vector<double> > GetMaskVertices();
 
   unsigned int GetNumberOfVertices() const { return this->m_nVertices; }
@@ -66,9 +70,13 @@ class QEL_EXPORT CXMapIsoSurface : public CIsoSurface<T> {
   // it is too large or beyond the grid's reach.
   bool RadiusBox(clipper::Xmap<T> const& map, T radius, Cartesian const& centre,
                  clipper::Grid_range& range);
-  // Box grid units to orthogonal A, in place.
+  // Box grid units to orthogonal A, in place, on the cell and grid last contoured.
   void ToOrthogonal(double* xyz) const;
+  // Every complete point of the list, in place.
+  void ToOrthogonal(std::vector<double>& points) const;
   void ClearResults();
+  clipper::Cell cell_;
+  clipper::Grid_sampling sampling_;
 };
 
 extern template class CXMapIsoSurface<float>;

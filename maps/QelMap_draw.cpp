@@ -34,10 +34,20 @@ void ColourOr(double const* rgb, double alpha, GLfloat const* fallback) {
 
 void ClearColour(GLfloat* c) { glGetFloatv(GL_COLOR_CLEAR_VALUE, c); }
 
-// Every complete 6-double segment as one line, immediate mode.
+// Segments per block of the wire: a software rasteriser holds every line it has been given
+// until a flush, which for a wire of millions of segments is hundreds of megabytes.
+std::size_t const kLinesPerFlush = 65536;
+
+// Every complete 6-double segment as one line, immediate mode, in blocks each flushed.
 void Lines(std::vector<double> const& v) {
   glBegin(GL_LINES);
-  for (std::size_t i = 0; i + 6 <= v.size(); i += 6) {
+  for (std::size_t i = 0, n = 0; i + 6 <= v.size(); i += 6) {
+    if (n++ == kLinesPerFlush) {
+      glEnd();
+      glFlush();
+      glBegin(GL_LINES);
+      n = 1;
+    }
     glVertex3f(GLfloat(v[i]), GLfloat(v[i + 1]), GLfloat(v[i + 2]));
     glVertex3f(GLfloat(v[i + 3]), GLfloat(v[i + 4]), GLfloat(v[i + 5]));
   }
@@ -224,9 +234,12 @@ void QelMap::draw_dots() const {
 }
 
 void QelMap::move_origin() {
-  GLint viewport[4];
+  // Left as it is when no context is current.
+  GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
   int const w = viewport[2], h = viewport[3];
+  // No screen to read the drag on: the centre stays, and the drag is cleared as by a zero move.
+  if (w <= 0 || h <= 0) return move_origin(Cartesian(0.0, 0.0, 0.0, 1.0));
   std::vector<Cartesian> const centreLine = getxyzc(w / 2, h / 2);
   std::vector<Cartesian> const rightLine = getxyzc(w, h / 2);
   std::vector<Cartesian> const lowerLine = getxyzc(w / 2, h);

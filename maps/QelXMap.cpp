@@ -151,6 +151,8 @@ XMap::XMap(const char* map_file) {
   ComputeStatistics();
 }
 
+XMap::XMap(clipper::Xmap<float> map) : xmap(std::move(map)) { ComputeStatistics(); }
+
 XMap::XMap(const char* mtz_file, const char* f_label, const char* phi_label, const char* w_label,
            int use_weights, int unused, float rate) {
   if (mtz_file == nullptr) Fatal("XMap: no MTZ file named");
@@ -290,16 +292,16 @@ void QelXMap::update_map_triangles() {
       FillPrimitives();
       break;
     case CHICKENWIRE:
-      line_vertices = engine.GetChickenVertices();
+      line_vertices = engine.TakeChickenVertices();
       if (!clip_positions.empty())
         line_vertices = ClipMapPoints(line_vertices, clip_positions, clip_radius);
       FillPrimitives();
       break;
     case CONTOURS:
-      line_vertices_max = engine.GetChickenVertices();
+      line_vertices_max = engine.TakeChickenVertices();
       engine.GenerateSurface_from_Xmap(xmap, -contour_level, radius, centre, plot_type, plane,
                                        contour_level_step);
-      line_vertices_min = engine.GetChickenVertices();
+      line_vertices_min = engine.TakeChickenVertices();
       FillPrimitives();
       break;
     case MASK:

@@ -19,6 +19,8 @@ class QEL_EXPORT XMap {
  public:
   // The map of a map file: cell, space group, grid and values from the file.
   explicit XMap(const char* map_file);
+  // A map read already, its statistics computed as the constructors compute them.
+  explicit XMap(clipper::Xmap<float> map);
   // The map by FFT of the columns F and PHI, or of F times the weight W with use_weights
   // non-zero (W is not read otherwise), on a grid chosen at the given rate from the file's
   // resolution. A label holding "/" is a full column path "/crystal/dataset/label"; a column

@@ -82,7 +82,7 @@ class WireMap : public QelXMap {
     if (clip_positions.empty()) return QelXMap::update_map_triangles();
     CXMapIsoSurface<float> engine;
     engine.GenerateChickenWire_from_Xmap(xmap, contour_level, radius, centre, held_, clip_positions, clip_radius);
-    line_vertices = engine.GetChickenVertices();
+    line_vertices = engine.TakeChickenVertices();
     line_vertices = ClipMapPoints(line_vertices, clip_positions, clip_radius);
     FillPrimitives();
   }
@@ -1164,6 +1164,64 @@ void FileStatistics(std::string const& file, Snapshot::MapSummary& summary) {
   summary.sigma = n > 0 ? std::sqrt(squares / static_cast<double>(n)) : 0.0;
 }
 
+// The same figures from the map read from the file, walked over the file's own box in the
+// order FileStatistics takes the points: the map holds every point of the file at the file's
+// value unless mates in the file disagree.
+void BoxStatistics(clipper::Xmap<float> const& xmap, clipper::Grid_range const& box, Snapshot::MapSummary& summary) {
+  clipper::Xmap<float>::Map_reference_coord ref(xmap);
+  auto walk = [&](auto&& take) {
+    for (int u = box.min().u(); u <= box.max().u(); ++u)
+      for (int v = box.min().v(); v <= box.max().v(); ++v) {
+        ref.set_coord(clipper::Coord_grid(u, v, box.min().w()));
+        for (int w = box.min().w();; ref.next_w()) {
+          take(static_cast<double>(xmap[ref]));
+          if (++w > box.max().w()) break;
+        }
+      }
+  };
+  double sum = 0.0;
+  std::size_t n = 0;
+  walk([&](double x) {
+    if (std::isfinite(x)) sum += x, ++n;
+  });
+  double const mean = n > 0 ? sum / static_cast<double>(n) : 0.0;
+  double squares = 0.0;
+  walk([&](double x) {
+    if (std::isfinite(x)) squares += (x - mean) * (x - mean);
+  });
+  summary.points = n;
+  summary.mean = mean;
+  summary.sigma = n > 0 ? std::sqrt(squares / static_cast<double>(n)) : 0.0;
+}
+
+// A map file read once: its map, and the statistics of the values the file holds. Only a file
+// whose mates disagree, or whose map cannot be made, is read again for them.
+std::unique_ptr<XMap> ReadMapFile(std::string const& file, Snapshot::MapSummary& summary) {
+  clipper::Xmap<float> xmap;
+  bool held = false;
+  clipper::Grid_range box;
+  try {
+    xtalbridge::DensityMapFile in;
+    in.open_read(file);
+    box = in.box();
+    in.import_xmap(xmap, held);
+    in.close_read();
+  } catch (...) {
+    // A file of no finite value is refused for that, whatever else keeps it from being a map,
+    // the memory for its cell's map included.
+    xmap = clipper::Xmap<float>();
+    FileStatistics(file, summary);
+    if (summary.points == 0) return nullptr;
+    throw;
+  }
+  if (held)
+    BoxStatistics(xmap, box, summary);
+  else
+    FileStatistics(file, summary);
+  if (summary.points == 0) return nullptr;
+  return std::make_unique<XMap>(std::move(xmap));
+}
+
 // Why the map may be of another crystal than the model: the model's own cell (CRYST1 or _cell;
 // the unit cube that files of no crystal carry does not count) differs from the map's by more
 // than 1 % in an edge or 1 degree in an angle. Empty when it does not.
@@ -1234,10 +1292,9 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
       }
       if (error.empty()) map = std::make_unique<XMap>(file.c_str(), f.c_str(), phi.c_str());
     } else {
-      FileStatistics(file, summary);
+      map = ReadMapFile(file, summary);
       // Nothing to contour: every level would be a number made of none.
       if (summary.points == 0) error = "it holds no finite value";
-      else map = std::make_unique<XMap>(file.c_str());
     }
   } catch (clipper::Message_fatal const& fatal) {
     error = fatal.text();
@@ -1297,6 +1354,8 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
     return MapOutcome::kTooLarge;
   }
   summary.segments = wire->Segments();
+  // Contoured once: the map would only be held through the drawing.
+  wire->xmap = clipper::Xmap<float>();
   map_ = std::move(wire);
   return MapOutcome::kDrawn;
 }

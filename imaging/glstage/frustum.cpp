@@ -76,9 +76,10 @@ int isPointInClippingVolume(Cartesian const& p, Volume const& v) {
 }
 
 std::vector<Cartesian> getxyzc(double x, double y) {
-  GLint viewport[4];
-  double projection[16];
-  double modelview[16];
+  // Left as they are when no context is current.
+  GLint viewport[4] = {0, 0, 0, 0};
+  double projection[16] = {};
+  double modelview[16] = {};
   glGetIntegerv(GL_VIEWPORT, viewport);
   glGetDoublev(GL_PROJECTION_MATRIX, projection);
   glGetDoublev(GL_MODELVIEW_MATRIX, modelview);

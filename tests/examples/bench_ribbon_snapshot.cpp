@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -242,13 +243,36 @@ void Surface(benchmark::State& state) {
   }
 }
 
-// The map stage on a map or MTZ file, the model's scene built afresh outside the timing.
+// The process's high-water mark of resident memory (VmHWM), in MB; -1 where it cannot be read.
+double PeakMegabytes() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1.0;
+  char line[256];
+  double kb = -1.0;
+  while (std::fgets(line, sizeof line, status))
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atof(line + 6);
+  std::fclose(status);
+  return kb < 0.0 ? -1.0 : kb / 1024.0;
+}
+
+// Lowers the high-water mark to what the process holds now, so that the next reading is the
+// peak of what follows.
+void ResetPeak() {
+  if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", refs);
+    std::fclose(refs);
+  }
+}
+
+// The map stage on a map or MTZ file, the model's scene built afresh outside the timing; with
+// the process's peak of resident memory over the stage (peak_MB, the scene's share included).
 void MapStage(benchmark::State& state, std::string const& pdb, std::string const& map_file,
               char const* unread = "the generated structure cannot be read") {
   for (auto _ : state) {
     state.PauseTiming();
     auto snapshot = std::make_unique<Snapshot>();
     bool const ok = Built(*snapshot, pdb, state, unread);
+    ResetPeak();
     state.ResumeTiming();
     if (!ok) break;
     std::string error;
@@ -257,6 +281,9 @@ void MapStage(benchmark::State& state, std::string const& pdb, std::string const
       state.SkipWithError(error.c_str());
       break;
     }
+    state.PauseTiming();
+    state.counters["peak_MB"] = PeakMegabytes();
+    state.ResumeTiming();
     state.counters["segments"] = static_cast<double>(map.segments);
     state.PauseTiming();
     snapshot.reset();

@@ -25,6 +25,7 @@
 #include "tests/harness/capture.h"
 #include "tests/xtalfiles/mtz_symmetry.h"
 #include "xtalfiles/bridge/xtalbridge.h"
+#include "xtalfiles/cmaplib.h"
 #include "xtalfiles/cmtzlib.h"
 
 namespace {
@@ -367,6 +368,138 @@ TEST(RibbonSnapshotCrystal, AMapFilesStatisticsLeaveOutWhatIsNotANumber) {
   EXPECT_EQ(run.status, 1 << 8) << run.out;
   EXPECT_EQ(qeltest::ReadFile(err), "ribbon_snapshot: cannot read map " + blank + ": it holds no finite value\n");
   EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
+}
+
+// The figures of a map file's own points as the main job took them from a read of its own: the
+// file's box as a box of doubles, x slowest and z fastest, finite values only, the deviation
+// summed about the mean.
+struct OwnFigures {
+  std::size_t points = 0;
+  double mean = 0.0, sigma = 0.0;
+};
+OwnFigures OwnPoints(std::string const& path) {
+  clipper::NXmap<double> box;
+  xtalbridge::DensityMapFile in;
+  in.open_read(path);
+  in.import_nxmap(box);
+  in.close_read();
+  OwnFigures f;
+  double sum = 0.0, squares = 0.0;
+  for (clipper::NXmap<double>::Map_reference_index ix = box.first(); !ix.last(); ix.next())
+    if (std::isfinite(box[ix])) sum += box[ix], ++f.points;
+  f.mean = f.points ? sum / static_cast<double>(f.points) : 0.0;
+  for (clipper::NXmap<double>::Map_reference_index ix = box.first(); !ix.last(); ix.next())
+    if (std::isfinite(box[ix])) squares += (box[ix] - f.mean) * (box[ix] - f.mean);
+  f.sigma = f.points ? std::sqrt(squares / static_cast<double>(f.points)) : 0.0;
+  return f;
+}
+
+// A box of a map file through the file library, x along columns: the space group by its number
+// alone, the value of each point (x, y, z) given.
+template <class Value>
+void WriteMapBox(std::string const& path, float const cell[6], int const sampling[3], int const start[3],
+                 int const dim[3], int spacegroup, Value value) {
+  MapFile* map = zerv_cmap_open(path.c_str(), 1);
+  ASSERT_NE(map, nullptr);
+  int const order[3] = {1, 2, 3};
+  zerv_cmap_set_cell(map, cell);
+  zerv_cmap_set_grid(map, sampling);
+  zerv_cmap_set_origin(map, start);
+  zerv_cmap_set_order(map, order);
+  zerv_cmap_set_dim(map, dim);
+  zerv_cmap_set_spacegroup(map, spacegroup);
+  zerv_cmap_set_datamode(map, ZERV_FLOAT32);
+  std::vector<float> section(static_cast<std::size_t>(dim[0]) * dim[1]);
+  for (int z = 0; z < dim[2]; ++z) {
+    std::size_t i = 0;
+    for (int y = 0; y < dim[1]; ++y)
+      for (int x = 0; x < dim[0]; ++x) section[i++] = value(start[0] + x, start[1] + y, start[2] + z);
+    ASSERT_EQ(zerv_cmap_write_section(map, section.data()), 1);
+  }
+  zerv_cmap_close(map);
+}
+
+// The map and the statistics of the file's points come from one read: the stage's figures are
+// those of the file's own points to the last bit, whether the map holds every point of the file
+// (a part of the cell, the whole cell, a box past the cell whose repeats agree, points that are
+// not numbers, a space group's mates) or not (repeats a cell apart that differ, mates that
+// differ), and a file of no finite value is refused for that before anything else.
+TEST(RibbonSnapshotCrystal, AMapFilesFiguresAreThoseOfItsOwnPointsFromOneRead) {
+  ASSERT_TRUE(Cube().ok);
+  clipper::Xmap<float> const& density = Cube().density;
+  clipper::Grid_sampling const& g = density.grid_sampling();
+  clipper::Cell const& c = density.cell();
+  float const cube[6] = {float(c.a()), float(c.b()), float(c.c()), 90, 90, 90};
+  int const sampling[3] = {g.nu(), g.nv(), g.nw()};
+  auto periodic = [&](int x, int y, int z) { return density.get_data(clipper::Coord_grid(x, y, z)); };
+  qeltest::TempDir dir;
+  std::string const past = dir.file("past.map"), holed = dir.file("holed.map"), differing = dir.file("differing.map");
+  int const start[3] = {-3, 2, -5}, dim[3] = {g.nu() + 6, g.nv() / 2, g.nw() + 9};
+  WriteMapBox(past, cube, sampling, start, dim, 1, periodic);
+  WriteMapBox(holed, cube, sampling, start, dim, 1, [&](int x, int y, int z) {
+    return (x + y + z) % 5 == 0 ? std::nanf("") : periodic(x, y, z);
+  });
+  // The repeats a cell over along x hold more than the first.
+  WriteMapBox(differing, cube, sampling, start, dim, 1,
+              [&](int x, int y, int z) { return periodic(x, y, z) + (x >= g.nu() - 3 ? 0.125f : 0.0f); });
+
+  // P 31 2 1: a cell's map of the space group, then with one mate changed.
+  clipper::Spacegroup const trigonal(clipper::Spgr_descr(152));
+  float const hexagonal[6] = {40, 40, 55, 90, 90, 120};
+  clipper::Xmap<float> mates(trigonal, clipper::Cell(clipper::Cell_descr(40, 40, 55, 90, 90, 120)),
+                             clipper::Grid_sampling(24, 24, 30));
+  int k = 0;
+  for (clipper::Xmap<float>::Map_reference_index ix = mates.first(); !ix.last(); ix.next())
+    mates[ix] = std::sin(0.37f * static_cast<float>(k++));
+  int const trigonal_sampling[3] = {24, 24, 30}, trigonal_start[3] = {0, 0, 0}, trigonal_dim[3] = {24, 24, 30};
+  std::string const agreeing = dir.file("agreeing.map"), spoilt = dir.file("spoilt.map");
+  auto of_mates = [&](int x, int y, int z) { return mates.get_data(clipper::Coord_grid(x, y, z)); };
+  WriteMapBox(agreeing, hexagonal, trigonal_sampling, trigonal_start, trigonal_dim, 152, of_mates);
+  WriteMapBox(spoilt, hexagonal, trigonal_sampling, trigonal_start, trigonal_dim, 152,
+              [&](int x, int y, int z) { return of_mates(x, y, z) + (x == 5 && y == 7 ? 1.0f : 0.0f); });
+
+  for (std::string const& file : {Cube().cut, Cube().whole, past, holed, differing, agreeing, spoilt}) {
+    SCOPED_TRACE(file);
+    OwnFigures const own = OwnPoints(file);
+    ASSERT_GT(own.sigma, 0.0);
+    auto const drawn = Stage(Cube().text, file);
+    EXPECT_EQ(drawn->outcome, Snapshot::MapOutcome::kDrawn) << drawn->printed << drawn->error;
+    EXPECT_EQ(drawn->map.points, own.points);
+    EXPECT_EQ(drawn->map.mean, own.mean);
+    EXPECT_EQ(drawn->map.sigma, own.sigma);
+    EXPECT_EQ(drawn->map.level, own.mean + own.sigma);
+  }
+
+  // No finite value, in a sampling that does not suit the space group: refused as holding none.
+  std::string const unsuited = dir.file("unsuited.map"), unsuited_blank = dir.file("unsuited_blank.map");
+  int const odd[3] = {24, 24, 31};
+  WriteMapBox(unsuited, hexagonal, odd, trigonal_start, odd, 152, [](int x, int, int) { return float(x % 7); });
+  WriteMapBox(unsuited_blank, hexagonal, odd, trigonal_start, odd, 152, [](int, int, int) { return std::nanf(""); });
+  auto const blank = Stage(Cube().text, unsuited_blank);
+  EXPECT_EQ(blank->outcome, Snapshot::MapOutcome::kUnreadable);
+  EXPECT_EQ(blank->error, "it holds no finite value");
+  auto const numbers = Stage(Cube().text, unsuited);
+  EXPECT_EQ(numbers->outcome, Snapshot::MapOutcome::kUnreadable);
+  EXPECT_NE(numbers->error.find("does not suit space group"), std::string::npos) << numbers->error;
+
+  // No finite value in a few points of a cell whose map would not fit in the memory at hand
+  // (400^3 points, within 300 MB of address space): refused as holding none, not for the memory.
+  // AddressSanitizer reserves far more for its shadow memory: there the run is not limited.
+  std::string const vast = dir.file("vast_blank.map");
+  float const cube_cell[6] = {400, 400, 400, 90, 90, 90};
+  int const vast_sampling[3] = {400, 400, 400}, corner[3] = {0, 0, 0}, few[3] = {4, 4, 4};
+  WriteMapBox(vast, cube_cell, vast_sampling, corner, few, 1, [](int, int, int) { return std::nanf(""); });
+#ifdef __SANITIZE_ADDRESS__
+  std::string const limit = "";
+#else
+  std::string const limit = "ulimit -v 300000; ";
+#endif
+  std::string const err = dir.file("err.txt");
+  qeltest::CommandRun const run =
+      qeltest::RunCommand(limit + "env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' --map '" + vast + "' '" +
+                          dir.file("vast.png") + "' 2>'" + err + "'");
+  EXPECT_EQ(run.status, 1 << 8) << run.out;
+  EXPECT_EQ(qeltest::ReadFile(err), "ribbon_snapshot: cannot read map " + vast + ": it holds no finite value\n");
 }
 
 // Without --columns a refinement file's 2mFo-DFc map, FWT with PHWT (refmac) or 2FOFCWT with

@@ -161,6 +161,21 @@ TEST_F(FrustumTest, UnprojectionFromTheTopLeftCorner) {
   }
 }
 
+// With no drawing context current (as in a script) the queries fill nothing: the unprojection
+// reads no unset viewport or matrix, and gives the origin at both ends.
+TEST(UnprojectionWithoutContext, GivesTheOriginAtBothEnds) {
+  for (double x : {0.0, 37.0}) {
+    std::vector<Cartesian> const ends = getxyzc(x, 12.0);
+    ASSERT_EQ(ends.size(), 2u);
+    for (Cartesian const& end : ends) {
+      EXPECT_EQ(end.x, 0.0);
+      EXPECT_EQ(end.y, 0.0);
+      EXPECT_EQ(end.z, 0.0);
+      EXPECT_EQ(end.a, 1.0);
+    }
+  }
+}
+
 matrix Identity4() {
   double v[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   return matrix(4, 4, v);

@@ -349,6 +349,13 @@ TEST_F(XMapTest, StatisticsOfAMapWithThreeFoldAxesAreClippersToTheBit) {
   const float axis = (1.0f / 3.0f) * value(0, 0, 2);
   EXPECT_LE(map.GetMin(), axis);
   EXPECT_GE(map.GetMax(), axis);
+
+  // The map handed over once read has the figures the file's own construction gives it.
+  const XMap taken(map.xmap);
+  EXPECT_EQ(taken.GetMean(), map.GetMean());
+  EXPECT_EQ(taken.GetStdDev(), map.GetStdDev());
+  EXPECT_EQ(taken.GetMin(), map.GetMin());
+  EXPECT_EQ(taken.GetMax(), map.GetMax());
 }
 
 TEST_F(XMapTest, StatisticsOfAP1MapAreClippersAndThePlainRange) {

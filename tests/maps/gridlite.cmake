@@ -9,6 +9,9 @@ if(TARGET gridlite_tests)
                              QEL_POVRAY="${QELVO_POVRAY}")
 endif()
 
+# A drag with no drawing context reads no array that no query filled.
+qel_add_valgrind_test(gridlite_drag_without_context_reads_nothing_unset gridlite_tests MapDragWithoutContext.*)
+
 # gridlite is the map display without crystallography: it must not need clipper, xtalbridge or
 # FFTW at load time.
 if(TARGET gridlite)

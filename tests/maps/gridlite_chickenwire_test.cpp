@@ -335,7 +335,7 @@ TEST(GridliteChickenWire, AHeldBoxGivesTheWholeGridsLinesThroughIt) {
   struct Case {
     char const* what;
     unsigned held[6];
-    double sphere;  // wanted: the points within this many cells of the held box's middle; 0: all
+    double sphere;  // wanted: the points within this many cells of the held box's middle; 0: all; below 0: none
   };
   Case const cases[] = {{"the whole grid", {0, 33, 0, 29, 0, 25}, 0},
                         {"inside", {7, 24, 5, 21, 6, 19}, 0},
@@ -344,7 +344,9 @@ TEST(GridliteChickenWire, AHeldBoxGivesTheWholeGridsLinesThroughIt) {
                         {"a ball inside", {4, 28, 3, 26, 2, 23}, 7.0},
                         {"a ball over the held border", {8, 22, 6, 20, 5, 18}, 9.0},
                         {"one plane thick", {5, 25, 5, 25, 12, 12}, 0},
-                        {"one point", {10, 10, 10, 10, 10, 10}, 0}};
+                        {"one point", {10, 10, 10, 10, 10, 10}, 0},
+                        // Lines inside as well as lines reaching out need an edge from a wanted point.
+                        {"nothing wanted", {4, 28, 3, 26, 2, 23}, -1.0}};
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     unsigned const* h = c.held;
@@ -359,6 +361,7 @@ TEST(GridliteChickenWire, AHeldBoxGivesTheWholeGridsLinesThroughIt) {
       return (x - middle[0]) * (x - middle[0]) + (y - middle[1]) * (y - middle[1]) + (z - middle[2]) * (z - middle[2]) <
              r * r;
     };
+    if (c.sphere < 0) std::fill(wanted.begin(), wanted.end(), 0);
     if (c.sphere > 0)
       for (unsigned z = 0; z < hz; ++z)
         for (unsigned y = 0; y < hy; ++y)
@@ -371,10 +374,14 @@ TEST(GridliteChickenWire, AHeldBoxGivesTheWholeGridsLinesThroughIt) {
       return g.v[x + g.nx * (y + std::size_t(g.ny) * z)];
     };
     Engine iso;
-    iso.GenerateChickenWireHeld(box.data(), h, c.sphere > 0 ? wanted.data() : nullptr, outside, 0.45f, g.cx(), g.cy(),
+    iso.GenerateChickenWireHeld(box.data(), h, c.sphere != 0 ? wanted.data() : nullptr, outside, 0.45f, g.cx(), g.cy(),
                                 g.cz(), lx, ly, lz, origin[0], origin[1], origin[2]);
     std::vector<Segment> const held = Segments(iso.GetChickenVertices());
     EXPECT_EQ(asked_inside, 0);
+    if (c.sphere < 0) {
+      EXPECT_EQ(held.size(), 0u);
+      continue;
+    }
     if (std::string(c.what) == "the whole grid") {
       EXPECT_EQ(held, whole);
       EXPECT_EQ(asked, 0);

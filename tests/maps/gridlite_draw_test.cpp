@@ -2,6 +2,7 @@
 // viewport: state read back by queries, geometry by feedback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -176,6 +177,29 @@ TEST_F(MapDraw, OneLevelUsesTheColourOfDraw) {
       ExpectRgba(line.v[0].rgba, {0.2f, 0.6f, 0.4f, 1.0f}, "one level");
     }
   }
+  glDisable(GL_LIGHTING);
+}
+
+// A wire of millions of segments goes to OpenGL in blocks: across the blocks' ends every
+// segment is drawn, once and in order (two full blocks and one segment more).
+TEST_F(MapDraw, EverySegmentOfALongWireIsDrawnOnceInOrder) {
+  std::size_t const n = 2 * 65536 + 1;
+  auto start = [](std::size_t i) { return glyphtest::P(-7.0 + 0.05 * double(i % 280), -7.0 + 0.03 * double(i / 280), 0); };
+  GeometryMap map;
+  map.line_vertices.reserve(6 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    Cartesian const s = start(i);
+    map.line_vertices.insert(map.line_vertices.end(), {s.x, s.y, 0.0, s.x + 0.02, s.y, 0.0});
+  }
+  std::vector<FbItem> const lines = OfToken(glyphtest::Capture([&] { map.draw(nullptr, 0, 0); }), GL_LINE_TOKEN);
+  ASSERT_EQ(lines.size(), n);
+  std::size_t misplaced = 0, first = n;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!glyphtest::Near(lines[i].v[0].point(), start(i))) {
+      ++misplaced;
+      first = std::min(first, i);
+    }
+  EXPECT_EQ(misplaced, 0u) << "first at " << first;
   glDisable(GL_LIGHTING);
 }
 
@@ -753,5 +777,41 @@ TEST_F(MapDrag, NoDragNoContouring) {
   EXPECT_EQ(map.updates, 1);
   EXPECT_EQ(map.get_origin(), origin);
 }
+
+// A drag with no viewport to read it on (none set, or no drawing context at all, as in a
+// script): the centre stays where it is, nothing is contoured, and the drag is cleared.
+void ExpectDragIgnored(char const* what) {
+  for (std::array<double, 3> const drag : {std::array<double, 3>{1, 0, 0}, {0, -2, 0}, {0, 0, 3}, {1, 2, 3}}) {
+    SCOPED_TRACE(std::string(what) + ": drag " + std::to_string(drag[0]) + " " + std::to_string(drag[1]) + " " +
+                 std::to_string(drag[2]));
+    GeometryMap map(0.6f, 0.6f, 10.0f, 5.0f, Cartesian(1, 2, 3, 1));
+    map.dx = drag[0];
+    map.dy = drag[1];
+    map.dz = drag[2];
+    map.move_origin();
+    EXPECT_EQ(map.updates, 0);
+    EXPECT_EQ(map.centre.x, 1.0);
+    EXPECT_EQ(map.centre.y, 2.0);
+    EXPECT_EQ(map.centre.z, 3.0);
+    EXPECT_EQ(map.centre.a, 1.0);
+    EXPECT_EQ(map.dx, 0.0);
+    EXPECT_EQ(map.dy, 0.0);
+    EXPECT_EQ(map.dz, 0.0);
+  }
+}
+
+TEST_F(MapDrag, EmptyViewportLeavesTheCentre) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glViewport(0, 0, 0, 0);
+  ExpectDragIgnored("viewport 0 x 0");
+  glViewport(0, 0, glyphtest::GLTest::kPixels, glyphtest::GLTest::kPixels);
+}
+
+// No context is current outside the GL fixtures (valgrind shows any read of the unfilled
+// viewport and matrices).
+TEST(MapDragWithoutContext, LeavesTheCentre) { ExpectDragIgnored("no context"); }
 
 }  // namespace

@@ -81,6 +81,31 @@ TEST(ExportFrameTest, EachFrameTurnsByItsOwnViewAfterOthers) {
   }
 }
 
+// The view kept from the frame before is taken only when all four of its components agree:
+// after a view, each view that differs from it in one component alone (w, x, y or z) turns by
+// its own matrix, and so does the first view again after it.
+TEST(ExportFrameTest, AViewDifferingInOneComponentIsNotTheKeptOne) {
+  double const first[4] = {0.5, 0.5, -0.5, 0.5};
+  double const other[4] = {0.25, -0.5, 0.5, -0.25};
+  Cartesian const v(1.1, -2.3, 0.7, 1);
+  for (int k = 0; k < 4; ++k) {
+    double changed[4] = {first[0], first[1], first[2], first[3]};
+    changed[k] = other[k];
+    Quat a(0, 0, 0, -1, 0), b(0, 0, 0, -1, 0);
+    a.Setdval(first);
+    b.Setdval(changed);
+    for (Quat const* view : {&a, &b, &a}) {
+      SCOPED_TRACE("component " + std::to_string(k) + (view == &b ? ", changed view" : ", first view"));
+      ExportFrame frame(*view, 0.0, 0.0, 0.0, matrix(4, kdelta), Cartesian(0, 0, 0, 1));
+      Cartesian const want = view->getMatrix() * (matrix(4, kdelta) * v + Cartesian(0, 0, 0, 1));
+      Cartesian const got = frame.ViewPoint(v);
+      EXPECT_EQ(got.x, want.x);
+      EXPECT_EQ(got.y, want.y);
+      EXPECT_EQ(got.z, want.z);
+    }
+  }
+}
+
 TEST(ExportFrameTest, AnyInsideStopsAtTheFirstVertexInside) {
   ExportFrame frame(Identity(), 0, 0, 0, matrix(4, kdelta), Cartesian(0, 0, 0, 1));
   Volume box = glyphtest::Box(0, 1);

@@ -10,7 +10,9 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -144,6 +146,144 @@ TEST_F(Maps, ReadsModesAndAxisOrdersAtTheirOrigins) {
     clipper::Coord_grid first(low[0], low[1], low[2]);
     EXPECT_EQ(xmap.get_data(first + clipper::Coord_grid(sampling[0], -sampling[1], 2 * sampling[2])), -1.0f);
     EXPECT_EQ(xmap.get_data(first - clipper::Coord_grid(1, 1, 1)), 0.0f);
+  }
+}
+
+// The import walks each row of the file; it must put every value where a lookup of its own
+// point puts it, the last of several mates winning. Whole cells and boxes that run past a cell
+// (so that one point of the map is reached twice), in a trigonal, a monoclinic and an
+// orthogonal cell, in every axis order, in both modes; the values differ at every point, so
+// that mates never agree.
+TEST_F(Maps, ImportPutsEveryValueWhereItsPointLooksItUp) {
+  struct Crystal {
+    const char* name;
+    int spacegroup;
+    float cell[6];
+    int sampling[3];  // x, y, z
+  } const crystals[] = {
+      {"P 31 2 1", 152, {40, 40, 55, 90, 90, 120}, {12, 12, 9}},
+      {"P 1 21 1", 4, {30, 20, 25, 90, 104.5f, 90}, {8, 6, 10}},
+      {"P 21 21 21", 19, {30, 20, 25, 90, 90, 90}, {8, 6, 10}},
+  };
+  struct Box {
+    const char* name;
+    int start[3];  // x, y, z
+    int more[3];   // points beyond the cell's sampling, x, y, z
+  } const boxes[] = {{"the cell", {0, 0, 0}, {0, 0, 0}}, {"a box past the cell", {-2, 3, -1}, {3, 0, 2}}};
+  const int orders[6][3] = {{1, 2, 3}, {1, 3, 2}, {2, 1, 3}, {2, 3, 1}, {3, 1, 2}, {3, 2, 1}};
+  for (const Crystal& crystal : crystals)
+    for (const Box& box : boxes)
+      for (const auto& order : orders)
+        for (int mode : {2, 0}) {
+          SCOPED_TRACE(std::string(crystal.name) + ", " + box.name + ", order " + std::to_string(order[0]) +
+                       std::to_string(order[1]) + std::to_string(order[2]) + ", mode " + std::to_string(mode));
+          int dim[3], start[3];  // columns, rows, sections
+          for (int i = 0; i < 3; i++) {
+            const int axis = order[i] - 1;
+            dim[i] = crystal.sampling[axis] + box.more[axis];
+            start[i] = box.start[axis];
+          }
+          Image image = cmaptest::Header(dim[0], dim[1], dim[2], mode);
+          for (int i = 0; i < 3; i++) {
+            image.Int(5 + i, start[i]);
+            image.Int(8 + i, crystal.sampling[i]);
+            image.Int(17 + i, order[i]);
+          }
+          for (int i = 0; i < 6; i++) image.Real(11 + i, crystal.cell[i]);
+          image.Int(23, crystal.spacegroup);
+          clipper::Xmap<float> looked_up(clipper::Spacegroup(clipper::Spgr_descr(crystal.spacegroup)),
+                                         clipper::Cell(clipper::Cell_descr(crystal.cell[0], crystal.cell[1],
+                                                                           crystal.cell[2], crystal.cell[3],
+                                                                           crystal.cell[4], crystal.cell[5])),
+                                         clipper::Grid_sampling(crystal.sampling[0], crystal.sampling[1],
+                                                                crystal.sampling[2]));
+          int n = 0;
+          for (int sec = 0; sec < dim[2]; sec++)
+            for (int r = 0; r < dim[1]; r++)
+              for (int c = 0; c < dim[0]; c++, n++) {
+                // Signed bytes in mode 0, every point its own in mode 2.
+                const float value = mode == 0 ? static_cast<float>(static_cast<int8_t>(n % 251 - 125))
+                                              : 0.5f + 0.25f * static_cast<float>(n);
+                image.Append(mode, value);
+                int at[3];
+                at[order[0] - 1] = start[0] + c;
+                at[order[1] - 1] = start[1] + r;
+                at[order[2] - 1] = start[2] + sec;
+                looked_up.set_data(clipper::Coord_grid(at[0], at[1], at[2]), value);
+              }
+          const std::string path = Store(image);
+          for (bool asked : {false, true}) {
+            xtalbridge::DensityMapFile file;
+            clipper::Xmap<float> xmap;
+            bool held = true;
+            file.open_read(path);
+            if (asked)
+              file.import_xmap(xmap, held);
+            else
+              file.import_xmap(xmap);
+            file.close_read();
+            ASSERT_EQ(xmap.spacegroup().spacegroup_number(), crystal.spacegroup);
+            int differ = 0, points = 0;
+            for (clipper::Xmap<float>::Map_reference_index ix = xmap.first(); !ix.last(); ix.next(), points++)
+              differ += std::memcmp(&xmap[ix], &looked_up.get_data(ix.coord()), sizeof(float)) != 0;
+            EXPECT_EQ(differ, 0) << "of " << points;
+            EXPECT_GT(points, 0);
+            // Every point holds its own value: mates disagree wherever the file has two.
+            if (asked) EXPECT_FALSE(held);
+          }
+        }
+}
+
+// A file whose mates agree (the cell of a symmetric map, or a box of it past the cell) is held
+// by its map point for point; one value changed at a point the map also reaches through a mate
+// is not.
+TEST_F(Maps, ImportTellsWhetherTheMapHoldsEveryPointOfTheFile) {
+  const clipper::Spacegroup group(clipper::Spgr_descr(152));
+  const clipper::Cell cell(clipper::Cell_descr(40, 40, 55, 90, 90, 120));
+  const clipper::Grid_sampling sampling(12, 12, 9);
+  clipper::Xmap<float> symmetric(group, cell, sampling);
+  int k = 0;
+  for (clipper::Xmap<float>::Map_reference_index ix = symmetric.first(); !ix.last(); ix.next())
+    symmetric[ix] = static_cast<float>(k++ % 17) - 3.0f;
+  struct Case {
+    int start[3], dim[3];
+    bool spoilt;
+    bool held;
+  } const cases[] = {
+      {{0, 0, 0}, {12, 12, 9}, false, true},
+      {{-3, 2, -1}, {16, 12, 11}, false, true},
+      {{0, 0, 0}, {12, 12, 9}, true, false},
+      // A box within one asymmetric unit's share of the cell: no two points are mates.
+      {{0, 0, 0}, {1, 1, 1}, true, true},
+  };
+  for (const Case& c : cases) {
+    Image image = cmaptest::Header(c.dim[0], c.dim[1], c.dim[2], 2);
+    for (int i = 0; i < 3; i++) {
+      image.Int(5 + i, c.start[i]);
+      image.Int(17 + i, i + 1);
+    }
+    image.Int(8, 12), image.Int(9, 12), image.Int(10, 9);
+    const float cellwords[6] = {40, 40, 55, 90, 90, 120};
+    for (int i = 0; i < 6; i++) image.Real(11 + i, cellwords[i]);
+    image.Int(23, 152);
+    for (int z = 0; z < c.dim[2]; z++)
+      for (int y = 0; y < c.dim[1]; y++)
+        for (int x = 0; x < c.dim[0]; x++) {
+          float v = symmetric.get_data(clipper::Coord_grid(c.start[0] + x, c.start[1] + y, c.start[2] + z));
+          if (c.spoilt && x == 1 && y == 2 && z == 3) v += 0.5f;
+          image.Append(2, v);
+        }
+    xtalbridge::DensityMapFile file;
+    clipper::Xmap<float> xmap;
+    bool held = !c.held;
+    file.open_read(Store(image));
+    file.import_xmap(xmap, held);
+    const clipper::Grid_range box = file.box();
+    file.close_read();
+    EXPECT_EQ(held, c.held) << c.start[0] << " " << c.dim[0];
+    EXPECT_EQ(box.min(), clipper::Coord_grid(c.start[0], c.start[1], c.start[2]));
+    EXPECT_EQ(box.max(), clipper::Coord_grid(c.start[0] + c.dim[0] - 1, c.start[1] + c.dim[1] - 1,
+                                             c.start[2] + c.dim[2] - 1));
   }
 }
 

@@ -68,17 +68,19 @@ struct DensityMapFile::State {
     return out;
   }
 
-  // Every value of the file in file order, passed with its grid coordinate in x, y, z.
-  template <class Put>
-  void read_values(Put put);
+  // Every row of the file in file order: its first point's grid coordinate in x, y, z, the
+  // axis (0, 1 or 2) the row runs along, and its values.
+  template <class PutRow>
+  void read_rows(PutRow put_row);
   clipper::Spacegroup spacegroup();
+  void import_xmap(clipper::Xmap<float>& xmap, bool* held);
 };
 
-template <class Put>
-void DensityMapFile::State::read_values(Put put) {
+template <class PutRow>
+void DensityMapFile::State::read_rows(PutRow put_row) {
   const int mode = zerv_cmap_get_datamode(in);
   const size_t count = static_cast<size_t>(dim[0]) * static_cast<size_t>(dim[1]);
-  std::vector<float> reals(mode == ZERV_FLOAT32 ? count : 0);
+  std::vector<float> reals(count);
   std::vector<int8_t> bytes(mode == ZERV_FLOAT32 ? 0 : count);
   void* buffer = mode == ZERV_FLOAT32 ? static_cast<void*>(reals.data()) : static_cast<void*>(bytes.data());
   clear_errors();
@@ -88,15 +90,15 @@ void DensityMapFile::State::read_values(Put put) {
     if (zerv_cmap_read_section(in, buffer) != 1)
       fail("DensityMapFile: map file " + name + " is cut short at section " + std::to_string(s) + " of " +
            std::to_string(dim[2]));
+    // Mode 0 holds signed bytes, as other programs write them.
+    if (mode != ZERV_FLOAT32)
+      for (size_t i = 0; i < count; i++) reals[i] = static_cast<float>(bytes[i]);
     at[order[2] - 1] = start[2] + s;
-    size_t i = 0;
+    at[order[0] - 1] = start[0];
     for (int r = 0; r < dim[1]; r++) {
       at[order[1] - 1] = start[1] + r;
-      for (int c = 0; c < dim[0]; c++, i++) {
-        at[order[0] - 1] = start[0] + c;
-        // Mode 0 holds signed bytes, as other programs write them.
-        put(clipper::Coord_grid(at[0], at[1], at[2]), mode == ZERV_FLOAT32 ? reals[i] : static_cast<float>(bytes[i]));
-      }
+      put_row(clipper::Coord_grid(at[0], at[1], at[2]), order[0] - 1, reals.data() + static_cast<size_t>(r) * dim[0],
+              dim[0]);
     }
   }
 }
@@ -183,8 +185,21 @@ void DensityMapFile::open_read(const clipper::String& path) {
     s.fail(of + " has grid sizes past " + std::to_string(INT_MAX) + " points");
 }
 
-void DensityMapFile::import_xmap(clipper::Xmap<float>& xmap) {
-  State& s = *state_;
+void DensityMapFile::import_xmap(clipper::Xmap<float>& xmap) { state_->import_xmap(xmap, nullptr); }
+
+void DensityMapFile::import_xmap(clipper::Xmap<float>& xmap, bool& file_points_held) {
+  state_->import_xmap(xmap, &file_points_held);
+}
+
+clipper::Grid_range DensityMapFile::box() const {
+  const State& s = *state_;
+  return clipper::Grid_range(clipper::Coord_grid(s.lowest[0], s.lowest[1], s.lowest[2]),
+                             clipper::Coord_grid(s.lowest[0] + s.extent[0] - 1, s.lowest[1] + s.extent[1] - 1,
+                                                 s.lowest[2] + s.extent[2] - 1));
+}
+
+void DensityMapFile::State::import_xmap(clipper::Xmap<float>& xmap, bool* held) {
+  State& s = *this;
   s.need_read("import_xmap");
   const clipper::Spacegroup spacegroup = s.spacegroup();
   // Every operator must take grid points to grid points, or clipper finds no asymmetric unit.
@@ -200,10 +215,38 @@ void DensityMapFile::import_xmap(clipper::Xmap<float>& xmap) {
              ", which does not suit space group " + spacegroup.symbol_hm());
   }
   xmap.init(spacegroup, s.cell, clipper::Grid_sampling(s.sampling[0], s.sampling[1], s.sampling[2]));
+  // Each row walked from its first point: a step along an axis looks its point up afresh only
+  // where it leaves the asymmetric unit's box.
   clipper::Xmap<float>::Map_reference_coord ref(xmap);
-  s.read_values([&](const clipper::Coord_grid& at, float value) {
-    ref.set_coord(at);
+  // Which points of the map a file point has reached, when asked whether mates agree.
+  clipper::Xmap<unsigned char> reached;
+  if (held) {
+    *held = true;
+    reached.init(spacegroup, s.cell, xmap.grid_sampling());
+    reached = 0;
+  }
+  auto put = [&](float value) {
+    if (held) {
+      unsigned char& seen = reached[ref];
+      // Compared bit for bit: a NaN meets its own bits.
+      if (seen && std::memcmp(&xmap[ref], &value, sizeof value) != 0) *held = false;
+      seen = 1;
+    }
     xmap[ref] = value;
+  };
+  s.read_rows([&](const clipper::Coord_grid& first, int axis, const float* values, int n) {
+    if (n < 1) return;
+    ref.set_coord(first);
+    put(values[0]);
+    for (int c = 1; c < n; c++) {
+      if (axis == 0)
+        ref.next_u();
+      else if (axis == 1)
+        ref.next_v();
+      else
+        ref.next_w();
+      put(values[c]);
+    }
   });
 }
 
@@ -214,7 +257,10 @@ void DensityMapFile::import_nxmap(clipper::NXmap<double>& nxmap) {
   const clipper::Coord_grid high(s.lowest[0] + s.extent[0] - 1, s.lowest[1] + s.extent[1] - 1,
                                  s.lowest[2] + s.extent[2] - 1);
   nxmap.init(s.cell, clipper::Grid_sampling(s.sampling[0], s.sampling[1], s.sampling[2]), clipper::Grid_range(low, high));
-  s.read_values([&](const clipper::Coord_grid& at, float value) { nxmap.set_data(at - low, value); });
+  s.read_rows([&](const clipper::Coord_grid& first, int axis, const float* values, int n) {
+    clipper::Coord_grid at = first - low;
+    for (int c = 0; c < n; c++, at[axis]++) nxmap.set_data(at, values[c]);
+  });
 }
 
 void DensityMapFile::close_read() {

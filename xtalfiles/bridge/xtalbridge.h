@@ -97,6 +97,13 @@ class QEL_EXPORT DensityMapFile {
   // The map on its crystal's grid: space group from the symmetry records, else from the
   // header's number; every value put into the asymmetric unit (the last of several mates wins).
   void import_xmap(clipper::Xmap<float>& xmap);
+  // As import_xmap, and whether the map holds every point of the file at the file's own value:
+  // false when two points of the file that fall on one point of the map (symmetry mates, or one
+  // point a cell apart) hold different values.
+  void import_xmap(clipper::Xmap<float>& xmap, bool& file_points_held);
+  // The file's own box of the grid in x, y, z (inclusive corners), once a file has been opened
+  // for reading.
+  clipper::Grid_range box() const;
   // The map's own box of the grid, on the header's cell and sampling.
   void import_nxmap(clipper::NXmap<double>& nxmap);
   void close_read();
