@@ -36,7 +36,8 @@ class QEL_EXPORT CXMapIsoSurface : public CIsoSurface<T> {
   // same segments in the same order, wherever they start within reach of a position and an
   // edge's length inside the held box (inclusive corners in the cell's grid, cut to the radius
   // form's box). Made from a copy of the held box and the few values beyond it that such lines
-  // reach. box is the radius form's.
+  // reach. box is the radius form's. Nothing is contoured, with one line, when the held box within
+  // it, or one plane of it, is past 2^26 points.
   void GenerateChickenWire_from_Xmap(clipper::Xmap<T>& map, T level, T radius, Cartesian centre,
                                      clipper::Grid_range const& held,
                                      std::vector<Cartesian> const& positions, double reach);
@@ -63,9 +64,10 @@ class QEL_EXPORT CXMapIsoSurface : public CIsoSurface<T> {
 
  private:
   // The box radius A to each side of the centre; false, with one line on standard output, when
-  // it is too large or beyond the grid's reach.
+  // it is too large or beyond the grid's reach. With a held box, too large counts the points the
+  // held-box wire makes, not the whole box's.
   bool RadiusBox(clipper::Xmap<T> const& map, T radius, Cartesian const& centre,
-                 clipper::Grid_range& range);
+                 clipper::Grid_range& range, clipper::Grid_range const* held = nullptr);
   // Box grid units to orthogonal A, in place.
   void ToOrthogonal(double* xyz) const;
   void ClearResults();

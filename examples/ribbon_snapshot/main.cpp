@@ -190,9 +190,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "ribbon_snapshot: cannot colour the surface of %s: %s\n", input.c_str(), error.c_str());
       return 1;
     }
-    std::printf("Surface: %s, potential %.3f to %.3f V%s (%.1f ms)\n",
-                Counted(surface.triangles, "triangle", "triangles").c_str(), surface.low, surface.high,
-                surface.charged == 0 ? ", no atom carries a charge" : "", clock.Lap());
+    if (!surface.unconverged.empty())
+      std::printf("Surface: %s, drawn grey: the potential did not converge (%s) (%.1f ms)\n",
+                  Counted(surface.triangles, "triangle", "triangles").c_str(), surface.unconverged.c_str(),
+                  clock.Lap());
+    else
+      std::printf("Surface: %s, potential %.3f to %.3f V%s (%.1f ms)\n",
+                  Counted(surface.triangles, "triangle", "triangles").c_str(), surface.low, surface.high,
+                  surface.charged == 0 ? ", no atom carries a charge" : "", clock.Lap());
   }
   if (!options.map.empty()) {
     Snapshot::MapSummary map;

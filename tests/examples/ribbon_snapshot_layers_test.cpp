@@ -11,11 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "examples/ribbon_snapshot/snapshot.h"
 #include "imaging/pixfile/image_info.h"
+#include "surface/CXXCreator.h"
+#include "surface/CXXException.h"
 #include "surface/surface.h"
 #include "tests/examples/density_fixture.h"
 #include "tests/examples/staged.h"
@@ -220,6 +223,70 @@ TEST(RibbonSnapshotLayers, TheSurfaceTakesTheChargeTableAndLeavesWatersOut) {
 // atoms but the water, all round them, in the picture's frame. The model is read a cell edge
 // away along x and -z, where the periodic map holds the same density, so its box crosses into
 // the next cells and the frame it is drawn in lies far from the map's.
+// A relaxation that stops at its iteration limit (run to a tolerance of 0, which none reaches)
+// is no failure: the surface is drawn in one grey, the summary says why, and the picture and the
+// scene are written. Any other error of the solver still refuses the surface.
+TEST(RibbonSnapshotLayers, ASurfaceWhosePotentialDoesNotConvergeIsDrawnGrey) {
+  struct Case {
+    char const* what;
+    Snapshot::Relaxation relaxation;
+    std::string unconverged, error;  // error: refused with it
+  } const cases[] = {
+      {"not converged",
+       [](CMMANManager& mol, int selection) {
+         CXXCreator creator(&mol, selection, 0);
+         creator.setParameters(0.15, 300.0, 1.2);
+         ASSERT_EQ(creator.createSpace(), 0);
+         creator.introduceMatter(78.0, 4.0);
+         creator.evolve(0, 0.0);
+       },
+       "max number of iterations reached - convergence to specified level not reached !", ""},
+      {"another error", [](CMMANManager&, int) { throw CXXException("ERROR in: CXXCreator - no space created"); }, "",
+       "ERROR in: CXXCreator - no space created"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    qeltest::TempDir dir;
+    qeltest::WriteFile(dir.file("in.pdb"), qeltest::ReadFile(kDefaultEntry));
+    Snapshot snapshot;
+    Snapshot::SurfaceSummary summary;
+    std::string error;
+    bool built = false, written = false;
+    qeltest::Capture([&] {
+      if (!qeltest::ReadAndBuild(snapshot, dir.file("in.pdb"))) return;
+      snapshot.SetRelaxation(c.relaxation);
+      built = snapshot.BuildSurface(summary, error);
+      written = snapshot.WritePicture(dir.file("out.png")) && snapshot.WritePovray(dir.file("out.pov"));
+    });
+    EXPECT_TRUE(written);
+    std::string const pov = qeltest::ReadFile(dir.file("out.pov"));
+    std::size_t const mesh = pov.find("mesh2 {");
+    if (!c.error.empty()) {
+      EXPECT_FALSE(built);
+      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(mesh, std::string::npos);
+      continue;
+    }
+    ASSERT_TRUE(built) << error;
+    EXPECT_EQ(summary.unconverged, c.unconverged);
+    EXPECT_GT(summary.triangles, 1000);
+    EXPECT_EQ(summary.low, 0.0);
+    EXPECT_EQ(summary.high, 0.0);
+    // The scene's mesh: every vertex the one grey, half transmitting.
+    ASSERT_NE(mesh, std::string::npos);
+    std::size_t const from = pov.find("texture_list {", mesh), to = pov.find("face_indices", mesh);
+    ASSERT_LT(from, to);
+    std::string const textures = pov.substr(from, to - from);
+    std::regex const texture(R"(texture\{pigment\{rgbt< ([^>]*)>)");
+    std::set<std::string> colours;
+    int vertices = 0;
+    for (auto it = std::sregex_iterator(textures.begin(), textures.end(), texture); it != std::sregex_iterator(); ++it)
+      colours.insert((*it)[1]), ++vertices;
+    EXPECT_GT(vertices, 500);
+    EXPECT_EQ(colours, std::set<std::string>{"0.6, 0.6, 0.6, 0.5"});
+  }
+}
+
 TEST(RibbonSnapshotLayers, TheWireWrapsTheAtomsWithinTheClipRadius) {
   ASSERT_TRUE(Density().ok);
   std::string const text = WithAFarWater(Density().side, 0.0, -Density().side);
@@ -403,21 +470,46 @@ TEST(RibbonSnapshotLayers, TheProgramDrawsTheSurfaceAndTheDensityIntoPictureAndS
   EXPECT_GT(LookAt(dir.file("rendered.png")).covered, 320 * 240 / 20);
 }
 
+// A wave along x in a 4 A cell of P 1 sampled n times along each edge.
+clipper::Xmap<float> FineWave(int n) {
+  clipper::Xmap<float> fine(clipper::Spacegroup(clipper::Spgr_descr(1)),
+                            clipper::Cell(clipper::Cell_descr(4.0, 4.0, 4.0, 90.0, 90.0, 90.0)),
+                            clipper::Grid_sampling(n, n, n));
+  for (clipper::Xmap<float>::Map_reference_index i = fine.first(); !i.last(); i.next())
+    fine[i] = static_cast<float>(std::cos(2.0 * 3.141592653589793 * i.coord().u() / n));
+  return fine;
+}
+
+// The cap counts the points the wire is made from, those of the box held round the atoms: at 0.1 A
+// the cube round the default entry (419^3 points) is past it, the box held round its atoms
+// (about 28 M points) is not, and the wire is drawn.
+TEST(RibbonSnapshotLayers, AMapIsDrawnWhenTheBoxHeldRoundTheAtomsIsWithinTheCap) {
+  qeltest::TempDir dir;
+  qeltest::WriteFile(dir.file("in.pdb"), qeltest::ReadFile(kDefaultEntry));
+  qeltest::WriteMapFile(FineWave(40), dir.file("fine.map"));
+  Snapshot snapshot;
+  Snapshot::MapSummary map;
+  std::string error;
+  Snapshot::MapOutcome outcome = Snapshot::MapOutcome::kUnreadable;
+  qeltest::Capture([&] {
+    if (qeltest::ReadAndBuild(snapshot, dir.file("in.pdb")))
+      outcome = snapshot.LoadMap(dir.file("fine.map"), "", map, error);
+  });
+  ASSERT_EQ(outcome, Snapshot::MapOutcome::kDrawn) << error;
+  EXPECT_GT(map.segments, 1000u);
+  std::vector<double> const& wire = snapshot.WireSegments();
+  ASSERT_EQ(wire.size(), 6 * map.segments);
+}
+
 TEST(RibbonSnapshotLayers, UnreadableMapsAndBadOptionsEndWithTheirMessages) {
   ASSERT_TRUE(Density().ok);
   qeltest::TempDir dir;
   std::string const err = dir.file("err.txt");
   std::string const png = dir.file("out.png");
   qeltest::WriteFile(dir.file("junk.map"), std::string(2048, 'x'));
-  // A 4 A cell sampled every 0.1 A: the box around the model holds over 2^26 of its points,
-  // more than the contouring takes.
-  {
-    clipper::Xmap<float> fine(clipper::Spacegroup(clipper::Spgr_descr(1)),
-                              clipper::Cell(clipper::Cell_descr(4.0, 4.0, 4.0, 90.0, 90.0, 90.0)),
-                              clipper::Grid_sampling(40, 40, 40));
-    fine = 0.0f;
-    qeltest::WriteMapFile(fine, dir.file("fine.map"));
-  }
+  // A 4 A cell sampled every 1/15 A: even the box held round the model's atoms holds over 2^26
+  // of its points, more than the contouring takes.
+  qeltest::WriteMapFile(FineWave(60), dir.file("fine.map"));
   struct Failure {
     std::string arguments, message, naming = "";
   };
