@@ -39,6 +39,11 @@ void RemoveHeld(int signal) {
   raise(signal);  // delivered with the default action once this returns (SA_RESETHAND)
 }
 
+void RemoveHeldAtExit() {
+  for (auto& slot : held)
+    if (char const* path = slot) unlink(path);
+}
+
 }  // namespace
 
 std::size_t ExtensionAt(std::string const& name) {
@@ -46,6 +51,8 @@ std::size_t ExtensionAt(std::string const& name) {
   std::size_t const slash = name.rfind('/');
   return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string::npos : dot;
 }
+
+void WholeFile::RemoveOnExit() { std::atexit(RemoveHeldAtExit); }
 
 void WholeFile::RemoveOnSignals() {
   for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM}) {

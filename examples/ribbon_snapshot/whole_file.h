@@ -40,6 +40,9 @@ class WholeFile {
   // A hang-up, interrupt, quit, broken pipe or termination that ends the program (where it has
   // the default action) first removes every fresh file not yet put in place or removed.
   static void RemoveOnSignals();
+  // A library that ends the program with exit (an OpenGL context that cannot be made) first
+  // removes them too.
+  static void RemoveOnExit();
 
  private:
   std::string target_, temporary_, reason_;
