@@ -68,12 +68,25 @@ CAtom* Named(CResidue* res, std::initializer_list<const char*> names) {
 // Makes and releases the model's selections.
 using Selection = mman_detail::TempSelection;
 
-// Atoms of the model named CA of element C with the alternate location, in the selection.
+// Atoms of the model named CA of element C with the alternate location, in the selection. Those
+// outside a selection of atoms are dropped from the few found rather than by a second selection
+// over every atom; the index is rebuilt only when any was dropped.
 void SelectCA(CMMDBManager& mgr, int into, int model, const char* chain, const char* altLoc,
               int selHnd) {
   mgr.Select(into, mmdb::STYPE_ATOM, model, chain, mmdb::ANY_RES, "*", mmdb::ANY_RES, "*", "*",
              "CA", "C", altLoc, mmdb::SKEY_NEW);
-  if (selHnd > 0) mgr.Select(into, mmdb::STYPE_ATOM, selHnd, mmdb::SKEY_AND);
+  if (selHnd <= 0) return;
+  if (mgr.GetSelType(selHnd) != mmdb::STYPE_ATOM) {
+    mgr.Select(into, mmdb::STYPE_ATOM, selHnd, mmdb::SKEY_AND);
+    return;
+  }
+  bool dropped = false;
+  for (CAtom* atom : SelectionAtoms(mgr, into))
+    if (!atom->isInSelection(selHnd)) {
+      mgr.SelectAtom(into, atom, mmdb::SKEY_CLR, false);
+      dropped = true;
+    }
+  if (dropped) mgr.MakeSelIndex(into);
 }
 
 class ModelScan {
@@ -117,9 +130,10 @@ class ModelScan {
     return Colour(it == colourIndex_.end() ? 0 : it->second);
   }
 
-  // A wins over B and C, and C over B.
+  // A wins over B and C, and C over B. The index stands when no CA is dropped.
   void OneCAPerResidue(int selCA) {
     std::map<CResidue*, std::map<char, CAtom*>> byResidue;
+    bool dropped = false;
     for (CAtom* a : SelectionAtoms(mol_, selCA)) {
       char const alt = a->altLoc[0];
       if (alt == 'A' || alt == 'B' || alt == 'C') byResidue[a->GetResidue()].emplace(alt, a);
@@ -131,9 +145,10 @@ class ModelScan {
         if (x == alts.end() || y == alts.end()) continue;
         mol_.SelectAtom(selCA, y->second, mmdb::SKEY_XOR, false);
         alts.erase(y);
+        dropped = true;
       }
     }
-    mol_.MakeSelIndex(selCA);
+    if (dropped) mol_.MakeSelIndex(selCA);
   }
 
   void ProteinScan(ModelGuides& g, std::vector<CAtom*> const& selAll, int selCA, int firstChain) {
@@ -292,8 +307,9 @@ SplineInfo GetSplineInfo(CMMANManager* molecule, int selHnd, AtomColourVector* c
   std::vector<CAtom*> const selected = SelectionAtoms(*molecule, selHnd);
   std::set<int> models;
   std::unordered_map<CAtom*, int> colourIndex;
+  // Only colours are looked up by an atom's place.
   for (size_t i = 0; i < selected.size(); ++i) {
-    colourIndex.emplace(selected[i], int(i));
+    if (colours) colourIndex.emplace(selected[i], int(i));
     if (selected[i]->GetModelNum() > 0) models.insert(selected[i]->GetModelNum());
   }
   if (selected.empty()) models.insert(0);
