@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <set>
 #include <string>
 
@@ -156,9 +157,13 @@ class ModelScan {
     g.guideCA.emplace_back();
     int residueCount = -1, chainIndex = 0, position = -1;
     bool newChain = true;
+    // The guide CAs by their index, which is up to date: the atoms' own selection marks would be
+    // read from every atom's memory.
+    std::vector<CAtom*> const guides = SelectionAtoms(mol_, selCA);
+    std::unordered_set<CAtom*> const isGuide(guides.begin(), guides.end());
     for (size_t i = 0; i < selAll.size(); ++i) {
       CAtom* atom = selAll[i];
-      if (!atom->isInSelection(selCA) || !mol_.isAminoacid(atom->GetResidue())) continue;
+      if (!isGuide.count(atom) || !mol_.isAminoacid(atom->GetResidue())) continue;
       ++residueCount;
       ++position;
       if (!g.guideCA.back().empty() && Breaks(atom, g.guideCA.back().back())) {
