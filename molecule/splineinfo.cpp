@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
-#include <unordered_map>
 #include <unordered_set>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "atomcolour/atomtint/atomcolourvector.h"
 #include "molecule/mman_internal.h"
@@ -94,7 +95,7 @@ class ModelScan {
  public:
   ModelScan(CMMANManager& mol, int selHnd, AtomColourVector* colours, int chainMark,
             int positionMark, std::vector<CAtom*> const& selected,
-            std::unordered_map<CAtom*, int> const& colourIndex)
+            std::vector<std::pair<CAtom*, int>> const& colourIndex)
       : mol_(mol), selHnd_(selHnd), colours_(colours), chainMark_(chainMark),
         positionMark_(positionMark), selected_(selected), colourIndex_(colourIndex) {}
 
@@ -127,8 +128,9 @@ class ModelScan {
   }
   // The colour of the atom, by its place in the whole selection.
   Cartesian ColourOf(CAtom* atom) {
-    auto it = colourIndex_.find(atom);
-    return Colour(it == colourIndex_.end() ? 0 : it->second);
+    auto it = std::lower_bound(colourIndex_.begin(), colourIndex_.end(), atom,
+                               [](std::pair<CAtom*, int> const& e, CAtom* a) { return std::less<CAtom*>()(e.first, a); });
+    return Colour(it == colourIndex_.end() || it->first != atom ? 0 : it->second);
   }
 
   // A wins over B and C, and C over B. The index stands when no CA is dropped.
@@ -273,7 +275,8 @@ class ModelScan {
   int chainMark_;
   int positionMark_;
   std::vector<CAtom*> const& selected_;  // the whole selection, in selection order
-  std::unordered_map<CAtom*, int> const& colourIndex_;  // empty: nothing selected
+  // The selected atoms with their places, by atom; empty without colours.
+  std::vector<std::pair<CAtom*, int>> const& colourIndex_;
 };
 
 // A strand or helix shares its last residue with the piece after it.
@@ -311,12 +314,18 @@ SplineInfo GetSplineInfo(CMMANManager* molecule, int selHnd, AtomColourVector* c
 
   std::vector<CAtom*> const selected = SelectionAtoms(*molecule, selHnd);
   std::set<int> models;
-  std::unordered_map<CAtom*, int> colourIndex;
-  // Only colours are looked up by an atom's place.
+  // Only colours are looked up by an atom's place: a sorted table, far cheaper to make than a
+  // hash of every atom. An atom listed twice keeps its first place.
+  std::vector<std::pair<CAtom*, int>> colourIndex;
+  if (colours) colourIndex.reserve(selected.size());
   for (size_t i = 0; i < selected.size(); ++i) {
-    if (colours) colourIndex.emplace(selected[i], int(i));
+    if (colours) colourIndex.emplace_back(selected[i], int(i));
     if (selected[i]->GetModelNum() > 0) models.insert(selected[i]->GetModelNum());
   }
+  std::stable_sort(colourIndex.begin(), colourIndex.end(),
+                   [](std::pair<CAtom*, int> const& a, std::pair<CAtom*, int> const& b) {
+                     return std::less<CAtom*>()(a.first, b.first);
+                   });
   if (selected.empty()) models.insert(0);
 
   ModelScan scan(*molecule, selHnd, colours, chainMark, positionMark, selected, colourIndex);
