@@ -470,10 +470,10 @@ TEST(RibbonSnapshotLayers, TheProgramDrawsTheSurfaceAndTheDensityIntoPictureAndS
   EXPECT_GT(LookAt(dir.file("rendered.png")).covered, 320 * 240 / 20);
 }
 
-// A wave along x in a 4 A cell of P 1 sampled n times along each edge.
-clipper::Xmap<float> FineWave(int n) {
+// A wave along x in a cubic cell of P 1 (4 A by default) sampled n times along each edge.
+clipper::Xmap<float> FineWave(int n, double edge = 4.0) {
   clipper::Xmap<float> fine(clipper::Spacegroup(clipper::Spgr_descr(1)),
-                            clipper::Cell(clipper::Cell_descr(4.0, 4.0, 4.0, 90.0, 90.0, 90.0)),
+                            clipper::Cell(clipper::Cell_descr(edge, edge, edge, 90.0, 90.0, 90.0)),
                             clipper::Grid_sampling(n, n, n));
   for (clipper::Xmap<float>::Map_reference_index i = fine.first(); !i.last(); i.next())
     fine[i] = static_cast<float>(std::cos(2.0 * 3.141592653589793 * i.coord().u() / n));
@@ -499,6 +499,44 @@ TEST(RibbonSnapshotLayers, AMapIsDrawnWhenTheBoxHeldRoundTheAtomsIsWithinTheCap)
   EXPECT_GT(map.segments, 1000u);
   std::vector<double> const& wire = snapshot.WireSegments();
   ASSERT_EQ(wire.size(), 6 * map.segments);
+}
+
+// Refused before anything is contoured: a box held round the atoms a few rows past the cap (a
+// 3.0066 A cell sampled 40 times), and a long thin model whose held box is well within it but one
+// plane of whose whole box is past it (the wire's tracing keeps its arrays over the whole box).
+TEST(RibbonSnapshotLayers, AMapIsRefusedWhenTheHeldBoxOrOnePlaneOfTheWholeBoxIsPastTheCap) {
+  qeltest::TempDir dir;
+  char thin[200];
+  std::snprintf(thin, sizeof thin, "%s%s",
+                "ATOM      1  CA  ALA A   1       0.000   0.000   0.000  1.00 20.00           C\n",
+                "ATOM      2  CA  ALA A   2     830.000   0.000   0.000  1.00 20.00           C\n");
+  struct Case {
+    char const* what;
+    std::string model;
+    double edge;
+    double most;  // the points refused at most, times the cap
+  } const cases[] = {{"the held box just past the cap", qeltest::ReadFile(kDefaultEntry), 3.0066, 1.001},
+                     {"a plane of the whole box past the cap", thin, 4.0, 1.1}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    qeltest::WriteFile(dir.file("in.pdb"), c.model);
+    qeltest::WriteMapFile(FineWave(40, c.edge), dir.file("fine.map"));
+    Snapshot snapshot;
+    Snapshot::MapSummary map;
+    std::string error;
+    Snapshot::MapOutcome outcome = Snapshot::MapOutcome::kUnreadable;
+    qeltest::Captured const said = qeltest::Capture([&] {
+      if (qeltest::ReadAndBuild(snapshot, dir.file("in.pdb")))
+        outcome = snapshot.LoadMap(dir.file("fine.map"), "", map, error);
+    });
+    EXPECT_EQ(outcome, Snapshot::MapOutcome::kTooLarge) << said.out;
+    std::smatch points;
+    ASSERT_TRUE(std::regex_match(error, points, std::regex("the box around the model, ([0-9]+) grid points, is too large to contour")))
+        << error;
+    EXPECT_GT(std::stod(points[1]), Snapshot::kMaxBoxPoints);
+    EXPECT_LT(std::stod(points[1]), c.most * Snapshot::kMaxBoxPoints);
+    EXPECT_TRUE(snapshot.WireSegments().empty());
+  }
 }
 
 TEST(RibbonSnapshotLayers, UnreadableMapsAndBadOptionsEndWithTheirMessages) {
