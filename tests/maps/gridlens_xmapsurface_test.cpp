@@ -384,6 +384,25 @@ TEST(XMapContouring, TheHeldBoxWireCapsThePointsItMakes) {
   }
 }
 
+// Whichever two axes the plane past the cap spans, the held-box wire is refused: in a cell sampled
+// 4 times along the third axis the radius box is 8401 x 8401 x 841 points round a small held box.
+TEST(XMapContouring, TheHeldBoxWireCapsEachPlaneOfTheRadiusBox) {
+  const std::vector<Cartesian> atoms = {{10, 10, 10, 1}};
+  const clipper::Grid_range small(clipper::Coord_grid(-4, -4, -4), clipper::Coord_grid(16, 16, 16));
+  const int samplings[3][3] = {{4, 40, 40}, {40, 4, 40}, {40, 40, 4}};
+  for (const auto& n : samplings) {
+    SCOPED_TRACE(std::to_string(n[0]) + " " + std::to_string(n[1]) + " " + std::to_string(n[2]));
+    clipper::Xmap<float> map = MakeMap("P 1", clipper::Cell_descr(20, 20, 20), n[0], n[1], n[2],
+                                       [](const clipper::Coord_frac& f) { return 2 * std::cos(2 * kPi * f.u()); });
+    Engine engine;
+    const qeltest::Captured got = qeltest::Capture([&] {
+      engine.GenerateChickenWire_from_Xmap(map, 1.2f, 2100.0f, Cartesian(10, 10, 10, 1), small, atoms, 2.5);
+    });
+    EXPECT_EQ(got.out, "Contouring box too large: 70576801\n");  // 8401^2
+    EXPECT_TRUE(engine.GetChickenVertices().empty());
+  }
+}
+
 TEST(XMapContouring, ClippingKeepsTrianglesWithOneNearCorner) {
   int n[3] = {30, 30, 30};
   for (double sign : {1.0, -1.0}) {
