@@ -287,6 +287,35 @@ TEST(RibbonSnapshotLayers, ASurfaceWhosePotentialDoesNotConvergeIsDrawnGrey) {
   }
 }
 
+// The program itself, its relaxation kept from converging (a probe preloaded into it): the stage
+// line says why the surface is grey, and the picture and the scene, the surface grey in it, are
+// written.
+TEST(RibbonSnapshotLayers, TheProgramSaysWhyTheSurfaceIsGrey) {
+  qeltest::TempDir dir;
+  std::string const err = dir.file("err.txt"), png = dir.file("out.png"), pov = dir.file("out.pov");
+  char const* options = std::getenv("ASAN_OPTIONS");
+  std::string const asan = std::string(options && *options ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
+  qeltest::CommandRun const run = qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY LD_PRELOAD='" RELAX_PROBE
+                                                      "' ASAN_OPTIONS='" + asan + "' '" RIBBON_SNAPSHOT "' --surface '" +
+                                                      png + "' '" + kDefaultEntry + "' 2>'" + err + "'");
+  ASSERT_EQ(qeltest::ExitCode(run.status), 0) << qeltest::ReadFile(err);
+  EXPECT_EQ(qeltest::ReadFile(err), "");
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("\nSurface: [0-9]+ triangles, drawn grey: the potential did not converge "
+                                                    "\\(max number of iterations reached - convergence to specified level "
+                                                    "not reached !\\) \\([0-9.]+ ms\\)\nWrote ")))
+      << run.out;
+  EXPECT_TRUE(std::filesystem::is_regular_file(png));
+  std::string const scene = qeltest::ReadFile(pov);
+  std::size_t const mesh = scene.find("mesh2 {");
+  ASSERT_NE(mesh, std::string::npos);
+  std::string const textures = scene.substr(mesh, scene.find("face_indices", mesh) - mesh);
+  std::regex const texture(R"(texture\{pigment\{rgbt< ([^>]*)>)");
+  std::set<std::string> colours;
+  for (auto it = std::sregex_iterator(textures.begin(), textures.end(), texture); it != std::sregex_iterator(); ++it)
+    colours.insert((*it)[1]);
+  EXPECT_EQ(colours, std::set<std::string>{"0.6, 0.6, 0.6, 0.5"});
+}
+
 TEST(RibbonSnapshotLayers, TheWireWrapsTheAtomsWithinTheClipRadius) {
   ASSERT_TRUE(Density().ok);
   std::string const text = WithAFarWater(Density().side, 0.0, -Density().side);
