@@ -37,6 +37,20 @@ std::string Number(double value) {
 
 void Report(std::string const& text) { std::cout << text + "\n" << std::flush; }
 
+// The points the held-box wire makes for a box from first to last (grid points, inclusive): the
+// held points within the box, copied with a mark each, or the values of one plane of the box, which
+// its tracing keeps per plane over the box's whole extent, whichever is more.
+double HeldPoints(double const first[3], double const last[3], clipper::Grid_range const& held) {
+  int const low[3] = {held.min().u(), held.min().v(), held.min().w()};
+  int const high[3] = {held.max().u(), held.max().v(), held.max().w()};
+  double inside = 1.0, side[3];
+  for (int i = 0; i < 3; ++i) {
+    side[i] = last[i] - first[i] + 1.0;
+    inside *= std::max(0.0, std::min(last[i], double(high[i])) - std::max(first[i], double(low[i])) + 1.0);
+  }
+  return std::max({inside, side[0] * side[1], side[0] * side[2], side[1] * side[2]});
+}
+
 }  // namespace
 
 template <class T>
@@ -57,7 +71,7 @@ void CXMapIsoSurface<T>::ClearResults() {
 
 template <class T>
 bool CXMapIsoSurface<T>::RadiusBox(clipper::Xmap<T> const& map, T radius, Cartesian const& centre,
-                                   clipper::Grid_range& range) {
+                                   clipper::Grid_range& range, clipper::Grid_range const* held) {
   double const r = (std::isfinite(double(radius)) && radius > 0) ? double(radius) : 0.0;
   clipper::Cell const& cell = map.cell();
   clipper::Grid_sampling const& sampling = map.grid_sampling();
@@ -71,6 +85,7 @@ bool CXMapIsoSurface<T>::RadiusBox(clipper::Xmap<T> const& map, T radius, Cartes
     last[i] = std::nearbyint((f[i] + half[i]) * n[i]);
     count *= last[i] - first[i] + 1.0;
   }
+  if (held) count = HeldPoints(first, last, *held);
   if (!(count <= kMaxBoxPoints)) {
     Report("Contouring box too large: " + Decimal(count));
     return false;
@@ -96,7 +111,7 @@ void CXMapIsoSurface<T>::GenerateChickenWire_from_Xmap(clipper::Xmap<T>& map, T 
                                                        double reach) {
   ClearResults();
   clipper::Grid_range range;
-  if (!RadiusBox(map, radius, centre, range)) return;
+  if (!RadiusBox(map, radius, centre, range, &held)) return;
   box = range;
   clipper::Coord_grid const low = box.min(), high = box.max();
   int const from[3] = {std::max(held.min().u(), low.u()), std::max(held.min().v(), low.v()),

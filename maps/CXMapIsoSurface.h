@@ -37,7 +37,8 @@ class QEL_EXPORT CXMapIsoSurface : public CIsoSurface<T> {
   // edge's length inside the held box (inclusive corners in the cell's grid, cut to the radius
   // form's box). Made from a copy of the held box and the few values beyond it that such lines
   // reach. box is the radius form's; xmap is left as it was: only the map's cell and grid are
-  // kept for the conversion.
+  // kept for the conversion. Nothing is contoured, with one line, when the held box within the
+  // radius form's box, or one plane of that box, is past 2^26 points.
   void GenerateChickenWire_from_Xmap(clipper::Xmap<T>& map, T level, T radius, Cartesian centre,
                                      clipper::Grid_range const& held,
                                      std::vector<Cartesian> const& positions, double reach);
@@ -67,9 +68,10 @@ class QEL_EXPORT CXMapIsoSurface : public CIsoSurface<T> {
 
  private:
   // The box radius A to each side of the centre; false, with one line on standard output, when
-  // it is too large or beyond the grid's reach.
+  // it is too large or beyond the grid's reach. With a held box, too large counts the points the
+  // held-box wire makes, not the whole box's.
   bool RadiusBox(clipper::Xmap<T> const& map, T radius, Cartesian const& centre,
-                 clipper::Grid_range& range);
+                 clipper::Grid_range& range, clipper::Grid_range const* held = nullptr);
   // Box grid units to orthogonal A, in place, on the cell and grid last contoured.
   void ToOrthogonal(double* xyz) const;
   // Every complete point of the list, in place.

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
-#include <unordered_map>
+#include <unordered_set>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "atomcolour/atomtint/atomcolourvector.h"
 #include "molecule/mman_internal.h"
@@ -68,19 +70,32 @@ CAtom* Named(CResidue* res, std::initializer_list<const char*> names) {
 // Makes and releases the model's selections.
 using Selection = mman_detail::TempSelection;
 
-// Atoms of the model named CA of element C with the alternate location, in the selection.
+// Atoms of the model named CA of element C with the alternate location, in the selection. Those
+// outside a selection of atoms are dropped from the few found rather than by a second selection
+// over every atom; the index is rebuilt only when any was dropped.
 void SelectCA(CMMDBManager& mgr, int into, int model, const char* chain, const char* altLoc,
               int selHnd) {
   mgr.Select(into, mmdb::STYPE_ATOM, model, chain, mmdb::ANY_RES, "*", mmdb::ANY_RES, "*", "*",
              "CA", "C", altLoc, mmdb::SKEY_NEW);
-  if (selHnd > 0) mgr.Select(into, mmdb::STYPE_ATOM, selHnd, mmdb::SKEY_AND);
+  if (selHnd <= 0) return;
+  if (mgr.GetSelType(selHnd) != mmdb::STYPE_ATOM) {
+    mgr.Select(into, mmdb::STYPE_ATOM, selHnd, mmdb::SKEY_AND);
+    return;
+  }
+  bool dropped = false;
+  for (CAtom* atom : SelectionAtoms(mgr, into))
+    if (!atom->isInSelection(selHnd)) {
+      mgr.SelectAtom(into, atom, mmdb::SKEY_CLR, false);
+      dropped = true;
+    }
+  if (dropped) mgr.MakeSelIndex(into);
 }
 
 class ModelScan {
  public:
   ModelScan(CMMANManager& mol, int selHnd, AtomColourVector* colours, int chainMark,
             int positionMark, std::vector<CAtom*> const& selected,
-            std::unordered_map<CAtom*, int> const& colourIndex)
+            std::vector<std::pair<CAtom*, int>> const& colourIndex)
       : mol_(mol), selHnd_(selHnd), colours_(colours), chainMark_(chainMark),
         positionMark_(positionMark), selected_(selected), colourIndex_(colourIndex) {}
 
@@ -113,13 +128,15 @@ class ModelScan {
   }
   // The colour of the atom, by its place in the whole selection.
   Cartesian ColourOf(CAtom* atom) {
-    auto it = colourIndex_.find(atom);
-    return Colour(it == colourIndex_.end() ? 0 : it->second);
+    auto it = std::lower_bound(colourIndex_.begin(), colourIndex_.end(), atom,
+                               [](std::pair<CAtom*, int> const& e, CAtom* a) { return std::less<CAtom*>()(e.first, a); });
+    return Colour(it == colourIndex_.end() || it->first != atom ? 0 : it->second);
   }
 
-  // A wins over B and C, and C over B.
+  // A wins over B and C, and C over B. The index stands when no CA is dropped.
   void OneCAPerResidue(int selCA) {
     std::map<CResidue*, std::map<char, CAtom*>> byResidue;
+    bool dropped = false;
     for (CAtom* a : SelectionAtoms(mol_, selCA)) {
       char const alt = a->altLoc[0];
       if (alt == 'A' || alt == 'B' || alt == 'C') byResidue[a->GetResidue()].emplace(alt, a);
@@ -131,9 +148,10 @@ class ModelScan {
         if (x == alts.end() || y == alts.end()) continue;
         mol_.SelectAtom(selCA, y->second, mmdb::SKEY_XOR, false);
         alts.erase(y);
+        dropped = true;
       }
     }
-    mol_.MakeSelIndex(selCA);
+    if (dropped) mol_.MakeSelIndex(selCA);
   }
 
   void ProteinScan(ModelGuides& g, std::vector<CAtom*> const& selAll, int selCA, int firstChain) {
@@ -141,9 +159,13 @@ class ModelScan {
     g.guideCA.emplace_back();
     int residueCount = -1, chainIndex = 0, position = -1;
     bool newChain = true;
+    // The guide CAs by their index, which is up to date: the atoms' own selection marks would be
+    // read from every atom's memory.
+    std::vector<CAtom*> const guides = SelectionAtoms(mol_, selCA);
+    std::unordered_set<CAtom*> const isGuide(guides.begin(), guides.end());
     for (size_t i = 0; i < selAll.size(); ++i) {
       CAtom* atom = selAll[i];
-      if (!atom->isInSelection(selCA) || !mol_.isAminoacid(atom->GetResidue())) continue;
+      if (!isGuide.count(atom) || !mol_.isAminoacid(atom->GetResidue())) continue;
       ++residueCount;
       ++position;
       if (!g.guideCA.back().empty() && Breaks(atom, g.guideCA.back().back())) {
@@ -253,7 +275,8 @@ class ModelScan {
   int chainMark_;
   int positionMark_;
   std::vector<CAtom*> const& selected_;  // the whole selection, in selection order
-  std::unordered_map<CAtom*, int> const& colourIndex_;  // empty: nothing selected
+  // The selected atoms with their places, by atom; empty without colours.
+  std::vector<std::pair<CAtom*, int>> const& colourIndex_;
 };
 
 // A strand or helix shares its last residue with the piece after it.
@@ -291,11 +314,18 @@ SplineInfo GetSplineInfo(CMMANManager* molecule, int selHnd, AtomColourVector* c
 
   std::vector<CAtom*> const selected = SelectionAtoms(*molecule, selHnd);
   std::set<int> models;
-  std::unordered_map<CAtom*, int> colourIndex;
+  // Only colours are looked up by an atom's place: a sorted table, far cheaper to make than a
+  // hash of every atom. An atom listed twice keeps its first place.
+  std::vector<std::pair<CAtom*, int>> colourIndex;
+  if (colours) colourIndex.reserve(selected.size());
   for (size_t i = 0; i < selected.size(); ++i) {
-    colourIndex.emplace(selected[i], int(i));
+    if (colours) colourIndex.emplace_back(selected[i], int(i));
     if (selected[i]->GetModelNum() > 0) models.insert(selected[i]->GetModelNum());
   }
+  std::stable_sort(colourIndex.begin(), colourIndex.end(),
+                   [](std::pair<CAtom*, int> const& a, std::pair<CAtom*, int> const& b) {
+                     return std::less<CAtom*>()(a.first, b.first);
+                   });
   if (selected.empty()) models.insert(0);
 
   ModelScan scan(*molecule, selHnd, colours, chainMark, positionMark, selected, colourIndex);

@@ -13,7 +13,10 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -163,12 +166,24 @@ std::string OutputIsAnInput(Options const& o, std::string const& scene) {
   return "";
 }
 
+// The stage under way and the file it works on, for the line that an exception ends the run with.
+// The names it points to live to the end of the program.
+struct Stage {
+  char const* name = "read";
+  std::string const* file = nullptr;
+};
+Stage stage;
+
+void Begin(char const* name, std::string const& file) { stage = Stage{name, &file}; }
+
 }  // namespace
 
-int main(int argc, char** argv) {
+// An exception that escapes a stage (out of memory, say) ends the run with one line naming the
+// stage and its file; the files being written go with the stack.
+int main(int argc, char** argv) try {
   std::setlocale(LC_NUMERIC, "C");  // mmdb2 parses numbers with the process locale
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each stage's line as soon as it is done
-  Options options;
+  static Options options;
   std::string broken;
   if (!Parse(argc, argv, options, broken)) {
     if (!broken.empty() && !options.help) std::fprintf(stderr, "ribbon_snapshot: %s\n", broken.c_str());
@@ -181,11 +196,13 @@ int main(int argc, char** argv) {
   }
   std::string const& output = options.output;
   std::string const& input = options.input;
-  std::string const scene = PovrayName(output);
+  static std::string const scene = PovrayName(output);
+  Begin("read", input);
   // The files are made before anything is read or computed: an output that cannot be written is
   // refused at once, with the system's reason; an interrupt or a kill while the work goes on
   // leaves neither of them behind.
   WholeFile::RemoveOnSignals();
+  WholeFile::RemoveOnExit();
   WholeFile picture_file(output, Snapshot::WritesPictureByName(output)), scene_file(scene);
   using Named = std::pair<std::string const&, WholeFile&>;
   for (auto const& [name, file] : {Named{output, picture_file}, Named{scene, scene_file}})
@@ -216,11 +233,14 @@ int main(int argc, char** argv) {
   std::printf("Read %s: %s, %s, %s%s (%.1f ms)\n", input.c_str(), Counted(snapshot.Atoms(), "atom", "atoms").c_str(),
               Counted(snapshot.Residues(), "residue", "residues").c_str(),
               Counted(snapshot.Chains(), "chain", "chains").c_str(), DrawnModel(snapshot).c_str(), clock.Lap());
+  Begin("bonds", input);
   long const bonds = snapshot.FindBonds();
   std::printf("Bonds: %ld (%.1f ms)\n", bonds, clock.Lap());
+  Begin("secondary structure", input);
   auto const [helices, strands] = snapshot.FindSecondaryStructure();
   std::printf("Secondary structure: %s, %s%s (%.1f ms)\n", Counted(helices, "helix", "helices").c_str(),
               Counted(strands, "strand", "strands").c_str(), Recorded(snapshot.RecordedChains()).c_str(), clock.Lap());
+  Begin("primitives", input);
   auto const [pieces, collections] = snapshot.Build();
   std::printf("Primitives: %s, %s (%.1f ms)\n",
               Counted(long(pieces), "ribbon and worm piece", "ribbon and worm pieces").c_str(),
@@ -231,17 +251,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (options.surface) {
+    Begin("surface", input);
     Snapshot::SurfaceSummary surface;
     std::string error;
     if (!snapshot.BuildSurface(surface, error)) {
       std::fprintf(stderr, "ribbon_snapshot: cannot colour the surface of %s: %s\n", input.c_str(), error.c_str());
       return 1;
     }
-    std::printf("Surface: %s, potential %.3f to %.3f V%s (%.1f ms)\n",
-                Counted(surface.triangles, "triangle", "triangles").c_str(), surface.low, surface.high,
-                surface.charged == 0 ? ", no atom carries a charge" : "", clock.Lap());
+    if (!surface.unconverged.empty())
+      std::printf("Surface: %s, drawn grey: the potential did not converge (%s) (%.1f ms)\n",
+                  Counted(surface.triangles, "triangle", "triangles").c_str(), surface.unconverged.c_str(),
+                  clock.Lap());
+    else
+      std::printf("Surface: %s, potential %.3f to %.3f V%s (%.1f ms)\n",
+                  Counted(surface.triangles, "triangle", "triangles").c_str(), surface.low, surface.high,
+                  surface.charged == 0 ? ", no atom carries a charge" : "", clock.Lap());
   }
   if (!options.map.empty()) {
+    Begin("map", options.map);
     Snapshot::MapSummary map;
     std::string error;
     Snapshot::MapOutcome const outcome = snapshot.LoadMap(options.map, options.columns, map, error);
@@ -262,8 +289,10 @@ int main(int argc, char** argv) {
                 map.cell[4], map.cell[5], map.mean, map.sigma, over.c_str(), map.level,
                 Counted(long(map.segments), "segment", "segments").c_str(), clock.Lap());
   }
+  Begin("picture", output);
   if (!snapshot.WritePicture(output, picture_file)) return 1;
   std::printf("Wrote %s (%.1f ms)\n", Absolute(output).c_str(), clock.Lap());
+  Begin("scene", scene);
   if (!snapshot.WritePovray(scene_file)) {
     std::fprintf(stderr, "ribbon_snapshot: %s; the picture %s is written and kept\n",
                  scene_file.CouldNotWrite(scene).c_str(), output.c_str());
@@ -271,4 +300,20 @@ int main(int argc, char** argv) {
   }
   std::printf("Wrote %s (%.1f ms)\n", Absolute(scene).c_str(), clock.Lap());
   return 0;
+} catch (std::bad_alloc const&) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "ribbon_snapshot: out of memory in the %s stage%s%s\n", stage.name, stage.file ? " of " : "",
+               stage.file ? stage.file->c_str() : "");
+  return 1;
+} catch (std::exception const& e) {
+  std::fflush(stdout);
+  char const* what = e.what();
+  std::fprintf(stderr, "ribbon_snapshot: %.*s in the %s stage%s%s\n", int(std::strcspn(what, "\n")), what, stage.name,
+               stage.file ? " of " : "", stage.file ? stage.file->c_str() : "");
+  return 1;
+} catch (...) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "ribbon_snapshot: the %s stage%s%s failed\n", stage.name, stage.file ? " of " : "",
+               stage.file ? stage.file->c_str() : "");
+  return 1;
 }

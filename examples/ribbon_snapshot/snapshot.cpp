@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,6 +67,11 @@ class MolecularSurface : public surface {
  public:
   using surface::surface;
   CXXSurface const& Mesh() const { return *theSurface; }
+  // Every vertex the one colour.
+  void Paint(double const rgb[3]) {
+    for (int v = 0; v < theSurface->numberOfVertices(); ++v)
+      theSurface->setCoord("colour", v, CXXCoord(rgb[0], rgb[1], rgb[2], 0.0));
+  }
 };
 
 // The map display object with its wire readable, for the summary line. Its wire is that of the
@@ -109,6 +115,11 @@ constexpr int kGuideAccuracy = 4 * kSolidQuality + 4;
 // faceted outlines at this size.
 constexpr double kProbe = 1.4;
 constexpr double kSurfaceStep = kPi / 6.0;
+// What the solver's exception says when the relaxation stops at its iteration limit, and the
+// surface's colour then.
+char const kNotConverged[] =
+    "WARNING: max number of iterations reached - convergence to specified level not reached !";
+double const kUncoloured[3] = {0.6, 0.6, 0.6};
 
 struct Named {
   char const* name;
@@ -914,9 +925,20 @@ bool Snapshot::BuildSurface(SurfaceSummary& summary, std::string& error) {
   try {
     Redirected quiet(false);  // the construction's and the solver's progress texts
     made = std::make_unique<MolecularSurface>(mol_.get(), selection, kProbe, kSurfaceStep, false);
-    if (made->evaluatePhiAndColourWithDefaultScheme(mol_.get(), selection, 0, 0) != 0) {
-      error = "the surface has no vertices to colour";
-      return false;
+    try {
+      if (relaxation_) {
+        relaxation_(*mol_, selection);
+      } else if (made->evaluatePhiAndColourWithDefaultScheme(mol_.get(), selection, 0, 0) != 0) {
+        error = "the surface has no vertices to colour";
+        return false;
+      }
+    } catch (CXXException& e) {
+      // A relaxation stopped at its limit leaves a potential that is not the answer: the surface
+      // is still drawn, in the grey that stands for no potential.
+      std::string const reason = ReportText(e);
+      if (reason != kNotConverged) throw;
+      summary.unconverged = reason.substr(reason.find(' ') + 1);
+      made->Paint(kUncoloured);
     }
   } catch (CXXException& e) {
     error = ReportText(e);
@@ -1072,11 +1094,12 @@ std::string ReflectionShortfall(std::string const& mtz_file, std::string const& 
 
 // The radius of the box the map display cuts round the centre, radius / a, radius / b and
 // radius / c to each side in fractional terms, that holds the atoms' bounding box widened by
-// 3 A; and the grid points of that box. In a cell with oblique axes a corner of the bounding box
-// lies further along an axis than half the box's extent: the corners' fractional coordinates
-// size it.
+// 3 A; and the grid points the wire of the box held round the atoms makes in it: the held points
+// within the box, or one plane of the box, which the tracing keeps over the box's whole extent,
+// whichever is more. In a cell with oblique axes a corner of the bounding box lies further along
+// an axis than half the box's extent: the corners' fractional coordinates size it.
 double ContouringBox(clipper::Xmap<float> const& xmap, Cartesian const& centre, std::vector<Cartesian> const& atoms,
-                     float& radius) {
+                     clipper::Grid_range const& held, float& radius) {
   double constexpr kMargin = 3.0;
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
   for (Cartesian const& a : atoms) {
@@ -1103,10 +1126,17 @@ double ContouringBox(clipper::Xmap<float> const& xmap, Cartesian const& centre, 
   clipper::Grid_sampling const& g = xmap.grid_sampling();
   double const half[3] = {radius / edges[0], radius / edges[1], radius / edges[2]};
   int const n[3] = {g.nu(), g.nv(), g.nw()};
-  double points = 1.0;
-  for (int k = 0; k < 3; ++k)
-    points *= std::nearbyint((middle[k] + half[k]) * n[k]) - std::nearbyint((middle[k] - half[k]) * n[k]) + 1.0;
-  return points;
+  int const low[3] = {held.min().u(), held.min().v(), held.min().w()};
+  int const high[3] = {held.max().u(), held.max().v(), held.max().w()};
+  double inside = 1.0, side[3];
+  for (int k = 0; k < 3; ++k) {
+    double const first = std::nearbyint((middle[k] - half[k]) * n[k]), last = std::nearbyint((middle[k] + half[k]) * n[k]);
+    side[k] = last - first + 1.0;
+    inside *= std::max(0.0, std::min(last, double(high[k])) - std::max(first, double(low[k])) + 1.0);
+  }
+  // Nothing to clip to: the whole box is contoured.
+  if (atoms.empty()) return side[0] * side[1] * side[2];
+  return std::max({inside, side[0] * side[1], side[0] * side[2], side[1] * side[2]});
 }
 
 // The grid box of the atoms' own fractional bounding box, widened on each axis by the reach of
@@ -1194,32 +1224,50 @@ void BoxStatistics(clipper::Xmap<float> const& xmap, clipper::Grid_range const& 
   summary.sigma = n > 0 ? std::sqrt(squares / static_cast<double>(n)) : 0.0;
 }
 
+// clipper's caches of space groups and map layouts keep their locks when memory runs out while an
+// entry is made; a map assigned or let go of after that would wait on them for ever. The program
+// runs clipper on one thread, so a lock found held is one such.
+struct CacheLock : clipper::Mutex {
+  static void Free(clipper::Mutex& lock) {
+    pthread_mutex_t* const held = &(lock.*(&CacheLock::mutex));
+    int const tried = pthread_mutex_trylock(held);  // free: now ours; busy: left held
+    if (tried == 0 || tried == EBUSY) pthread_mutex_unlock(held);
+  }
+};
+
+void FreeCacheLocks() {
+  CacheLock::Free(clipper::Xmap_cacheobj::mutex);
+  CacheLock::Free(clipper::Spgr_cacheobj::mutex);
+}
+
 // A map file read once: its map, and the statistics of the values the file holds. Only a file
 // whose mates disagree, or whose map cannot be made, is read again for them.
 std::unique_ptr<XMap> ReadMapFile(std::string const& file, Snapshot::MapSummary& summary) {
-  clipper::Xmap<float> xmap;
+  // Let go of, on a failure, only once clipper's locks are free.
+  auto xmap = std::make_unique<clipper::Xmap<float>>();
   bool held = false;
   clipper::Grid_range box;
   try {
     xtalbridge::DensityMapFile in;
     in.open_read(file);
     box = in.box();
-    in.import_xmap(xmap, held);
+    in.import_xmap(*xmap, held);
     in.close_read();
   } catch (...) {
     // A file of no finite value is refused for that, whatever else keeps it from being a map,
     // the memory for its cell's map included.
-    xmap = clipper::Xmap<float>();
+    FreeCacheLocks();
+    xmap.reset();
     FileStatistics(file, summary);
     if (summary.points == 0) return nullptr;
     throw;
   }
   if (held)
-    BoxStatistics(xmap, box, summary);
+    BoxStatistics(*xmap, box, summary);
   else
     FileStatistics(file, summary);
   if (summary.points == 0) return nullptr;
-  return std::make_unique<XMap>(std::move(xmap));
+  return std::make_unique<XMap>(std::move(*xmap));
 }
 
 // Why the map may be of another crystal than the model: the model's own cell (CRYST1 or _cell;
@@ -1333,7 +1381,8 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
   // The box cut out of the map spans the molecule, as the contouring cuts it; one beyond what
   // the contouring takes would silently give no wire.
   float radius = 0.0f;
-  double const points = ContouringBox(map->xmap, shift_, atoms, radius);
+  clipper::Grid_range const held = HeldBox(map->xmap, shift_, atoms, kClipRadius);
+  double const points = ContouringBox(map->xmap, shift_, atoms, held, radius);
   if (!(points <= kMaxBoxPoints)) {
     char text[160];
     std::snprintf(text, sizeof text, "the box around the model, %.0f grid points, is too large to contour", points);
@@ -1341,7 +1390,7 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
     return MapOutcome::kTooLarge;
   }
   auto wire = std::make_unique<WireMap>(std::move(*map), 0.6f, 0.6f, radius, kClipRadius, shift_, QelMap::CHICKENWIRE);
-  wire->SetHeldBox(HeldBox(wire->xmap, shift_, atoms, kClipRadius));
+  wire->SetHeldBox(held);
   map.reset();
   wire->SetContourLevel(static_cast<float>(summary.level));
   wire->SetClipPositions(atoms);

@@ -7,6 +7,7 @@
 // draw them off screen into a picture, and write the same scene for POV-Ray. Only the first
 // model is drawn.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -65,13 +66,21 @@ class Snapshot {
     int triangles = 0;
     double low = 0.0, high = 0.0;  // the potential at the vertices, V
     int charged = 0;               // the atoms carrying a charge
+    // Why the potential did not converge (the solver's reason); the surface is then drawn in one
+    // neutral grey and low and high stay 0. Empty when it converged.
+    std::string unconverged;
   };
   // The drawn model's solvent-excluded surface (probe 1.4 A, waters left out), coloured by the
   // Poisson-Boltzmann potential of the charges from the engine's table (the charged residues, the
   // C-terminal O and OXT, lone metal ions). Drawn half transparent over the rest and written to
   // the scene. false, with `error` set, when the potential cannot be computed; nothing is then
-  // added.
+  // added. A relaxation that stops at its iteration limit is no failure: the surface is drawn
+  // grey, and the summary says why.
   bool BuildSurface(SurfaceSummary& summary, std::string& error);
+  // Runs in place of the potential's computation and colouring on the surface's atoms (their
+  // selection), for tests that need a relaxation that does not converge; none by default.
+  using Relaxation = std::function<void(CMMANManager& molecule, int selection)>;
+  void SetRelaxation(Relaxation relaxation) { relaxation_ = std::move(relaxation); }
 
   struct MapSummary {
     std::string columns;  // "F,PHI" of an MTZ file, empty for a map file
@@ -90,8 +99,9 @@ class Snapshot {
   // and P; a difference map's columns only when named), contoured as blue chicken wire at mean
   // + 1 sigma (of the points a map file holds, of the cell for an MTZ file's map) in a box around
   // the model that holds its bounding box and 3 A round it, within 2.5 A of its atoms.
-  // kUnreadable or kTooLarge (a box of more than kMaxBoxPoints grid points), with `error` set to
-  // the reason (for columns that cannot be taken, with the file's F and P columns), adds nothing.
+  // kUnreadable or kTooLarge (a wire that would make more than kMaxBoxPoints grid points: of the
+  // box held round the atoms, or of one plane of the whole box), with `error` set to the reason
+  // (for columns that cannot be taken, with the file's F and P columns), adds nothing.
   enum class MapOutcome { kDrawn, kUnreadable, kTooLarge };
   // Whether a map file is read as reflections (by its .mtz extension, in any case).
   static bool IsMtz(std::string const& file);
@@ -158,6 +168,7 @@ class Snapshot {
   Cartesian shift_;
   double extent_ = 0.0;
   std::unique_ptr<MolecularSurface> surface_;
+  Relaxation relaxation_;
   std::unique_ptr<WireMap> map_;
   View view_;
   std::unique_ptr<OffScreenBuffer> buffer_;

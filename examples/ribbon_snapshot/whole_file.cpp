@@ -66,6 +66,11 @@ bool NameTooLong(std::string const& path, std::string const& folder) {
   return false;
 }
 
+void RemoveHeldAtExit() {
+  for (auto& slot : held)
+    if (char const* path = slot) unlink(path);
+}
+
 }  // namespace
 
 std::size_t ExtensionAt(std::string const& name) {
@@ -73,6 +78,8 @@ std::size_t ExtensionAt(std::string const& name) {
   std::size_t const slash = name.rfind('/');
   return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string::npos : dot;
 }
+
+void WholeFile::RemoveOnExit() { std::atexit(RemoveHeldAtExit); }
 
 void WholeFile::RemoveOnSignals() {
   for (int signal : kRemovingSignals) {

@@ -52,6 +52,9 @@ class WholeFile {
   // A hang-up, interrupt, quit, broken pipe or termination that ends the program (where it has
   // the default action) first removes every fresh file not yet put in place or removed.
   static void RemoveOnSignals();
+  // A library that ends the program with exit (an OpenGL context that cannot be made) first
+  // removes them too.
+  static void RemoveOnExit();
 
  private:
   bool Place(mode_t mode);  // an unnamed file's naming

@@ -9,8 +9,8 @@
 // a map file written from the structure. Surface and Map: those stages alone (the surface with its
 // potential; the map read and contoured), each on a freshly built scene; MapFromMtz: the map stage
 // on the structure factors of that density instead, the map computed by FFT. MapOblique: the map
-// stage in a trigonal cell (below). Stages: the whole job on 1, 4, 16 and 32 copies of an entry
-// of about 1,500 atoms, each stage's milliseconds a counter (below).
+// stage in a trigonal cell (below). Stages: the whole job on 1 to 64 copies of an entry of about
+// 1,500 atoms, each stage's milliseconds a counter (below).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -356,7 +356,8 @@ void MapOblique(benchmark::State& state) {
 BENCHMARK(MapOblique)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // An entry of about 1,500 atoms: the first six mustang-testdata entries side by side, 25 A apart,
-// renumbered into one chain; copies of it on a lattice 80 A apart, a chain each.
+// renumbered into one chain; copies of it on a lattice 80 A apart, a chain each (past the 62
+// chain ids, a chain's id comes round again with its residues numbered 1000 on).
 std::string EntryCopies(int copies) {
   std::vector<std::string> entries = Entries();
   if (entries.size() > 6) entries.resize(6);
@@ -378,12 +379,13 @@ std::string EntryCopies(int copies) {
   char const chains[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string text;
   int serial = 0;
-  for (int k = 0; k < copies && k < 62; ++k) {
+  for (int k = 0; k < copies && k < 62 * 9; ++k) {
     double const at[3] = {80.0 * (k % side), 80.0 * (k / side % side), 80.0 * (k / (side * side))};
     for (Atom const& atom : entry) {
       char head[64];
       std::snprintf(head, sizeof head, "ATOM  %5d %s%c%4d    %8.3f%8.3f%8.3f", ++serial % 100000,
-                    atom.placed.line.substr(12, 9).c_str(), chains[k], atom.residue, atom.placed.p[0] + at[0],
+                    atom.placed.line.substr(12, 9).c_str(), chains[k % 62], atom.residue + 1000 * (k / 62),
+                    atom.placed.p[0] + at[0],
                     atom.placed.p[1] + at[1], atom.placed.p[2] + at[2]);
       text += head + atom.placed.line.substr(54) + "\n";
     }
@@ -393,7 +395,8 @@ std::string EntryCopies(int copies) {
 }
 
 // The main job's stages on copies of that entry, each stage's milliseconds a counter of its own
-// (the iteration's time is their sum).
+// (the iteration's time is their sum). From 1 to 64 copies each stage's time should grow no faster
+// than n log n: a doubling of the copies at most doubles it and a little more.
 void Stages(benchmark::State& state) {
   int const copies = static_cast<int>(state.range(0));
   std::string const stem = "/tmp/ribbon_snapshot_stages_" + std::to_string(getpid());
@@ -433,6 +436,6 @@ void Stages(benchmark::State& state) {
   state.counters["scene_MB"] = static_cast<double>(std::filesystem::file_size(pov, missing)) / 1e6;
   for (std::string const* f : {&pdb, &png, &pov}) std::remove(f->c_str());
 }
-BENCHMARK(Stages)->Arg(1)->Arg(4)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Stages)->RangeMultiplier(2)->Range(1, 64)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

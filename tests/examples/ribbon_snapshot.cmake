@@ -22,6 +22,7 @@ if(TARGET ribbon_snapshot AND TARGET pixfile)
                 ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_residues_test.cpp
                 ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_pinned_test.cpp
                 ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_refusals_test.cpp
+                ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_memory_test.cpp
                 LINKS pixfile ribbon_snapshot_stages xtalfiles)
   target_compile_definitions(ribbon_snapshot_tests PRIVATE
                              RIBBON_SNAPSHOT="$<TARGET_FILE:ribbon_snapshot>"
@@ -32,4 +33,14 @@ if(TARGET ribbon_snapshot AND TARGET pixfile)
   target_link_libraries(ribbon_snapshot_open_probe PRIVATE ${CMAKE_DL_LIBS})
   target_compile_definitions(ribbon_snapshot_tests PRIVATE OPEN_PROBE="$<TARGET_FILE:ribbon_snapshot_open_probe>")
   add_dependencies(ribbon_snapshot_tests ribbon_snapshot_open_probe)
+  # Preloaded into the program: limits its address space once a given stage line is printed.
+  add_library(ribbon_snapshot_limit_probe MODULE ${CMAKE_SOURCE_DIR}/tests/examples/limit_probe.c)
+  target_link_libraries(ribbon_snapshot_limit_probe PRIVATE ${CMAKE_DL_LIBS})
+  target_compile_definitions(ribbon_snapshot_tests PRIVATE LIMIT_PROBE="$<TARGET_FILE:ribbon_snapshot_limit_probe>")
+  add_dependencies(ribbon_snapshot_tests ribbon_snapshot_limit_probe)
+  # Preloaded into the program: the relaxation of the surface's potential never converges.
+  add_library(ribbon_snapshot_relax_probe MODULE ${CMAKE_SOURCE_DIR}/tests/examples/relax_probe.c)
+  target_link_libraries(ribbon_snapshot_relax_probe PRIVATE ${CMAKE_DL_LIBS})
+  target_compile_definitions(ribbon_snapshot_tests PRIVATE RELAX_PROBE="$<TARGET_FILE:ribbon_snapshot_relax_probe>")
+  add_dependencies(ribbon_snapshot_tests ribbon_snapshot_relax_probe)
 endif()

@@ -11,11 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "examples/ribbon_snapshot/snapshot.h"
 #include "imaging/pixfile/image_info.h"
+#include "surface/CXXCreator.h"
+#include "surface/CXXException.h"
 #include "surface/surface.h"
 #include "tests/examples/density_fixture.h"
 #include "tests/examples/staged.h"
@@ -220,6 +223,99 @@ TEST(RibbonSnapshotLayers, TheSurfaceTakesTheChargeTableAndLeavesWatersOut) {
 // atoms but the water, all round them, in the picture's frame. The model is read a cell edge
 // away along x and -z, where the periodic map holds the same density, so its box crosses into
 // the next cells and the frame it is drawn in lies far from the map's.
+// A relaxation that stops at its iteration limit (run to a tolerance of 0, which none reaches)
+// is no failure: the surface is drawn in one grey, the summary says why, and the picture and the
+// scene are written. Any other error of the solver still refuses the surface.
+TEST(RibbonSnapshotLayers, ASurfaceWhosePotentialDoesNotConvergeIsDrawnGrey) {
+  struct Case {
+    char const* what;
+    Snapshot::Relaxation relaxation;
+    std::string unconverged, error;  // error: refused with it
+  } const cases[] = {
+      {"not converged",
+       [](CMMANManager& mol, int selection) {
+         CXXCreator creator(&mol, selection, 0);
+         creator.setParameters(0.15, 300.0, 1.2);
+         ASSERT_EQ(creator.createSpace(), 0);
+         creator.introduceMatter(78.0, 4.0);
+         creator.evolve(0, 0.0);
+       },
+       "max number of iterations reached - convergence to specified level not reached !", ""},
+      {"another error", [](CMMANManager&, int) { throw CXXException("ERROR in: CXXCreator - no space created"); }, "",
+       "ERROR in: CXXCreator - no space created"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    qeltest::TempDir dir;
+    qeltest::WriteFile(dir.file("in.pdb"), qeltest::ReadFile(kDefaultEntry));
+    Snapshot snapshot;
+    Snapshot::SurfaceSummary summary;
+    std::string error;
+    bool built = false, written = false;
+    qeltest::Capture([&] {
+      if (!qeltest::ReadAndBuild(snapshot, dir.file("in.pdb"))) return;
+      snapshot.SetRelaxation(c.relaxation);
+      built = snapshot.BuildSurface(summary, error);
+      written = snapshot.WritePicture(dir.file("out.png")) && snapshot.WritePovray(dir.file("out.pov"));
+    });
+    EXPECT_TRUE(written);
+    std::string const pov = qeltest::ReadFile(dir.file("out.pov"));
+    std::size_t const mesh = pov.find("mesh2 {");
+    if (!c.error.empty()) {
+      EXPECT_FALSE(built);
+      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(mesh, std::string::npos);
+      continue;
+    }
+    ASSERT_TRUE(built) << error;
+    EXPECT_EQ(summary.unconverged, c.unconverged);
+    EXPECT_GT(summary.triangles, 1000);
+    EXPECT_EQ(summary.low, 0.0);
+    EXPECT_EQ(summary.high, 0.0);
+    // The scene's mesh: every vertex the one grey, half transmitting.
+    ASSERT_NE(mesh, std::string::npos);
+    std::size_t const from = pov.find("texture_list {", mesh), to = pov.find("face_indices", mesh);
+    ASSERT_LT(from, to);
+    std::string const textures = pov.substr(from, to - from);
+    std::regex const texture(R"(texture\{pigment\{rgbt< ([^>]*)>)");
+    std::set<std::string> colours;
+    int vertices = 0;
+    for (auto it = std::sregex_iterator(textures.begin(), textures.end(), texture); it != std::sregex_iterator(); ++it)
+      colours.insert((*it)[1]), ++vertices;
+    EXPECT_GT(vertices, 500);
+    EXPECT_EQ(colours, std::set<std::string>{"0.6, 0.6, 0.6, 0.5"});
+  }
+}
+
+// The program itself, its relaxation kept from converging (a probe preloaded into it): the stage
+// line says why the surface is grey, and the picture and the scene, the surface grey in it, are
+// written.
+TEST(RibbonSnapshotLayers, TheProgramSaysWhyTheSurfaceIsGrey) {
+  qeltest::TempDir dir;
+  std::string const err = dir.file("err.txt"), png = dir.file("out.png"), pov = dir.file("out.pov");
+  char const* options = std::getenv("ASAN_OPTIONS");
+  std::string const asan = std::string(options && *options ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
+  qeltest::CommandRun const run = qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY LD_PRELOAD='" RELAX_PROBE
+                                                      "' ASAN_OPTIONS='" + asan + "' '" RIBBON_SNAPSHOT "' --surface '" +
+                                                      png + "' '" + kDefaultEntry + "' 2>'" + err + "'");
+  ASSERT_EQ(qeltest::ExitCode(run.status), 0) << qeltest::ReadFile(err);
+  EXPECT_EQ(qeltest::ReadFile(err), "");
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("\nSurface: [0-9]+ triangles, drawn grey: the potential did not converge "
+                                                    "\\(max number of iterations reached - convergence to specified level "
+                                                    "not reached !\\) \\([0-9.]+ ms\\)\nWrote ")))
+      << run.out;
+  EXPECT_TRUE(std::filesystem::is_regular_file(png));
+  std::string const scene = qeltest::ReadFile(pov);
+  std::size_t const mesh = scene.find("mesh2 {");
+  ASSERT_NE(mesh, std::string::npos);
+  std::string const textures = scene.substr(mesh, scene.find("face_indices", mesh) - mesh);
+  std::regex const texture(R"(texture\{pigment\{rgbt< ([^>]*)>)");
+  std::set<std::string> colours;
+  for (auto it = std::sregex_iterator(textures.begin(), textures.end(), texture); it != std::sregex_iterator(); ++it)
+    colours.insert((*it)[1]);
+  EXPECT_EQ(colours, std::set<std::string>{"0.6, 0.6, 0.6, 0.5"});
+}
+
 TEST(RibbonSnapshotLayers, TheWireWrapsTheAtomsWithinTheClipRadius) {
   ASSERT_TRUE(Density().ok);
   std::string const text = WithAFarWater(Density().side, 0.0, -Density().side);
@@ -403,21 +499,84 @@ TEST(RibbonSnapshotLayers, TheProgramDrawsTheSurfaceAndTheDensityIntoPictureAndS
   EXPECT_GT(LookAt(dir.file("rendered.png")).covered, 320 * 240 / 20);
 }
 
+// A wave along x in a cubic cell of P 1 (4 A by default) sampled n times along each edge.
+clipper::Xmap<float> FineWave(int n, double edge = 4.0) {
+  clipper::Xmap<float> fine(clipper::Spacegroup(clipper::Spgr_descr(1)),
+                            clipper::Cell(clipper::Cell_descr(edge, edge, edge, 90.0, 90.0, 90.0)),
+                            clipper::Grid_sampling(n, n, n));
+  for (clipper::Xmap<float>::Map_reference_index i = fine.first(); !i.last(); i.next())
+    fine[i] = static_cast<float>(std::cos(2.0 * 3.141592653589793 * i.coord().u() / n));
+  return fine;
+}
+
+// The cap counts the points the wire is made from, those of the box held round the atoms: at 0.1 A
+// the cube round the default entry (419^3 points) is past it, the box held round its atoms
+// (about 28 M points) is not, and the wire is drawn.
+TEST(RibbonSnapshotLayers, AMapIsDrawnWhenTheBoxHeldRoundTheAtomsIsWithinTheCap) {
+  qeltest::TempDir dir;
+  qeltest::WriteFile(dir.file("in.pdb"), qeltest::ReadFile(kDefaultEntry));
+  qeltest::WriteMapFile(FineWave(40), dir.file("fine.map"));
+  Snapshot snapshot;
+  Snapshot::MapSummary map;
+  std::string error;
+  Snapshot::MapOutcome outcome = Snapshot::MapOutcome::kUnreadable;
+  qeltest::Capture([&] {
+    if (qeltest::ReadAndBuild(snapshot, dir.file("in.pdb")))
+      outcome = snapshot.LoadMap(dir.file("fine.map"), "", map, error);
+  });
+  ASSERT_EQ(outcome, Snapshot::MapOutcome::kDrawn) << error;
+  EXPECT_GT(map.segments, 1000u);
+  std::vector<double> const& wire = snapshot.WireSegments();
+  ASSERT_EQ(wire.size(), 6 * map.segments);
+}
+
+// Refused before anything is contoured: a box held round the atoms a few rows past the cap (a
+// 3.0066 A cell sampled 40 times), and a long thin model whose held box is well within it but one
+// plane of whose whole box is past it (the wire's tracing keeps its arrays over the whole box).
+TEST(RibbonSnapshotLayers, AMapIsRefusedWhenTheHeldBoxOrOnePlaneOfTheWholeBoxIsPastTheCap) {
+  qeltest::TempDir dir;
+  char thin[200];
+  std::snprintf(thin, sizeof thin, "%s%s",
+                "ATOM      1  CA  ALA A   1       0.000   0.000   0.000  1.00 20.00           C\n",
+                "ATOM      2  CA  ALA A   2     830.000   0.000   0.000  1.00 20.00           C\n");
+  struct Case {
+    char const* what;
+    std::string model;
+    double edge;
+    double most;  // the points refused at most, times the cap
+  } const cases[] = {{"the held box just past the cap", qeltest::ReadFile(kDefaultEntry), 3.0066, 1.001},
+                     {"a plane of the whole box past the cap", thin, 4.0, 1.1}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    qeltest::WriteFile(dir.file("in.pdb"), c.model);
+    qeltest::WriteMapFile(FineWave(40, c.edge), dir.file("fine.map"));
+    Snapshot snapshot;
+    Snapshot::MapSummary map;
+    std::string error;
+    Snapshot::MapOutcome outcome = Snapshot::MapOutcome::kUnreadable;
+    qeltest::Captured const said = qeltest::Capture([&] {
+      if (qeltest::ReadAndBuild(snapshot, dir.file("in.pdb")))
+        outcome = snapshot.LoadMap(dir.file("fine.map"), "", map, error);
+    });
+    EXPECT_EQ(outcome, Snapshot::MapOutcome::kTooLarge) << said.out;
+    std::smatch points;
+    ASSERT_TRUE(std::regex_match(error, points, std::regex("the box around the model, ([0-9]+) grid points, is too large to contour")))
+        << error;
+    EXPECT_GT(std::stod(points[1]), Snapshot::kMaxBoxPoints);
+    EXPECT_LT(std::stod(points[1]), c.most * Snapshot::kMaxBoxPoints);
+    EXPECT_TRUE(snapshot.WireSegments().empty());
+  }
+}
+
 TEST(RibbonSnapshotLayers, UnreadableMapsAndBadOptionsEndWithTheirMessages) {
   ASSERT_TRUE(Density().ok);
   qeltest::TempDir dir;
   std::string const err = dir.file("err.txt");
   std::string const png = dir.file("out.png");
   qeltest::WriteFile(dir.file("junk.map"), std::string(2048, 'x'));
-  // A 4 A cell sampled every 0.1 A: the box around the model holds over 2^26 of its points,
-  // more than the contouring takes.
-  {
-    clipper::Xmap<float> fine(clipper::Spacegroup(clipper::Spgr_descr(1)),
-                              clipper::Cell(clipper::Cell_descr(4.0, 4.0, 4.0, 90.0, 90.0, 90.0)),
-                              clipper::Grid_sampling(40, 40, 40));
-    fine = 0.0f;
-    qeltest::WriteMapFile(fine, dir.file("fine.map"));
-  }
+  // A 4 A cell sampled every 1/15 A: even the box held round the model's atoms holds over 2^26
+  // of its points, more than the contouring takes.
+  qeltest::WriteMapFile(FineWave(60), dir.file("fine.map"));
   struct Failure {
     std::string arguments, message, naming = "";
   };

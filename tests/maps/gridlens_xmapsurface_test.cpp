@@ -336,6 +336,73 @@ TEST(XMapContouring, RefusedBoxesAndStepsContourNothing) {
   EXPECT_EQ(off.out.rfind("Contouring box outside the grid: ", 0), 0u) << off.out;
 }
 
+// The held-box wire counts the points it makes against the cap, not the radius box's: a radius
+// box of 441^3 points is drawn around a small held box, and refused when the held box is the
+// whole radius box; a radius box whose planes alone pass the cap is refused whatever is held.
+TEST(XMapContouring, TheHeldBoxWireCapsThePointsItMakes) {
+  Wave wave;
+  // Atoms by the wave's level plane x = 2.95 A (grid point 5.9).
+  const std::vector<Cartesian> atoms = {{3, 10, 10, 1}, {2, 10.5, 9.5, 1}, {4, 9, 11, 1}};
+  const clipper::Grid_range small(clipper::Coord_grid(-4, 10, 10), clipper::Coord_grid(16, 30, 30));
+  const clipper::Grid_range whole(clipper::Coord_grid(-200, -200, -200), clipper::Coord_grid(240, 240, 240));
+  struct Case {
+    const char* what;
+    float radius;
+    const clipper::Grid_range& held;
+    std::string line;  // empty: drawn
+  } const cases[] = {
+      {"a held box inside a radius box past the cap", 110.0f, small, ""},
+      {"the held box the whole radius box", 110.0f, whole, "Contouring box too large: 85766121\n"},
+      {"the radius box's planes past the cap", 4200.0f, small, "Contouring box too large: 282273601\n"},  // 16801^2
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine engine;
+    const qeltest::Captured got = qeltest::Capture([&] {
+      engine.GenerateChickenWire_from_Xmap(wave.map, 1.2f, c.radius, wave.centre, c.held, atoms, 2.5);
+    });
+    EXPECT_EQ(got.out, c.line);
+    std::vector<double> made = engine.GetChickenVertices();
+    const std::vector<double> wire = ClipMapPoints(made, atoms, 2.5);
+    if (!c.line.empty()) {
+      EXPECT_TRUE(engine.GetChickenVertices().empty());
+      continue;
+    }
+    // The wire near the atoms is the one a radius box within the cap gives there.
+    Engine within;
+    within.GenerateChickenWire_from_Xmap(wave.map, 1.2f, 8.0f, wave.centre, c.held, atoms, 2.5);
+    std::vector<double> near = within.GetChickenVertices();
+    ASSERT_FALSE(wire.empty());
+    EXPECT_EQ(wire.size(), ClipMapPoints(near, atoms, 2.5).size());
+    // The radius form of the same box still refuses it.
+    Engine radius_form;
+    Plane plane(1, 0, 0, 0);
+    const qeltest::Captured refused = qeltest::Capture([&] {
+      radius_form.GenerateSurface_from_Xmap(wave.map, 1.2f, c.radius, wave.centre, 1, plane, 0.8);
+    });
+    EXPECT_EQ(refused.out, "Contouring box too large: 85766121\n");
+  }
+}
+
+// Whichever two axes the plane past the cap spans, the held-box wire is refused: in a cell sampled
+// 4 times along the third axis the radius box is 8401 x 8401 x 841 points round a small held box.
+TEST(XMapContouring, TheHeldBoxWireCapsEachPlaneOfTheRadiusBox) {
+  const std::vector<Cartesian> atoms = {{10, 10, 10, 1}};
+  const clipper::Grid_range small(clipper::Coord_grid(-4, -4, -4), clipper::Coord_grid(16, 16, 16));
+  const int samplings[3][3] = {{4, 40, 40}, {40, 4, 40}, {40, 40, 4}};
+  for (const auto& n : samplings) {
+    SCOPED_TRACE(std::to_string(n[0]) + " " + std::to_string(n[1]) + " " + std::to_string(n[2]));
+    clipper::Xmap<float> map = MakeMap("P 1", clipper::Cell_descr(20, 20, 20), n[0], n[1], n[2],
+                                       [](const clipper::Coord_frac& f) { return 2 * std::cos(2 * kPi * f.u()); });
+    Engine engine;
+    const qeltest::Captured got = qeltest::Capture([&] {
+      engine.GenerateChickenWire_from_Xmap(map, 1.2f, 2100.0f, Cartesian(10, 10, 10, 1), small, atoms, 2.5);
+    });
+    EXPECT_EQ(got.out, "Contouring box too large: 70576801\n");  // 8401^2
+    EXPECT_TRUE(engine.GetChickenVertices().empty());
+  }
+}
+
 TEST(XMapContouring, ClippingKeepsTrianglesWithOneNearCorner) {
   int n[3] = {30, 30, 30};
   for (double sign : {1.0, -1.0}) {

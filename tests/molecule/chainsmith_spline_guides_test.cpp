@@ -81,6 +81,32 @@ TEST(GuideChains, AlternateLocationsAndOverlaps) {
   EXPECT_EQ(SeqNums(chain), (std::vector<int>{1, 2, 3, 4, 6}));
   EXPECT_STREQ(chain[1]->altLoc, "A");
   EXPECT_STREQ(chain[2]->altLoc, "C");
+
+  // Only the selected CA atoms compete: a conformation or an overlapping CA left out of the
+  // selection takes no selected CA's place.
+  struct Case {
+    std::vector<const char*> left_out;
+    std::vector<int> residues;
+    std::string alts;  // of residues 2 and 3
+  } const cases[] = {
+      {{"/1/A/2/CA:A"}, {1, 2, 3, 4, 6}, "BC"},
+      {{"/1/A/3/CA:C"}, {1, 2, 3, 4, 6}, "AB"},
+      {{"/1/A/2/CA:A", "/1/A/3/CA:C"}, {1, 2, 3, 4, 6}, "BB"},
+      {{"/1/A/4/CA"}, {1, 2, 3, 5, 6}, "AC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.left_out.front());
+    int const sel = splinetest::SelectAllAtoms(*mol);
+    for (const char* cid : c.left_out) mol->SelectAtom(sel, moltest::AtomAt(*mol, cid), mmdb::SKEY_CLR, false);
+    mol->MakeSelIndex(sel);
+    Guides selected;
+    Info(*mol, sel);
+    ASSERT_EQ(selected.models.size(), 1u);
+    ASSERT_EQ(selected.models[0].guideCA.size(), 1u);
+    std::vector<CAtom*> const& guide = selected.models[0].guideCA[0];
+    ASSERT_EQ(SeqNums(guide), c.residues);
+    EXPECT_EQ(std::string(guide[1]->altLoc) + guide[2]->altLoc, c.alts);
+  }
 }
 
 TEST(GuideChains, MarksChainAndPosition) {

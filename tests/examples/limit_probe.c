@@ -1,0 +1,53 @@
+/* Preloaded into the main job by its tests: once a stage line that begins with LIMIT_PROBE_AFTER
+ * is printed (or, with LIMIT_PROBE_AFTER empty, when the program sets up its standard output,
+ * before its first stage), the address space is limited to what the process holds, so that the
+ * next stage's first request for more memory fails. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+static void limit(void) {
+  static int done;
+  if (done) return;
+  done = 1;
+  FILE *statm = fopen("/proc/self/statm", "r");
+  unsigned long pages = 0;
+  if (!statm) return;
+  if (fscanf(statm, "%lu", &pages) != 1) pages = 0;
+  fclose(statm);
+  if (pages == 0) return;
+  struct rlimit const held = {pages * (unsigned long)sysconf(_SC_PAGESIZE), RLIM_INFINITY};
+  setrlimit(RLIMIT_AS, &held);
+}
+
+static int after(const char *format) {
+  const char *line = getenv("LIMIT_PROBE_AFTER");
+  return line && *line && format && strncmp(format, line, strlen(line)) == 0;
+}
+
+int printf(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  int const n = vprintf(format, args);
+  va_end(args);
+  if (after(format)) {
+    fflush(stdout);
+    limit();
+  }
+  return n;
+}
+
+typedef int (*SetBuffer)(FILE *, char *, int, size_t);
+
+int setvbuf(FILE *stream, char *buffer, int mode, size_t size) {
+  SetBuffer const next = (SetBuffer)dlsym(RTLD_NEXT, "setvbuf");
+  int const result = next(stream, buffer, mode, size);
+  const char *line = getenv("LIMIT_PROBE_AFTER");
+  if (stream == stdout && line && !*line) limit();
+  return result;
+}
