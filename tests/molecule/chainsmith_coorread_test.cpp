@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "molecule/coorread.h"
 #include "molecule/mmut_manager.h"
+#include "tests/examples/entry_copies.h"
 #include "tests/harness/capture.h"
 
 namespace {
@@ -715,6 +717,21 @@ TEST_F(CoordinateReadingTest, ACifWithoutAnAtomSiteTableIsRefusedAsHoldingNone) 
     EXPECT_GT(r.status, 0);  // mmdb2's own code
     EXPECT_EQ(r.message, "cannot read " + path + ": the file holds no _atom_site table");
   }
+  // mmdb2 reads a structure-factor file or a dictionary entry, making no atom of it: the same
+  // refusal, of the reading itself.
+  Case const read[] = {
+      {"sf.cif", "data_r1abcsf\n_cell.length_a 40\n_cell.length_b 50\n_cell.length_c 60\n"
+                 "_symmetry.space_group_name_H-M 'P 1'\nloop_\n_refln.index_h\n_refln.index_k\n_refln.index_l\n"
+                 "_refln.F_meas_au\n1 0 0 100.0\n0 1 0 90.0\n"},
+      {"ala.cif", "data_ALA\n_chem_comp.id ALA\n_chem_comp.name ALANINE\nloop_\n_chem_comp_atom.comp_id\n"
+                  "_chem_comp_atom.atom_id\n_chem_comp_atom.type_symbol\n_chem_comp_atom.model_Cartn_x\n"
+                  "_chem_comp_atom.model_Cartn_y\n_chem_comp_atom.model_Cartn_z\nALA N N 2.281 26.213 12.804\n"
+                  "ALA CA C 1.169 26.942 13.411\n"},
+  };
+  for (auto const& c : read) {
+    SCOPED_TRACE(c.name);
+    ExpectRefused(Store(c.name, c.text), ": the file holds no _atom_site table");
+  }
   // With the table, mmdb2's own reason stands.
   CMMUTManager mol;
   std::string const path =
@@ -736,6 +753,80 @@ TEST_F(CoordinateReadingTest, AByteOrderMarkBeforeTheFirstRecordIsPassedOver) {
     EXPECT_EQ(Atoms(marked), 2);
     EXPECT_EQ(Written(marked, dir_.file("marked-out.pdb")), Written(plain, dir_.file("plain-out.pdb")));
   }
+}
+
+// mmdb2's own reading of a coordinate file from memory, with the reading's settings: its code
+// and message.
+CoordinateReading LibraryReading(CMMDBManager& mol, std::string const& path) {
+  mol.SetFlag(mmdb::MMDBF_IgnoreDuplSeqNum | mmdb::MMDBF_IgnoreBlankLines | mmdb::MMDBF_IgnoreNonCoorPDBErrors |
+              mmdb::MMDBF_IgnoreUnmatch | mmdb::MMDBF_IgnoreHash);
+  CoordinateReading r;
+  std::string text = qeltest::ReadFile(path);
+  mmdb::io::File file;
+  file.assign(static_cast<mmdb::word>(text.size()), 0, text.data());
+  EXPECT_TRUE(file.reset(true));
+  r.status = mol.ReadCoorFile(file);
+  file.shut();
+  if (r.status == 0) return r;
+  char line[8192] = {0};
+  int lineNo = 0;
+  mol.GetInputBuffer(line, lineNo);
+  std::string where = line;
+  while (!where.empty() && (where.back() == ' ' || where.back() == '\r')) where.pop_back();
+  r.message = "cannot read " + path + ": " + (lineNo > 0 ? "line " + std::to_string(lineNo) + ": " : "") +
+              mmdb::GetErrorDescription(static_cast<mmdb::ERROR_CODE>(r.status)) +
+              (where.empty() ? "" : " (" + where + ")");
+  return r;
+}
+
+// The reading hands mmdb2 the parse it checked, in place of mmdb2 parsing the text again: what it
+// makes of that parse, model and faults, is what mmdb2's own reading of the text makes.
+TEST_F(CoordinateReadingTest, MmcifReadsAsTheLibrarysOwnReadingOfIt) {
+  std::vector<std::pair<std::string, std::string>> files;  // name, text
+  std::error_code missing;
+  for (auto const& e : std::filesystem::directory_iterator("/usr/share/doc/mustang-testdata/examples/pdbs", missing)) {
+    // mmdb2's own mmCIF of each entry, and the entry's atoms laid out as the archive writes them.
+    mmdb::Manager entry;
+    ASSERT_EQ(entry.ReadCoorFile(e.path().c_str()), 0) << e.path();
+    std::string const cif = dir_.file(e.path().stem().string() + ".cif");
+    ASSERT_EQ(entry.WriteCIFASCII(cif.c_str()), 0);
+    files.push_back({e.path().stem().string() + "-written.cif", qeltest::ReadFile(cif)});
+    files.push_back({e.path().stem().string() + "-archive.cif", qeltest::CifTwin(qeltest::ReadFile(e.path()))});
+  }
+  // Damaged texts, which mmdb2 refuses at the line it stopped at; a text with every item the
+  // reading mends none of, so that mmdb2's own reading sees it as it stands.
+  std::string const cif = OneAtomCif(), head = cif.substr(0, cif.find("ATOM ")), row = cif.substr(head.size(), cif.find('\n', head.size()) + 1 - head.size());
+  files.insert(files.end(), {
+      {"one.cif", cif},
+      {"stray.cif", head + row + ";\n" + row + "#\n"},
+      {"opened.cif", head + row + ";\nsome text\n" + row},
+      {"cut.cif", head + row + row.substr(0, 30) + "\n"},
+      {"not-a-loop.cif", head + row + "_atom_site.extra 1\n"},
+      {"number.cif", OneAtomCif("Cartn_x", "x1.0")},
+      {"empty-loop.cif", head},
+  });
+  for (auto const& [name, text] : files) {
+    SCOPED_TRACE(name);
+    std::string const path = Store(name, text);
+    CMMUTManager mol;
+    mmdb::Manager library;
+    CoordinateReading const r = ReadCoordinateFile(mol, path), own = LibraryReading(library, path);
+    EXPECT_EQ(r.status, own.status);
+    EXPECT_EQ(r.message, own.message);
+    if (r.status != 0) continue;
+    EXPECT_GT(Atoms(mol), 0);
+    EXPECT_EQ(Written(mol, dir_.file("read.pdb")), Written(library, dir_.file("library.pdb")));
+    mol.WriteCIFASCII(dir_.file("read.cif").c_str());
+    library.WriteCIFASCII(dir_.file("library.cif").c_str());
+    EXPECT_EQ(qeltest::ReadFile(dir_.file("read.cif")), qeltest::ReadFile(dir_.file("library.cif")));
+  }
+  // A manager that holds a model already has it replaced, as mmdb2's reading replaces it.
+  CMMUTManager mol;
+  ASSERT_EQ(ReadCoordinateFile(mol, Store("first.pdb", kAtom1 + kAtom2)).status, 0);
+  ASSERT_EQ(ReadCoordinateFile(mol, Store("then.cif", OneAtomCif())).status, 0);
+  mmdb::Manager library;
+  ASSERT_EQ(LibraryReading(library, dir_.file("then.cif")).status, 0);
+  EXPECT_EQ(Written(mol, dir_.file("read.pdb")), Written(library, dir_.file("library.pdb")));
 }
 
 }  // namespace
