@@ -416,11 +416,9 @@ constexpr CifField kCifFields[] = {
 // bound: the tag, a row number of up to 11 characters and the value must fit the array.
 constexpr size_t kMaxReported = 200 - 1 - (sizeof "loop " - 1) - (sizeof " row " - 1) - 11 - (sizeof " data " - 1);
 
-// The categories mmdb2 reads (their names are in the library), and the longest value of a tag
-// there; free-text items mmdb2 reads as text only, and other categories not at all.
-size_t ReportedLongest(std::string const& tag) {
-  static char const* const categories[] = {
-      "_atom_site",          "_atom_site_anisotrop",  "_atom_sites",          "_audit_author",
+// The categories mmdb2 reads numbers from (their names are in the library).
+constexpr char const* kMmdbCategories[] = {
+    "_atom_site",          "_atom_site_anisotrop",  "_atom_sites",          "_audit_author",
       "_cell",               "_chem_comp",            "_citation",            "_database_pdb_caveat",
       "_database_pdb_matrix", "_database_pdb_rev",    "_database_pdb_tvect",  "_entity",
       "_exptl",              "_ndb_database_pdb_obs_spr", "_ndb_database_remark", "_ndb_nonstandard_list",
@@ -429,6 +427,12 @@ size_t ReportedLongest(std::string const& tag) {
       "_struct_ref",         "_struct_ref_seq",       "_struct_ref_seq_dif",  "_struct_sheet",
       "_struct_sheet_hbond", "_struct_sheet_order",   "_struct_sheet_range",  "_symmetry",
   };
+// The categories it reads text only from.
+constexpr char const* kMmdbTextCategories[] = {"_database", "_struct", "_struct_keywords"};
+
+// The longest value of a tag of those categories; free-text items mmdb2 reads as text only, and
+// other categories not at all.
+size_t ReportedLongest(std::string const& tag) {
   static char const* const texts[] = {"text",     "details",     "title",   "name",       "description",
                                       "abbrev",   "keywords",    "formula", "one_letter", "synonyms"};
   size_t const dot = tag.find('.');
@@ -438,7 +442,7 @@ size_t ReportedLongest(std::string const& tag) {
   for (char& c : item) c = char(std::tolower(static_cast<unsigned char>(c)));
   for (char const* t : texts)
     if (item.find(t) != std::string::npos) return std::string::npos;
-  for (char const* c : categories)
+  for (char const* c : kMmdbCategories)
     if (SameWord(category, c)) return tag.size() < kMaxReported ? kMaxReported - tag.size() : 0;
   return std::string::npos;
 }
@@ -681,6 +685,161 @@ void ForEachCifValue(std::string const& text, Loop loop, Visit visit) {
   }
 }
 
+// mmdb2 builds a text field's value a line at a time, appending each line to all the lines before
+// it (mmdb::mmcif::Data::GetField), so a field costs it the square of its lines. A field longer
+// than this, of a category that neither mmdb2's model nor the bounds read, is handed to mmdb2 with
+// one line of its own in place of its lines.
+constexpr int kLongFieldLines = 256;
+
+bool LongTextField(std::string const& text, Token const& t) {
+  if (!t.quoted || text[t.begin] != ';') return false;
+  int lines = 0;
+  char const* const end = text.data() + t.end;
+  for (char const* p = text.data() + t.begin; lines <= kLongFieldLines; ++p, ++lines) {
+    p = static_cast<char const*>(std::memchr(p, '\n', size_t(end - p)));
+    if (!p) break;
+  }
+  return lines > kLongFieldLines;
+}
+
+// Whether mmdb2's model or the bounds read a value of the tag: a category mmdb2 reads, or a date.
+bool ValueRead(std::string_view tag) {
+  size_t const dot = tag.find('.');
+  std::string_view const category = tag.substr(0, dot), item = dot == tag.npos ? "" : tag.substr(dot + 1);
+  if (SameWord(item, "date") || SameWord(item, "date_original")) return true;
+  for (char const* c : kMmdbCategories)
+    if (SameWord(category, c)) return true;
+  for (char const* c : kMmdbTextCategories)
+    if (SameWord(category, c)) return true;
+  return false;
+}
+
+// mmCIF text with its long unread text fields each made one line, the marker, for mmdb2's parse.
+struct ShortText {
+  struct Field {
+    std::string category, item;
+    size_t column, row;  // column kItem for a single item
+    bool closed;         // whether the field ends before the text does
+    std::string marker;
+  };
+  std::string text;
+  std::vector<Field> fields;
+  // The lines taken out, each after a line of the short text: its number and how many.
+  std::vector<std::pair<int, int>> taken;
+  // Whether the tokens before the last field made short leave no doubt where mmdb2's fields are:
+  // no value opens with ';' off a line's start (which opens a text field for mmdb2), no quoted
+  // value holds one, no line is longer than mmdb2 reads of it.
+  bool plain = true;
+
+  // The line of the text a line of the short text stands for.
+  int FileLine(int line) const {
+    int file = line;
+    for (auto const& [after, count] : taken)
+      if (after < line) file += count;
+    return file;
+  }
+};
+
+// The short text, or false when there is no field to make short. mmdb2 reads the first data
+// block only, and ends a line at a carriage return as well: only fields before a second block
+// and before any carriage return are made short, where its lines are the text's.
+bool ShortenTextFields(std::string const& text, ShortText& out) {
+  char const* const p = text.data();
+  size_t const n = text.size();
+  size_t const returned = std::min(text.find('\r'), n);
+  size_t secondBlock = n;  // the line mmdb2 stops at
+  int blocks = StartsWithWord(text, "data_") ? 1 : 0;
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+    if (StartsWithWord(std::string_view(p + at + 1, std::min<size_t>(5, n - at - 1)), "data_") && ++blocks == 2) {
+      secondBlock = at;
+      break;
+    }
+  size_t from = 0, lastEnd = 0;
+  int removed = 0;
+  bool doubtful = false;
+  auto loop = [](std::vector<std::string_view> const&) {};
+  auto visit = [&](std::string_view tag, Token const& t, size_t column, size_t row) {
+    if (t.begin >= secondBlock || t.end > returned) return;
+    if (!t.quoted && text[t.begin] == ';') doubtful = true;
+    if (t.quoted && text[t.begin] != ';' && std::memchr(p + t.begin, ';', t.end - t.begin)) doubtful = true;
+    if (!LongTextField(text, t) || ValueRead(tag)) return;
+    size_t const eol = size_t(static_cast<char const*>(std::memchr(p + t.begin, '\n', t.end - t.begin)) - p);
+    bool const closed = t.end >= 2 && p[t.end - 1] == ';' && p[t.end - 2] == '\n';
+    // A field runs to its closing line, or to the text's last line, which is kept as mmdb2's last.
+    size_t const last = closed ? t.end - 2 : text.rfind('\n', n - 2);
+    if (last == std::string::npos || last <= eol) return;
+    int const inner = int(std::count(p + eol, p + last, '\n'));  // lines between them
+    if (inner < 2) return;
+    ShortText::Field field;
+    size_t const dot = tag.find('.');
+    field.category = std::string(tag.substr(0, dot));
+    field.item = dot == tag.npos ? "" : std::string(tag.substr(dot + 1));
+    field.column = column;
+    field.row = row;
+    field.closed = closed;
+    field.marker = "\x01" + std::to_string(out.fields.size());
+    out.text.append(text, from, eol - from);
+    out.text += "\n" + field.marker;
+    from = last;
+    int const markerLine = t.line + 1 - removed;
+    out.taken.push_back({markerLine, inner - 1});
+    removed += inner - 1;
+    out.fields.push_back(field);
+    out.plain = out.plain && !doubtful;
+    lastEnd = t.end;
+  };
+  ForEachCifValue(text, loop, visit);
+  if (out.fields.empty()) return false;
+  out.text.append(text, from, std::string::npos);
+  for (size_t at = 0; at < lastEnd && out.plain;) {
+    size_t const eol = std::min(text.find('\n', at), n);
+    out.plain = eol - at < 4096;
+    at = eol + 1;
+  }
+  return true;
+}
+
+// Whether mmdb2's parse of the short text holds each marker where the text holds its field, as
+// the one line of a field opened on the field's own first line.
+bool ShortFieldsRead(mmdb::mmcif::Data& data, ShortText const& shortText) {
+  for (ShortText::Field const& f : shortText.fields) {
+    char const* value = nullptr;
+    if (f.column == kItem) {
+      mmdb::mmcif::PStruct const item = data.GetStructure(f.category.c_str());
+      int const tag = item ? item->GetTagNo(f.item.c_str()) : -1;
+      value = tag >= 0 ? item->GetField(tag) : nullptr;
+    } else {
+      mmdb::mmcif::PLoop const loop = data.GetLoop(f.category.c_str());
+      int const tag = loop ? loop->GetTagNo(f.item.c_str()) : -1;
+      value = tag >= 0 ? loop->GetField(int(f.row), tag) : nullptr;
+    }
+    std::string_view const v = value ? value : "";
+    std::string const line = "\n" + f.marker;
+    bool const held = f.closed ? v.size() >= line.size() && v.substr(v.size() - line.size()) == line
+                               : v.find(line + "\n") != std::string_view::npos;
+    if (!held) return false;
+  }
+  return true;
+}
+
+// ParseCif of the text, its long unread text fields read short (`longFields`: it may hold some).
+// The parse is the text's own where mmdb2 is seen to have read each short field where the text
+// holds it, or where it stopped on a fault in a text whose tokens leave no doubt; otherwise the
+// text is parsed as it stands.
+int ParseCifShort(std::string const& text, bool longFields, mmdb::mmcif::Data& data, std::vector<char>& window,
+                  int& lines, bool printWarnings) {
+  ShortText shortText;
+  if (longFields && ShortenTextFields(text, shortText)) {
+    int const rc = ParseCif(shortText.text, data, window, lines, printWarnings);
+    if (rc == mmdb::mmcif::CIFRC_Ok ? ShortFieldsRead(data, shortText) : shortText.plain) {
+      lines = shortText.FileLine(lines);
+      return rc;
+    }
+    data.FreeMemory(0);
+  }
+  return ParseCif(text, data, window, lines, printWarnings);
+}
+
 // The label items of the atom_site loop and their auth twins, which mmdb2 builds residues and
 // chains from.
 constexpr char const* kAuthTwins[][2] = {{"_atom_site.label_seq_id", "_atom_site.auth_seq_id"},
@@ -709,7 +868,7 @@ struct CifMend {
 //   (mmdb::DateCIFto11), past the end of a shorter value.
 // `twins` is set when an atom_site loop lacks an auth item whose label twin it holds.
 bool FindCifMends(std::string const& path, std::string const& text, bool ids, bool dates, std::vector<CifMend>& mends,
-                  bool& twins, std::string& refusal) {
+                  bool& twins, bool& longFields, std::string& refusal) {
   auto isDate = [](std::string_view tag) {
     size_t const dot = tag.find('.');
     if (dot == std::string_view::npos) return false;
@@ -732,6 +891,7 @@ bool FindCifMends(std::string const& path, std::string const& text, bool ids, bo
   };
   auto visit = [&](std::string_view tag, Token const& t, size_t column, size_t row) {
     if (refused) return;
+    longFields = longFields || LongTextField(text, t);
     size_t const length = t.quoted && t.end - t.begin >= 2 ? t.end - t.begin - 2 : t.end - t.begin;
     if (column != kItem && (int(column) == idColumn || int(column) == modelColumn)) {
       std::string_view const v(text.data() + t.begin + (length < t.end - t.begin ? 1 : 0), length);
@@ -778,10 +938,10 @@ void AddAuthTwins(std::string& text, std::string& before, std::vector<char const
 // it, and then each mend walks the text the one before it left. `before` and `twins` are those
 // of AddAuthTwins.
 bool MendCif(std::string const& path, std::string& text, std::string& refusal, std::string& before,
-             std::vector<char const*>& twins) {
+             std::vector<char const*>& twins, bool& longFields) {
   std::vector<CifMend> mends;
   bool labelOnly = false;
-  if (!FindCifMends(path, text, true, true, mends, labelOnly, refusal)) return false;
+  if (!FindCifMends(path, text, true, true, mends, labelOnly, longFields, refusal)) return false;
   bool const joins = std::any_of(mends.begin(), mends.end(), [&](CifMend const& m) {
     return m.token.quoted && text[m.token.begin] == ';';
   });
@@ -792,7 +952,7 @@ bool MendCif(std::string const& path, std::string& text, std::string& refusal, s
   }
   WriteCifMends(text, mends, false);
   mends.clear();
-  FindCifMends(path, text, false, true, mends, labelOnly, refusal);
+  FindCifMends(path, text, false, true, mends, labelOnly, longFields, refusal);
   WriteCifMends(text, mends, true);
   AddAuthTwins(text, before, twins);
   return true;
@@ -1162,8 +1322,9 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path,
   // The text before the auth twins were added to it, when they were, and the twins' tags.
   std::string untwinned;
   std::vector<char const*> twins;
+  bool longFields = false;  // whether the text holds a text field long enough to be read short
   bool fit = pdb ? MendPdb(path, text, refusal, lineNumbers)
-                 : TagsFit(path, text, refusal) && MendCif(path, text, refusal, untwinned, twins);
+                 : TagsFit(path, text, refusal) && MendCif(path, text, refusal, untwinned, twins, longFields);
   if (!fit) {
     result.status = -1;
     result.message = "cannot read " + refusal;
@@ -1182,7 +1343,7 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path,
   int lines = 0, rc = mmdb::mmcif::CIFRC_Ok;
   if (cif) {
     bool const printWarnings = readsCif && (mol.*(&RootAccess::Flags) & mmdb::MMDBF_PrintCIFWarnings) != 0;
-    rc = ParseCif(text, data, window, lines, printWarnings);
+    rc = ParseCifShort(text, longFields, data, window, lines, printWarnings);
     if (untwinned.empty()) {
       fit = BoundCif(path, text, data, rc, refusal);
     } else if (rc == mmdb::mmcif::CIFRC_Ok && TwinsRead(data, twins)) {

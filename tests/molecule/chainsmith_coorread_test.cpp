@@ -829,4 +829,59 @@ TEST_F(CoordinateReadingTest, MmcifReadsAsTheLibrarysOwnReadingOfIt) {
   EXPECT_EQ(Written(mol, dir_.file("read.pdb")), Written(library, dir_.file("library.pdb")));
 }
 
+// `lines` lines of free text.
+std::string FreeText(int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) text += "line " + std::to_string(i) + " of a free text about the model\n";
+  return text;
+}
+
+// mmdb2's parse of a text field grows as the square of its lines: a long field of a category the
+// reading takes nothing from is parsed short, and what is read, or refused and where, is as the
+// whole field gives it.
+TEST_F(CoordinateReadingTest, LongTextFieldsReadAsTheyStand) {
+  std::string const cif = OneAtomCif(), head = cif.substr(0, cif.find("loop_"));
+  std::string const atoms = cif.substr(head.size()), field = ";\n" + FreeText(2000) + ";\n";
+  std::string const other = "loop_\n_pdbx_audit.id\n_pdbx_audit.details\n_pdbx_audit.kind\n";
+  struct Case {
+    const char* name;
+    std::string text;
+  } const cases[] = {
+      {"item.cif", cif + "_pdbx_struct_details.text\n" + field},
+      {"before.cif", head + "_pdbx_struct_details.text\n" + field + atoms},
+      {"loop.cif", head + other + "1\n" + field + "x\n2 short y\n" + atoms},
+      {"two.cif", cif + other + "1\n" + field + "x\n2\n" + field + "y\n"},
+      {"text-only.cif", cif + "_pdbx_struct_details.text\n;first line\n" + FreeText(2000) + ";rest\n"},
+      // Read by mmdb2, or by the bounds: the field as it stands.
+      {"read.cif", cif + "loop_\n_struct_conf.id\n_struct_conf.details\nH1\n" + field},
+      {"date.cif", cif + "_pdbx_database_status.date\n" + field},
+      // A value opening with ';' off a line's start opens a field for mmdb2 that the long one's
+      // first line closes.
+      {"doubt.cif", cif + "_pdbx_note.text ;opened\n_pdbx_struct_details.text\n" + field},
+      {"returns.cif", cif + "_pdbx_struct_details.text\n;\r\n" + FreeText(2000) + ";\n"},
+      // Damaged: a field that runs to the text's end, and one that leaves its row short.
+      {"open.cif", cif + "_pdbx_struct_details.text\n;\n" + FreeText(2000)},
+      {"open-row.cif", cif + other + "1\n;\n" + FreeText(2000)},
+      {"short-row.cif", cif + other + "1\n" + field + "_pdbx_other.id 1\n"},
+      {"doubt-row.cif", cif + "_pdbx_note.text ;opened\n" + other + "1\n;\n" + FreeText(2000)},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const path = Store(c.name, c.text);
+    CMMUTManager mol;
+    mmdb::Manager library;
+    CoordinateReading const r = ReadCoordinateFile(mol, path), own = LibraryReading(library, path);
+    EXPECT_EQ(r.status, own.status);
+    EXPECT_EQ(r.message, own.message);
+    if (r.status == 0) EXPECT_EQ(Written(mol, dir_.file("read.pdb")), Written(library, dir_.file("library.pdb")));
+  }
+  // A field of 200,000 lines: the model is read as without it.
+  CMMUTManager mol, plain;
+  CoordinateReading const r =
+      ReadCoordinateFile(mol, Store("long.cif", cif + "_pdbx_struct_details.text\n;\n" + FreeText(200000) + ";\n"));
+  EXPECT_EQ(r.status, 0) << r.message;
+  ASSERT_EQ(ReadCoordinateFile(plain, Store("plain.cif", cif)).status, 0);
+  EXPECT_EQ(Written(mol, dir_.file("long.pdb")), Written(plain, dir_.file("plain.pdb")));
+}
+
 }  // namespace
