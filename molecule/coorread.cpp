@@ -376,8 +376,8 @@ bool Reserved(std::string const& text, Token const& t) {
   if (t.quoted) return false;
   std::string_view const w(text.data() + t.begin, t.end - t.begin);
   if (w[0] == '_') return true;
-  int const first = std::tolower(static_cast<unsigned char>(w[0]));
-  if (w.size() < 5 || (first != 'l' && first != 's' && first != 'g' && first != 'd')) return false;
+  // Most values are none of these by their first letter.
+  if (w.size() < 5 || !std::memchr("lLsSgGdD", w[0], 8)) return false;
   return SameWord(w, "loop_") || SameWord(w, "stop_") || SameWord(w, "global_") ||
          StartsWithWord(w, "data_") || StartsWithWord(w, "save_");
 }
