@@ -414,8 +414,9 @@ BENCHMARK(Stages)->Arg(1)->Arg(4)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecon
 BENCHMARK(StagesCif)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The read stage alone on 32 copies of that entry (47,456 atoms): argument 0, the PDB text; 1,
-// the same atoms in mmCIF as the archive lays them out. The mmCIF reading should stay within
-// 2.5 times the PDB one (it took 5.7 times when the text was parsed twice).
+// the same atoms in mmCIF as the archive lays them out. The mmCIF reading took about 5 times the
+// PDB one when the text was parsed twice; mmdb2's own parse and model of it take about 2.2 times,
+// the checks and mends around it should add little to that.
 void ReadStage(benchmark::State& state) {
   std::string const stem = "/tmp/ribbon_snapshot_read_" + std::to_string(getpid());
   std::string const path = stem + (state.range(0) ? ".cif" : ".pdb");
