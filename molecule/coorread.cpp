@@ -578,9 +578,12 @@ bool BoundCif(std::string const& path, std::string const& text, mmdb::mmcif::Dat
       if (SameWord(b.tag, f.tag)) b.longest = std::min(b.longest, f.longest);
     return b;
   };
+  // Most values are plainly within their bound: those are passed at once.
+  auto within = [](Bound const& b, char const* field) {
+    return !field || (!b.date && (b.longest == std::string::npos || strnlen(field, b.longest + 1) <= b.longest));
+  };
   auto fits = [&](std::string const& category, Bound const& b, char const* field) {
-    if (!field || (!b.date && (b.longest == std::string::npos || strnlen(field, b.longest + 1) <= b.longest)))
-      return true;
+    if (within(b, field)) return true;
     std::string const v = field;
     if (v == mmdb::mmcif::CIF_NODATA_DOT_FIELD || v == mmdb::mmcif::CIF_NODATA_QUESTION_FIELD) return true;
     if (b.date && v.size() < 10) {
@@ -611,8 +614,10 @@ bool BoundCif(std::string const& path, std::string const& text, mmdb::mmcif::Dat
     auto* loop = static_cast<mmdb::mmcif::PLoop>(category);
     int const rows = loop->GetLoopLength();
     for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < tags; ++c)
-        if (!fits(name, bounds[size_t(c)], loop->GetField(r, c))) return false;
+      for (int c = 0; c < tags; ++c) {
+        char const* const field = loop->GetField(r, c);
+        if (!within(bounds[size_t(c)], field) && !fits(name, bounds[size_t(c)], field)) return false;
+      }
     if (SameWord(name, "_chem_comp") && !CompoundsDistinct(path, text, loop, refusal)) return false;
     if (!SameWord(name, "_atom_site")) continue;
     // The chains of each model, as mmdb2 names them: by the author's id where there is one.
@@ -891,7 +896,7 @@ bool FindCifMends(std::string const& path, std::string const& text, bool ids, bo
   };
   auto visit = [&](std::string_view tag, Token const& t, size_t column, size_t row) {
     if (refused) return;
-    longFields = longFields || LongTextField(text, t);
+    longFields = longFields || (t.quoted && text[t.begin] == ';' && LongTextField(text, t));
     size_t const length = t.quoted && t.end - t.begin >= 2 ? t.end - t.begin - 2 : t.end - t.begin;
     if (column != kItem && (int(column) == idColumn || int(column) == modelColumn)) {
       std::string_view const v(text.data() + t.begin + (length < t.end - t.begin ? 1 : 0), length);
