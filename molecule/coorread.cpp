@@ -143,21 +143,33 @@ bool CoordinateRecord(std::string const& record) {
 
 bool EndRecord(std::string const& record) { return record.compare(0, 3, "END") == 0 && Trimmed(record) == "END"; }
 
-// The header records mmdb2 reads; found among the atoms they move before them, where it reads
-// them. Any other record there (REMARK, USER, CONECT, unknown) moves after the atoms.
-bool HeaderRecord(std::string const& record) {
-  static char const* const kHeaders[] = {
-      "HEADER", "OBSLTE", "TITLE ", "CAVEAT", "COMPND", "SOURCE", "KEYWDS", "EXPDTA", "NUMMDL",
-      "MDLTYP", "AUTHOR", "REVDAT", "SPRSDE", "JRNL  ", "DBREF ", "DBREF1", "DBREF2", "SEQADV", "SEQRES",
-      "MODRES", "HET   ", "HETNAM", "HETSYN", "FORMUL", "HELIX ", "SHEET ", "TURN  ", "SSBOND", "LINK  ",
-      "LINKR ", "CISPEP", "SITE  ", "CRYST1", "ORIGX1", "ORIGX2", "ORIGX3", "SCALE1", "SCALE2", "SCALE3",
-      "MTRIX1", "MTRIX2", "MTRIX3", "TVECT ",
+// The section of the PDB format a header record mmdb2 reads belongs to, in the format's order
+// (title, primary structure, heterogens, secondary structure, connectivity, sites, cell); -1 for
+// any other record. mmdb2 reads the records of the sections before the cell only before it.
+constexpr int kCellSection = 6;
+int HeaderSection(std::string const& record) {
+  static struct {
+    char const* name;
+    int section;
+  } const kHeaders[] = {
+      {"HEADER", 0}, {"OBSLTE", 0}, {"TITLE ", 0}, {"CAVEAT", 0}, {"COMPND", 0}, {"SOURCE", 0}, {"KEYWDS", 0},
+      {"EXPDTA", 0}, {"NUMMDL", 0}, {"MDLTYP", 0}, {"AUTHOR", 0}, {"REVDAT", 0}, {"SPRSDE", 0}, {"JRNL  ", 0},
+      {"DBREF ", 1}, {"DBREF1", 1}, {"DBREF2", 1}, {"SEQADV", 1}, {"SEQRES", 1}, {"MODRES", 1}, {"HET   ", 2},
+      {"HETNAM", 2}, {"HETSYN", 2}, {"FORMUL", 2}, {"HELIX ", 3}, {"SHEET ", 3}, {"TURN  ", 3}, {"SSBOND", 4},
+      {"LINK  ", 4}, {"LINKR ", 4}, {"CISPEP", 4}, {"SITE  ", 5}, {"CRYST1", 6}, {"ORIGX1", 6}, {"ORIGX2", 6},
+      {"ORIGX3", 6}, {"SCALE1", 6}, {"SCALE2", 6}, {"SCALE3", 6}, {"MTRIX1", 6}, {"MTRIX2", 6}, {"MTRIX3", 6},
+      {"TVECT ", 6},
   };
   std::string padded = record;
   padded.resize(6, ' ');
-  for (char const* h : kHeaders)
-    if (padded == h) return true;
-  return false;
+  for (auto const& h : kHeaders)
+    if (padded == h.name) return h.section;
+  return -1;
+}
+
+// A line of spaces and tabs, which mmdb2 takes for a blank line only without the tabs.
+bool BlankLine(std::string const& line) {
+  return line.find_first_not_of(" \t\r") == std::string::npos;
 }
 
 bool MmdbTakesPdb(std::string const& text);
@@ -168,56 +180,116 @@ struct PdbLine {
   int number;
 };
 
-// The lines among the atoms that are not coordinate records move, in their order, before the
-// first coordinate record (header records) or after the last one (the others), so that mmdb2
-// reads every atom. Lines past END stay where they are; a text in order is left as it is, and
-// false returned.
+// Where a PDB text ends for mmdb2, given its records in order: at the first END after a
+// coordinate record (one before them it passes over).
+class TextEnd {
+ public:
+  bool At(std::string const& record) {
+    if (begun_ && EndRecord(record)) return true;
+    begun_ = begun_ || CoordinateRecord(record);
+    return false;
+  }
+
+ private:
+  bool begun_ = false;
+};
+
+// Header records among or after the atoms, and those of the sections before the cell that stand
+// after it, move, in their order, to where mmdb2 reads them: into the header before its first
+// record of a later section, or last in it. Other records among the atoms move after the last
+// coordinate record, so that mmdb2 reads every atom. Lines past the text's END stay where they
+// are; a text in order is left as it is, and false returned.
 bool OrderPdbRecords(std::string& text, std::vector<PdbLine>& lines) {
   // A line's record name, a carriage return before its line feed read as a blank.
-  auto recordOf = [&](size_t i) {
-    std::string record = text.substr(lines[i].begin, std::min<size_t>(6, lines[i].end - lines[i].begin));
+  auto recordOf = [&](PdbLine const& l) {
+    std::string record = text.substr(l.begin, std::min<size_t>(6, l.end - l.begin));
     std::replace(record.begin(), record.end(), '\r', ' ');
     return record;
   };
-  size_t first = lines.size(), last = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string const record = recordOf(i);
-    if (EndRecord(record)) break;
+  auto lineOf = [&](PdbLine const& l) { return text.substr(l.begin, l.end - l.begin); };
+  TextEnd ends;
+  size_t stop = 0, first = lines.size(), last = 0;
+  for (; stop < lines.size(); ++stop) {
+    std::string const record = recordOf(lines[stop]);
+    if (ends.At(record)) break;
     if (!CoordinateRecord(record)) continue;
-    if (first == lines.size()) first = i;
-    last = i;
+    first = std::min(first, stop);
+    last = stop;
   }
-  if (first >= last) return false;
-  std::vector<PdbLine> before, among, after;
-  for (size_t i = first; i <= last; ++i) {
-    std::string const record = recordOf(i);
-    if (CoordinateRecord(record) || Trimmed(text.substr(lines[i].begin, lines[i].end - lines[i].begin)).empty())
+  if (first >= stop) return false;
+  // The header as it stands and its lines' sections; the lines that move into it, by section in
+  // their order; those that stay among the atoms, those that move after them and those after.
+  std::vector<std::pair<PdbLine, int>> header;
+  std::vector<std::vector<PdbLine>> moving(kCellSection + 1);
+  std::vector<PdbLine> among, after, tail;
+  bool cell = false, moved = false;
+  for (size_t i = 0; i < first; ++i) {
+    int const section = HeaderSection(recordOf(lines[i]));
+    bool const out = cell && section >= 0 && section < kCellSection;
+    if (out) moving[size_t(section)].push_back(lines[i]);
+    else header.push_back({lines[i], section});
+    moved = moved || out;
+    cell = cell || section == kCellSection;
+  }
+  for (size_t i = first; i < stop; ++i) {
+    std::string const record = recordOf(lines[i]);
+    if (CoordinateRecord(record)) {
       among.push_back(lines[i]);
-    else if (HeaderRecord(record)) before.push_back(lines[i]);
+      continue;
+    }
+    int const section = HeaderSection(record);
+    if (section >= 0) moving[size_t(section)].push_back(lines[i]);
+    else if (i > last) tail.push_back(lines[i]);
+    else if (BlankLine(lineOf(lines[i]))) among.push_back(lines[i]);
     else after.push_back(lines[i]);
+    moved = moved || section >= 0;
   }
-  if (before.empty() && after.empty()) return false;
+  if (!moved && after.empty()) return false;
+  bool const leading =
+      std::all_of(header.begin(), header.end(), [&](auto const& h) { return BlankLine(lineOf(h.first)); });
+  std::vector<PdbLine> head;
+  std::vector<bool> fresh;  // whether each line of the new header was moved there
+  size_t next = 0;  // the first section whose moved lines are still to go
+  auto place = [&](size_t below) {
+    for (; next < below && next < moving.size(); ++next)
+      for (PdbLine const& l : moving[next]) head.push_back(l), fresh.push_back(true);
+  };
+  for (auto const& [line, section] : header) {
+    if (section >= 0) place(size_t(section));
+    head.push_back(line), fresh.push_back(false);
+  }
+  place(moving.size());
   // mmdb2 tells a PDB text by its first record, and takes some header records it reads (LINKR,
-  // MDLTYP, DBREF1) for no PDB text there. When the moved records come first, one it takes
-  // leads; when it takes none of them, they go after the atoms instead.
-  bool const leading = std::all_of(lines.begin(), lines.begin() + std::ptrdiff_t(first), [&](PdbLine const& l) {
-    return Trimmed(text.substr(l.begin, l.end - l.begin)).empty();
-  });
-  if (leading && !before.empty()) {
-    auto const taken = std::find_if(before.begin(), before.end(), [&](PdbLine const& l) {
-      return MmdbTakesPdb(text.substr(l.begin, l.end - l.begin) + "\n");
-    });
-    if (taken != before.end()) {
-      std::rotate(before.begin(), taken, taken + 1);
-    } else {
-      after.insert(after.end(), before.begin(), before.end());
-      std::sort(after.begin(), after.end(), [](PdbLine const& a, PdbLine const& b) { return a.number < b.number; });
-      before.clear();
+  // MDLTYP, DBREF1) for no PDB text there. When a moved record now leads, one it takes leads;
+  // when the header was blank and it takes none of them, they go back where they stood.
+  size_t const lead = size_t(
+      std::find_if(head.begin(), head.end(), [&](PdbLine const& l) { return !BlankLine(lineOf(l)); }) - head.begin());
+  if (lead < head.size() && fresh[lead] && !MmdbTakesPdb(lineOf(head[lead]) + "\n")) {
+    size_t taken = lead + 1;
+    while (taken < head.size() &&
+           !(fresh[taken] ? MmdbTakesPdb(lineOf(head[taken]) + "\n") : !BlankLine(lineOf(head[taken]))))
+      ++taken;
+    if (taken < head.size()) {
+      std::rotate(head.begin() + std::ptrdiff_t(lead), head.begin() + std::ptrdiff_t(taken),
+                  head.begin() + std::ptrdiff_t(taken + 1));
+    } else if (leading) {
+      for (size_t k = 0; k < head.size(); ++k)
+        if (fresh[k]) (head[k].number > lines[last].number ? tail : after).push_back(head[k]);
+      head.clear();
+      for (auto const& h : header) head.push_back(h.first);
+      auto const byNumber = [](PdbLine const& a, PdbLine const& b) { return a.number < b.number; };
+      std::sort(after.begin(), after.end(), byNumber);
+      std::sort(tail.begin(), tail.end(), byNumber);
     }
   }
-  std::vector<PdbLine> ordered(lines.begin(), lines.begin() + std::ptrdiff_t(first));
-  for (auto* part : {&before, &among, &after}) ordered.insert(ordered.end(), part->begin(), part->end());
-  ordered.insert(ordered.end(), lines.begin() + std::ptrdiff_t(last + 1), lines.end());
+  std::vector<PdbLine> ordered;
+  ordered.reserve(lines.size());
+  for (auto* part : {&head, &among, &after, &tail}) ordered.insert(ordered.end(), part->begin(), part->end());
+  ordered.insert(ordered.end(), lines.begin() + std::ptrdiff_t(stop), lines.end());
+  if (ordered.size() == lines.size() &&
+      std::equal(ordered.begin(), ordered.end(), lines.begin(),
+                 [](PdbLine const& a, PdbLine const& b) { return a.number == b.number; }))
+    return false;
   std::string out;
   out.reserve(text.size() + 1);
   for (size_t i = 0; i < ordered.size(); ++i) {
@@ -232,8 +304,9 @@ bool OrderPdbRecords(std::string& text, std::vector<PdbLine>& lines) {
 }
 
 // PDB text: orphan records refused, huge model numbers refused, blank MODEL serials numbered,
-// overflowed serials named, records among the atoms moved out of them. `lineNumbers` gives the
-// file's number of each line of the text mmdb2 will read, when lines were moved.
+// overflowed serials named, lines of blanks and tabs made blank, records moved where mmdb2 reads
+// them. `lineNumbers` gives the file's number of each line of the text mmdb2 will read, when
+// lines were moved.
 bool MendPdb(std::string const& path, std::string& text, std::string& refusal, std::vector<int>& lineNumbers) {
   std::string out;
   out.reserve(text.size());
@@ -248,6 +321,7 @@ bool MendPdb(std::string const& path, std::string& text, std::string& refusal, s
     std::string line = text.substr(at, end - at);
     ++lineNo;
     NameOverflowedSerial(line);
+    if (BlankLine(line)) std::replace(line.begin(), line.end(), '\t', ' ');
     std::string const record = line.substr(0, 6);
     CutPastLayout(record, line);
     if (!SequenceCounted(path, lineNo, record, line, refusal)) return false;
@@ -284,16 +358,17 @@ bool MendPdb(std::string const& path, std::string& text, std::string& refusal, s
   return true;
 }
 
-// The ATOM and HETATM records of a PDB text, in all models, up to END; and the line number and
-// text of the one after the first `read` of them.
+// The ATOM and HETATM records of a PDB text, in all models, up to the END that ends it; and the
+// line number and text of the one after the first `read` of them.
 int AtomRecords(std::string const& text, int read, int& unreadLine, std::string& unread) {
   int count = 0, lineNo = 0;
+  TextEnd ends;
   for (size_t at = 0; at < text.size();) {
     size_t end = PdbLineEnd(text, at);
     if (end == std::string::npos) end = text.size();
     ++lineNo;
     std::string const record = text.substr(at, std::min<size_t>(6, end - at));
-    if (EndRecord(record)) break;
+    if (ends.At(record)) break;
     if ((record == "ATOM  " || record == "HETATM") && count++ == read) {
       unreadLine = lineNo;
       unread = text.substr(at, end - at);
@@ -1116,7 +1191,7 @@ void MendAtomColumns(std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
+    size_t end = PdbLineEnd(text, at);
     size_t const next = end == std::string::npos ? text.size() : end + 1;
     if (end == std::string::npos) end = text.size();
     size_t stop = end;

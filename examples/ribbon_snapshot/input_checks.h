@@ -12,11 +12,24 @@
 // the type of what it names (not_found for nothing).
 std::string PathTrouble(std::string const& path, std::filesystem::file_type& type);
 
-// Why a map or MTZ path is not one for the map library to open: it cannot be looked at, it is a
-// folder ("it is a folder"), not a regular file (a FIFO would block the reading), compressed
-// ("it is compressed"), or, given as a map file, holds no map file's header ("it is not a map
-// file"). Empty when the library may try it, and for a path that names nothing, whose refusal
-// is the library's.
+// Why an input path is not a file for a reader to open: it names nothing (the system's reason,
+// "No such file or directory"), cannot be looked at, is a folder ("it is a folder") or not a
+// regular file ("it is not a regular file": a FIFO would block the reading, a device never end).
+// Empty for a regular file.
+std::string InputFileTrouble(std::string const& path);
+
+// The same for a coordinate file, which is also refused when it holds an MTZ file's header (it
+// is to be given with --map).
+std::string CoordinateFileTrouble(std::string const& path);
+
+// Why a map or MTZ path is not one for the map library to open: as InputFileTrouble, or it cannot
+// be opened (the system's reason, "Permission denied"), is compressed ("it is compressed"), or,
+// given as a map file, holds no map file's header ("it is not a map file"). Empty when the
+// library may try it.
 std::string MapFileTrouble(std::string const& path, bool mtz);
+
+// Whether the two paths name one file: after links, the same file where both exist, else the
+// same name once resolved (a dangling link and the name it points at).
+bool SameFile(std::string const& a, std::string const& b);
 
 #endif

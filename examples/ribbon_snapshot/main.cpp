@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "examples/ribbon_snapshot/input_checks.h"
 #include "examples/ribbon_snapshot/snapshot.h"
 #include "examples/ribbon_snapshot/whole_file.h"
 
@@ -37,16 +38,26 @@ class Clock {
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-// Whether the name ends in the extension (in any case) of a picture the image writer makes at the
-// picture's size (its wbmp is a 64 x 64 one-bit thumbnail).
+// The extensions of pictures the image writer makes at the picture's size (its wbmp is a 64 x 64
+// one-bit thumbnail).
+char const* const kPictureTypes[] = {"png", "jpg", "jpeg", "tif", "tiff", "gif", "bmp", "ppm", "xbm", "yuv"};
+
+// Whether the name ends in one of them, in any case.
 bool IsPictureName(std::string const& name) {
   std::size_t const dot = ExtensionAt(name);
   if (dot == std::string::npos) return false;
   std::string extension = name.substr(dot + 1);
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (char const* type : {"png", "jpg", "jpeg", "tif", "tiff", "gif", "bmp", "ppm", "xbm", "yuv"})
+  for (char const* type : kPictureTypes)
     if (extension == type) return true;
   return false;
+}
+
+// The rule an output name that is not a picture's breaks, naming it.
+std::string PictureRule(std::string const& name) {
+  std::string types;
+  for (char const* type : kPictureTypes) types += std::string(types.empty() ? "." : ", .") + type;
+  return "the picture is named first and ends in one of " + types + " (not " + name + ")";
 }
 
 // The picture's name with .pov for its picture extension.
@@ -92,7 +103,8 @@ struct Options {
 // Options anywhere among the positional arguments; false for anything else: an unknown option,
 // an option without its value or given twice, --columns without an MTZ map or not two names
 // joined by a comma, a third positional argument, an output name that is not a picture's (the
-// coordinate file given alone, say). `broken` says which rule of --columns a false broke.
+// coordinate file given alone, say). `broken` says which rule a false broke, where it is one of
+// these: an unknown option, an option given twice, a rule of --columns, the picture's name.
 bool Parse(int argc, char** argv, Options& o, std::string& broken) {
   std::vector<std::string> positional;
   bool columns_given = false;
@@ -103,13 +115,16 @@ bool Parse(int argc, char** argv, Options& o, std::string& broken) {
     } else if (a == "--surface") {
       o.surface = true;
     } else if (a == "--map") {
+      if (!o.map.empty()) broken = "--map is given twice";
       if (i + 1 >= argc || argv[i + 1][0] == '\0' || !o.map.empty()) return false;
       o.map = argv[++i];
     } else if (a == "--columns") {
+      if (columns_given) broken = "--columns is given twice";
       if (i + 1 >= argc || columns_given) return false;
       o.columns = argv[++i];
       columns_given = true;
     } else if (a.size() > 1 && a[0] == '-') {
+      broken = "unknown option " + a;
       return false;
     } else {
       positional.push_back(a);
@@ -130,7 +145,22 @@ bool Parse(int argc, char** argv, Options& o, std::string& broken) {
   }
   if (!positional.empty()) o.output = positional[0];
   if (positional.size() > 1) o.input = positional[1];
-  return IsPictureName(o.output);
+  if (!IsPictureName(o.output)) {
+    broken = PictureRule(o.output);
+    return false;
+  }
+  return true;
+}
+
+// The refusal of an output that is one of the inputs, which it would replace: "the scene t.pov
+// is the coordinate file t.pov"; empty when none is.
+std::string OutputIsAnInput(Options const& o, std::string const& scene) {
+  using Named = std::pair<char const*, std::string const&>;
+  for (auto const& [output, name] : {Named{"picture", o.output}, Named{"scene", scene}})
+    for (auto const& [input, path] : {Named{"coordinate file", o.input}, Named{"map", o.map}})
+      if (!path.empty() && SameFile(name, path))
+        return std::string("the ") + output + " " + name + " is the " + input + " " + path + ", which it would replace";
+  return "";
 }
 
 }  // namespace
@@ -156,13 +186,30 @@ int main(int argc, char** argv) {
   // refused at once, with the system's reason; an interrupt or a kill while the work goes on
   // leaves neither of them behind.
   WholeFile::RemoveOnSignals();
-  WholeFile picture_file(output), scene_file(scene);
+  WholeFile picture_file(output, Snapshot::WritesPictureByName(output)), scene_file(scene);
   using Named = std::pair<std::string const&, WholeFile&>;
   for (auto const& [name, file] : {Named{output, picture_file}, Named{scene, scene_file}})
     if (!file.ok()) {
       std::fprintf(stderr, "ribbon_snapshot: %s\n", file.CouldNotWrite(name).c_str());
       return 1;
     }
+  // Then the inputs, each refused before anything is read: one an output would replace, a
+  // coordinate or map path that names no file to read.
+  std::string const replaced = OutputIsAnInput(options, scene);
+  if (!replaced.empty()) {
+    std::fprintf(stderr, "ribbon_snapshot: %s\n", replaced.c_str());
+    return 1;
+  }
+  std::string const unreadable = CoordinateFileTrouble(input);
+  if (!unreadable.empty()) {
+    std::fprintf(stderr, "ribbon_snapshot: cannot read %s: %s\n", input.c_str(), unreadable.c_str());
+    return 1;
+  }
+  std::string const no_map = options.map.empty() ? "" : MapFileTrouble(options.map, Snapshot::IsMtz(options.map));
+  if (!no_map.empty()) {
+    std::fprintf(stderr, "ribbon_snapshot: cannot read map %s: %s\n", options.map.c_str(), no_map.c_str());
+    return 1;
+  }
   Clock clock;
   Snapshot snapshot;
   if (!snapshot.Read(input)) return 1;

@@ -25,12 +25,13 @@
 #include <vector>
 
 #include <clipper/clipper.h>
+#include <mmdb2/mmdb_tables.h>
 
 #include "appservices/hueworks/colourscheme.h"
 #include "appservices/hueworks/molcolour.h"
 #include "atomcolour/atomtint/atomcolourvector.h"
-#include "examples/ribbon_snapshot/cif_helices.h"
 #include "examples/ribbon_snapshot/input_checks.h"
+#include "examples/ribbon_snapshot/recorded_structure.h"
 #include "examples/ribbon_snapshot/whole_file.h"
 #include "geometry/cartesian.h"
 #include "geometry/matrix.h"
@@ -392,17 +393,48 @@ class Redirected {
   int saved_[2] = {-1, -1};
 };
 
-// The picture through a fresh file renamed into place. The image library's own lines about a
+// The image library's writer that takes a descriptor for the picture's type (by the suffix of its
+// name, in any case), as its writer by name would write it; null for gif, which it writes by name
+// only, and xbm, whose bitmap is named after the file.
+using DescriptorWriter = void (*)(image_info const&, int);
+DescriptorWriter WriterByDescriptor(std::string const& png) {
+  std::size_t const dot = ExtensionAt(png);
+  std::string type = dot == std::string::npos ? "" : png.substr(dot + 1);
+  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (type == "png") return [](image_info const& image, int fd) { image.writepng(fd); };
+  if (type == "jpg" || type == "jpeg") return [](image_info const& image, int fd) { image.writejpg(fd, 100); };
+  if (type == "tif" || type == "tiff") return [](image_info const& image, int fd) { image.writetif(fd, "", 100); };
+  if (type == "ppm") return [](image_info const& image, int fd) { image.writeppm(fd); };
+  if (type == "yuv") return [](image_info const& image, int fd) { image.writeyuv(fd); };
+  if (type == "bmp") return [](image_info const& image, int fd) { image.writebmp(fd); };
+  return nullptr;
+}
+
+// The picture written into its fresh file and put in place. The image library's own lines about a
 // failure stay off the terminal (the caller's one line names the file); what it says when the
 // picture is written is passed on.
-bool WritePictureWhole(OffScreenBuffer& buffer, WholeFile& file) {
+bool WritePictureWhole(OffScreenBuffer& buffer, WholeFile& file, std::string const& png) {
   if (!file.ok()) return false;
   std::FILE* said = std::tmpfile();
   bool written = false;
   {
     Redirected quiet(true, said ? fileno(said) : -1);
     errno = 0;
-    written = buffer.Write(file.path().c_str(), 0, 0, 1) != 0;
+    if (DescriptorWriter const write = WriterByDescriptor(png)) {
+      // As the buffer writes it by name: read back top row first, at its own size.
+      image_info image = buffer.get_pixdata(1);
+      image.invert();
+      int const fd = image.get_pixels() ? open(file.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) : -1;
+      try {
+        if (fd >= 0) {
+          write(image, fd);  // closes the descriptor
+          written = true;
+        }
+      } catch (...) {
+      }
+    } else {
+      written = buffer.Write(file.path().c_str(), 0, 0, 1) != 0;
+    }
     if (!written) file.Failed(errno);
   }
   if (said) {
@@ -472,113 +504,75 @@ bool BondedOut(CAtom* atom, char const* name) {
   return false;
 }
 
+// The CA-CA distance of consecutive residues, cis (about 2.9 A) to trans (about 3.8 A).
+constexpr double kCaCaShortest = 2.6, kCaCaLongest = 4.2;
+
+// The carbon named CA of the residue; none for a calcium.
+CAtom* AlphaCarbon(CResidue* residue) {
+  CAtom* ca = residue ? residue->GetAtom("CA", nullptr, "*") : nullptr;
+  return ca && std::strcmp(ca->element, " C") == 0 ? ca : nullptr;
+}
+
+// Whether the residue holds a carbon CA and neither N nor C, as a CA trace's do.
+bool TraceResidue(CResidue* residue) {
+  return AlphaCarbon(residue) && !residue->GetAtom("N", nullptr, "*") && !residue->GetAtom("C", nullptr, "*");
+}
+
+// Whether a residue of a CA trace stands in its chain as an amino acid does: a neighbour is an
+// amino acid of the trace, and every neighbour's CA lies at a CA-CA distance from its own. Beside
+// a chain that keeps its backbone, a ligand's carbon named CA is no such residue.
+bool TracedInChain(CChain* chain, int r) {
+  CResidue* residue = chain->GetResidue(r);
+  if (!TraceResidue(residue)) return false;
+  CAtom* ca = AlphaCarbon(residue);
+  bool amino = false;
+  for (int k : {r - 1, r + 1}) {
+    CResidue* neighbour = k >= 0 && k < chain->GetNumberOfResidues() ? chain->GetResidue(k) : nullptr;
+    CAtom* other = AlphaCarbon(neighbour);
+    if (!other) continue;
+    double const dx = ca->x - other->x, dy = ca->y - other->y, dz = ca->z - other->z;
+    double const d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (d < kCaCaShortest || d > kCaCaLongest) return false;
+    amino = amino || (neighbour->isAminoacid() && TraceResidue(neighbour));
+  }
+  return amino;
+}
+
+// The names a chain's MODRES records give a standard amino acid as parent.
+std::set<std::string> ModifiedNames(CChain* chain) {
+  std::set<std::string> names;
+  for (int m = 0; m < chain->GetNofModResidues(); ++m)
+    if (mmdb::PModRes modified = chain->GetModResidue(m); modified && mmdb::isAminoacid(modified->stdRes))
+      names.insert(modified->resName);
+  return names;
+}
+
 // Residues that mmdb2's table does not count as amino acids (selenomethionine, a phosphoserine)
-// but whose N, CA and C are bonded into the chain, N to CA to C and N or C to a neighbour's C or
-// N: without a dictionary their names count as amino acids for the guide curve and the secondary
-// structure, as their chains read. Whether any were found.
+// but that stand in the chain as one: their N, CA and C bonded into the chain, N to CA to C and N
+// or C to a neighbour's C or N; named by a MODRES record with a standard parent; or, with a CA
+// alone, at CA-CA distances from the amino acids of a CA trace. Without a dictionary their names count
+// as amino acids for the guide curve and the secondary structure, as their chains read. Whether
+// any were found.
 bool TakeModifiedResidues(CMMANManager& mol, CModel* model) {
   std::set<std::string> names;
-  for (int c = 0; c < model->GetNumberOfChains(); ++c)
-    for (int r = 0; model->GetChain(c) && r < model->GetChain(c)->GetNumberOfResidues(); ++r) {
-      CResidue* residue = model->GetChain(c)->GetResidue(r);
+  for (int c = 0; c < model->GetNumberOfChains(); ++c) {
+    CChain* chain = model->GetChain(c);
+    if (!chain) continue;
+    std::set<std::string> const recorded = ModifiedNames(chain);
+    for (int r = 0; r < chain->GetNumberOfResidues(); ++r) {
+      CResidue* residue = chain->GetResidue(r);
       if (!residue || residue->isAminoacid() || IsWater(residue) || names.count(residue->GetResName())) continue;
       CAtom* n = residue->GetAtom("N", nullptr, "*");
       CAtom* ca = residue->GetAtom("CA", nullptr, "*");
       CAtom* carbon = residue->GetAtom("C", nullptr, "*");
-      if (n && ca && carbon && BondedTo(n, ca) && BondedTo(ca, carbon) && (BondedOut(n, "C") || BondedOut(carbon, "N")))
+      if ((n && ca && carbon && BondedTo(n, ca) && BondedTo(ca, carbon) &&
+           (BondedOut(n, "C") || BondedOut(carbon, "N"))) ||
+          (AlphaCarbon(residue) && recorded.count(residue->GetResName())) || TracedInChain(chain, r))
         names.insert(residue->GetResName());
     }
+  }
   for (std::string const& name : names) mol.SetCustomRestype(name, 0, false);
   return !names.empty();
-}
-
-// Whether the chain's amino acids hold CA atoms but no backbone N, or none an O: no hydrogen bond
-// can be found in it.
-bool WithoutBackbone(CMMANManager& mol, CChain* chain) {
-  bool ca = false, n = false, o = false;
-  for (int r = 0; r < chain->GetNumberOfResidues(); ++r) {
-    CResidue* residue = chain->GetResidue(r);
-    if (!residue || !mol.isAminoacid(residue) || !residue->GetAtom("CA", nullptr, "*")) continue;
-    ca = true;
-    n = n || residue->GetAtom("N", nullptr, "*");
-    o = o || residue->GetAtom("O", nullptr, "*");
-  }
-  return ca && !(n && o);
-}
-
-// A helix or strand record's ends: chain, sequence number and insertion code of each.
-struct Span {
-  char const *first_chain, *last_chain;
-  int first, last;
-  char const *first_code, *last_code;
-};
-
-// The residues of the chain from the record's first to its last, in chain order, given the code;
-// none when either end is not there. mmdb2 reads a PDB file's records with the residues' own
-// numbers, an mmCIF file's with the label ids (label_asym_id, label_seq_id).
-bool Mark(CChain* chain, Span const& span, bool labels, int code) {
-  auto at = [&](CResidue* residue, char const* id, int number, char const* insertion) {
-    if (labels) return std::strcmp(residue->label_asym_id, id) == 0 && residue->label_seq_id == number;
-    return std::strcmp(chain->GetChainID(), id) == 0 && residue->GetSeqNum() == number &&
-           std::strcmp(residue->GetInsCode(), insertion) == 0;
-  };
-  int from = -1, to = -1;
-  for (int r = 0; r < chain->GetNumberOfResidues(); ++r) {
-    CResidue* residue = chain->GetResidue(r);
-    if (!residue) continue;
-    if (from < 0 && at(residue, span.first_chain, span.first, span.first_code)) from = r;
-    if (from >= 0 && at(residue, span.last_chain, span.last, span.last_code)) to = r;
-  }
-  for (int r = from; from >= 0 && r <= to; ++r)
-    if (CResidue* residue = chain->GetResidue(r)) residue->SSE = code;
-  return from >= 0 && to >= 0;
-}
-
-// A chain without backbone N or O takes its helices and strands from the file's records (HELIX
-// and SHEET, or struct_conf and struct_sheet_range), as its depositors found them; mmdb2 reads an
-// mmCIF file's sheets but not its helices, which are read from the file (`path`) here. The chains
-// that took any, by their ids.
-std::vector<std::string> RecordedStructure(CMMANManager& mol, CModel* model, std::string const& path) {
-  std::vector<std::string> taken;
-  std::vector<CChain*> without;
-  for (int c = 0; c < model->GetNumberOfChains(); ++c)
-    if (CChain* chain = model->GetChain(c); chain && WithoutBackbone(mol, chain)) without.push_back(chain);
-  if (without.empty()) return taken;
-  bool const labels = mol.GetFileType() == mmdb::MMDB_FILE_CIF;
-  std::vector<CifHelix> cif_helices;
-  if (labels && model->GetNumberOfHelices() == 0) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    cif_helices = CifHelices(text.str());
-  }
-  if (model->GetNumberOfHelices() == 0 && model->GetNumberOfSheets() == 0 && cif_helices.empty()) return taken;
-  for (CChain* chain : without) {
-    bool marked = false;
-    for (CifHelix const& h : cif_helices)
-      marked = Mark(chain, {h.first_chain.c_str(), h.last_chain.c_str(), h.first, h.last, h.first_code.c_str(),
-                            h.last_code.c_str()},
-                    false, mmdb::SSE_Helix) ||
-               marked;
-    for (int h = 1; h <= model->GetNumberOfHelices(); ++h)
-      if (mmdb::PHelix helix = model->GetHelix(h))
-        marked = Mark(chain,
-                      {helix->initChainID, helix->endChainID, helix->initSeqNum, helix->endSeqNum, helix->initICode,
-                       helix->endICode},
-                      labels, mmdb::SSE_Helix) ||
-                 marked;
-    for (int sh = 1; sh <= model->GetNumberOfSheets(); ++sh) {
-      mmdb::PSheet sheet = model->GetSheet(sh);
-      for (int k = 0; sheet && k < sheet->nStrands; ++k)
-        if (mmdb::PStrand strand = sheet->strand[k])
-          marked = Mark(chain, {strand->initChainID, strand->endChainID, strand->initSeqNum, strand->endSeqNum,
-                                strand->initICode, strand->endICode},
-                        labels, mmdb::SSE_Strand) ||
-                   marked;
-    }
-    if (marked) taken.push_back(chain->GetChainID());
-  }
-  return taken;
 }
 
 // A chain that ends in a strand stops a step short of its last CA (the strand's curve leaves out
@@ -652,19 +646,13 @@ constexpr int kMaxPiledAtomsDrawn = 100;
 
 bool Snapshot::Read(std::string const& input) {
   input_ = input;
-  std::filesystem::file_type type = std::filesystem::file_type::none;
-  std::string const trouble = PathTrouble(input, type);
+  std::string const trouble = CoordinateFileTrouble(input);
   if (!trouble.empty()) {
     std::fprintf(stderr, "ribbon_snapshot: cannot read %s: %s\n", input.c_str(), trouble.c_str());
     return false;
   }
-  bool const regular = type == std::filesystem::file_type::regular;
   std::error_code ignored;
-  bool const empty = regular && std::filesystem::file_size(input, ignored) == 0;
-  if (!regular) {
-    std::fprintf(stderr, "ribbon_snapshot: cannot read %s\n", input.c_str());
-    return false;
-  }
+  bool const empty = std::filesystem::file_size(input, ignored) == 0;
   CoordinateReading reading;
   if (!empty) reading = ReadCoordinateFile(*mol_, input, kMaxPiledAtomsDrawn);
   if (!reading.message.empty()) std::fprintf(stderr, "ribbon_snapshot: %s\n", reading.message.c_str());
@@ -1034,18 +1022,24 @@ std::pair<std::string, std::string> DefaultAmplitudeAndPhase(std::vector<Column>
   return {f->label, phi->label};
 }
 
-// "its amplitude columns (type F): FP, FWT; its phase columns (type P): PHWT", for a message
-// about columns that could not be taken.
+// The columns --columns takes, by type: "its amplitude columns (type F): FP, FWT; (type G): F(+),
+// F(-); (type D): DANO; its phase columns (type P): PHWT", for a message about columns that could
+// not be taken.
 std::string ColumnsListed(std::vector<Column> const& columns) {
-  std::string text;
-  for (auto const& [type, role] : {std::pair<char const*, char const*>{"F", "amplitude"}, {"P", "phase"}}) {
+  auto of_type = [&](char const* type) {
     std::string listed;
     for (Column const& c : columns)
       if (c.type == type) listed += (listed.empty() ? "" : ", ") + c.label;
-    text += std::string(text.empty() ? "" : "; ") + "its " + role + " columns (type " + type + "): " +
-            (listed.empty() ? "none" : listed);
+    return listed;
+  };
+  std::string amplitudes;
+  for (char const* type : {"F", "G", "D"}) {
+    std::string const listed = of_type(type);
+    if (!listed.empty()) amplitudes += (amplitudes.empty() ? "" : "; ") + std::string("(type ") + type + "): " + listed;
   }
-  return text;
+  std::string const phases = of_type("P");
+  return "its amplitude columns " + (amplitudes.empty() ? std::string("(types F, G, D): none") : amplitudes) +
+         "; its phase columns (type P): " + (phases.empty() ? "none" : phases);
 }
 
 // Why a map computed from an MTZ file came out flat, when the file says why: it holds no
@@ -1312,8 +1306,10 @@ std::vector<double> const& Snapshot::WireSegments() const {
   return map_ ? map_->Wire() : none;
 }
 
+bool Snapshot::WritesPictureByName(std::string const& png) { return WriterByDescriptor(png) == nullptr; }
+
 bool Snapshot::WritePicture(std::string const& png) {
-  WholeFile file(png);
+  WholeFile file(png, WritesPictureByName(png));
   return WritePicture(png, file);
 }
 
@@ -1355,7 +1351,7 @@ bool Snapshot::WritePicture(std::string const& png, WholeFile& file) {
     }
   }
   glFinish();
-  if (!WritePictureWhole(*buffer_, file)) {
+  if (!WritePictureWhole(*buffer_, file, png)) {
     std::fprintf(stderr, "ribbon_snapshot: %s\n", file.CouldNotWrite(png).c_str());
     return false;
   }

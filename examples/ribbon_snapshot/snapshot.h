@@ -105,6 +105,9 @@ class Snapshot {
   // centred on it and fitted to 80 % of the width, each side of it within the picture (a model
   // without extent seen across 10 A); false with a message. The view's context stays current for the scene.
   bool WritePicture(std::string const& png);
+  // Whether the picture's type is one the image library writes only by a name that ends in its
+  // suffix (gif, xbm): its file made beforehand must then be a named one.
+  static bool WritesPictureByName(std::string const& png);
   // The same into a file made before the structure was read, so that an output that cannot be
   // written is refused before the work; the message gives the file's reason.
   bool WritePicture(std::string const& png, WholeFile& file);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +41,31 @@ void RemoveHeld(int signal) {
   raise(signal);  // delivered with the default action once this returns (SA_RESETHAND)
 }
 
+// The signals whose default action ends the program, for which fresh files are removed.
+constexpr int kRemovingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM};
+
+// A fresh file's hidden name beside the target: short enough to stay a valid name whatever the
+// target's length, `unique` before the extension.
+std::string HiddenName(std::string const& folder, std::string const& name, std::string const& extension,
+                       char const* unique) {
+  return folder + "." + name.substr(0, 200) + "." + unique + extension;
+}
+
+// Whether a part of the path is longer than the file system of its folder takes a name to be, or
+// the whole longer than a path may be.
+bool NameTooLong(std::string const& path, std::string const& folder) {
+  if (path.size() + 1 > PATH_MAX) return true;
+  long limit = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  if (limit <= 0) limit = NAME_MAX;
+  for (std::size_t at = 0; at <= path.size();) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    if (static_cast<long>(end - at) > limit) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::size_t ExtensionAt(std::string const& name) {
@@ -48,7 +75,7 @@ std::size_t ExtensionAt(std::string const& name) {
 }
 
 void WholeFile::RemoveOnSignals() {
-  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM}) {
+  for (int signal : kRemovingSignals) {
     struct sigaction now {};
     // A signal ignored (nohup) or handled by someone else is left as it is.
     if (sigaction(signal, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) continue;
@@ -60,7 +87,7 @@ void WholeFile::RemoveOnSignals() {
   }
 }
 
-WholeFile::WholeFile(std::string const& target) : target_(target) {
+WholeFile::WholeFile(std::string const& target, bool named) : target_(target) {
   // The format a writer chooses by suffix is the one of the name it was given, link or not.
   std::size_t const given_dot = ExtensionAt(target);
   std::string const extension = given_dot == std::string::npos ? "" : target.substr(given_dot);
@@ -77,14 +104,34 @@ WholeFile::WholeFile(std::string const& target) : target_(target) {
   std::size_t const slash = target_.rfind('/');
   std::string const folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
   std::string const name = target_.substr(folder.size());
-  // A folder of that name could never be replaced: found out before anything is written.
+  // Only a regular file is ours to replace: a folder could never be, and a FIFO or a device node
+  // would be turned into a picture. Found out before anything is written.
   struct stat there {};
-  if (stat(target_.c_str(), &there) == 0 && S_ISDIR(there.st_mode)) {
-    reason_ = std::strerror(EISDIR);
+  if (stat(target_.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
+    reason_ = S_ISDIR(there.st_mode) ? std::strerror(EISDIR) : "it is not a regular file";
     return;
   }
-  // Hidden, and short enough to stay a valid name whatever the target's length.
-  std::string temporary = folder + "." + name.substr(0, 200) + ".XXXXXX" + extension;
+  // The fresh file's name is never tried before the end: a name the system would refuse then is
+  // refused now.
+  if (NameTooLong(target_, folder)) {
+    reason_ = std::strerror(ENAMETOOLONG);
+    return;
+  }
+  if (!named) {
+    int const fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // Its name in /proc is how writers open it and how it is linked in place: without /proc the
+    // named file serves.
+    std::string const by_descriptor = "/proc/self/fd/" + std::to_string(fd);
+    struct stat opened {}, seen {};
+    if (fd >= 0 && fstat(fd, &opened) == 0 && stat(by_descriptor.c_str(), &seen) == 0 && opened.st_ino == seen.st_ino &&
+        opened.st_dev == seen.st_dev) {
+      unnamed_ = fd;
+      temporary_ = by_descriptor;
+      return;
+    }
+    if (fd >= 0) close(fd);
+  }
+  std::string temporary = HiddenName(folder, name, extension, "XXXXXX");
   int const fd = mkostemps(&temporary[0], static_cast<int>(extension.size()), O_CLOEXEC);
   if (fd < 0) {
     reason_ = std::strerror(errno);
@@ -96,6 +143,10 @@ WholeFile::WholeFile(std::string const& target) : target_(target) {
 }
 
 WholeFile::~WholeFile() {
+  if (unnamed_ >= 0) {
+    close(unnamed_);
+    return;
+  }
   if (temporary_.empty()) return;
   unlink(temporary_.c_str());
   Release(temporary_.c_str());
@@ -113,9 +164,12 @@ bool WholeFile::Commit() {
   if (temporary_.empty()) return false;
   struct stat earlier {};
   mode_t mode;
-  if (stat(target_.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode)) {
+  bool const replacing = stat(target_.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode);
+  if (replacing) {
     mode = earlier.st_mode & 07777;
-    if (chown(temporary_.c_str(), earlier.st_uid, earlier.st_gid) != 0) {
+    int const given = unnamed_ >= 0 ? fchown(unnamed_, earlier.st_uid, earlier.st_gid)
+                                    : chown(temporary_.c_str(), earlier.st_uid, earlier.st_gid);
+    if (given != 0) {
       // Not ours to give away: the file is the writer's, as a new one would be.
     }
   } else {
@@ -123,12 +177,69 @@ bool WholeFile::Commit() {
     umask(mask);
     mode = 0666 & ~mask;
   }
-  bool const placed = chmod(temporary_.c_str(), mode) == 0 && std::rename(temporary_.c_str(), target_.c_str()) == 0;
-  if (!placed) {
-    reason_ = std::strerror(errno);
-    unlink(temporary_.c_str());
+  bool placed;
+  if (unnamed_ >= 0) {
+    placed = Place(mode);
+    close(unnamed_);
+    unnamed_ = -1;
+  } else {
+    placed = chmod(temporary_.c_str(), mode) == 0 && std::rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (!placed) {
+      reason_ = std::strerror(errno);
+      unlink(temporary_.c_str());
+    }
+    Release(temporary_.c_str());
   }
-  Release(temporary_.c_str());
   temporary_.clear();
+  return placed;
+}
+
+bool WholeFile::Place(mode_t mode) {
+  if (fchmod(unnamed_, mode) != 0) {
+    reason_ = std::strerror(errno);
+    return false;
+  }
+  auto link_at = [this](std::string const& name) {
+    return linkat(AT_FDCWD, temporary_.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+  };
+  // No name of the target's folder stands: the file takes it at once, and nothing else is ever
+  // named.
+  struct stat there {};
+  int error = lstat(target_.c_str(), &there) == 0 ? EEXIST : link_at(target_);
+  if (error == 0) return true;
+  if (error != EEXIST) {
+    reason_ = std::strerror(error);
+    return false;
+  }
+  // Replacing needs a name to rename from: a hidden one, for as short a time as the two calls
+  // take; a signal that would remove fresh files waits until the file has its name.
+  sigset_t held, before;
+  sigemptyset(&held);
+  for (int signal : kRemovingSignals) sigaddset(&held, signal);
+  sigprocmask(SIG_BLOCK, &held, &before);
+  std::size_t const slash = target_.rfind('/');
+  std::string const folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+  std::string const name = target_.substr(folder.size());
+  std::size_t const dot = ExtensionAt(name);
+  std::string const extension = dot == std::string::npos ? "" : name.substr(dot);
+  std::string hidden;
+  unsigned long seed = static_cast<unsigned long>(getpid()) * 2654435761ul ^ static_cast<unsigned long>(clock());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char letters[7] = {};
+    for (int k = 0; k < 6; ++k) {
+      seed = seed * 6364136223846793005ul + 1442695040888963407ul;
+      letters[k] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[(seed >> 33) % 62];
+    }
+    hidden = HiddenName(folder, name, extension, letters);
+    if ((error = link_at(hidden)) != EEXIST) break;
+  }
+  bool placed = error == 0;
+  if (placed && std::rename(hidden.c_str(), target_.c_str()) != 0) {
+    error = errno;
+    unlink(hidden.c_str());
+    placed = false;
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (!placed) reason_ = std::strerror(error);
   return placed;
 }

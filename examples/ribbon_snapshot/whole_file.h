@@ -1,9 +1,14 @@
 #ifndef QEL_EXAMPLES_RIBBON_SNAPSHOT_WHOLE_FILE_H
 #define QEL_EXAMPLES_RIBBON_SNAPSHOT_WHOLE_FILE_H
 
-// A file put in place whole or not at all: it is written under a fresh name in the target's own
-// folder and renamed over the target only once complete, so that a failed write (a full disk, a
+// A file put in place whole or not at all: it is written into a fresh file in the target's own
+// folder and given the target's name only once complete, so that a failed write (a full disk, a
 // file-size limit) leaves the earlier file of that name as it was and nothing partial beside it.
+// Where the file system allows it the fresh file has no name until then (O_TMPFILE), so that
+// nothing of it outlives the process however it ends, a kill included; elsewhere it has a hidden
+// name, which the signals of RemoveOnSignals remove but a kill leaves.
+
+#include <sys/types.h>
 
 #include <string>
 
@@ -13,20 +18,27 @@ std::size_t ExtensionAt(std::string const& name);
 
 class WholeFile {
  public:
-  // Makes the fresh file beside `target` (a symbolic link's own target when it is one); its name
-  // ends in the extension of `target` as given, so that writers choosing a format by suffix
-  // choose the same. None is made when `target` is a folder, or the folder it would stand in
-  // cannot take it (missing, not ours to write): the reason says why.
-  explicit WholeFile(std::string const& target);
+  // Makes the fresh file beside `target` (a symbolic link's own target when it is one): an
+  // unnamed one where the file system allows it, unless `named` (for a writer that opens a name
+  // and chooses its format by suffix); a named one's name ends in the extension of `target` as
+  // given, so that such writers choose the same. None is made when `target` is something other
+  // than a regular file (a folder: "Is a directory"; a FIFO, a device: "it is not a regular
+  // file"), when a part of its name is longer than the folder's file system takes or the whole
+  // longer than a path may be ("File name too long"), or when the folder it would stand in cannot
+  // take it (missing, not ours to write): the reason says why.
+  explicit WholeFile(std::string const& target, bool named = false);
   ~WholeFile();  // removes the fresh file unless it was put in place
   WholeFile(WholeFile const&) = delete;
   WholeFile& operator=(WholeFile const&) = delete;
 
-  // Whether the fresh file could be made; where to write.
+  // Whether the fresh file could be made; where to write: a name to open it by (for an unnamed
+  // one, its descriptor's in /proc).
   bool ok() const { return !temporary_.empty(); }
   std::string const& path() const { return temporary_; }
-  // Gives the written file the earlier file's mode (a new file's otherwise) and renames it over
-  // the target; false, with the fresh file removed, when that fails.
+  // Gives the written file the earlier file's mode (a new file's otherwise) and puts it in place:
+  // a named one renamed over the target; an unnamed one linked at the target's name where none
+  // stands, else linked at a hidden name and at once renamed over the target, the handled signals
+  // held off meanwhile. False, with the fresh file removed, when that fails.
   bool Commit();
   // Why the file could not be made or put in place, as the system says it ("Permission
   // denied"); empty while nothing failed or when no reason is known. Failed records a writer's
@@ -42,7 +54,9 @@ class WholeFile {
   static void RemoveOnSignals();
 
  private:
+  bool Place(mode_t mode);  // an unnamed file's naming
   std::string target_, temporary_, reason_;
+  int unnamed_ = -1;  // the unnamed file's descriptor
 };
 
 #endif

@@ -153,8 +153,9 @@ inline void WriteMapFile(clipper::Xmap<float> const& xmap, std::string const& pa
   file.close_write();
 }
 
-// An MTZ column of the map's structure factors: the amplitudes times `scale` (type F), the phases
-// in degrees (type P), or 1 (a weight W or a sigma Q); nothing but zeros where `scale` is 0.
+// An MTZ column of the map's structure factors: the amplitudes times `scale` (type F, or an
+// anomalous pair's G or difference D), the phases in degrees (type P), or 1 (a weight W or a sigma
+// Q or L); nothing but zeros where `scale` is 0.
 struct MtzColumn {
   char const* label;
   char const* type;
@@ -207,7 +208,8 @@ inline bool WriteMtz(clipper::Xmap<float> const& xmap, MtzSymmetry const& symmet
     for (std::size_t i = 0; i < columns.size(); ++i) {
       std::string const type = columns[i].type;
       values[i + 3] = columns[i].scale == 0.0 ? 0.0f
-                      : type == "F"           ? static_cast<float>(columns[i].scale * fphi[ih].f())
+                      : type == "F" || type == "G" || type == "D"
+                          ? static_cast<float>(columns[i].scale * fphi[ih].f())
                       : type == "P"           ? static_cast<float>(clipper::Util::rad2d(fphi[ih].phi()))
                                               : 1.0f;
     }

@@ -9,6 +9,7 @@ endif()
 
 # The picture itself: size, helix and strand ribbon colours and element-coloured sticks; the
 # POV-Ray scene rendered by POV-Ray (from scripts/setup); unreadable input and a failed write;
+# outputs that are not the job's to replace and refusals before the work;
 # the molecular surface and the density of a map and an MTZ file written from the model.
 find_program(QELVO_POVRAY povray)
 if(TARGET ribbon_snapshot AND TARGET pixfile)
@@ -20,6 +21,7 @@ if(TARGET ribbon_snapshot AND TARGET pixfile)
                 ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_framing_test.cpp
                 ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_residues_test.cpp
                 ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_pinned_test.cpp
+                ${CMAKE_SOURCE_DIR}/tests/examples/ribbon_snapshot_refusals_test.cpp
                 LINKS pixfile ribbon_snapshot_stages xtalfiles)
   target_compile_definitions(ribbon_snapshot_tests PRIVATE
                              RIBBON_SNAPSHOT="$<TARGET_FILE:ribbon_snapshot>"

@@ -14,3 +14,10 @@ if(QELVO_BENCHMARKS AND TARGET ribbon_snapshot_stages)
   target_link_libraries(scene_writers_bench PRIVATE ribbon_snapshot_stages xtalfiles qeltestharness
                         benchmark::benchmark_main)
 endif()
+
+# The main job's secondary structure of a CA-only chain from many struct_conf rows.
+if(QELVO_BENCHMARKS AND TARGET ribbon_snapshot_stages)
+  add_executable(recorded_structure_bench ${CMAKE_CURRENT_LIST_DIR}/bench_recorded_structure.cpp)
+  qel_target_defaults(recorded_structure_bench)
+  target_link_libraries(recorded_structure_bench PRIVATE ribbon_snapshot_stages qeltestharness benchmark::benchmark_main)
+endif()

@@ -463,6 +463,55 @@ TEST(RibbonSnapshotCrystal, ColumnsOfTheWrongTypeAreRefused) {
   }
 }
 
+// An MTZ file whose amplitudes are an anomalous pair's (types G) and their difference (type D):
+// without --columns refused naming the columns --columns takes, by type (one without any of those
+// types says so); drawn from those named.
+// The same file given as the model is refused as an MTZ file, before any stage line.
+TEST(RibbonSnapshotCrystal, AnomalousAmplitudesAreListedAndDrawnWhenNamed) {
+  ASSERT_TRUE(Cube().ok);
+  qeltest::TempDir dir;
+  std::string const err = dir.file("err.txt"), png = dir.file("out.png"), mtz = dir.file("anomalous.mtz");
+  ASSERT_TRUE(WriteMtz(Cube().density, kP1,
+                       {{"F(+)", "G"}, {"SIGF(+)", "L"}, {"F(-)", "G"}, {"SIGF(-)", "L"}, {"DANO", "D", 0.5}, {"PHIC", "P"}},
+                       mtz));
+  // A file without amplitudes of any of those types.
+  std::string const phases = dir.file("phases.mtz");
+  ASSERT_TRUE(WriteMtz(Cube().density, kP1, {{"FOM", "W"}, {"PHIC", "P"}}, phases));
+  struct Case {
+    std::string arguments, said;
+    int status;
+  };
+  std::string const map = "--map '" + mtz + "' ";
+  std::string const rest = " '" + png + "' '" + kDefaultEntry + "'";
+  for (Case const& c :
+       {Case{map + rest,
+             "ribbon_snapshot: cannot read map " + mtz +
+                 ": no column of type F and one of type P; its amplitude columns (type G): F(+), F(-); (type D): DANO; "
+                 "its phase columns (type P): PHIC\n",
+             1},
+        Case{"--map '" + phases + "' " + rest,
+             "ribbon_snapshot: cannot read map " + phases +
+                 ": no column of type F and one of type P; its amplitude columns (types F, G, D): none; "
+                 "its phase columns (type P): PHIC\n",
+             1},
+        Case{map + "--columns 'F(+),PHIC'" + rest, "", 0}, Case{map + "--columns 'DANO,PHIC'" + rest, "", 0},
+        Case{"'" + png + "' '" + mtz + "'", "ribbon_snapshot: cannot read " + mtz + ": it is an MTZ file, to be given with --map\n",
+             1}}) {
+    SCOPED_TRACE(c.arguments);
+    qeltest::CommandRun const run = RunProgram(c.arguments, err);
+    EXPECT_EQ(ExitCode(run.status), c.status);
+    EXPECT_EQ(qeltest::ReadFile(err), c.said);
+    if (c.status == 0) {
+      EXPECT_NE(run.out.find("Map " + mtz + " (columns "), std::string::npos) << run.out;
+    } else {
+      EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
+    }
+  }
+  // Read as a model it would be a file of unknown type: refused before the first stage line.
+  qeltest::CommandRun const model = RunProgram("'" + png + "' '" + mtz + "'", err);
+  EXPECT_EQ(model.out, "");
+}
+
 // A model whose own cell differs from the map's by more than 1 % in an edge or 1 degree in an
 // angle is warned of, once, naming both cells; the picture is drawn all the same. A model without
 // a cell, or with the unit cube that files without a crystal carry, is not.

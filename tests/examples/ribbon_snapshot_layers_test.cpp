@@ -459,7 +459,8 @@ TEST(RibbonSnapshotLayers, UnreadableMapsAndBadOptionsEndWithTheirMessages) {
     std::string arguments, reason = "";
   };
   for (Bad const& bad :
-       {Bad{"--bogus"}, Bad{"-s"}, Bad{"--map"}, Bad{"--surface --columns"}, Bad{"--columns FC,PHIC", no_mtz},
+       {Bad{"--bogus", "ribbon_snapshot: unknown option --bogus\n"}, Bad{"-s", "ribbon_snapshot: unknown option -s\n"},
+        Bad{"--map"}, Bad{"--surface --columns"}, Bad{"--columns FC,PHIC", no_mtz},
         Bad{"--map '" + Density().map + "' --columns FC,PHIC",
             "ribbon_snapshot: --columns names an MTZ file's columns; " + Density().map +
                 " is read as a map file, not an MTZ file\n"},

@@ -3,14 +3,16 @@
 // file's helix and sheet records name, and the ribbon reaching a chain's end CAs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "examples/ribbon_snapshot/cif_helices.h"
+#include "examples/ribbon_snapshot/recorded_structure.h"
 #include "examples/ribbon_snapshot/snapshot.h"
+#include "molecule/coorread.h"
 #include "tests/examples/staged.h"
 #include "tests/harness/capture.h"
 
@@ -67,11 +69,12 @@ struct Drawn {
   bool ok = false;
 };
 
-// A residue of 2drp1's helix, of a strand and of the loop between, named MSE as a HETATM record
+// A residue of 2drp1's helix, of a strand, of the loop between and at each end of the chain,
+// named MSE as a HETATM record
 // (its SD a selenium), and named MET as an ATOM record: the same helices, strands, ribbon pieces,
 // residue codes and scene. Without a dictionary mmdb2 does not know MSE as an amino acid.
 TEST(RibbonSnapshotResidues, ASelenomethionineDrawsAsItsMethionineTwin) {
-  for (int const seq : {107, 113, 122, 126}) {
+  for (int const seq : {103, 107, 113, 122, 126, 136}) {  // the chain's first and last among them
     SCOPED_TRACE(seq);
     auto named = [seq](char const* record, char const* name, bool selenium) {
       return Edited("2drp1", [=](std::string& line) {
@@ -117,35 +120,120 @@ std::string Records(std::vector<int> const& codes, char chain, int first) {
   return records;
 }
 
+// A CA trace (PDB text, residues numbered from `first` in `chain`) as mmCIF, its helices in
+// struct_conf, by label and author ids or (not `author`) by label ids alone, as the dictionary
+// requires, and its strands in struct_sheet_range; label_asym_id "L", label_seq_id from 1.
+std::string TraceCif(std::vector<int> const& codes, std::string const& trace, int first, char chain, bool author) {
+  std::string cif = "data_trace\nloop_\n_struct_conf.conf_type_id\n_struct_conf.id\n_struct_conf.beg_label_asym_id\n"
+                    "_struct_conf.beg_label_seq_id\n_struct_conf.end_label_asym_id\n_struct_conf.end_label_seq_id\n";
+  if (author)
+    cif += "_struct_conf.beg_auth_asym_id\n_struct_conf.beg_auth_seq_id\n_struct_conf.end_auth_asym_id\n"
+           "_struct_conf.end_auth_seq_id\n_struct_conf.pdbx_beg_PDB_ins_code\n_struct_conf.pdbx_end_PDB_ins_code\n";
+  std::string sheets = "loop_\n_struct_sheet_range.sheet_id\n_struct_sheet_range.id\n"
+                       "_struct_sheet_range.beg_label_asym_id\n_struct_sheet_range.beg_label_seq_id\n"
+                       "_struct_sheet_range.end_label_asym_id\n_struct_sheet_range.end_label_seq_id\n"
+                       "_struct_sheet_range.beg_auth_asym_id\n_struct_sheet_range.beg_auth_seq_id\n"
+                       "_struct_sheet_range.end_auth_asym_id\n_struct_sheet_range.end_auth_seq_id\n";
+  std::string atoms = "loop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n_atom_site.label_atom_id\n"
+                      "_atom_site.label_comp_id\n_atom_site.label_asym_id\n_atom_site.label_seq_id\n"
+                      "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.auth_seq_id\n"
+                      "_atom_site.auth_asym_id\n_atom_site.pdbx_PDB_model_num\n";
+  int helices = 0, strands = 0, serial = 0;
+  char row[160];
+  for (std::size_t k = 0; k < codes.size();) {
+    std::size_t end = k + 1;
+    bool const helix = codes[k] == 6, strand = codes[k] == 1 || codes[k] == 2;
+    while (end < codes.size() && (helix ? codes[end] == 6 : strand && (codes[end] == 1 || codes[end] == 2))) ++end;
+    int const from = static_cast<int>(k) + 1, to = static_cast<int>(end);  // label numbers from 1
+    if (helix && author)
+      std::snprintf(row, sizeof row, "HELX_P HELX_P%d L %d L %d %c %d %c %d ? ?\n", ++helices, from, to, chain,
+                    first + from - 1, chain, first + to - 1),
+          cif += row;
+    if (helix && !author)
+      std::snprintf(row, sizeof row, "HELX_P HELX_P%d L %d L %d\n", ++helices, from, to), cif += row;
+    if (strand)
+      std::snprintf(row, sizeof row, "S %d L %d L %d %c %d %c %d\n", ++strands, from, to, chain, first + from - 1,
+                    chain, first + to - 1),
+          sheets += row;
+    k = end;
+  }
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);)
+    if (IsAtom(line))
+      std::snprintf(row, sizeof row, "ATOM %d C CA %s L %d %.3f %.3f %.3f %d %c 1\n", ++serial,
+                    line.substr(17, 3).c_str(), SeqNum(line) - first + 1, std::stod(line.substr(30, 8)),
+                    std::stod(line.substr(38, 8)), std::stod(line.substr(46, 8)), SeqNum(line), chain),
+          atoms += row;
+  return cif + "#\n" + sheets + "#\n" + atoms + "#\n";
+}
+
+// The helices and strands an mmCIF text draws through the stages up to the secondary structure,
+// and the chains that took the file's records; {-1, -1} when it is not read.
+std::pair<int, int> CifElements(std::string const& cif, std::vector<std::string>* chains) {
+  qeltest::TempDir dir;
+  std::string const path = dir.file("trace.cif");
+  qeltest::WriteFile(path, cif);
+  Snapshot from_cif;
+  std::pair<int, int> elements{-1, -1};
+  qeltest::Capture([&] {
+    if (!from_cif.Read(path)) return;
+    from_cif.FindBonds();
+    elements = from_cif.FindSecondaryStructure();
+  });
+  *chains = from_cif.RecordedChains();
+  return elements;
+}
+
+// 2drp1's CA trace, the codes the whole entry is found to have and its drawn elements, and the
+// HELIX and SHEET records of those codes.
+struct CaTrace {
+  CaTrace() {
+    Drawn const whole(Edited("2drp1", [](std::string&) {}));
+    ok = whole.ok;
+    codes = whole.Codes();
+    elements = whole.elements;
+    primitives = whole.primitives;
+    text = Edited("2drp1", [&](std::string& line) {
+      if (!IsAtom(line)) return;
+      if (line.substr(12, 4) != " CA ") {
+        line.clear();
+      } else if (first == 0) {
+        first = SeqNum(line);
+        chain = line[21];
+      }
+    });
+    records = Records(codes, chain, first);
+    for (int code : codes) expected.push_back(code == 2 ? 1 : code == 6 || code == 1 ? code : 0);
+  }
+  std::vector<int> codes, expected;  // the whole entry's, and those its records give the trace
+  bool ok = false;
+  std::pair<int, int> elements;
+  std::pair<std::size_t, std::size_t> primitives;
+  std::string text, records;
+  int first = 0;
+  char chain = ' ';
+};
+
 // 2drp1 cut down to its CA atoms, with HELIX and SHEET records of the helix and strands the whole
 // entry is found to hold, draws that helix and those strands, as ribbons and arrows of the same
 // residues, and its stage line says where they came from. Without the records it stays coil.
 TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsHelicesAndStrandsFromTheFilesRecords) {
-  Drawn const whole(Edited("2drp1", [](std::string&) {}));
-  ASSERT_TRUE(whole.ok);
-  ASSERT_EQ(whole.elements, (std::pair<int, int>{1, 3}));
-  std::vector<int> const codes = whole.Codes();
-  int first = 0;
-  char chain = ' ';
-  std::string const trace = Edited("2drp1", [&](std::string& line) {
-    if (!IsAtom(line)) return;
-    if (line.substr(12, 4) != " CA ") {
-      line.clear();
-    } else if (first == 0) {
-      first = SeqNum(line);
-      chain = line[21];
-    }
-  });
-  std::string const records = Records(codes, chain, first);
+  CaTrace const t;
+  ASSERT_TRUE(t.ok);
+  ASSERT_EQ(t.elements, (std::pair<int, int>{1, 3}));
+  std::vector<int> const& codes = t.codes;
+  int const first = t.first;
+  char const chain = t.chain;
+  std::string const& trace = t.text;
+  std::string const& records = t.records;
   ASSERT_NE(records.find("HELIX"), std::string::npos);
   ASSERT_NE(records.find("SHEET"), std::string::npos);
 
   Drawn const recorded(records + trace);
   ASSERT_TRUE(recorded.ok);
-  EXPECT_EQ(recorded.elements, whole.elements);
-  EXPECT_EQ(recorded.primitives.first, whole.primitives.first);
-  std::vector<int> expected;
-  for (int code : codes) expected.push_back(code == 2 ? 1 : code == 6 || code == 1 ? code : 0);
+  EXPECT_EQ(recorded.elements, t.elements);
+  EXPECT_EQ(recorded.primitives.first, t.primitives.first);
+  std::vector<int> const& expected = t.expected;
   EXPECT_EQ(recorded.Codes(), expected);
   EXPECT_EQ(recorded.snapshot.RecordedChains(), std::vector<std::string>{"J"});
 
@@ -169,57 +257,10 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsHelicesAndStrandsFromTheFilesRe
 
   // The same trace as mmCIF: its struct_conf helix (which mmdb2 does not read) and its
   // struct_sheet_range strands (which mmdb2 reads by their label ids) give the same.
-  std::string cif = "data_trace\nloop_\n_struct_conf.conf_type_id\n_struct_conf.id\n_struct_conf.beg_label_asym_id\n"
-                    "_struct_conf.beg_label_seq_id\n_struct_conf.end_label_asym_id\n_struct_conf.end_label_seq_id\n"
-                    "_struct_conf.beg_auth_asym_id\n_struct_conf.beg_auth_seq_id\n_struct_conf.end_auth_asym_id\n"
-                    "_struct_conf.end_auth_seq_id\n_struct_conf.pdbx_beg_PDB_ins_code\n"
-                    "_struct_conf.pdbx_end_PDB_ins_code\n";
-  std::string sheets = "loop_\n_struct_sheet_range.sheet_id\n_struct_sheet_range.id\n"
-                       "_struct_sheet_range.beg_label_asym_id\n_struct_sheet_range.beg_label_seq_id\n"
-                       "_struct_sheet_range.end_label_asym_id\n_struct_sheet_range.end_label_seq_id\n"
-                       "_struct_sheet_range.beg_auth_asym_id\n_struct_sheet_range.beg_auth_seq_id\n"
-                       "_struct_sheet_range.end_auth_asym_id\n_struct_sheet_range.end_auth_seq_id\n";
-  std::string atoms = "loop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n_atom_site.label_atom_id\n"
-                      "_atom_site.label_comp_id\n_atom_site.label_asym_id\n_atom_site.label_seq_id\n"
-                      "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.auth_seq_id\n"
-                      "_atom_site.auth_asym_id\n_atom_site.pdbx_PDB_model_num\n";
-  int helices = 0, strands = 0, serial = 0;
-  char row[160];
-  for (std::size_t k = 0; k < codes.size();) {
-    std::size_t end = k + 1;
-    bool const helix = codes[k] == 6, strand = codes[k] == 1 || codes[k] == 2;
-    while (end < codes.size() && (helix ? codes[end] == 6 : strand && (codes[end] == 1 || codes[end] == 2))) ++end;
-    int const from = static_cast<int>(k) + 1, to = static_cast<int>(end);  // label numbers from 1
-    if (helix)
-      std::snprintf(row, sizeof row, "HELX_P HELX_P%d L %d L %d %c %d %c %d ? ?\n", ++helices, from, to, chain,
-                    first + from - 1, chain, first + to - 1),
-          cif += row;
-    if (strand)
-      std::snprintf(row, sizeof row, "S %d L %d L %d %c %d %c %d\n", ++strands, from, to, chain, first + from - 1,
-                    chain, first + to - 1),
-          sheets += row;
-    k = end;
-  }
-  std::istringstream lines(trace);
-  for (std::string line; std::getline(lines, line);)
-    if (IsAtom(line))
-      std::snprintf(row, sizeof row, "ATOM %d C CA %s L %d %.3f %.3f %.3f %d %c 1\n", ++serial,
-                    line.substr(17, 3).c_str(), SeqNum(line) - first + 1, std::stod(line.substr(30, 8)),
-                    std::stod(line.substr(38, 8)), std::stod(line.substr(46, 8)), SeqNum(line), chain),
-          atoms += row;
   {
-    qeltest::TempDir cif_dir;
-    std::string const path = cif_dir.file("trace.cif");
-    qeltest::WriteFile(path, cif + "#\n" + sheets + "#\n" + atoms + "#\n");
-    Snapshot from_cif;
-    std::pair<int, int> elements;
-    qeltest::Capture([&] {
-      ASSERT_TRUE(from_cif.Read(path));
-      from_cif.FindBonds();
-      elements = from_cif.FindSecondaryStructure();
-    });
-    EXPECT_EQ(elements, whole.elements);
-    EXPECT_EQ(from_cif.RecordedChains(), std::vector<std::string>(1, std::string(1, chain)));
+    std::vector<std::string> chains;
+    EXPECT_EQ(CifElements(TraceCif(codes, trace, first, chain, true), &chains), t.elements);
+    EXPECT_EQ(chains, std::vector<std::string>(1, std::string(1, chain)));
   }
 
   // The program's stage line names the chain and the records.
@@ -234,8 +275,181 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsHelicesAndStrandsFromTheFilesRe
       << run.out;
 }
 
+// The trace's helix and sheet records wherever the text holds them before its END, in an ensemble
+// as the archive writes it (NUMMDL, then MODEL records), and the records as an mmCIF file's
+// struct_conf gives them by label ids alone: the trace draws the helix and strands of its records
+// in-order twin.
+TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsRecordsWhereverTheTextHoldsThem) {
+  CaTrace const t;
+  ASSERT_EQ(t.elements, (std::pair<int, int>{1, 3}));
+  std::string const cryst = "CRYST1   40.000   50.000   60.000  90.00  90.00  90.00 P 1           1\n";
+  std::string const half = t.text.substr(0, t.text.find('\n', t.text.size() / 2) + 1),
+                    rest = t.text.substr(half.size());
+  struct Case {
+    char const* name;
+    std::string text;
+  } const cases[] = {
+      {"in order", t.records + cryst + t.text + "END\n"},
+      {"just after the cell", cryst + t.records + t.text + "END\n"},
+      {"among the atoms", cryst + half + t.records + rest + "END\n"},
+      {"after the last atom", cryst + t.text + t.records + "END\n"},
+      {"ensemble", "NUMMDL    2\n" + t.records + "MODEL        1\n" + t.text + "ENDMDL\nMODEL        2\n" + t.text +
+                       "ENDMDL\nEND\n"},
+      {"ensemble, records after the cell", "NUMMDL    2\n" + cryst + t.records + "MODEL        1\n" + t.text +
+                                               "ENDMDL\nMODEL        2\n" + t.text + "ENDMDL\nEND\n"},
+      {"END above the atoms", "END\n" + cryst + t.text + t.records + "END\n"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn const drawn(c.text);
+    ASSERT_TRUE(drawn.ok);
+    EXPECT_EQ(drawn.elements, t.elements);
+    EXPECT_EQ(drawn.Codes(), t.expected);
+    EXPECT_EQ(drawn.snapshot.RecordedChains(), std::vector<std::string>(1, std::string(1, t.chain)));
+  }
+  // Records past the END that ends the text are not the text's.
+  Drawn const past(t.text + "END\n" + t.records);
+  EXPECT_EQ(past.elements, (std::pair<int, int>{0, 0}));
+
+  for (bool const author : {true, false}) {
+    SCOPED_TRACE(author ? "author and label ids" : "label ids alone");
+    std::vector<std::string> chains;
+    EXPECT_EQ(CifElements(TraceCif(t.codes, t.text, t.first, t.chain, author), &chains), t.elements);
+    EXPECT_EQ(chains, std::vector<std::string>(1, std::string(1, t.chain)));
+  }
+}
+
+// 2drp1's CA trace with its records, residues of its helix, a strand, the loop and each end named
+// MSE as HETATM records, against the trace with them named MET: the same helices, strands,
+// ribbon pieces, residue codes and scene. A residue holding N and CA but no C is taken as an
+// amino acid where a MODRES record names it with a standard parent.
+TEST(RibbonSnapshotResidues, ACAOnlySelenomethionineDrawsAsItsMethionineTwin) {
+  CaTrace const t;
+  auto named = [&](std::vector<int> const& seqs, char const* record, char const* name, bool with_n) {
+    std::string text;
+    std::istringstream lines(t.text);
+    for (std::string line; std::getline(lines, line);) {
+      bool const ours = IsAtom(line) && std::find(seqs.begin(), seqs.end(), SeqNum(line)) != seqs.end();
+      if (ours) line = (std::string(record) + "      ").substr(0, 6) + line.substr(6, 11) + name + line.substr(20);
+      // The residue's N, 1.46 A from its CA along x, before it.
+      if (ours && with_n) {
+        char x[16];
+        std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + 1.46);
+        text += line.substr(0, 12) + " N  " + line.substr(16, 14) + x + line.substr(38) + "\n";
+      }
+      text += line + "\n";
+    }
+    return t.records + text;
+  };
+  struct Case {
+    char const* name;
+    std::vector<int> seqs;
+    bool with_n;
+    std::string modres;
+  } const cases[] = {
+      {"CA alone", {103, 107, 113, 122, 126, 136}, false, ""},
+      {"two in a row", {113, 114}, false, ""},
+      {"N and CA, MODRES",
+       {113, 126},
+       true,
+       "MODRES 2DRP MSE J  113  MET  SELENOMETHIONINE\nMODRES 2DRP MSE J  126  MET  SELENOMETHIONINE\n"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn const mse(c.modres + named(c.seqs, "HETATM", "MSE", c.with_n)), met(named(c.seqs, "ATOM", "MET", c.with_n));
+    ASSERT_TRUE(mse.ok && met.ok);
+    EXPECT_EQ(met.elements, t.elements);
+    EXPECT_EQ(mse.elements, met.elements);
+    EXPECT_EQ(mse.primitives, met.primitives);
+    EXPECT_EQ(mse.Codes(), met.Codes());
+    EXPECT_TRUE(mse.pov == met.pov) << "the scenes differ";
+  }
+  // A MODRES record makes an amino acid only of a residue holding a carbon CA, and only with a
+  // standard parent: an MSE of N and CA named with no standard parent, or of N alone, is none.
+  std::string const odd = "MODRES 2DRP MSE J  113  XYZ  SELENOMETHIONINE\n" + named({113}, "HETATM", "MSE", true);
+  std::string no_ca = "MODRES 2DRP MSE J  113  MET  SELENOMETHIONINE\n" + named({113}, "HETATM", "MSE", true);
+  std::size_t const ca = no_ca.find(" CA  MSE J 113");
+  ASSERT_NE(ca, std::string::npos);
+  std::size_t const line = no_ca.rfind('\n', ca) + 1;
+  no_ca.erase(line, no_ca.find('\n', ca) + 1 - line);
+  for (std::string const& text : {odd, no_ca}) {
+    Drawn const drawn(text);
+    ASSERT_TRUE(drawn.ok);
+    EXPECT_FALSE(drawn.snapshot.Molecule().isAminoacid(drawn.snapshot.Molecule().GetResidue(1, "J", 113, "")));
+  }
+  // A calcium ion named CA at a CA-CA distance from the chain's last CA is no amino acid.
+  std::string const ion = "HETATM  999 CA    CA J 137      19.988  -4.448   2.595  1.00 43.86          CA\n";
+  Drawn const with_ion(named({}, "ATOM", "MET", false) + ion);
+  ASSERT_TRUE(with_ion.ok);
+  EXPECT_FALSE(with_ion.snapshot.Molecule().isAminoacid(with_ion.snapshot.Molecule().GetResidue(1, "J", 137, "")));
+}
+
+// In a chain that keeps its backbone, a HETATM residue after its last amino acid holding a carbon
+// CA at a CA-CA distance from that residue's, but no N or C, is no amino acid: a ligand with an
+// atom named CA, and a calcium written with its name in columns 14-15 and no element, draw as with
+// that atom named otherwise.
+TEST(RibbonSnapshotResidues, ACarbonNamedCaAfterAFullChainIsNoAminoAcid) {
+  struct Case {
+    char const* name;
+    std::string het, twin;
+  } const cases[] = {
+      {"ligand",
+       "HETATM  291  CA  LIG J 201      19.988  -4.448   2.595  1.00 43.86           C\n"
+       "HETATM  292  CB  LIG J 201      20.988  -4.448   3.595  1.00 43.86           C\n"
+       "HETATM  293  O1  LIG J 201      21.988  -4.448   2.595  1.00 43.86           O\n",
+       "HETATM  291  C2  LIG J 201      19.988  -4.448   2.595  1.00 43.86           C\n"
+       "HETATM  292  CB  LIG J 201      20.988  -4.448   3.595  1.00 43.86           C\n"
+       "HETATM  293  O1  LIG J 201      21.988  -4.448   2.595  1.00 43.86           O\n"},
+      {"calcium in columns 14-15", "HETATM  291  CA   CA J 201      19.988  -4.448   2.595  1.00 43.86\n",
+       "HETATM  291  C2   CA J 201      19.988  -4.448   2.595  1.00 43.86\n"},
+  };
+  std::string const chain = Edited("2drp1", [](std::string& line) {
+    if (line.rfind("TER", 0) == 0) line.clear();
+  });
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn const het(chain + c.het), twin(chain + c.twin);
+    ASSERT_TRUE(het.ok && twin.ok);
+    EXPECT_FALSE(het.snapshot.Molecule().isAminoacid(het.snapshot.Molecule().GetResidue(1, "J", 201, "")));
+    EXPECT_EQ(het.primitives, twin.primitives);
+    EXPECT_TRUE(het.pov == twin.pov) << "the scenes differ";
+  }
+}
+
+// The CA trace with an insertion code on the first residue of its first strand, in its ATOM and
+// SHEET records, and as mmdb2 writes it in mmCIF (label ids, the code in
+// ndb_beg_label_ins_code_pdb): both draw the trace's helix and strands.
+TEST(RibbonSnapshotResidues, AStrandEndWithAnInsertionCodeIsFoundByItsLabelIds) {
+  CaTrace const t;
+  ASSERT_EQ(t.elements, (std::pair<int, int>{1, 3}));
+  std::size_t const sheet = t.records.find("SHEET");
+  ASSERT_NE(sheet, std::string::npos);
+  int const seq = SeqNum(t.records.substr(sheet));
+  std::string records = t.records;
+  records[sheet + 26] = 'A';
+  std::string text;
+  std::istringstream lines(t.text);
+  for (std::string line; std::getline(lines, line);) {
+    if (IsAtom(line) && SeqNum(line) == seq) line[26] = 'A';
+    text += line + "\n";
+  }
+  Drawn const pdb(records + text);
+  ASSERT_TRUE(pdb.ok);
+  EXPECT_EQ(pdb.elements, t.elements);
+  qeltest::TempDir dir;
+  qeltest::WriteFile(dir.file("coded.pdb"), records + text);
+  CMMDBManager mol;
+  ASSERT_EQ(ReadCoordinateFile(mol, dir.file("coded.pdb")).status, 0);
+  ASSERT_EQ(mol.WriteCIFASCII(dir.file("coded.cif").c_str()), mmdb::Error_NoError);
+  std::string const cif = qeltest::ReadFile(dir.file("coded.cif"));
+  ASSERT_NE(cif.find("ndb_beg_label_ins_code_pdb"), std::string::npos);
+  std::vector<std::string> chains;
+  EXPECT_EQ(CifElements(cif, &chains), t.elements);
+}
+
 // Two CA traces, chains J and K, numbered alike with insertion codes (116A to 116K after 116): a
-// record names the residues of its own chain, by number and insertion code, and no other's.
+// record names the residues of its own chain, by number and insertion code, and no other's, in one
+// model and in an ensemble (whose records are read from the text); a later record over an earlier.
 TEST(RibbonSnapshotResidues, AHelixRecordNamesItsChainsResiduesByNumberAndInsertionCode) {
   std::string const trace = Edited("2drp1", [](std::string& line) {
     if (!IsAtom(line) || line.substr(12, 4) != " CA ") {
@@ -252,23 +466,45 @@ TEST(RibbonSnapshotResidues, AHelixRecordNamesItsChainsResiduesByNumberAndInsert
     std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + 30.0);
     shifted += line.substr(0, 21) + "K" + line.substr(22, 8) + x + line.substr(38) + "\n";
   }
-  Drawn const drawn("HELIX    1   1 SER J  116A LYS J  116K 1                                  11\n"
-                    "SHEET    1   S 1 PHE K 103  ARG K 106  0\n" +
-                    trace + "TER\n" + shifted + "END\n");
-  ASSERT_TRUE(drawn.ok);
-  EXPECT_EQ(drawn.elements, (std::pair<int, int>{1, 1}));
-  EXPECT_EQ(drawn.snapshot.RecordedChains(), (std::vector<std::string>{"J", "K"}));
-  std::vector<int> expected;
-  CModel* model = drawn.snapshot.Molecule().GetModel(1);
-  ASSERT_TRUE(model && model->GetNumberOfChains() == 2);
-  for (int c = 0; c < 2; ++c)
-    for (int r = 0; r < model->GetChain(c)->GetNumberOfResidues(); ++r) {
-      CResidue* residue = model->GetChain(c)->GetResidue(r);
-      bool const coded = residue->GetInsCode()[0] != '\0';
-      int const seq = residue->GetSeqNum();
-      expected.push_back(c == 0 && coded ? 6 : c == 1 && seq >= 103 && seq <= 106 ? 1 : 0);
-    }
-  EXPECT_EQ(drawn.Codes(), expected);
+  std::string const records =
+      "HELIX    1   1 SER J  116A LYS J  116K 1                                  11\n"
+      "SHEET    1   S 1 PHE K 103  ARG K 106  0\n";
+  std::string const models = trace + "TER\n" + shifted;
+  // A record over residues an earlier one named gives them its own structure.
+  std::string const over = "SHEET    2   T 1 SER J 116B LYS J 116D  0\n";
+  struct Case {
+    char const* name;
+    std::string text;
+    bool over;
+  } const cases[] = {
+      {"one model", records + models + "END\n", false},
+      {"an ensemble", "NUMMDL    2\n" + records + "MODEL        1\n" + models + "ENDMDL\nMODEL        2\n" + models +
+                          "ENDMDL\nEND\n",
+       false},
+      {"a strand over the helix", records + over + models + "END\n", true},
+      {"a strand over the helix, an ensemble", "NUMMDL    2\n" + records + over + "MODEL        1\n" + models +
+                                                   "ENDMDL\nMODEL        2\n" + models + "ENDMDL\nEND\n",
+       true},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn const drawn(c.text);
+    ASSERT_TRUE(drawn.ok);
+    if (!c.over) EXPECT_EQ(drawn.elements, (std::pair<int, int>{1, 1}));
+    EXPECT_EQ(drawn.snapshot.RecordedChains(), (std::vector<std::string>{"J", "K"}));
+    std::vector<int> expected;
+    CModel* model = drawn.snapshot.Molecule().GetModel(1);
+    ASSERT_TRUE(model && model->GetNumberOfChains() == 2);
+    for (int ch = 0; ch < 2; ++ch)
+      for (int r = 0; r < model->GetChain(ch)->GetNumberOfResidues(); ++r) {
+        CResidue* residue = model->GetChain(ch)->GetResidue(r);
+        char const code = residue->GetInsCode()[0];
+        int const seq = residue->GetSeqNum();
+        bool const under = c.over && code >= 'B' && code <= 'D';
+        expected.push_back(ch == 0 && code != '\0' ? (under ? 1 : 6) : ch == 1 && seq >= 103 && seq <= 106 ? 1 : 0);
+      }
+    EXPECT_EQ(drawn.Codes(), expected);
+  }
 }
 
 // struct_conf's helices as a loop, as a single row of tags, with quoted values and a text field;
@@ -287,7 +523,7 @@ TEST(RibbonSnapshotResidues, AnMmcifTextsHelicesAreReadFromStructConf) {
       "HELX_P HELX_P3 C 1 D 101 ? C 9 D 109 ? \"it's\"\n"
       "HELX_P HELX_P4 C 20 D 120 ? C 29 D 129 ? globally\n"
       "#\nloop_\n_atom_site.id\n1\n";
-  std::vector<CifHelix> const read = CifHelices(loop);
+  std::vector<RecordedSpan> const read = CifHelices(loop);
   ASSERT_EQ(read.size(), 4u);
   EXPECT_EQ(read[0].first_chain + std::to_string(read[0].first) + read[0].last_chain + std::to_string(read[0].last) +
                 read[0].last_code,
@@ -298,7 +534,7 @@ TEST(RibbonSnapshotResidues, AnMmcifTextsHelicesAreReadFromStructConf) {
   EXPECT_EQ(read[3].first_chain + std::to_string(read[3].first) + read[3].last_chain + std::to_string(read[3].last),
             "D120D129");  // a value that begins as a keyword does is a value
 
-  std::vector<CifHelix> const single = CifHelices(
+  std::vector<RecordedSpan> const single = CifHelices(
       "data_y\n_struct_conf.conf_type_id HELX_P\n_struct_conf.id HELX_P1\n_struct_conf.beg_auth_asym_id A\n"
       "_struct_conf.beg_auth_seq_id 5\n_struct_conf.end_auth_asym_id A\n_struct_conf.end_auth_seq_id 17\n");
   ASSERT_EQ(single.size(), 1u);

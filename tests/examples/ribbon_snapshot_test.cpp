@@ -125,7 +125,8 @@ TEST(RibbonSnapshot, UnreadableInputFailsWithAMessage) {
   qeltest::TempDir dir;
   qeltest::WriteFile(dir.file("empty.pdb"), "");
   struct Case { std::string input, message; };
-  for (Case const& c : {Case{dir.file("missing.pdb"), "ribbon_snapshot: cannot read " + dir.file("missing.pdb")},
+  for (Case const& c : {Case{dir.file("missing.pdb"),
+                             "ribbon_snapshot: cannot read " + dir.file("missing.pdb") + ": No such file or directory"},
                         Case{dir.file("empty.pdb"), "ribbon_snapshot: " + dir.file("empty.pdb") + " holds no atoms"}}) {
     qeltest::CommandRun run = RunSnapshot(dir.file("scene.png"), dir.file("err.txt"), c.input);
     EXPECT_NE(run.status, 0) << c.input;
@@ -288,6 +289,42 @@ TEST(RibbonSnapshot, APictureNamedThroughALinkReplacesWhatItPointsAt) {
   EXPECT_EQ(qeltest::ReadFile(dir.file("real/kept.dat")).substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
+// A picture and a scene that replace earlier files keep those files' mode and, where the writer
+// may give a file away (as root), their owner; a gif's fresh file has a name from the start, a
+// png's none.
+TEST(RibbonSnapshot, ReplacedFilesKeepTheirModeAndOwner) {
+  qeltest::TempDir dir;
+  bool const root = geteuid() == 0;
+  for (char const* type : {"png", "gif"}) {
+    SCOPED_TRACE(type);
+    std::string const png = dir.file(std::string("kept.") + type), pov = dir.file("kept.pov");
+    struct Earlier {
+      std::string const& path;
+      mode_t mode;
+      uid_t owner;
+      gid_t group;
+    };
+    for (Earlier const& e : {Earlier{png, 0640, 1234, 2345}, Earlier{pov, 0604, 99, 98}}) {
+      qeltest::WriteFile(e.path, "the earlier file");
+      std::filesystem::permissions(e.path, std::filesystem::perms(e.mode));
+      if (root) {
+        ASSERT_EQ(chown(e.path.c_str(), e.owner, e.group), 0);
+      }
+    }
+    qeltest::CommandRun run = RunSnapshot(png, dir.file("err.txt"));
+    ASSERT_EQ(run.status, 0) << qeltest::ReadFile(dir.file("err.txt"));
+    for (Earlier const& e : {Earlier{png, 0640, 1234, 2345}, Earlier{pov, 0604, 99, 98}}) {
+      SCOPED_TRACE(e.path);
+      struct stat now {};
+      ASSERT_EQ(stat(e.path.c_str(), &now), 0);
+      EXPECT_EQ(now.st_mode & 07777, e.mode);
+      EXPECT_EQ(now.st_uid, root ? e.owner : geteuid());
+      EXPECT_EQ(now.st_gid, root ? e.group : getegid());
+      EXPECT_GT(now.st_size, 1000);
+    }
+  }
+}
+
 // A picture whose name a folder holds cannot be put in place: one line says so, the folder is
 // left as it was and nothing is left beside it.
 TEST(RibbonSnapshot, APictureNameHeldByAFolderFailsLeavingNothingBeside) {
@@ -351,7 +388,7 @@ int SignalledWhileBlocked(std::vector<std::string> const& args, int signal) {
 // The picture's and the scene's fresh files are made before the coordinates are read: a refusal
 // after that (coordinates or a map that cannot be read) and a kill, an interrupt or a hang-up
 // while the work goes on (here while the first stage line waits for room in a full pipe) leave
-// nothing beside the inputs.
+// nothing beside the inputs; so does a kill where the fresh files have no name.
 TEST(RibbonSnapshot, ARefusalOrASignalAfterTheOutputIsMadeLeavesNothingBeside) {
   qeltest::TempDir dir, logs;
   std::string const entry = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
@@ -376,10 +413,25 @@ TEST(RibbonSnapshot, ARefusalOrASignalAfterTheOutputIsMadeLeavesNothingBeside) {
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(names(), inputs);
   }
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(signal);
-    int const status = SignalledWhileBlocked({RIBBON_SNAPSHOT, dir.file("out.png"), entry}, signal);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+  // A gif is written by name: its fresh file has one from the start. A kill leaves nothing only
+  // where the file system takes unnamed files.
+  int const unnamed = open(dir.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (unnamed >= 0) close(unnamed);
+  struct Signalled {
+    char const* picture;
+    int signal;
+  };
+  std::vector<Signalled> cases = {{"out.png", SIGTERM}, {"out.png", SIGINT}, {"out.png", SIGHUP}, {"out.gif", SIGTERM}};
+  if (unnamed >= 0) {
+    cases.push_back({"out.png", SIGKILL});
+    cases.push_back({"out.jpg", SIGKILL});
+  } else {
+    std::printf("this file system takes no unnamed file: a kill is not tried\n");
+  }
+  for (Signalled const& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " " + std::to_string(c.signal));
+    int const status = SignalledWhileBlocked({RIBBON_SNAPSHOT, dir.file(c.picture), entry}, c.signal);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
     EXPECT_EQ(names(), inputs);
   }
 }
@@ -428,23 +480,32 @@ TEST(RibbonSnapshot, SceneBesideAPictureNamedInCapitals) {
 }
 
 // An output name that is not a picture's, the coordinate file given alone above all, is refused
-// with the usage line before anything is read or written.
+// with the rule it breaks and the usage line before anything is read or written.
 TEST(RibbonSnapshot, AnOutputNameThatNamesNoPictureIsRefusedUntouched) {
   qeltest::TempDir dir, logs;
   std::string const model = dir.file("model.pdb"), err = logs.file("err.txt");
   std::string const atoms = DefaultEntryAtoms() + "END\n";
   qeltest::WriteFile(model, atoms);
-  for (std::string const& arguments :
-       {"'" + model + "'", "'" + dir.file("model.cif") + "' '" + model + "'", "'" + dir.file("scene") + "'",
-        "'" + dir.file("scene.pov") + "'", "'" + dir.file("scene.xpm") + "'",
-        "'" + dir.file("scene.wbmp") + "'", "'" + dir.file("scene.png.d") + "/'",
-        "'" + dir.file("scene.pdb") + "' '" + dir.file("missing.pdb") + "'", "--surface '" + dir.file("scene.txt") + "'"}) {
-    SCOPED_TRACE(arguments);
+  struct Case {
+    std::string arguments, named;
+  };
+  auto quoted = [](std::string const& path) { return "'" + path + "'"; };
+  for (Case const& c : {Case{quoted(model), model}, Case{quoted(dir.file("model.cif")) + " " + quoted(model), dir.file("model.cif")},
+                        Case{quoted(dir.file("scene")), dir.file("scene")},
+                        Case{quoted(dir.file("scene.pov")), dir.file("scene.pov")},
+                        Case{quoted(dir.file("scene.xpm")), dir.file("scene.xpm")},
+                        Case{quoted(dir.file("scene.wbmp")), dir.file("scene.wbmp")},
+                        Case{quoted(dir.file("scene.png.d") + "/"), dir.file("scene.png.d") + "/"},
+                        Case{quoted(dir.file("scene.pdb")) + " " + quoted(dir.file("missing.pdb")), dir.file("scene.pdb")},
+                        Case{"--surface " + quoted(dir.file("scene.txt")), dir.file("scene.txt")}}) {
+    SCOPED_TRACE(c.arguments);
     qeltest::CommandRun run =
-        qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' " + arguments + " 2>'" + err + "'");
+        qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' " + c.arguments + " 2>'" + err + "'");
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 2) << run.status;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(qeltest::ReadFile(err),
+              "ribbon_snapshot: the picture is named first and ends in one of .png, .jpg, .jpeg, .tif, .tiff, .gif, .bmp, "
+              ".ppm, .xbm, .yuv (not " + c.named + ")\n"
               "usage: ribbon_snapshot [--surface] [--map FILE [--columns F,PHI]] [output.png [coordinates]]\n");
     std::vector<std::string> names;
     for (auto const& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
@@ -474,6 +535,24 @@ TEST(RibbonSnapshot, TheSceneReplacesAnyPictureExtension) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Shot.TIFF", "Shot.pov", "err.txt", "shot.jpg", "shot.pov", "v1.2.gif",
                                              "v1.2.pov"}));
+}
+
+// Every picture type holds the bytes the image library writes by name for the picture's pixels
+// (those of the lossless PNG), whichever way the job hands it the file. An XBM is left out: its
+// bitmap is named after the file.
+TEST(RibbonSnapshot, EveryPictureTypeHoldsTheImageLibrarysBytes) {
+  qeltest::TempDir dir;
+  std::string const err = dir.file("err.txt");
+  ASSERT_EQ(RunSnapshot(dir.file("shot.png"), err).status, 0) << qeltest::ReadFile(err);
+  image_info const pixels(dir.file("shot.png").c_str());
+  ASSERT_EQ(pixels.get_width(), 1600);
+  for (char const* type : {"jpg", "JPEG", "tif", "bmp", "ppm", "yuv", "gif"}) {
+    SCOPED_TRACE(type);
+    std::string const shot = dir.file(std::string("shot.") + type), expected = dir.file(std::string("expected.") + type);
+    ASSERT_EQ(RunSnapshot(shot, err).status, 0) << qeltest::ReadFile(err);
+    ASSERT_EQ(pixels.write(expected.c_str(), 100), 1);
+    EXPECT_TRUE(qeltest::ReadFile(shot) == qeltest::ReadFile(expected));
+  }
 }
 
 // The stage lines count in the singular where there is one, and an ensemble's says which of its

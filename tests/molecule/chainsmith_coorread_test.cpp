@@ -884,4 +884,128 @@ TEST_F(CoordinateReadingTest, LongTextFieldsReadAsTheyStand) {
   EXPECT_EQ(Written(mol, dir_.file("long.pdb")), Written(plain, dir_.file("plain.pdb")));
 }
 
+// Each text against its twin in the order mmdb2 reads: the same atoms, chains, elements, helices
+// and strands, and the text read whole, with no message.
+class TwinReadingTest : public CoordinateReadingTest {
+ protected:
+  struct Twins {
+    const char* name;
+    std::string text, twin;
+  };
+  void ExpectReadAsTwins(Twins const& c) {
+    SCOPED_TRACE(c.name);
+    CMMUTManager mol, twin;
+    CoordinateReading const r = ReadCoordinateFile(mol, Store("text.pdb", c.text));
+    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(r.message, "");
+    CoordinateReading const t = ReadCoordinateFile(twin, Store("twin.pdb", c.twin));
+    ASSERT_EQ(t.status, 0) << t.message;
+    EXPECT_EQ(Atoms(mol), Atoms(twin));
+    EXPECT_EQ(Written(mol, dir_.file("text-out.pdb")), Written(twin, dir_.file("twin-out.pdb")));
+    ASSERT_TRUE(mol.GetModel(1) && twin.GetModel(1));
+    EXPECT_EQ(mol.GetModel(1)->GetNumberOfHelices(), twin.GetModel(1)->GetNumberOfHelices());
+    EXPECT_EQ(mol.GetModel(1)->GetNumberOfSheets(), twin.GetModel(1)->GetNumberOfSheets());
+  }
+};
+
+const std::string kAtom3 = "ATOM      3  C   ALA A   1      12.639   6.071  -5.147  1.00 20.00           C\n";
+const std::string kRemark = "REMARK   1 AMONG THE ATOMS\n";
+
+// mmdb2 passes over an END before the first coordinate record and reads on; the first after one
+// ends the text, and atoms past it are not read.
+TEST_F(TwinReadingTest, AnEndBeforeTheFirstAtomIsPassedOver) {
+  const std::string atoms = kAtom1 + kAtom2 + kAtom3;
+  Twins const cases[] = {
+      {"first line", "END\n" + kAtom1 + kAtom2 + kRemark + kAtom3 + "END\n", "END\n" + atoms + kRemark + "END\n"},
+      {"after the header", "HEADER    TEST\nEND\n" + kAtom1 + kRemark + kAtom2 + kAtom3,
+       "HEADER    TEST\nEND\n" + atoms + kRemark},
+      {"twice", "END\nEND\n" + kAtom1 + kRemark + kAtom2 + kAtom3 + "END\n" + kAtom1,
+       "END\nEND\n" + atoms + kRemark + "END\n" + kAtom1},
+  };
+  for (auto const& c : cases) ExpectReadAsTwins(c);
+  // Past such an END, a text mmdb2 still stops in is refused at the atom it left.
+  ExpectRefused(Store("stops.pdb", "END\n" + kAtom1 + "ENDMDL\n" + kAtom2),
+                ": line 4: reading stopped at this atom record, 1 of 2 atom records read (" +
+                    kAtom2.substr(0, kAtom2.size() - 1) + ")");
+  // Atom records past the END that ends the text are not counted as unread.
+  CMMUTManager mol;
+  CoordinateReading const r = ReadCoordinateFile(mol, Store("past.pdb", "END\n" + kAtom1 + "END\n" + kAtom2));
+  EXPECT_EQ(r.status, 0) << r.message;
+  EXPECT_EQ(Atoms(mol), 1);
+}
+
+// Atoms without an element column, the lines ended by lone carriage returns, by CR LF and by
+// line feeds: the element written in is each atom's own, in its own record.
+TEST_F(TwinReadingTest, ALoneCarriageReturnEndsALineInEveryPass) {
+  auto bare = [](std::string line) { return line.substr(0, 66) + "\n"; };
+  const std::string thr = "ATOM      4 HG21 THR A   2      13.000   7.000  -5.000  1.00 20.00\n";
+  std::string const lf = bare(kAtom1) + bare(kAtom2) +
+                         "ATOM      3  CA  ALA B   9      14.000   6.071  -5.147  1.00 20.00\n" + thr + "END\n";
+  auto ended = [&](std::string const& end) {
+    std::string text;
+    for (char ch : lf) text += ch == '\n' ? end : std::string(1, ch);
+    return text;
+  };
+  Twins const cases[] = {
+      {"lone CR", ended("\r"), lf},
+      {"CR LF", ended("\r\n"), lf},
+      {"lone CR, last line without an end", ended("\r").substr(0, ended("\r").size() - 1), lf},
+  };
+  for (auto const& c : cases) ExpectReadAsTwins(c);
+  CMMUTManager mol;
+  ASSERT_EQ(ReadCoordinateFile(mol, Store("cr.pdb", ended("\r"))).status, 0);
+  ASSERT_EQ(Atoms(mol), 4);
+  CAtom* const hg21 = mol.GetAtom(1, "A", 2, "", 0);
+  ASSERT_NE(hg21, nullptr);
+  EXPECT_STREQ(hg21->element, " H");
+  CAtom* const ca = mol.GetAtom(1, "B", 9, "", 0);
+  ASSERT_NE(ca, nullptr);
+  EXPECT_STREQ(ca->altLoc, "");
+}
+
+// A line of spaces and tabs, or of tabs alone, among the atoms reads as a blank line does.
+TEST_F(TwinReadingTest, ABlankLineHoldingTabsReadsAsBlank) {
+  Twins const cases[] = {
+      {"spaces and a tab", kAtom1 + "  \t  \n" + kAtom2 + kAtom3 + "END\n", kAtom1 + "\n" + kAtom2 + kAtom3 + "END\n"},
+      {"tabs, CR LF", kAtom1 + "\t\t\r\n" + kAtom2 + kAtom3 + "END\n", kAtom1 + "\n" + kAtom2 + kAtom3 + "END\n"},
+      {"in the header", "HEADER    TEST\n\t\n" + kAtom1 + kAtom2 + kAtom3,
+       "HEADER    TEST\n\n" + kAtom1 + kAtom2 + kAtom3},
+  };
+  for (auto const& c : cases) ExpectReadAsTwins(c);
+}
+
+// Helix and sheet records, and the other header records, read only where mmdb2 reads them: those
+// of the sections before the cell before CRYST1, ORIGXn, SCALEn and MTRIXn, the cell's before the
+// atoms. Found among the atoms, after them or after the cell, they move there in section order.
+TEST_F(TwinReadingTest, HeaderRecordsMoveWhereTheLibraryReadsThem) {
+  const std::string helix = "HELIX    1   1 ALA A    1  ALA A    1  1                                   1\n";
+  const std::string sheet = "SHEET    1   A 2 ALA A   1  ALA A   1  0\n";
+  const std::string helix2 = "HELIX    2   2 ALA A    1  ALA A    1  1                                   1\n";
+  const std::string cryst = "CRYST1   40.000   50.000   60.000  90.00  90.00  90.00 P 1           1\n";
+  const std::string scale = "SCALE1      0.025000  0.000000  0.000000        0.00000\n";
+  const std::string header = "HEADER    TEST\n";
+  const std::string atoms = kAtom1 + kAtom2 + kAtom3;
+  const std::string ordered = header + helix + sheet + cryst + scale + atoms + "END\n";
+  Twins const cases[] = {
+      {"among the atoms", header + cryst + scale + kAtom1 + helix + kAtom2 + sheet + kAtom3 + "END\n", ordered},
+      {"after the last atom", header + cryst + scale + atoms + helix + sheet + "END\n", ordered},
+      {"just after the cell", header + cryst + helix + sheet + scale + atoms + "END\n", ordered},
+      {"after the scale", header + cryst + scale + sheet + atoms + helix + "END\n",
+       header + helix + sheet + cryst + scale + atoms + "END\n"},
+      {"the cell among the atoms", header + helix + kAtom1 + cryst + kAtom2 + sheet + kAtom3 + "END\n",
+       header + helix + sheet + cryst + atoms + "END\n"},
+      {"no header", kAtom1 + sheet + kAtom2 + cryst + kAtom3 + helix + "END\n",
+       helix + sheet + cryst + atoms + "END\n"},
+      {"with remarks after the atoms", header + cryst + atoms + kRemark + helix + "CONECT    1    2\nEND\n",
+       header + helix + cryst + atoms + kRemark + "CONECT    1    2\nEND\n"},
+      {"after the header's own of its section", header + helix + cryst + kAtom1 + helix2 + kAtom2 + kAtom3 + "END\n",
+       header + helix + helix2 + cryst + atoms + "END\n"},
+  };
+  for (auto const& c : cases) ExpectReadAsTwins(c);
+  // Past the END that ends the text, nothing moves.
+  CMMUTManager mol;
+  ASSERT_EQ(ReadCoordinateFile(mol, Store("past.pdb", cryst + atoms + "END\n" + helix)).status, 0);
+  EXPECT_EQ(mol.GetModel(1)->GetNumberOfHelices(), 0);
+}
+
 }  // namespace

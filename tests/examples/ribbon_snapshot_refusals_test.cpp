@@ -1,0 +1,214 @@
+// The main job's outputs never replace what is not theirs (a FIFO, a device node, one of the
+// inputs), a name the system would refuse is refused before the work, and every refusal of an
+// argument or an input comes first, before any stage line, and says why.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/examples/staged.h"
+#include "tests/harness/capture.h"
+
+namespace {
+
+char const kEntry[] = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
+char const kUsage[] = "usage: ribbon_snapshot [--surface] [--map FILE [--columns F,PHI]] [output.png [coordinates]]\n";
+
+// What a folder holds, each name with its kind ('f' a regular file and its bytes, 'l' a link and
+// where it points, 'p' a FIFO, 'c' a character device and its number, 'd' a folder).
+std::map<std::string, std::string> Listing(std::string const& folder) {
+  std::map<std::string, std::string> found;
+  for (auto const& entry : std::filesystem::directory_iterator(folder)) {
+    std::string const path = entry.path().string();
+    struct stat seen {};
+    lstat(path.c_str(), &seen);
+    std::string& kind = found[entry.path().filename()];
+    if (S_ISLNK(seen.st_mode)) kind = "l " + std::filesystem::read_symlink(path).string();
+    else if (S_ISFIFO(seen.st_mode)) kind = "p";
+    else if (S_ISCHR(seen.st_mode)) kind = "c " + std::to_string(seen.st_rdev);
+    else if (S_ISDIR(seen.st_mode)) kind = "d";
+    else kind = "f " + qeltest::ReadFile(path);
+  }
+  return found;
+}
+
+// A null device of the test's own, where the system lets it be made (as root); false otherwise.
+bool MakeNullDevice(std::string const& path) { return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }
+
+struct Refused {
+  std::string arguments, said;
+  int status = 1;
+};
+
+// Runs each case in `dir`: refused with its line (and the usage line where the status is 2),
+// before any stage line, the folder left exactly as it was.
+void ExpectRefusedFirst(qeltest::TempDir const& dir, std::vector<Refused> const& cases) {
+  qeltest::TempDir logs;
+  for (Refused const& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    auto const before = Listing(dir.path());
+    qeltest::CommandRun const run = qeltest::RunProgram(c.arguments, logs.file("err.txt"));
+    EXPECT_EQ(qeltest::ExitCode(run.status), c.status);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(qeltest::ReadFile(logs.file("err.txt")),
+              "ribbon_snapshot: " + c.said + "\n" + (c.status == 2 ? kUsage : ""));
+    EXPECT_EQ(Listing(dir.path()), before);
+  }
+}
+
+std::string Quoted(std::string const& path) { return "'" + path + "'"; }
+
+// An output that exists and is not a regular file, named directly or through a link, as the
+// picture or as the scene: refused before anything is read (the coordinates, a folder, would be
+// refused in words of their own), the node left as it was and nothing made beside it.
+TEST(RibbonSnapshotRefusals, AnOutputThatIsNotARegularFileIsRefusedFirst) {
+  qeltest::TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("fifo.png").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(dir.file("fifo.pov").c_str(), 0644), 0);
+  std::filesystem::create_symlink("fifo.png", dir.file("to-fifo.png"));
+  std::filesystem::create_symlink("fifo.pov", dir.file("to-fifo.pov"));
+  std::string const folder = Quoted(dir.path());
+  auto refused = [&](std::string const& picture, std::string const& named) {
+    return Refused{Quoted(dir.file(picture)) + " " + folder,
+                   "could not write " + dir.file(named) + ": it is not a regular file"};
+  };
+  std::vector<Refused> cases = {refused("fifo.png", "fifo.png"), refused("to-fifo.png", "to-fifo.png"),
+                                refused("fifo.jpg", "fifo.pov"), refused("to-fifo.gif", "to-fifo.pov")};
+  if (MakeNullDevice(dir.file("null.dev"))) {
+    std::filesystem::create_symlink("null.dev", dir.file("to-null.png"));
+    std::filesystem::create_symlink("null.dev", dir.file("to-null.pov"));
+    cases.push_back(refused("to-null.png", "to-null.png"));
+    cases.push_back(refused("to-null.tif", "to-null.pov"));
+  } else {
+    std::printf("no device node can be made here: its cases are skipped\n");
+  }
+  ExpectRefusedFirst(dir, cases);
+}
+
+// The picture or the scene that is the coordinate file or the map, by its own name or through a
+// link: refused before anything is read, naming both; the input left as it was.
+TEST(RibbonSnapshotRefusals, AnOutputThatIsAnInputIsRefusedFirst) {
+  qeltest::TempDir dir;
+  std::string const atoms = qeltest::ReadFile(kEntry);
+  for (char const* name : {"s.png", "t.pov", "m.pov", "m.jpg"}) qeltest::WriteFile(dir.file(name), atoms);
+  std::filesystem::create_symlink("s.png", dir.file("l.png"));
+  std::filesystem::create_symlink(dir.file("t.pov"), dir.file("l.pov"));
+  std::filesystem::create_directory(dir.file("sub"));
+  auto at = [&](char const* name) { return dir.file(name); };
+  ExpectRefusedFirst(
+      dir, {
+               {Quoted(at("s.png")) + " " + Quoted(at("s.png")),
+                "the picture " + at("s.png") + " is the coordinate file " + at("s.png") + ", which it would replace"},
+               {Quoted(at("t.png")) + " " + Quoted(at("t.pov")),
+                "the scene " + at("t.pov") + " is the coordinate file " + at("t.pov") + ", which it would replace"},
+               {Quoted(at("l.png")) + " " + Quoted(at("s.png")),
+                "the picture " + at("l.png") + " is the coordinate file " + at("s.png") + ", which it would replace"},
+               {Quoted(at("l.bmp")) + " " + Quoted(at("t.pov")),
+                "the scene " + at("l.pov") + " is the coordinate file " + at("t.pov") + ", which it would replace"},
+               {"--map " + Quoted(at("m.pov")) + " " + Quoted(at("m.png")) + " " + kEntry,
+                "the scene " + at("m.pov") + " is the map " + at("m.pov") + ", which it would replace"},
+               {"--map " + Quoted(at("m.jpg")) + " " + Quoted(at("m.jpg")) + " " + kEntry,
+                "the picture " + at("m.jpg") + " is the map " + at("m.jpg") + ", which it would replace"},
+               // Named differently, one file all the same.
+               {Quoted(at("s.png")) + " " + Quoted(dir.path() + "/./l.png"),
+                "the picture " + at("s.png") + " is the coordinate file " + dir.path() + "/./l.png, which it would replace"},
+               // Neither there yet: one by their names once resolved.
+               {Quoted(at("sub/../gone.png")) + " " + Quoted(at("gone.png")),
+                "the picture " + at("sub/../gone.png") + " is the coordinate file " + at("gone.png") +
+                    ", which it would replace"},
+           });
+}
+
+// A picture name longer than the system takes, in a part or in the whole, is refused when the
+// outputs are made, before the coordinates (a folder) are read, with the system's reason. A name
+// at the limits passes on to the coordinates' refusal, a gif's (whose fresh file has a name) too.
+TEST(RibbonSnapshotRefusals, ANameTooLongIsRefusedBeforeReading) {
+  qeltest::TempDir dir;
+  std::string const folder = Quoted(dir.path());
+  std::string const part = dir.file(std::string(252, 'n') + ".png");   // 256 bytes
+  std::string const named = dir.file(std::string(4096, 'n') + ".png");  // 4,100 bytes
+  std::string whole = dir.path();
+  while (whole.size() < 4200) whole += "/" + std::string(200, 'd');
+  whole += "/out.png";
+  // A folder of 3,900 bytes or one more, for whole names about the path limit (4,096 with the
+  // terminating byte).
+  std::string deep = dir.path();
+  while (deep.size() < 3900)
+    deep += "/" + std::string(std::min<std::size_t>(200, std::max<std::size_t>(3900 - deep.size(), 2) - 1), 'd');
+  std::filesystem::create_directories(deep);
+  auto sized = [&](std::size_t size) { return deep + "/" + std::string(size - deep.size() - 5, 'n') + ".png"; };
+  std::string const longest = sized(4095), over = sized(4096);
+  std::string const fits = "cannot read " + dir.path() + ": it is a folder";
+  std::vector<Refused> cases = {{Quoted(part) + " " + folder, "could not write " + part + ": File name too long"},
+                                {Quoted(named) + " " + folder, "could not write " + named + ": File name too long"},
+                                {Quoted(whole) + " " + folder, "could not write " + whole + ": File name too long"},
+                                {Quoted(over) + " " + folder, "could not write " + over + ": File name too long"},
+                                {Quoted(dir.file(std::string(251, 'n') + ".png")) + " " + folder, fits},
+                                {Quoted(dir.file(std::string(251, 'n') + ".gif")) + " " + folder, fits}};
+  // A fresh file with a name beside the longest would be longer than a path may be.
+  int const unnamed = open(deep.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (unnamed >= 0) {
+    close(unnamed);
+    cases.push_back({Quoted(longest) + " " + folder, fits});
+  }
+  ExpectRefusedFirst(dir, cases);
+}
+
+// A coordinate or map path that names no file to read, and a rule of the arguments broken: one
+// line that says why, before any stage line (the usage line after a broken rule).
+TEST(RibbonSnapshotRefusals, EveryRefusalComesFirstAndSaysWhy) {
+  qeltest::TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("fifo.pdb").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir.file("folder.map"));
+  qeltest::WriteFile(dir.file("model.pdb"), qeltest::ReadFile(kEntry));
+  std::string const out = Quoted(dir.file("out.png"));
+  auto at = [&](char const* name) { return dir.file(name); };
+  std::vector<Refused> cases = {
+      {out + " " + Quoted(at("missing.pdb")), "cannot read " + at("missing.pdb") + ": No such file or directory"},
+      {out + " " + Quoted(at("model.pdb/x.pdb")), "cannot read " + at("model.pdb/x.pdb") + ": Not a directory"},
+      {out + " " + Quoted(dir.path()), "cannot read " + dir.path() + ": it is a folder"},
+      {out + " " + Quoted(at("fifo.pdb")), "cannot read " + at("fifo.pdb") + ": it is not a regular file"},
+      // The map is looked at before the coordinates are read.
+      {"--map " + Quoted(at("missing.mtz")) + " " + out + " " + kEntry,
+       "cannot read map " + at("missing.mtz") + ": No such file or directory"},
+      {"--map " + Quoted(at("missing.map")) + " " + out + " " + kEntry,
+       "cannot read map " + at("missing.map") + ": No such file or directory"},
+      {"--map " + Quoted(at("folder.map")) + " " + out + " " + kEntry,
+       "cannot read map " + at("folder.map") + ": it is a folder"},
+      {"--map " + Quoted(at("fifo.pdb")) + " " + out + " " + kEntry,
+       "cannot read map " + at("fifo.pdb") + ": it is not a regular file"},
+      // Rules of the arguments: status 2, the usage line after the rule.
+      {Quoted(at("model.pdb")) + " " + out,
+       "the picture is named first and ends in one of .png, .jpg, .jpeg, .tif, .tiff, .gif, .bmp, .ppm, .xbm, .yuv (not " +
+           at("model.pdb") + ")",
+       2},
+      {"--bogus " + out, "unknown option --bogus", 2},
+      {out + " --map a.map --map b.map", "--map is given twice", 2},
+      {out + " --map a.mtz --columns FWT,PHWT --columns FP,PHIC", "--columns is given twice", 2},
+  };
+  // Not ours to read (root reads anything).
+  if (geteuid() != 0) {
+    qeltest::WriteFile(at("locked.mtz"), "MTZ ");
+    std::filesystem::permissions(at("locked.mtz"), std::filesystem::perms::none);
+    cases.push_back({"--map " + Quoted(at("locked.mtz")) + " " + out + " " + kEntry,
+                     "cannot read map " + at("locked.mtz") + ": Permission denied"});
+  }
+  if (MakeNullDevice(at("null.pdb"))) {
+    cases.push_back({out + " " + Quoted(at("null.pdb")), "cannot read " + at("null.pdb") + ": it is not a regular file"});
+    cases.push_back({"--map " + Quoted(at("null.pdb")) + " " + out + " " + kEntry,
+                     "cannot read map " + at("null.pdb") + ": it is not a regular file"});
+  } else {
+    std::printf("no device node can be made here: its cases are skipped\n");
+  }
+  ExpectRefusedFirst(dir, cases);
+}
+
+}  // namespace
