@@ -821,25 +821,31 @@ struct ShortText {
 };
 
 // The short text, or false when there is no field to make short. mmdb2 reads the first data
-// block only, and ends a line at a carriage return as well: only fields before a second block
+// block only, and ends a line at a carriage return as well: only fields within the first block
 // and before any carriage return are made short, where its lines are the text's.
 bool ShortenTextFields(std::string const& text, ShortText& out) {
   char const* const p = text.data();
   size_t const n = text.size();
   size_t const returned = std::min(text.find('\r'), n);
-  size_t secondBlock = n;  // the line mmdb2 stops at
-  int blocks = StartsWithWord(text, "data_") ? 1 : 0;
+  // The lines mmdb2 starts its block at and stops at. Before its block it passes over lines up to
+  // one opening with data_, inside a text field or not: a field made short starts past that line.
+  size_t firstBlock = n, secondBlock = n;
+  int blocks = 0;
+  if (StartsWithWord(text, "data_")) firstBlock = 0, blocks = 1;
   for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
-    if (StartsWithWord(std::string_view(p + at + 1, std::min<size_t>(5, n - at - 1)), "data_") && ++blocks == 2) {
-      secondBlock = at;
-      break;
+    if (StartsWithWord(std::string_view(p + at + 1, std::min<size_t>(5, n - at - 1)), "data_")) {
+      if (++blocks == 1) firstBlock = at;
+      if (blocks == 2) {
+        secondBlock = at;
+        break;
+      }
     }
   size_t from = 0, lastEnd = 0;
   int removed = 0;
   bool doubtful = false;
   auto loop = [](std::vector<std::string_view> const&) {};
   auto visit = [&](std::string_view tag, Token const& t, size_t column, size_t row) {
-    if (t.begin >= secondBlock || t.end > returned) return;
+    if (t.begin <= firstBlock || t.begin >= secondBlock || t.end > returned) return;
     if (!t.quoted && text[t.begin] == ';') doubtful = true;
     if (t.quoted && text[t.begin] != ';' && std::memchr(p + t.begin, ';', t.end - t.begin)) doubtful = true;
     if (!LongTextField(text, t) || ValueRead(tag)) return;

@@ -859,6 +859,12 @@ TEST_F(CoordinateReadingTest, LongTextFieldsReadAsTheyStand) {
       // first line closes.
       {"doubt.cif", cif + "_pdbx_note.text ;opened\n_pdbx_struct_details.text\n" + field},
       {"returns.cif", cif + "_pdbx_struct_details.text\n;\r\n" + FreeText(2000) + ";\n"},
+      // Before its block mmdb2 takes a line opening with data_ for the block's heading, inside a
+      // field too; within the block, a field's such line is the field's.
+      {"block.cif", cif + "_pdbx_struct_details.text\n;\n" + FreeText(300) + "data_inner\n" + FreeText(300) + ";\n"},
+      {"heading.cif", "_pdbx_struct_details.text\n;\n" + FreeText(300) + "data_early 1\n" + FreeText(300) + ";\n" + cif},
+      {"headless.cif", cif.substr(cif.find('\n') + 1) + "_pdbx_struct_details.text\n;\n" + FreeText(300) +
+                           "data_early 1\n" + FreeText(300) + ";\n"},
       // Damaged: a field that runs to the text's end, and one that leaves its row short.
       {"open.cif", cif + "_pdbx_struct_details.text\n;\n" + FreeText(2000)},
       {"open-row.cif", cif + other + "1\n;\n" + FreeText(2000)},
