@@ -804,6 +804,7 @@ TEST_F(CoordinateReadingTest, MmcifReadsAsTheLibrarysOwnReadingOfIt) {
       {"not-a-loop.cif", head + row + "_atom_site.extra 1\n"},
       {"number.cif", OneAtomCif("Cartn_x", "x1.0")},
       {"empty-loop.cif", head},
+      {"no-value.cif", cif + "_pdbx_note.text\n"},
   });
   for (auto const& [name, text] : files) {
     SCOPED_TRACE(name);
@@ -858,6 +859,9 @@ TEST_F(CoordinateReadingTest, LongTextFieldsReadAsTheyStand) {
       // A value opening with ';' off a line's start opens a field for mmdb2 that the long one's
       // first line closes.
       {"doubt.cif", cif + "_pdbx_note.text ;opened\n_pdbx_struct_details.text\n" + field},
+      // ... and so reads the field's lines as values: the short text is read, mmdb2 sees the
+      // field elsewhere, the whole text's loop is inconsistent.
+      {"shifted.cif", cif + "loop_\n_pdbx_audit.id\n_pdbx_audit.details\n1 ;x\n" + field + ";\ny\n;\n;\n"},
       {"returns.cif", cif + "_pdbx_struct_details.text\n;\r\n" + FreeText(2000) + ";\n"},
       // Before its block mmdb2 takes a line opening with data_ for the block's heading, inside a
       // field too; within the block, a field's such line is the field's.
