@@ -446,7 +446,8 @@ TEST_F(CoordinateReadingTest, AuthTwinsAreBoundedAsTheLibraryReadsThem) {
   CMMUTManager mol;
   CoordinateReading const r = ReadCoordinateFile(mol, path);
   EXPECT_EQ(r.status, -1);
-  EXPECT_NE(r.message.find("asym_id is 9 characters long, more than 8"), std::string::npos) << r.message;
+  // The line of the text as mmdb2 reads it, the twins' tags counted.
+  EXPECT_EQ(r.message, "cannot read " + path + ": line 18: _atom_site.labeL_asym_id is 9 characters long, more than 8");
   EXPECT_EQ(mol.GetNumberOfModels(), 0);
 }
 
@@ -463,6 +464,21 @@ TEST_F(CoordinateReadingTest, DatesTooShortForTheLibraryAreReadAsAbsent) {
     EXPECT_EQ(r.message, "");
     EXPECT_EQ(Atoms(mol), 1);
   }
+  // An id that is a text field is written anew as a number, which joins the value after its
+  // closing ';': the dates are those of the text that mend leaves.
+  std::string text = "data_test\nloop_\n";
+  for (const char* tag : {"group_PDB", "id", "date", "type_symbol", "label_atom_id", "label_alt_id", "label_comp_id",
+                          "label_asym_id", "label_entity_id", "label_seq_id", "pdbx_PDB_ins_code", "Cartn_x", "Cartn_y",
+                          "Cartn_z", "occupancy", "B_iso_or_equiv", "auth_seq_id", "auth_comp_id", "auth_asym_id",
+                          "auth_atom_id", "pdbx_PDB_model_num"})
+    text += std::string("_atom_site.") + tag + "\n";
+  text += "ATOM\n;\nA\n;95\nC CA . ALA A 1 1 ? 1.0 0.5 0.25 1.0 10.0 1 ALA A CA 1 x\n";
+  for (const char* atom : {"2 2001-01-01 C CB", "3 2001-01-01 C C"})
+    text += std::string("ATOM ") + atom + " . ALA A 1 1 ? 2.0 0.5 0.25 1.0 10.0 1 ALA A CB 1\n";
+  CMMUTManager mol;
+  CoordinateReading const r = ReadCoordinateFile(mol, Store("joined.cif", text));
+  EXPECT_EQ(r.status, 0) << r.message;
+  EXPECT_EQ(Atoms(mol), 3);
 }
 
 TEST_F(CoordinateReadingTest, TheLineTheLibraryStoppedAtIsQuotedWhole) {
