@@ -310,6 +310,8 @@ TEST_F(CoordinateReadingTest, TagsAndReportedValuesLongerThanTheLibraryHoldsAreR
       // mmdb2 copies a tag's item name into a buffer of 100 characters.
       {"item.cif", "data_test\n_struct_keywords." + item100 + " ?\n" + OneAtomCif().substr(10),
        ": line 2: the item name of tag _struct_keywords.xxxxxxxxxxxxxxxxxxxxxxx... is 100 characters long, more than 99"},
+      {"no-category.cif", "data_test\n_." + item100 + " ?\n" + OneAtomCif().substr(10),
+       ": line 2: the item name of tag _." + std::string(38, 'x') + "... is 100 characters long, more than 99"},
       {"loop-item.cif", "data_test\nloop__atom_site." + item100 + "\n_atom_site.id\n1 2\n",
        ": line 2: the item name of tag __atom_site.xxxxxxxxxxxxxxxxxxxxxxxxxxxx... is 100 characters long, more than 99"},
       {"text-field.cif", "data_test\n;\n_atom_site." + item100 + "\n;\n",
@@ -363,6 +365,15 @@ TEST_F(CoordinateReadingTest, MoreChainsThanTheBoundAreRefusedBeforeTheLibraryRe
     text += "ATOM " + std::to_string(i) + " C CA ALA C" + std::to_string(i) + " 1 0 0 0\n";
   ExpectRefused(Store("chains.cif", text), ": line " + std::to_string(12 + kMaxChains + 1) +
                            ": more than 100000 chains in model 1");
+
+  // Each model's chains are counted, the first of a model too when it goes on with the chain of
+  // the model before.
+  std::string models = text.substr(0, text.find("ATOM ")) + "_atom_site.pdbx_PDB_model_num\n";
+  models += "ATOM 1 C CA ALA C1 1 0 0 0 1\n";
+  for (int i = 1; i <= kMaxChains + 1; ++i)
+    models += "ATOM " + std::to_string(i + 1) + " C CA ALA C" + std::to_string(i) + " 1 0 0 0 2\n";
+  ExpectRefused(Store("models.cif", models), ": line " + std::to_string(14 + kMaxChains + 1) +
+                                                   ": more than 100000 chains in model 2");
 
   // The line is that of the row, though the chain's id stands as an atom's id before it.
   std::string numbered = text.substr(0, text.find("ATOM "));
@@ -820,6 +831,8 @@ TEST_F(CoordinateReadingTest, MmcifReadsAsTheLibrarysOwnReadingOfIt) {
       {"not-a-loop.cif", head + row + "_atom_site.extra 1\n"},
       {"number.cif", OneAtomCif("Cartn_x", "x1.0")},
       {"empty-loop.cif", head},
+      // global_ ends the loop's values: none after it is mended.
+      {"global.cif", head + row + "global_\nA B C\n" + row},
       {"no-value.cif", cif + "_pdbx_note.text\n"},
   });
   for (auto const& [name, text] : files) {
