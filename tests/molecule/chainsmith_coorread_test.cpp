@@ -475,6 +475,15 @@ TEST_F(CoordinateReadingTest, DatesTooShortForTheLibraryAreReadAsAbsent) {
     EXPECT_EQ(r.message, "");
     EXPECT_EQ(Atoms(mol), 1);
   }
+  // A whole date is read as it stands.
+  {
+    CMMUTManager mol;
+    std::string const text = "data_test\n_database.date_original 2001-12-01\n" + OneAtomCif().substr(10);
+    ASSERT_EQ(ReadCoordinateFile(mol, Store("whole-date.cif", text)).status, 0);
+    ASSERT_EQ(mol.WriteCIFASCII(dir_.file("whole-date-written.cif").c_str()), 0);
+    EXPECT_NE(qeltest::ReadFile(dir_.file("whole-date-written.cif")).find("_database.date_original 2001-12-01"),
+              std::string::npos);
+  }
   // An id that is a text field is written anew as a number, which joins the value after its
   // closing ';': the dates are those of the text that mend leaves.
   std::string text = "data_test\nloop_\n";
