@@ -25,8 +25,12 @@
 //   has run into its name is read as that record; a text in order is read as it stands;
 // - a PDB text of which mmdb2 still reads fewer atoms than it holds ATOM and HETATM records (up
 //   to END) is refused at the first atom record not read.
+// An mmCIF text is parsed once, by mmdb2: the checks read that parse, and mmdb2 makes the model
+// from it. A long text field of a category neither reads is parsed as one line (mmdb2's parse of
+// a text field grows as the square of its lines), where mmdb2 is seen to read it in its place.
 // A UTF-8 byte-order mark before the first record is passed over; an mmCIF text without an
-// _atom_site item that mmdb2 refuses is refused as holding no _atom_site table.
+// _atom_site item that mmdb2 refuses, or from which it reads no atom, is refused as holding no
+// _atom_site table.
 // A model with more than kMaxPiledAtoms (or the caller's bound) atoms each within kPileDistance
 // of more than kPileNeighbours others (alternate locations apart) is refused: bonding and drawing
 // such a pile grow as the square of its count. Superposed copies of a structure are read.

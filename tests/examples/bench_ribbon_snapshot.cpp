@@ -10,7 +10,8 @@
 // potential; the map read and contoured), each on a freshly built scene; MapFromMtz: the map stage
 // on the structure factors of that density instead, the map computed by FFT. MapOblique: the map
 // stage in a trigonal cell (below). Stages: the whole job on 1 to 64 copies of an entry of about
-// 1,500 atoms, each stage's milliseconds a counter (below).
+// 1,500 atoms, each stage's milliseconds a counter (below), and on 32 of them in mmCIF
+// (StagesCif); ReadStage: the read stage alone on those 32 copies, in PDB and in mmCIF.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "examples/ribbon_snapshot/snapshot.h"
 #include "molecule/mman_manager.h"
 #include "tests/examples/density_fixture.h"
+#include "tests/examples/entry_copies.h"
 #include "tests/harness/capture.h"
 #include "tests/molecule/generated_protein.h"
 
@@ -395,13 +397,14 @@ std::string EntryCopies(int copies) {
 }
 
 // The main job's stages on copies of that entry, each stage's milliseconds a counter of its own
-// (the iteration's time is their sum). From 1 to 64 copies each stage's time should grow no faster
-// than n log n: a doubling of the copies at most doubles it and a little more.
-void Stages(benchmark::State& state) {
+// (the iteration's time is their sum); with `cif`, the same atoms in mmCIF. From 1 to 64 copies
+// each stage's time should grow no faster than n log n: a doubling of the copies at most doubles
+// it and a little more.
+void StagesOf(benchmark::State& state, bool cif) {
   int const copies = static_cast<int>(state.range(0));
   std::string const stem = "/tmp/ribbon_snapshot_stages_" + std::to_string(getpid());
-  std::string const pdb = stem + ".pdb", png = stem + ".png", pov = stem + ".pov";
-  qeltest::WriteFile(pdb, EntryCopies(copies));
+  std::string const pdb = stem + (cif ? ".cif" : ".pdb"), png = stem + ".png", pov = stem + ".pov";
+  qeltest::WriteFile(pdb, cif ? qeltest::CifTwin(EntryCopies(copies)) : EntryCopies(copies));
   double ms[6] = {0, 0, 0, 0, 0, 0};
   int atoms = 0;
   for (auto _ : state) {
@@ -436,6 +439,30 @@ void Stages(benchmark::State& state) {
   state.counters["scene_MB"] = static_cast<double>(std::filesystem::file_size(pov, missing)) / 1e6;
   for (std::string const* f : {&pdb, &png, &pov}) std::remove(f->c_str());
 }
+void Stages(benchmark::State& state) { StagesOf(state, false); }
+void StagesCif(benchmark::State& state) { StagesOf(state, true); }
 BENCHMARK(Stages)->RangeMultiplier(2)->Range(1, 64)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(StagesCif)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The read stage alone on 32 copies of that entry (47,456 atoms): argument 0, the PDB text; 1,
+// the same atoms in mmCIF as the archive lays them out. The mmCIF reading took about 5 times the
+// PDB one when the text was parsed twice; mmdb2's own parse and model of it take about 2.2 times,
+// the checks and mends around it should add little to that.
+void ReadStage(benchmark::State& state) {
+  std::string const stem = "/tmp/ribbon_snapshot_read_" + std::to_string(getpid());
+  std::string const path = stem + (state.range(0) ? ".cif" : ".pdb");
+  std::string const pdb = EntryCopies(32);
+  qeltest::WriteFile(path, state.range(0) ? qeltest::CifTwin(pdb) : pdb);
+  for (auto _ : state) {
+    Snapshot snapshot;
+    if (!snapshot.Read(path)) {
+      state.SkipWithError("the copies cannot be read");
+      break;
+    }
+    state.counters["atoms"] = snapshot.Atoms();
+  }
+  std::remove(path.c_str());
+}
+BENCHMARK(ReadStage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

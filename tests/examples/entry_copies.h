@@ -35,6 +35,41 @@ inline std::string EntryCopies(std::string const& entry, int copies, int across)
   return out + "END\n";
 }
 
+// The ATOM and HETATM records of a PDB text as an mmCIF atom_site loop laid out as the archive
+// writes it (label and author items, one model): the same atoms for the mmCIF reading.
+inline std::string CifTwin(std::string const& pdb) {
+  std::string out = "data_COPIES\n#\nloop_\n";
+  for (char const* tag : {"group_PDB", "id", "type_symbol", "label_atom_id", "label_alt_id", "label_comp_id",
+                          "label_asym_id", "label_entity_id", "label_seq_id", "pdbx_PDB_ins_code", "Cartn_x",
+                          "Cartn_y", "Cartn_z", "occupancy", "B_iso_or_equiv", "pdbx_formal_charge", "auth_seq_id",
+                          "auth_comp_id", "auth_asym_id", "auth_atom_id", "pdbx_PDB_model_num"})
+    out += std::string("_atom_site.") + tag + "\n";
+  std::istringstream in(pdb);
+  auto field = [](std::string const& line, size_t at, size_t n, char const* blank) {
+    size_t const b = line.find_first_not_of(' ', at), e = line.find_last_not_of(' ', at + n - 1);
+    return b < at + n && b <= e ? line.substr(b, e - b + 1) : std::string(blank);
+  };
+  char row[256];
+  for (std::string line; std::getline(in, line);) {
+    bool const het = line.rfind("HETATM", 0) == 0;
+    if ((!het && line.rfind("ATOM", 0) != 0) || line.size() < 54) continue;
+    line.resize(80, ' ');
+    std::string name = field(line, 12, 4, "?");
+    if (name.find('\'') != std::string::npos) name = '"' + name + '"';
+    std::string const element = field(line, 76, 2, name.substr(0, 1).c_str());
+    std::string const residue = field(line, 17, 3, "?"), chain = field(line, 21, 1, ".");
+    std::string const seq = field(line, 22, 4, "?");
+    std::snprintf(row, sizeof row, "%s %s %s %s %s %s %s 1 %s %s %s %s %s %s %s ? %s %s %s %s 1\n",
+                  het ? "HETATM" : "ATOM", field(line, 6, 5, "?").c_str(), element.c_str(), name.c_str(),
+                  field(line, 16, 1, ".").c_str(), residue.c_str(), chain.c_str(), seq.c_str(),
+                  field(line, 26, 1, "?").c_str(), field(line, 30, 8, "?").c_str(), field(line, 38, 8, "?").c_str(),
+                  field(line, 46, 8, "?").c_str(), field(line, 54, 6, "1.00").c_str(), field(line, 60, 6, "0.00").c_str(),
+                  seq.c_str(), residue.c_str(), chain.c_str(), name.c_str());
+    out += row;
+  }
+  return out + "#\n";
+}
+
 }  // namespace qeltest
 
 #endif

@@ -2,6 +2,9 @@
 // reading adds from their label twins before mmdb2 sees the text, beside the same loop with
 // both: from 10,000 to 160,000 atoms. The two should stay close; adding the items row by row in
 // place made the first grow with the square of the file (80 s for 196,000 atoms).
+// TextField: a small model after a free-text field of 25,000 to 200,000 lines in a category the
+// reading takes nothing from. It should grow with the lines and read 200,000 of them in well under
+// a second; mmdb2's parse of a text field grows as its square (32.7 s for 200,000 lines).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -54,7 +57,28 @@ void ReadLabelOnly(benchmark::State& state) { Read(state, false); }
 // The same atoms with both sets of items: the reading library's own time.
 void ReadWithAuth(benchmark::State& state) { Read(state, true); }
 
+// The model of four atoms, then a text field of `lines` lines.
+std::string TextField(int lines) {
+  std::string text = Cif(4, true);
+  text += "_pdbx_struct_details.text\n;\n";
+  for (int i = 0; i < lines; ++i) text += "line " + std::to_string(i) + " of a long free text about the model\n";
+  return text + ";\n";
+}
+
+void ReadTextField(benchmark::State& state) {
+  int const lines = static_cast<int>(state.range(0));
+  qeltest::TempDir dir;
+  std::string const path = dir.file("field.cif");
+  qeltest::WriteFile(path, TextField(lines));
+  for (auto _ : state) {
+    CMMUTManager mol;
+    benchmark::DoNotOptimize(ReadCoordinateFile(mol, path).status);
+  }
+  state.SetComplexityN(lines);
+}
+
 }  // namespace
 
+BENCHMARK(ReadTextField)->RangeMultiplier(2)->Range(25000, 200000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(ReadLabelOnly)->RangeMultiplier(4)->Range(10000, 160000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(ReadWithAuth)->RangeMultiplier(4)->Range(10000, 160000)->Unit(benchmark::kMillisecond)->Complexity();

@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "molecule/coorread.h"
 #include "molecule/mmut_manager.h"
+#include "tests/examples/entry_copies.h"
 #include "tests/harness/capture.h"
 
 namespace {
@@ -308,6 +310,8 @@ TEST_F(CoordinateReadingTest, TagsAndReportedValuesLongerThanTheLibraryHoldsAreR
       // mmdb2 copies a tag's item name into a buffer of 100 characters.
       {"item.cif", "data_test\n_struct_keywords." + item100 + " ?\n" + OneAtomCif().substr(10),
        ": line 2: the item name of tag _struct_keywords.xxxxxxxxxxxxxxxxxxxxxxx... is 100 characters long, more than 99"},
+      {"no-category.cif", "data_test\n_." + item100 + " ?\n" + OneAtomCif().substr(10),
+       ": line 2: the item name of tag _." + std::string(38, 'x') + "... is 100 characters long, more than 99"},
       {"loop-item.cif", "data_test\nloop__atom_site." + item100 + "\n_atom_site.id\n1 2\n",
        ": line 2: the item name of tag __atom_site.xxxxxxxxxxxxxxxxxxxxxxxxxxxx... is 100 characters long, more than 99"},
       {"text-field.cif", "data_test\n;\n_atom_site." + item100 + "\n;\n",
@@ -361,6 +365,15 @@ TEST_F(CoordinateReadingTest, MoreChainsThanTheBoundAreRefusedBeforeTheLibraryRe
     text += "ATOM " + std::to_string(i) + " C CA ALA C" + std::to_string(i) + " 1 0 0 0\n";
   ExpectRefused(Store("chains.cif", text), ": line " + std::to_string(12 + kMaxChains + 1) +
                            ": more than 100000 chains in model 1");
+
+  // Each model's chains are counted, the first of a model too when it goes on with the chain of
+  // the model before.
+  std::string models = text.substr(0, text.find("ATOM ")) + "_atom_site.pdbx_PDB_model_num\n";
+  models += "ATOM 1 C CA ALA C1 1 0 0 0 1\n";
+  for (int i = 1; i <= kMaxChains + 1; ++i)
+    models += "ATOM " + std::to_string(i + 1) + " C CA ALA C" + std::to_string(i) + " 1 0 0 0 2\n";
+  ExpectRefused(Store("models.cif", models), ": line " + std::to_string(14 + kMaxChains + 1) +
+                                                   ": more than 100000 chains in model 2");
 
   // The line is that of the row, though the chain's id stands as an atom's id before it.
   std::string numbered = text.substr(0, text.find("ATOM "));
@@ -444,7 +457,8 @@ TEST_F(CoordinateReadingTest, AuthTwinsAreBoundedAsTheLibraryReadsThem) {
   CMMUTManager mol;
   CoordinateReading const r = ReadCoordinateFile(mol, path);
   EXPECT_EQ(r.status, -1);
-  EXPECT_NE(r.message.find("asym_id is 9 characters long, more than 8"), std::string::npos) << r.message;
+  // The line of the text as mmdb2 reads it, the twins' tags counted.
+  EXPECT_EQ(r.message, "cannot read " + path + ": line 18: _atom_site.labeL_asym_id is 9 characters long, more than 8");
   EXPECT_EQ(mol.GetNumberOfModels(), 0);
 }
 
@@ -461,6 +475,30 @@ TEST_F(CoordinateReadingTest, DatesTooShortForTheLibraryAreReadAsAbsent) {
     EXPECT_EQ(r.message, "");
     EXPECT_EQ(Atoms(mol), 1);
   }
+  // A whole date is read as it stands.
+  {
+    CMMUTManager mol;
+    std::string const text = "data_test\n_database.date_original 2001-12-01\n" + OneAtomCif().substr(10);
+    ASSERT_EQ(ReadCoordinateFile(mol, Store("whole-date.cif", text)).status, 0);
+    ASSERT_EQ(mol.WriteCIFASCII(dir_.file("whole-date-written.cif").c_str()), 0);
+    EXPECT_NE(qeltest::ReadFile(dir_.file("whole-date-written.cif")).find("_database.date_original 2001-12-01"),
+              std::string::npos);
+  }
+  // An id that is a text field is written anew as a number, which joins the value after its
+  // closing ';': the dates are those of the text that mend leaves.
+  std::string text = "data_test\nloop_\n";
+  for (const char* tag : {"group_PDB", "id", "date", "type_symbol", "label_atom_id", "label_alt_id", "label_comp_id",
+                          "label_asym_id", "label_entity_id", "label_seq_id", "pdbx_PDB_ins_code", "Cartn_x", "Cartn_y",
+                          "Cartn_z", "occupancy", "B_iso_or_equiv", "auth_seq_id", "auth_comp_id", "auth_asym_id",
+                          "auth_atom_id", "pdbx_PDB_model_num"})
+    text += std::string("_atom_site.") + tag + "\n";
+  text += "ATOM\n;\nA\n;95\nC CA . ALA A 1 1 ? 1.0 0.5 0.25 1.0 10.0 1 ALA A CA 1 x\n";
+  for (const char* atom : {"2 2001-01-01 C CB", "3 2001-01-01 C C"})
+    text += std::string("ATOM ") + atom + " . ALA A 1 1 ? 2.0 0.5 0.25 1.0 10.0 1 ALA A CB 1\n";
+  CMMUTManager mol;
+  CoordinateReading const r = ReadCoordinateFile(mol, Store("joined.cif", text));
+  EXPECT_EQ(r.status, 0) << r.message;
+  EXPECT_EQ(Atoms(mol), 3);
 }
 
 TEST_F(CoordinateReadingTest, TheLineTheLibraryStoppedAtIsQuotedWhole) {
@@ -715,6 +753,21 @@ TEST_F(CoordinateReadingTest, ACifWithoutAnAtomSiteTableIsRefusedAsHoldingNone) 
     EXPECT_GT(r.status, 0);  // mmdb2's own code
     EXPECT_EQ(r.message, "cannot read " + path + ": the file holds no _atom_site table");
   }
+  // mmdb2 reads a structure-factor file or a dictionary entry, making no atom of it: the same
+  // refusal, of the reading itself.
+  Case const read[] = {
+      {"sf.cif", "data_r1abcsf\n_cell.length_a 40\n_cell.length_b 50\n_cell.length_c 60\n"
+                 "_symmetry.space_group_name_H-M 'P 1'\nloop_\n_refln.index_h\n_refln.index_k\n_refln.index_l\n"
+                 "_refln.F_meas_au\n1 0 0 100.0\n0 1 0 90.0\n"},
+      {"ala.cif", "data_ALA\n_chem_comp.id ALA\n_chem_comp.name ALANINE\nloop_\n_chem_comp_atom.comp_id\n"
+                  "_chem_comp_atom.atom_id\n_chem_comp_atom.type_symbol\n_chem_comp_atom.model_Cartn_x\n"
+                  "_chem_comp_atom.model_Cartn_y\n_chem_comp_atom.model_Cartn_z\nALA N N 2.281 26.213 12.804\n"
+                  "ALA CA C 1.169 26.942 13.411\n"},
+  };
+  for (auto const& c : read) {
+    SCOPED_TRACE(c.name);
+    ExpectRefused(Store(c.name, c.text), ": the file holds no _atom_site table");
+  }
   // With the table, mmdb2's own reason stands.
   CMMUTManager mol;
   std::string const path =
@@ -736,6 +789,149 @@ TEST_F(CoordinateReadingTest, AByteOrderMarkBeforeTheFirstRecordIsPassedOver) {
     EXPECT_EQ(Atoms(marked), 2);
     EXPECT_EQ(Written(marked, dir_.file("marked-out.pdb")), Written(plain, dir_.file("plain-out.pdb")));
   }
+}
+
+// mmdb2's own reading of a coordinate file from memory, with the reading's settings: its code
+// and message.
+CoordinateReading LibraryReading(CMMDBManager& mol, std::string const& path) {
+  mol.SetFlag(mmdb::MMDBF_IgnoreDuplSeqNum | mmdb::MMDBF_IgnoreBlankLines | mmdb::MMDBF_IgnoreNonCoorPDBErrors |
+              mmdb::MMDBF_IgnoreUnmatch | mmdb::MMDBF_IgnoreHash);
+  CoordinateReading r;
+  std::string text = qeltest::ReadFile(path);
+  mmdb::io::File file;
+  file.assign(static_cast<mmdb::word>(text.size()), 0, text.data());
+  EXPECT_TRUE(file.reset(true));
+  r.status = mol.ReadCoorFile(file);
+  file.shut();
+  if (r.status == 0) return r;
+  char line[8192] = {0};
+  int lineNo = 0;
+  mol.GetInputBuffer(line, lineNo);
+  std::string where = line;
+  while (!where.empty() && (where.back() == ' ' || where.back() == '\r')) where.pop_back();
+  r.message = "cannot read " + path + ": " + (lineNo > 0 ? "line " + std::to_string(lineNo) + ": " : "") +
+              mmdb::GetErrorDescription(static_cast<mmdb::ERROR_CODE>(r.status)) +
+              (where.empty() ? "" : " (" + where + ")");
+  return r;
+}
+
+// The reading hands mmdb2 the parse it checked, in place of mmdb2 parsing the text again: what it
+// makes of that parse, model and faults, is what mmdb2's own reading of the text makes.
+TEST_F(CoordinateReadingTest, MmcifReadsAsTheLibrarysOwnReadingOfIt) {
+  std::vector<std::pair<std::string, std::string>> files;  // name, text
+  std::error_code missing;
+  for (auto const& e : std::filesystem::directory_iterator("/usr/share/doc/mustang-testdata/examples/pdbs", missing)) {
+    // mmdb2's own mmCIF of each entry, and the entry's atoms laid out as the archive writes them.
+    mmdb::Manager entry;
+    ASSERT_EQ(entry.ReadCoorFile(e.path().c_str()), 0) << e.path();
+    std::string const cif = dir_.file(e.path().stem().string() + ".cif");
+    ASSERT_EQ(entry.WriteCIFASCII(cif.c_str()), 0);
+    files.push_back({e.path().stem().string() + "-written.cif", qeltest::ReadFile(cif)});
+    files.push_back({e.path().stem().string() + "-archive.cif", qeltest::CifTwin(qeltest::ReadFile(e.path()))});
+  }
+  // Damaged texts, which mmdb2 refuses at the line it stopped at; a text with every item the
+  // reading mends none of, so that mmdb2's own reading sees it as it stands.
+  std::string const cif = OneAtomCif(), head = cif.substr(0, cif.find("ATOM ")), row = cif.substr(head.size(), cif.find('\n', head.size()) + 1 - head.size());
+  files.insert(files.end(), {
+      {"one.cif", cif},
+      {"stray.cif", head + row + ";\n" + row + "#\n"},
+      {"opened.cif", head + row + ";\nsome text\n" + row},
+      {"cut.cif", head + row + row.substr(0, 30) + "\n"},
+      {"not-a-loop.cif", head + row + "_atom_site.extra 1\n"},
+      {"number.cif", OneAtomCif("Cartn_x", "x1.0")},
+      {"empty-loop.cif", head},
+      // global_ ends the loop's values: none after it is mended.
+      {"global.cif", head + row + "global_\nA B C\n" + row},
+      {"no-value.cif", cif + "_pdbx_note.text\n"},
+  });
+  for (auto const& [name, text] : files) {
+    SCOPED_TRACE(name);
+    std::string const path = Store(name, text);
+    CMMUTManager mol;
+    mmdb::Manager library;
+    CoordinateReading const r = ReadCoordinateFile(mol, path), own = LibraryReading(library, path);
+    EXPECT_EQ(r.status, own.status);
+    EXPECT_EQ(r.message, own.message);
+    if (r.status != 0) continue;
+    EXPECT_GT(Atoms(mol), 0);
+    EXPECT_EQ(Written(mol, dir_.file("read.pdb")), Written(library, dir_.file("library.pdb")));
+    mol.WriteCIFASCII(dir_.file("read.cif").c_str());
+    library.WriteCIFASCII(dir_.file("library.cif").c_str());
+    EXPECT_EQ(qeltest::ReadFile(dir_.file("read.cif")), qeltest::ReadFile(dir_.file("library.cif")));
+  }
+  // A manager that holds a model already has it replaced, as mmdb2's reading replaces it.
+  CMMUTManager mol;
+  ASSERT_EQ(ReadCoordinateFile(mol, Store("first.pdb", kAtom1 + kAtom2)).status, 0);
+  ASSERT_EQ(ReadCoordinateFile(mol, Store("then.cif", OneAtomCif())).status, 0);
+  mmdb::Manager library;
+  ASSERT_EQ(LibraryReading(library, dir_.file("then.cif")).status, 0);
+  EXPECT_EQ(Written(mol, dir_.file("read.pdb")), Written(library, dir_.file("library.pdb")));
+}
+
+// `lines` lines of free text.
+std::string FreeText(int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) text += "line " + std::to_string(i) + " of a free text about the model\n";
+  return text;
+}
+
+// mmdb2's parse of a text field grows as the square of its lines: a long field of a category the
+// reading takes nothing from is parsed short, and what is read, or refused and where, is as the
+// whole field gives it.
+TEST_F(CoordinateReadingTest, LongTextFieldsReadAsTheyStand) {
+  std::string const cif = OneAtomCif(), head = cif.substr(0, cif.find("loop_"));
+  std::string const atoms = cif.substr(head.size()), field = ";\n" + FreeText(2000) + ";\n";
+  std::string const other = "loop_\n_pdbx_audit.id\n_pdbx_audit.details\n_pdbx_audit.kind\n";
+  struct Case {
+    const char* name;
+    std::string text;
+  } const cases[] = {
+      {"item.cif", cif + "_pdbx_struct_details.text\n" + field},
+      {"before.cif", head + "_pdbx_struct_details.text\n" + field + atoms},
+      {"loop.cif", head + other + "1\n" + field + "x\n2 short y\n" + atoms},
+      {"two.cif", cif + other + "1\n" + field + "x\n2\n" + field + "y\n"},
+      {"text-only.cif", cif + "_pdbx_struct_details.text\n;first line\n" + FreeText(2000) + ";rest\n"},
+      // Read by mmdb2, or by the bounds: the field as it stands.
+      {"read.cif", cif + "loop_\n_struct_conf.id\n_struct_conf.details\nH1\n" + field},
+      {"date.cif", cif + "_pdbx_database_status.date\n" + field},
+      // A value opening with ';' off a line's start opens a field for mmdb2 that the long one's
+      // first line closes.
+      {"doubt.cif", cif + "_pdbx_note.text ;opened\n_pdbx_struct_details.text\n" + field},
+      // ... and so reads the field's lines as values: the short text is read, mmdb2 sees the
+      // field elsewhere, the whole text's loop is inconsistent.
+      {"shifted.cif", cif + "loop_\n_pdbx_audit.id\n_pdbx_audit.details\n1 ;x\n" + field + ";\ny\n;\n;\n"},
+      {"returns.cif", cif + "_pdbx_struct_details.text\n;\r\n" + FreeText(2000) + ";\n"},
+      // Before its block mmdb2 takes a line opening with data_ for the block's heading, inside a
+      // field too; within the block, a field's such line is the field's.
+      {"block.cif", cif + "_pdbx_struct_details.text\n;\n" + FreeText(300) + "data_inner\n" + FreeText(300) + ";\n"},
+      {"heading.cif", "_pdbx_struct_details.text\n;\n" + FreeText(300) + "data_early 1\n" + FreeText(300) + ";\n" + cif},
+      {"headless.cif", cif.substr(cif.find('\n') + 1) + "_pdbx_struct_details.text\n;\n" + FreeText(300) +
+                           "data_early 1\n" + FreeText(300) + ";\n"},
+      // A text holding what the short text's markers are made of is read whole.
+      {"marker.cif", cif + other + "1\n" + field + "x\n2\n;\n" + FreeText(300) + "\x01" "0\n" + FreeText(300) + ";\ny\n"},
+      // Damaged: a field that runs to the text's end, and one that leaves its row short.
+      {"open.cif", cif + "_pdbx_struct_details.text\n;\n" + FreeText(2000)},
+      {"open-row.cif", cif + other + "1\n;\n" + FreeText(2000)},
+      {"short-row.cif", cif + other + "1\n" + field + "_pdbx_other.id 1\n"},
+      {"doubt-row.cif", cif + "_pdbx_note.text ;opened\n" + other + "1\n;\n" + FreeText(2000)},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const path = Store(c.name, c.text);
+    CMMUTManager mol;
+    mmdb::Manager library;
+    CoordinateReading const r = ReadCoordinateFile(mol, path), own = LibraryReading(library, path);
+    EXPECT_EQ(r.status, own.status);
+    EXPECT_EQ(r.message, own.message);
+    if (r.status == 0) EXPECT_EQ(Written(mol, dir_.file("read.pdb")), Written(library, dir_.file("library.pdb")));
+  }
+  // A field of 200,000 lines: the model is read as without it.
+  CMMUTManager mol, plain;
+  CoordinateReading const r =
+      ReadCoordinateFile(mol, Store("long.cif", cif + "_pdbx_struct_details.text\n;\n" + FreeText(200000) + ";\n"));
+  EXPECT_EQ(r.status, 0) << r.message;
+  ASSERT_EQ(ReadCoordinateFile(plain, Store("plain.cif", cif)).status, 0);
+  EXPECT_EQ(Written(mol, dir_.file("long.pdb")), Written(plain, dir_.file("plain.pdb")));
 }
 
 // Each text against its twin in the order mmdb2 reads: the same atoms, chains, elements, helices
