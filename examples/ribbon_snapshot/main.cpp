@@ -227,6 +227,11 @@ int main(int argc, char** argv) try {
     std::fprintf(stderr, "ribbon_snapshot: cannot read map %s: %s\n", options.map.c_str(), no_map.c_str());
     return 1;
   }
+  std::string const no_columns = options.map.empty() ? "" : Snapshot::ColumnsTrouble(options.map, options.columns);
+  if (!no_columns.empty()) {
+    std::fprintf(stderr, "ribbon_snapshot: cannot read map %s: %s\n", options.map.c_str(), no_columns.c_str());
+    return 1;
+  }
   Clock clock;
   Snapshot snapshot;
   if (!snapshot.Read(input)) return 1;

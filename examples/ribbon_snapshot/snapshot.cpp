@@ -1064,6 +1064,13 @@ std::string ColumnsListed(std::vector<Column> const& columns) {
          "; its phase columns (type P): " + (phases.empty() ? "none" : phases);
 }
 
+// Why an MTZ file's columns give no default amplitude and phase.
+std::string NoDefaultColumns(std::vector<Column> const& listing) {
+  return std::any_of(listing.begin(), listing.end(), IsDifference)
+             ? "no columns of types F and P but a difference map's: name them with --columns"
+             : "no column of type F and one of type P";
+}
+
 // Why a map computed from an MTZ file came out flat, when the file says why: it holds no
 // reflection, or no reflection with both columns ("F,PHI", labels or paths) measured. Empty
 // otherwise. The reflections are read again, but only for a map that has nothing to contour.
@@ -1309,6 +1316,26 @@ bool Snapshot::IsMtz(std::string const& file) {
   return extension == ".mtz";
 }
 
+std::string Snapshot::ColumnsTrouble(std::string const& file, std::string const& columns) {
+  if (!IsMtz(file) || !columns.empty()) return "";
+  NullBuffer nothing;
+  std::ostream null_stream(&nothing);
+  std::ostream& messages = clipper::Message::stream();
+  clipper::Message::set_stream(null_stream);
+  std::string trouble;
+  try {
+    Redirected quiet(false);
+    std::vector<Column> const listing = ColumnsOf(file);
+    std::string names;
+    if (DefaultAmplitudeAndPhase(listing, names).first.empty())
+      trouble = NoDefaultColumns(listing) + "; " + ColumnsListed(listing);
+  } catch (...) {
+    // A header that cannot be read is the map stage's to refuse, in its words.
+  }
+  clipper::Message::set_stream(messages);
+  return trouble;
+}
+
 Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string const& columns,
                                        MapSummary& summary, std::string& error) {
   if (!(error = MapFileTrouble(file, IsMtz(file))).empty()) return MapOutcome::kUnreadable;
@@ -1328,10 +1355,7 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
       listing = ColumnsOf(file);
       if (columns.empty()) {
         std::tie(f, phi) = DefaultAmplitudeAndPhase(listing, summary.columns);
-        bool const difference = std::any_of(listing.begin(), listing.end(), IsDifference);
-        if (f.empty())
-          error = difference ? "no columns of types F and P but a difference map's: name them with --columns"
-                             : "no column of type F and one of type P";
+        if (f.empty()) error = NoDefaultColumns(listing);
       } else {
         std::size_t const comma = columns.find(',');
         f = columns.substr(0, comma);

@@ -597,8 +597,8 @@ TEST(RibbonSnapshotCrystal, ColumnsOfTheWrongTypeAreRefused) {
 }
 
 // An MTZ file whose amplitudes are an anomalous pair's (types G) and their difference (type D):
-// without --columns refused naming the columns --columns takes, by type (one without any of those
-// types says so); drawn from those named.
+// without --columns refused before any stage line, naming the columns --columns takes, by type
+// (one without any of those types says so); drawn from those named.
 // The same file given as the model is refused as an MTZ file, before any stage line.
 TEST(RibbonSnapshotCrystal, AnomalousAmplitudesAreListedAndDrawnWhenNamed) {
   ASSERT_TRUE(Cube().ok);
@@ -637,7 +637,8 @@ TEST(RibbonSnapshotCrystal, AnomalousAmplitudesAreListedAndDrawnWhenNamed) {
     if (c.status == 0) {
       EXPECT_NE(run.out.find("Map " + mtz + " (columns "), std::string::npos) << run.out;
     } else {
-      EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
+      // Refused from the header, before the first stage line.
+      EXPECT_EQ(run.out, "");
     }
   }
   // Read as a model it would be a file of unknown type: refused before the first stage line.
