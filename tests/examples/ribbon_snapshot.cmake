@@ -28,19 +28,15 @@ if(TARGET ribbon_snapshot AND TARGET pixfile)
                              RIBBON_SNAPSHOT="$<TARGET_FILE:ribbon_snapshot>"
                              QEL_POVRAY="${QELVO_POVRAY}")
   add_dependencies(ribbon_snapshot_tests ribbon_snapshot)
-  # Preloaded into the program: says on standard error when a map file is opened.
-  add_library(ribbon_snapshot_open_probe MODULE ${CMAKE_SOURCE_DIR}/tests/examples/open_probe.c)
-  target_link_libraries(ribbon_snapshot_open_probe PRIVATE ${CMAKE_DL_LIBS})
-  target_compile_definitions(ribbon_snapshot_tests PRIVATE OPEN_PROBE="$<TARGET_FILE:ribbon_snapshot_open_probe>")
-  add_dependencies(ribbon_snapshot_tests ribbon_snapshot_open_probe)
-  # Preloaded into the program: limits its address space once a given stage line is printed.
-  add_library(ribbon_snapshot_limit_probe MODULE ${CMAKE_SOURCE_DIR}/tests/examples/limit_probe.c)
-  target_link_libraries(ribbon_snapshot_limit_probe PRIVATE ${CMAKE_DL_LIBS})
-  target_compile_definitions(ribbon_snapshot_tests PRIVATE LIMIT_PROBE="$<TARGET_FILE:ribbon_snapshot_limit_probe>")
-  add_dependencies(ribbon_snapshot_tests ribbon_snapshot_limit_probe)
-  # Preloaded into the program: the relaxation of the surface's potential never converges.
-  add_library(ribbon_snapshot_relax_probe MODULE ${CMAKE_SOURCE_DIR}/tests/examples/relax_probe.c)
-  target_link_libraries(ribbon_snapshot_relax_probe PRIVATE ${CMAKE_DL_LIBS})
-  target_compile_definitions(ribbon_snapshot_tests PRIVATE RELAX_PROBE="$<TARGET_FILE:ribbon_snapshot_relax_probe>")
-  add_dependencies(ribbon_snapshot_tests ribbon_snapshot_relax_probe)
+  # Probes preloaded into the program, each named to the tests by its macro: open says on standard
+  # error when a map file is opened; limit limits the address space once a given stage line is
+  # printed; relax keeps the relaxation of the surface's potential from converging.
+  foreach(probe open limit relax)
+    add_library(ribbon_snapshot_${probe}_probe MODULE ${CMAKE_SOURCE_DIR}/tests/examples/${probe}_probe.c)
+    target_link_libraries(ribbon_snapshot_${probe}_probe PRIVATE ${CMAKE_DL_LIBS})
+    string(TOUPPER ${probe} _qel_probe)
+    target_compile_definitions(ribbon_snapshot_tests PRIVATE
+                               ${_qel_probe}_PROBE="$<TARGET_FILE:ribbon_snapshot_${probe}_probe>")
+    add_dependencies(ribbon_snapshot_tests ribbon_snapshot_${probe}_probe)
+  endforeach()
 endif()
