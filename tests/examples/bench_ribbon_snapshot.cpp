@@ -31,6 +31,7 @@
 #include "molecule/mman_manager.h"
 #include "tests/examples/density_fixture.h"
 #include "tests/examples/entry_copies.h"
+#include "tests/examples/staged.h"
 #include "tests/harness/capture.h"
 #include "tests/molecule/generated_protein.h"
 
@@ -140,14 +141,9 @@ struct Files {
 
 bool Built(Snapshot& snapshot, std::string const& pdb, benchmark::State& state,
            char const* unread = "the generated structure cannot be read") {
-  if (!snapshot.Read(pdb)) {
-    state.SkipWithError(unread);
-    return false;
-  }
-  benchmark::DoNotOptimize(snapshot.FindBonds());
-  benchmark::DoNotOptimize(snapshot.FindSecondaryStructure());
-  benchmark::DoNotOptimize(snapshot.Build());
-  return true;
+  if (qeltest::ReadAndBuild(snapshot, pdb)) return true;
+  state.SkipWithError(unread);
+  return false;
 }
 
 bool Layered(Snapshot& snapshot, Files& files, benchmark::State& state) {
