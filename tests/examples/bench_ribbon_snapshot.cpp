@@ -281,9 +281,7 @@ void MapStage(benchmark::State& state, std::string const& pdb, std::string const
     }
     state.PauseTiming();
     state.counters["peak_MB"] = PeakMegabytes();
-    state.ResumeTiming();
     state.counters["segments"] = static_cast<double>(map.segments);
-    state.PauseTiming();
     snapshot.reset();
     state.ResumeTiming();
   }
