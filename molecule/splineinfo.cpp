@@ -91,11 +91,21 @@ void SelectCA(CMMDBManager& mgr, int into, int model, const char* chain, const c
   if (dropped) mgr.MakeSelIndex(into);
 }
 
+// The selected atoms with their places in the selection, ordered by atom for the colours'
+// look-up.
+using ColourTable = std::vector<std::pair<CAtom*, int>>;
+struct ByAtom {
+  bool operator()(ColourTable::value_type const& a, ColourTable::value_type const& b) const {
+    return std::less<CAtom*>()(a.first, b.first);
+  }
+  bool operator()(ColourTable::value_type const& e, CAtom* a) const { return std::less<CAtom*>()(e.first, a); }
+};
+
 class ModelScan {
  public:
   ModelScan(CMMANManager& mol, int selHnd, AtomColourVector* colours, int chainMark,
             int positionMark, std::vector<CAtom*> const& selected,
-            std::vector<std::pair<CAtom*, int>> const& colourIndex)
+            ColourTable const& colourIndex)
       : mol_(mol), selHnd_(selHnd), colours_(colours), chainMark_(chainMark),
         positionMark_(positionMark), selected_(selected), colourIndex_(colourIndex) {}
 
@@ -128,8 +138,7 @@ class ModelScan {
   }
   // The colour of the atom, by its place in the whole selection.
   Cartesian ColourOf(CAtom* atom) {
-    auto it = std::lower_bound(colourIndex_.begin(), colourIndex_.end(), atom,
-                               [](std::pair<CAtom*, int> const& e, CAtom* a) { return std::less<CAtom*>()(e.first, a); });
+    auto it = std::lower_bound(colourIndex_.begin(), colourIndex_.end(), atom, ByAtom());
     return Colour(it == colourIndex_.end() || it->first != atom ? 0 : it->second);
   }
 
@@ -275,8 +284,7 @@ class ModelScan {
   int chainMark_;
   int positionMark_;
   std::vector<CAtom*> const& selected_;  // the whole selection, in selection order
-  // The selected atoms with their places, by atom; empty without colours.
-  std::vector<std::pair<CAtom*, int>> const& colourIndex_;
+  ColourTable const& colourIndex_;  // empty without colours
 };
 
 // A strand or helix shares its last residue with the piece after it.
@@ -316,16 +324,13 @@ SplineInfo GetSplineInfo(CMMANManager* molecule, int selHnd, AtomColourVector* c
   std::set<int> models;
   // Only colours are looked up by an atom's place: a sorted table, far cheaper to make than a
   // hash of every atom. An atom listed twice keeps its first place.
-  std::vector<std::pair<CAtom*, int>> colourIndex;
+  ColourTable colourIndex;
   if (colours) colourIndex.reserve(selected.size());
   for (size_t i = 0; i < selected.size(); ++i) {
     if (colours) colourIndex.emplace_back(selected[i], int(i));
     if (selected[i]->GetModelNum() > 0) models.insert(selected[i]->GetModelNum());
   }
-  std::stable_sort(colourIndex.begin(), colourIndex.end(),
-                   [](std::pair<CAtom*, int> const& a, std::pair<CAtom*, int> const& b) {
-                     return std::less<CAtom*>()(a.first, b.first);
-                   });
+  std::stable_sort(colourIndex.begin(), colourIndex.end(), ByAtom());
   if (selected.empty()) models.insert(0);
 
   ModelScan scan(*molecule, selHnd, colours, chainMark, positionMark, selected, colourIndex);

@@ -31,6 +31,7 @@
 #include "molecule/mman_manager.h"
 #include "tests/examples/density_fixture.h"
 #include "tests/examples/entry_copies.h"
+#include "tests/examples/staged.h"
 #include "tests/harness/capture.h"
 #include "tests/molecule/generated_protein.h"
 
@@ -140,14 +141,9 @@ struct Files {
 
 bool Built(Snapshot& snapshot, std::string const& pdb, benchmark::State& state,
            char const* unread = "the generated structure cannot be read") {
-  if (!snapshot.Read(pdb)) {
-    state.SkipWithError(unread);
-    return false;
-  }
-  benchmark::DoNotOptimize(snapshot.FindBonds());
-  benchmark::DoNotOptimize(snapshot.FindSecondaryStructure());
-  benchmark::DoNotOptimize(snapshot.Build());
-  return true;
+  if (qeltest::ReadAndBuild(snapshot, pdb)) return true;
+  state.SkipWithError(unread);
+  return false;
 }
 
 bool Layered(Snapshot& snapshot, Files& files, benchmark::State& state) {
@@ -285,9 +281,7 @@ void MapStage(benchmark::State& state, std::string const& pdb, std::string const
     }
     state.PauseTiming();
     state.counters["peak_MB"] = PeakMegabytes();
-    state.ResumeTiming();
     state.counters["segments"] = static_cast<double>(map.segments);
-    state.PauseTiming();
     snapshot.reset();
     state.ResumeTiming();
   }

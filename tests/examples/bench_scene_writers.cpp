@@ -16,7 +16,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,7 @@
 #include "primitives/ribbons.h"
 #include "tests/examples/density_fixture.h"
 #include "tests/examples/entry_copies.h"
+#include "tests/examples/staged.h"
 #include "tests/harness/capture.h"
 
 namespace {
@@ -44,10 +44,7 @@ struct Built {
     pov = stem + ".pov";
     qeltest::WriteFile(pdb, pdb_text);
     qeltest::Capture([&] {
-      if (!snapshot.Read(pdb)) return;
-      snapshot.FindBonds();
-      snapshot.FindSecondaryStructure();
-      snapshot.Build();
+      if (!qeltest::ReadAndBuild(snapshot, pdb)) return;
       Snapshot::SurfaceSummary surface;
       std::string error;
       if (with_surface && !snapshot.BuildSurface(surface, error)) return;

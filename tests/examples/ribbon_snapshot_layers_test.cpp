@@ -219,10 +219,15 @@ TEST(RibbonSnapshotLayers, TheSurfaceTakesTheChargeTableAndLeavesWatersOut) {
   EXPECT_LT(farthest_atom, 2.0 + 1.4);
 }
 
-// The wire lies around the model's atoms wherever they were read: within the clip radius of the
-// atoms but the water, all round them, in the picture's frame. The model is read a cell edge
-// away along x and -z, where the periodic map holds the same density, so its box crosses into
-// the next cells and the frame it is drawn in lies far from the map's.
+// The colours ("r, g, b, t") of the mesh textures in a piece of a scene, one a vertex.
+std::vector<std::string> TextureColours(std::string const& text) {
+  std::regex const texture(R"(texture\{pigment\{rgbt< ([^>]*)>)");
+  std::vector<std::string> colours;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), texture); it != std::sregex_iterator(); ++it)
+    colours.push_back((*it)[1]);
+  return colours;
+}
+
 // A relaxation that stops at its iteration limit (run to a tolerance of 0, which none reaches)
 // is no failure: the surface is drawn in one grey, the summary says why, and the picture and the
 // scene are written. Any other error of the solver still refuses the surface.
@@ -276,14 +281,9 @@ TEST(RibbonSnapshotLayers, ASurfaceWhosePotentialDoesNotConvergeIsDrawnGrey) {
     ASSERT_NE(mesh, std::string::npos);
     std::size_t const from = pov.find("texture_list {", mesh), to = pov.find("face_indices", mesh);
     ASSERT_LT(from, to);
-    std::string const textures = pov.substr(from, to - from);
-    std::regex const texture(R"(texture\{pigment\{rgbt< ([^>]*)>)");
-    std::set<std::string> colours;
-    int vertices = 0;
-    for (auto it = std::sregex_iterator(textures.begin(), textures.end(), texture); it != std::sregex_iterator(); ++it)
-      colours.insert((*it)[1]), ++vertices;
-    EXPECT_GT(vertices, 500);
-    EXPECT_EQ(colours, std::set<std::string>{"0.6, 0.6, 0.6, 0.5"});
+    std::vector<std::string> const colours = TextureColours(pov.substr(from, to - from));
+    EXPECT_GT(colours.size(), 500u);
+    EXPECT_EQ(std::set<std::string>(colours.begin(), colours.end()), std::set<std::string>{"0.6, 0.6, 0.6, 0.5"});
   }
 }
 
@@ -308,14 +308,14 @@ TEST(RibbonSnapshotLayers, TheProgramSaysWhyTheSurfaceIsGrey) {
   std::string const scene = qeltest::ReadFile(pov);
   std::size_t const mesh = scene.find("mesh2 {");
   ASSERT_NE(mesh, std::string::npos);
-  std::string const textures = scene.substr(mesh, scene.find("face_indices", mesh) - mesh);
-  std::regex const texture(R"(texture\{pigment\{rgbt< ([^>]*)>)");
-  std::set<std::string> colours;
-  for (auto it = std::sregex_iterator(textures.begin(), textures.end(), texture); it != std::sregex_iterator(); ++it)
-    colours.insert((*it)[1]);
-  EXPECT_EQ(colours, std::set<std::string>{"0.6, 0.6, 0.6, 0.5"});
+  std::vector<std::string> const colours = TextureColours(scene.substr(mesh, scene.find("face_indices", mesh) - mesh));
+  EXPECT_EQ(std::set<std::string>(colours.begin(), colours.end()), std::set<std::string>{"0.6, 0.6, 0.6, 0.5"});
 }
 
+// The wire lies around the model's atoms wherever they were read: within the clip radius of the
+// atoms but the water, all round them, in the picture's frame. The model is read a cell edge
+// away along x and -z, where the periodic map holds the same density, so its box crosses into
+// the next cells and the frame it is drawn in lies far from the map's.
 TEST(RibbonSnapshotLayers, TheWireWrapsTheAtomsWithinTheClipRadius) {
   ASSERT_TRUE(Density().ok);
   std::string const text = WithAFarWater(Density().side, 0.0, -Density().side);

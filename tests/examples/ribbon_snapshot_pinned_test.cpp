@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 
 #include "examples/ribbon_snapshot/snapshot.h"
 #include "tests/examples/density_fixture.h"
 #include "tests/examples/entry_copies.h"
+#include "tests/examples/staged.h"
 #include "tests/harness/capture.h"
 
 namespace {
@@ -56,10 +56,7 @@ Written StagesOf(std::string const& name, std::string const& pdb_text, bool with
   std::string const pdb = dir.file(name + ".pdb");
   qeltest::WriteFile(pdb, pdb_text);
   w.printed = qeltest::Capture([&] {
-                if (!snapshot.Read(pdb)) return;
-                snapshot.FindBonds();
-                snapshot.FindSecondaryStructure();
-                snapshot.Build();
+                if (!qeltest::ReadAndBuild(snapshot, pdb)) return;
                 Snapshot::SurfaceSummary surface;
                 if (with_surface && !snapshot.BuildSurface(surface, w.error)) return;
                 Snapshot::MapSummary summary;
