@@ -9,7 +9,6 @@
 //       (default: qelvo-scene.png, a zinc-finger entry of mustang-testdata)
 //   povray +Ioutput.pov +W1600 +H1200 renders the scene file (output.pov beside output.png)
 
-#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -47,10 +46,7 @@ char const* const kPictureTypes[] = {"png", "jpg", "jpeg", "tif", "tiff", "gif",
 
 // Whether the name ends in one of them, in any case.
 bool IsPictureName(std::string const& name) {
-  std::size_t const dot = ExtensionAt(name);
-  if (dot == std::string::npos) return false;
-  std::string extension = name.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string const extension = LowerExtension(name);
   for (char const* type : kPictureTypes)
     if (extension == type) return true;
   return false;

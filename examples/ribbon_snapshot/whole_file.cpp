@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -77,6 +78,13 @@ std::size_t ExtensionAt(std::string const& name) {
   std::size_t const dot = name.rfind('.');
   std::size_t const slash = name.rfind('/');
   return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string::npos : dot;
+}
+
+std::string LowerExtension(std::string const& name) {
+  std::size_t const dot = ExtensionAt(name);
+  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
 }
 
 void WholeFile::RemoveOnExit() { std::atexit(RemoveHeldAtExit); }
