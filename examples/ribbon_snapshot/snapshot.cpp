@@ -423,7 +423,6 @@ DescriptorWriter WriterByDescriptor(std::string const& png) {
 // failure stay off the terminal (the caller's one line names the file); what it says when the
 // picture is written is passed on.
 bool WritePictureWhole(OffScreenBuffer& buffer, WholeFile& file, std::string const& png) {
-  if (!file.ok()) return false;
   std::FILE* said = std::tmpfile();
   bool written = false;
   {
