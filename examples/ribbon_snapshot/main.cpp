@@ -9,7 +9,6 @@
 //       (default: qelvo-scene.png, a zinc-finger entry of mustang-testdata)
 //   povray +Ioutput.pov +W1600 +H1200 renders the scene file (output.pov beside output.png)
 
-#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -47,10 +46,7 @@ char const* const kPictureTypes[] = {"png", "jpg", "jpeg", "tif", "tiff", "gif",
 
 // Whether the name ends in one of them, in any case.
 bool IsPictureName(std::string const& name) {
-  std::size_t const dot = ExtensionAt(name);
-  if (dot == std::string::npos) return false;
-  std::string extension = name.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string const extension = LowerExtension(name);
   for (char const* type : kPictureTypes)
     if (extension == type) return true;
   return false;
@@ -175,6 +171,15 @@ struct Stage {
 Stage stage;
 
 void Begin(char const* name, std::string const& file) { stage = Stage{name, &file}; }
+
+// The line an exception ends the run with: "ribbon_snapshot: " and `size` bytes of `lead`, then
+// `joint`, "the NAME stage of FILE" and `tail`. Nothing is allocated: memory may be what ran out.
+int Ended(char const* lead, int size, char const* joint, char const* tail) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "ribbon_snapshot: %.*s%sthe %s stage%s%s%s\n", size, lead, joint, stage.name,
+               stage.file ? " of " : "", stage.file ? stage.file->c_str() : "", tail);
+  return 1;
+}
 
 }  // namespace
 
@@ -306,19 +311,10 @@ int main(int argc, char** argv) try {
   std::printf("Wrote %s (%.1f ms)\n", Absolute(scene).c_str(), clock.Lap());
   return 0;
 } catch (std::bad_alloc const&) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "ribbon_snapshot: out of memory in the %s stage%s%s\n", stage.name, stage.file ? " of " : "",
-               stage.file ? stage.file->c_str() : "");
-  return 1;
+  return Ended("out of memory", 13, " in ", "");
 } catch (std::exception const& e) {
-  std::fflush(stdout);
   char const* what = e.what();
-  std::fprintf(stderr, "ribbon_snapshot: %.*s in the %s stage%s%s\n", int(std::strcspn(what, "\n")), what, stage.name,
-               stage.file ? " of " : "", stage.file ? stage.file->c_str() : "");
-  return 1;
+  return Ended(what, int(std::strcspn(what, "\n")), " in ", "");
 } catch (...) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "ribbon_snapshot: the %s stage%s%s failed\n", stage.name, stage.file ? " of " : "",
-               stage.file ? stage.file->c_str() : "");
-  return 1;
+  return Ended("", 0, "", " failed");
 }

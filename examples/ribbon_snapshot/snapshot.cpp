@@ -409,9 +409,7 @@ class Redirected {
 // only, and xbm, whose bitmap is named after the file.
 using DescriptorWriter = void (*)(image_info const&, int);
 DescriptorWriter WriterByDescriptor(std::string const& png) {
-  std::size_t const dot = ExtensionAt(png);
-  std::string type = dot == std::string::npos ? "" : png.substr(dot + 1);
-  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string const type = LowerExtension(png);
   if (type == "png") return [](image_info const& image, int fd) { image.writepng(fd); };
   if (type == "jpg" || type == "jpeg") return [](image_info const& image, int fd) { image.writejpg(fd, 100); };
   if (type == "tif" || type == "tiff") return [](image_info const& image, int fd) { image.writetif(fd, "", 100); };
@@ -425,7 +423,6 @@ DescriptorWriter WriterByDescriptor(std::string const& png) {
 // failure stay off the terminal (the caller's one line names the file); what it says when the
 // picture is written is passed on.
 bool WritePictureWhole(OffScreenBuffer& buffer, WholeFile& file, std::string const& png) {
-  if (!file.ok()) return false;
   std::FILE* said = std::tmpfile();
   bool written = false;
   {

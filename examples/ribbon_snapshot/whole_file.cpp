@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -51,6 +53,14 @@ std::string HiddenName(std::string const& folder, std::string const& name, std::
   return folder + "." + name.substr(0, 200) + "." + unique + extension;
 }
 
+// The path's folder with its "/" (empty for a bare name) and the name in it.
+std::pair<std::string, std::string> FolderAndName(std::string const& path) {
+  std::size_t const slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string name = path.substr(folder.size());
+  return {std::move(folder), std::move(name)};
+}
+
 // Whether a part of the path is longer than the file system of its folder takes a name to be, or
 // the whole longer than a path may be.
 bool NameTooLong(std::string const& path, std::string const& folder) {
@@ -77,6 +87,13 @@ std::size_t ExtensionAt(std::string const& name) {
   std::size_t const dot = name.rfind('.');
   std::size_t const slash = name.rfind('/');
   return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string::npos : dot;
+}
+
+std::string LowerExtension(std::string const& name) {
+  std::size_t const dot = ExtensionAt(name);
+  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
 }
 
 void WholeFile::RemoveOnExit() { std::atexit(RemoveHeldAtExit); }
@@ -108,9 +125,7 @@ WholeFile::WholeFile(std::string const& target, bool named) : target_(target) {
     resolved = next.is_absolute() ? next : resolved.parent_path() / next;
   }
   target_ = resolved.string();
-  std::size_t const slash = target_.rfind('/');
-  std::string const folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-  std::string const name = target_.substr(folder.size());
+  auto const [folder, name] = FolderAndName(target_);
   // Only a regular file is ours to replace: a folder could never be, and a FIFO or a device node
   // would be turned into a picture. Found out before anything is written.
   struct stat there {};
@@ -224,9 +239,7 @@ bool WholeFile::Place(mode_t mode) {
   sigemptyset(&held);
   for (int signal : kRemovingSignals) sigaddset(&held, signal);
   sigprocmask(SIG_BLOCK, &held, &before);
-  std::size_t const slash = target_.rfind('/');
-  std::string const folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-  std::string const name = target_.substr(folder.size());
+  auto const [folder, name] = FolderAndName(target_);
   std::size_t const dot = ExtensionAt(name);
   std::string const extension = dot == std::string::npos ? "" : name.substr(dot);
   std::string hidden;

@@ -15,6 +15,8 @@
 // Where the extension of a file name begins (its last "." after the last "/"), or npos when it
 // has none.
 std::size_t ExtensionAt(std::string const& name);
+// The extension after that ".", in lower case; empty when there is none.
+std::string LowerExtension(std::string const& name);
 
 class WholeFile {
  public:
