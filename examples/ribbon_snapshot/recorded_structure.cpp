@@ -242,7 +242,7 @@ bool WithoutBackbone(CMMANManager& mol, CChain* chain) {
 // residues at the end, a later span over an earlier one, each residue once.
 class SpanMarks {
  public:
-  explicit SpanMarks(std::vector<CChain*> const& chains) : chains_(chains), marked_(chains.size(), false) {
+  explicit SpanMarks(std::vector<CChain*> const& chains) : chains_(chains) {
     for (std::size_t c = 0; c < chains.size(); ++c)
       for (int r = 0; r < chains[c]->GetNumberOfResidues(); ++r)
         if (CResidue* residue = chains[c]->GetResidue(r)) {
@@ -253,17 +253,13 @@ class SpanMarks {
 
   // The chain's residues from the span's first to its last, given the code; none when either end
   // is not there.
-  void Mark(RecordedSpan const& span, int code) { Mark(span, span.labels, code); }
-  void Mark(RecordedSpan const& span, bool labels, int code) {
-    auto const begins = at_.find(Key(labels, span.first_chain, span.first, span.first_code));
-    auto const ends = at_.find(Key(labels, span.last_chain, span.last, span.last_code));
+  void Mark(RecordedSpan const& span, int code) {
+    auto const begins = at_.find(Key(span.labels, span.first_chain, span.first, span.first_code));
+    auto const ends = at_.find(Key(span.labels, span.last_chain, span.last, span.last_code));
     if (begins == at_.end() || ends == at_.end()) return;
     for (Found const& b : begins->second)
       for (Found const& e : ends->second)
-        if (e.chain == b.chain && e.last >= b.first) {
-          marks_.push_back({b.chain, b.first, e.last, code});
-          marked_[b.chain] = true;
-        }
+        if (e.chain == b.chain && e.last >= b.first) marks_.push_back({b.chain, b.first, e.last, code});
   }
 
   // Gives the marked residues their codes; the chains marked, by their ids.
@@ -279,7 +275,9 @@ class SpanMarks {
       while (up[std::size_t(r)] != root) r = std::exchange(up[std::size_t(r)], root);
       return root;
     };
+    std::vector<bool> marked(chains_.size(), false);
     for (auto m = marks_.rbegin(); m != marks_.rend(); ++m) {
+      marked[m->chain] = true;
       std::vector<int>& up = next[m->chain];
       for (int r = find(up, m->from); r <= m->to; r = find(up, r + 1)) {
         if (CResidue* residue = chains_[m->chain]->GetResidue(r)) residue->SSE = m->code;
@@ -288,7 +286,7 @@ class SpanMarks {
     }
     std::vector<std::string> taken;
     for (std::size_t c = 0; c < chains_.size(); ++c)
-      if (marked_[c]) taken.push_back(chains_[c]->GetChainID());
+      if (marked[c]) taken.push_back(chains_[c]->GetChainID());
     return taken;
   }
 
@@ -312,7 +310,6 @@ class SpanMarks {
     else found.push_back({chain, r, r});
   }
   std::vector<CChain*> const& chains_;
-  std::vector<bool> marked_;
   std::unordered_map<std::string, std::vector<Found>> at_;
   std::vector<Span> marks_;
 };
@@ -335,15 +332,15 @@ std::vector<std::string> RecordedStructure(CMMANManager& mol, CModel* model, std
   for (int h = 1; h <= model->GetNumberOfHelices(); ++h)
     if (mmdb::PHelix helix = model->GetHelix(h))
       marks.Mark({helix->initChainID, helix->endChainID, helix->initSeqNum, helix->endSeqNum, helix->initICode,
-                  helix->endICode},
-                 cif, mmdb::SSE_Helix);
+                  helix->endICode, cif},
+                 mmdb::SSE_Helix);
   for (int sh = 1; sh <= model->GetNumberOfSheets(); ++sh) {
     mmdb::PSheet sheet = model->GetSheet(sh);
     for (int k = 0; sheet && k < sheet->nStrands; ++k)
       if (mmdb::PStrand strand = sheet->strand[k])
         marks.Mark({strand->initChainID, strand->endChainID, strand->initSeqNum, strand->endSeqNum,
-                    strand->initICode, strand->endICode},
-                   cif, mmdb::SSE_Strand);
+                    strand->initICode, strand->endICode, cif},
+                   mmdb::SSE_Strand);
   }
   return marks.Apply();
 }
