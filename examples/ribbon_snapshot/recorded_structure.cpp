@@ -15,6 +15,11 @@ namespace {
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
 // The text's values and tags in order, each given to `take` with whether it is a tag or a keyword
 // (not quoted, beginning with "_", or loop_, data_ and the like) rather than a value: quoted
 // values without their quotes, a text field (from a line that begins with ";" to the next such
@@ -50,19 +55,13 @@ void Tokens(std::string const& text, Take take) {
     std::size_t end = i;
     while (end < text.size() && !Blank(text[end])) ++end;
     std::string word = text.substr(i, end - i);
-    std::string lower = word;
-    for (char& l : lower) l = static_cast<char>(std::tolower(static_cast<unsigned char>(l)));
+    std::string const lower = Lower(word);
     // A value may begin as a keyword does ("globally"): only the keywords themselves are tags.
     bool const tag = word[0] == '_' || lower == "loop_" || lower.rfind("data_", 0) == 0 ||
                      lower.rfind("save_", 0) == 0 || lower == "stop_" || lower == "global_";
     take(std::move(word), tag);
     i = end;
   }
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 bool Absent(std::string const& value) { return value.empty() || value == "?" || value == "."; }
