@@ -66,6 +66,15 @@ void Tokens(std::string const& text, Take take) {
 
 bool Absent(std::string const& value) { return value.empty() || value == "?" || value == "."; }
 
+// A whole number that is all of `digits`.
+bool Whole(std::string const& digits, int& value) {
+  char* end = nullptr;
+  long const v = std::strtol(digits.c_str(), &end, 10);
+  if (*end != '\0') return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
 // One struct_conf row, its items by name (lower case, after "_struct_conf."). Its ends are read
 // by the author's ids when the row gives both ends' chains and numbers so, by the label ids else.
 void Take(std::map<std::string, std::string> const& row, std::vector<RecordedSpan>& helices) {
@@ -88,11 +97,7 @@ void Take(std::map<std::string, std::string> const& row, std::vector<RecordedSpa
     if (!ends("label")) return;
     h.labels = true;
   }
-  char* end = nullptr;
-  h.first = static_cast<int>(std::strtol(first.c_str(), &end, 10));
-  if (*end != '\0') return;
-  h.last = static_cast<int>(std::strtol(last.c_str(), &end, 10));
-  if (*end != '\0') return;
+  if (!Whole(first, h.first) || !Whole(last, h.last)) return;
   if (!h.labels) {
     h.first_code = item("pdbx_beg_pdb_ins_code");
     h.last_code = item("pdbx_end_pdb_ins_code");
@@ -181,12 +186,7 @@ bool Number(std::string const& line, std::size_t from, std::size_t width, int& v
   std::string const field = line.substr(from, width);
   std::size_t const b = field.find_first_not_of(' '), e = field.find_last_not_of(' ');
   if (b == std::string::npos) return false;
-  std::string const digits = field.substr(b, e - b + 1);
-  char* end = nullptr;
-  long const v = std::strtol(digits.c_str(), &end, 10);
-  if (*end != '\0') return false;
-  value = static_cast<int>(v);
-  return true;
+  return Whole(field.substr(b, e - b + 1), value);
 }
 
 // The HELIX and SHEET records of a PDB text, up to the END that ends it (one before the first
