@@ -15,6 +15,11 @@ namespace {
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
 // The text's values and tags in order, each given to `take` with whether it is a tag or a keyword
 // (not quoted, beginning with "_", or loop_, data_ and the like) rather than a value: quoted
 // values without their quotes, a text field (from a line that begins with ";" to the next such
@@ -50,8 +55,7 @@ void Tokens(std::string const& text, Take take) {
     std::size_t end = i;
     while (end < text.size() && !Blank(text[end])) ++end;
     std::string word = text.substr(i, end - i);
-    std::string lower = word;
-    for (char& l : lower) l = static_cast<char>(std::tolower(static_cast<unsigned char>(l)));
+    std::string const lower = Lower(word);
     // A value may begin as a keyword does ("globally"): only the keywords themselves are tags.
     bool const tag = word[0] == '_' || lower == "loop_" || lower.rfind("data_", 0) == 0 ||
                      lower.rfind("save_", 0) == 0 || lower == "stop_" || lower == "global_";
@@ -60,12 +64,16 @@ void Tokens(std::string const& text, Take take) {
   }
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool Absent(std::string const& value) { return value.empty() || value == "?" || value == "."; }
+
+// A whole number that is all of `digits`.
+bool Whole(std::string const& digits, int& value) {
+  char* end = nullptr;
+  long const v = std::strtol(digits.c_str(), &end, 10);
+  if (*end != '\0') return false;
+  value = static_cast<int>(v);
+  return true;
+}
 
 // One struct_conf row, its items by name (lower case, after "_struct_conf."). Its ends are read
 // by the author's ids when the row gives both ends' chains and numbers so, by the label ids else.
@@ -89,11 +97,7 @@ void Take(std::map<std::string, std::string> const& row, std::vector<RecordedSpa
     if (!ends("label")) return;
     h.labels = true;
   }
-  char* end = nullptr;
-  h.first = static_cast<int>(std::strtol(first.c_str(), &end, 10));
-  if (*end != '\0') return;
-  h.last = static_cast<int>(std::strtol(last.c_str(), &end, 10));
-  if (*end != '\0') return;
+  if (!Whole(first, h.first) || !Whole(last, h.last)) return;
   if (!h.labels) {
     h.first_code = item("pdbx_beg_pdb_ins_code");
     h.last_code = item("pdbx_end_pdb_ins_code");
@@ -182,12 +186,7 @@ bool Number(std::string const& line, std::size_t from, std::size_t width, int& v
   std::string const field = line.substr(from, width);
   std::size_t const b = field.find_first_not_of(' '), e = field.find_last_not_of(' ');
   if (b == std::string::npos) return false;
-  std::string const digits = field.substr(b, e - b + 1);
-  char* end = nullptr;
-  long const v = std::strtol(digits.c_str(), &end, 10);
-  if (*end != '\0') return false;
-  value = static_cast<int>(v);
-  return true;
+  return Whole(field.substr(b, e - b + 1), value);
 }
 
 // The HELIX and SHEET records of a PDB text, up to the END that ends it (one before the first
@@ -242,7 +241,7 @@ bool WithoutBackbone(CMMANManager& mol, CChain* chain) {
 // residues at the end, a later span over an earlier one, each residue once.
 class SpanMarks {
  public:
-  explicit SpanMarks(std::vector<CChain*> const& chains) : chains_(chains), marked_(chains.size(), false) {
+  explicit SpanMarks(std::vector<CChain*> const& chains) : chains_(chains) {
     for (std::size_t c = 0; c < chains.size(); ++c)
       for (int r = 0; r < chains[c]->GetNumberOfResidues(); ++r)
         if (CResidue* residue = chains[c]->GetResidue(r)) {
@@ -253,17 +252,13 @@ class SpanMarks {
 
   // The chain's residues from the span's first to its last, given the code; none when either end
   // is not there.
-  void Mark(RecordedSpan const& span, int code) { Mark(span, span.labels, code); }
-  void Mark(RecordedSpan const& span, bool labels, int code) {
-    auto const begins = at_.find(Key(labels, span.first_chain, span.first, span.first_code));
-    auto const ends = at_.find(Key(labels, span.last_chain, span.last, span.last_code));
+  void Mark(RecordedSpan const& span, int code) {
+    auto const begins = at_.find(Key(span.labels, span.first_chain, span.first, span.first_code));
+    auto const ends = at_.find(Key(span.labels, span.last_chain, span.last, span.last_code));
     if (begins == at_.end() || ends == at_.end()) return;
     for (Found const& b : begins->second)
       for (Found const& e : ends->second)
-        if (e.chain == b.chain && e.last >= b.first) {
-          marks_.push_back({b.chain, b.first, e.last, code});
-          marked_[b.chain] = true;
-        }
+        if (e.chain == b.chain && e.last >= b.first) marks_.push_back({b.chain, b.first, e.last, code});
   }
 
   // Gives the marked residues their codes; the chains marked, by their ids.
@@ -279,7 +274,9 @@ class SpanMarks {
       while (up[std::size_t(r)] != root) r = std::exchange(up[std::size_t(r)], root);
       return root;
     };
+    std::vector<bool> marked(chains_.size(), false);
     for (auto m = marks_.rbegin(); m != marks_.rend(); ++m) {
+      marked[m->chain] = true;
       std::vector<int>& up = next[m->chain];
       for (int r = find(up, m->from); r <= m->to; r = find(up, r + 1)) {
         if (CResidue* residue = chains_[m->chain]->GetResidue(r)) residue->SSE = m->code;
@@ -288,7 +285,7 @@ class SpanMarks {
     }
     std::vector<std::string> taken;
     for (std::size_t c = 0; c < chains_.size(); ++c)
-      if (marked_[c]) taken.push_back(chains_[c]->GetChainID());
+      if (marked[c]) taken.push_back(chains_[c]->GetChainID());
     return taken;
   }
 
@@ -312,7 +309,6 @@ class SpanMarks {
     else found.push_back({chain, r, r});
   }
   std::vector<CChain*> const& chains_;
-  std::vector<bool> marked_;
   std::unordered_map<std::string, std::vector<Found>> at_;
   std::vector<Span> marks_;
 };
@@ -335,15 +331,15 @@ std::vector<std::string> RecordedStructure(CMMANManager& mol, CModel* model, std
   for (int h = 1; h <= model->GetNumberOfHelices(); ++h)
     if (mmdb::PHelix helix = model->GetHelix(h))
       marks.Mark({helix->initChainID, helix->endChainID, helix->initSeqNum, helix->endSeqNum, helix->initICode,
-                  helix->endICode},
-                 cif, mmdb::SSE_Helix);
+                  helix->endICode, cif},
+                 mmdb::SSE_Helix);
   for (int sh = 1; sh <= model->GetNumberOfSheets(); ++sh) {
     mmdb::PSheet sheet = model->GetSheet(sh);
     for (int k = 0; sheet && k < sheet->nStrands; ++k)
       if (mmdb::PStrand strand = sheet->strand[k])
         marks.Mark({strand->initChainID, strand->endChainID, strand->initSeqNum, strand->endSeqNum,
-                    strand->initICode, strand->endICode},
-                   cif, mmdb::SSE_Strand);
+                    strand->initICode, strand->endICode, cif},
+                   mmdb::SSE_Strand);
   }
   return marks.Apply();
 }

@@ -184,6 +184,12 @@ std::pair<int, int> CifElements(std::string const& cif, std::vector<std::string>
   return elements;
 }
 
+// An ensemble of two copies of `model` as the archive writes one: NUMMDL, the `header` records,
+// then the MODEL records.
+std::string Ensemble(std::string const& header, std::string const& model) {
+  return "NUMMDL    2\n" + header + "MODEL        1\n" + model + "ENDMDL\nMODEL        2\n" + model + "ENDMDL\nEND\n";
+}
+
 // 2drp1's CA trace, the codes the whole entry is found to have and its drawn elements, and the
 // HELIX and SHEET records of those codes.
 struct CaTrace {
@@ -293,10 +299,8 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsRecordsWhereverTheTextHoldsThem
       {"just after the cell", cryst + t.records + t.text + "END\n"},
       {"among the atoms", cryst + half + t.records + rest + "END\n"},
       {"after the last atom", cryst + t.text + t.records + "END\n"},
-      {"ensemble", "NUMMDL    2\n" + t.records + "MODEL        1\n" + t.text + "ENDMDL\nMODEL        2\n" + t.text +
-                       "ENDMDL\nEND\n"},
-      {"ensemble, records after the cell", "NUMMDL    2\n" + cryst + t.records + "MODEL        1\n" + t.text +
-                                               "ENDMDL\nMODEL        2\n" + t.text + "ENDMDL\nEND\n"},
+      {"ensemble", Ensemble(t.records, t.text)},
+      {"ensemble, records after the cell", Ensemble(cryst + t.records, t.text)},
       {"END above the atoms", "END\n" + cryst + t.text + t.records + "END\n"},
   };
   for (auto const& c : cases) {
@@ -478,13 +482,9 @@ TEST(RibbonSnapshotResidues, AHelixRecordNamesItsChainsResiduesByNumberAndInsert
     bool over;
   } const cases[] = {
       {"one model", records + models + "END\n", false},
-      {"an ensemble", "NUMMDL    2\n" + records + "MODEL        1\n" + models + "ENDMDL\nMODEL        2\n" + models +
-                          "ENDMDL\nEND\n",
-       false},
+      {"an ensemble", Ensemble(records, models), false},
       {"a strand over the helix", records + over + models + "END\n", true},
-      {"a strand over the helix, an ensemble", "NUMMDL    2\n" + records + over + "MODEL        1\n" + models +
-                                                   "ENDMDL\nMODEL        2\n" + models + "ENDMDL\nEND\n",
-       true},
+      {"a strand over the helix, an ensemble", Ensemble(records + over, models), true},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
