@@ -1177,6 +1177,25 @@ clipper::Grid_range HeldBox(clipper::Xmap<float> const& xmap, Cartesian const& c
   return clipper::Grid_range(clipper::Coord_grid(low[0], low[1], low[2]), clipper::Coord_grid(high[0], high[1], high[2]));
 }
 
+// The count, mean and deviation of the finite values walk(take) hands to take, in two passes
+// over them in its order.
+template <class Walk>
+void Moments(Walk&& walk, Snapshot::MapSummary& summary) {
+  double sum = 0.0;
+  std::size_t n = 0;
+  walk([&](double x) {
+    if (std::isfinite(x)) sum += x, ++n;
+  });
+  double const mean = n > 0 ? sum / static_cast<double>(n) : 0.0;
+  double squares = 0.0;
+  walk([&](double x) {
+    if (std::isfinite(x)) squares += (x - mean) * (x - mean);
+  });
+  summary.points = n;
+  summary.mean = mean;
+  summary.sigma = n > 0 ? std::sqrt(squares / static_cast<double>(n)) : 0.0;
+}
+
 // The mean and deviation of the values a map file holds, values that are not numbers left out,
 // and how many: a file may hold only a box of its cell, whose other points the map holds as
 // zeros.
@@ -1188,17 +1207,11 @@ void FileStatistics(std::string const& file, Snapshot::MapSummary& summary) {
     in.import_nxmap(box);
     in.close_read();
   }
-  double sum = 0.0;
-  std::size_t n = 0;
-  for (clipper::NXmap<double>::Map_reference_index ix = box.first(); !ix.last(); ix.next())
-    if (std::isfinite(box[ix])) sum += box[ix], ++n;
-  double const mean = n > 0 ? sum / static_cast<double>(n) : 0.0;
-  double squares = 0.0;
-  for (clipper::NXmap<double>::Map_reference_index ix = box.first(); !ix.last(); ix.next())
-    if (std::isfinite(box[ix])) squares += (box[ix] - mean) * (box[ix] - mean);
-  summary.points = n;
-  summary.mean = mean;
-  summary.sigma = n > 0 ? std::sqrt(squares / static_cast<double>(n)) : 0.0;
+  Moments(
+      [&](auto&& take) {
+        for (clipper::NXmap<double>::Map_reference_index ix = box.first(); !ix.last(); ix.next()) take(box[ix]);
+      },
+      summary);
 }
 
 // The same figures from the map read from the file, walked over the file's own box in the
@@ -1216,19 +1229,7 @@ void BoxStatistics(clipper::Xmap<float> const& xmap, clipper::Grid_range const& 
         }
       }
   };
-  double sum = 0.0;
-  std::size_t n = 0;
-  walk([&](double x) {
-    if (std::isfinite(x)) sum += x, ++n;
-  });
-  double const mean = n > 0 ? sum / static_cast<double>(n) : 0.0;
-  double squares = 0.0;
-  walk([&](double x) {
-    if (std::isfinite(x)) squares += (x - mean) * (x - mean);
-  });
-  summary.points = n;
-  summary.mean = mean;
-  summary.sigma = n > 0 ? std::sqrt(squares / static_cast<double>(n)) : 0.0;
+  Moments(walk, summary);
 }
 
 // clipper's caches of space groups and map layouts keep their locks when memory runs out while an
