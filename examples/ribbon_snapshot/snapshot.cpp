@@ -1309,6 +1309,20 @@ class NullBuffer : public std::streambuf {
   int overflow(int c) override { return c == traits_type::eof() ? 0 : c; }
 };
 
+// clipper's message stream sent nowhere while it lives, and then given back.
+class QuietMessages {
+ public:
+  QuietMessages() : messages_(clipper::Message::stream()) { clipper::Message::set_stream(null_stream_); }
+  ~QuietMessages() { clipper::Message::set_stream(messages_); }
+  QuietMessages(QuietMessages const&) = delete;
+  QuietMessages& operator=(QuietMessages const&) = delete;
+
+ private:
+  NullBuffer nothing_;
+  std::ostream null_stream_{&nothing_};
+  std::ostream& messages_;
+};
+
 }  // namespace
 
 bool Snapshot::IsMtz(std::string const& file) {
@@ -1319,12 +1333,9 @@ bool Snapshot::IsMtz(std::string const& file) {
 
 std::string Snapshot::ColumnsTrouble(std::string const& file, std::string const& columns) {
   if (!IsMtz(file) || !columns.empty()) return "";
-  NullBuffer nothing;
-  std::ostream null_stream(&nothing);
-  std::ostream& messages = clipper::Message::stream();
-  clipper::Message::set_stream(null_stream);
   std::string trouble;
   try {
+    QuietMessages quiet_messages;
     Redirected quiet(false);
     std::vector<Column> const listing = ColumnsOf(file);
     std::string names;
@@ -1333,21 +1344,17 @@ std::string Snapshot::ColumnsTrouble(std::string const& file, std::string const&
   } catch (...) {
     // A header that cannot be read is the map stage's to refuse, in its words.
   }
-  clipper::Message::set_stream(messages);
   return trouble;
 }
 
 Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string const& columns,
                                        MapSummary& summary, std::string& error) {
   if (!(error = MapFileTrouble(file, IsMtz(file))).empty()) return MapOutcome::kUnreadable;
-  // clipper's message stream and the file library print what they throw; the message is ours.
-  NullBuffer nothing;
-  std::ostream null_stream(&nothing);
-  std::ostream& messages = clipper::Message::stream();
-  clipper::Message::set_stream(null_stream);
   std::unique_ptr<XMap> map;
   std::vector<Column> listing;  // an MTZ file's columns, once its header is read
   try {
+    // clipper's message stream and the file library print what they throw; the message is ours.
+    QuietMessages quiet_messages;
     // The file library's chatter goes to standard output; standard error stays the terminal's,
     // where a fault found while reading must be seen.
     Redirected quiet(false);
@@ -1376,7 +1383,6 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
   } catch (std::exception const& e) {
     error = e.what();
   }
-  clipper::Message::set_stream(messages);
   if (!map) {
     if (error.empty()) error = "unreadable";
     // Columns that could not be taken, named or not: which the file has.
