@@ -1133,17 +1133,15 @@ double ContouringBox(clipper::Xmap<float> const& xmap, Cartesian const& centre, 
   clipper::Grid_sampling const& g = xmap.grid_sampling();
   double const half[3] = {radius / edges[0], radius / edges[1], radius / edges[2]};
   int const n[3] = {g.nu(), g.nv(), g.nw()};
-  int const low[3] = {held.min().u(), held.min().v(), held.min().w()};
-  int const high[3] = {held.max().u(), held.max().v(), held.max().w()};
-  double inside = 1.0, side[3];
+  double first[3], last[3], whole = 1.0;
   for (int k = 0; k < 3; ++k) {
-    double const first = std::nearbyint((middle[k] - half[k]) * n[k]), last = std::nearbyint((middle[k] + half[k]) * n[k]);
-    side[k] = last - first + 1.0;
-    inside *= std::max(0.0, std::min(last, double(high[k])) - std::max(first, double(low[k])) + 1.0);
+    first[k] = std::nearbyint((middle[k] - half[k]) * n[k]);
+    last[k] = std::nearbyint((middle[k] + half[k]) * n[k]);
+    whole *= last[k] - first[k] + 1.0;
   }
   // Nothing to clip to: the whole box is contoured.
-  if (atoms.empty()) return side[0] * side[1] * side[2];
-  return std::max({inside, side[0] * side[1], side[0] * side[2], side[1] * side[2]});
+  if (atoms.empty()) return whole;
+  return CXMapIsoSurface<float>::HeldPoints(first, last, held);
 }
 
 // The grid box of the atoms' own fractional bounding box, widened on each axis by the reach of
