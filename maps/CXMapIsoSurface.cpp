@@ -37,20 +37,6 @@ std::string Number(double value) {
 
 void Report(std::string const& text) { std::cout << text + "\n" << std::flush; }
 
-// The points the held-box wire makes for a box from first to last (grid points, inclusive): the
-// held points within the box, copied with a mark each, or the values of one plane of the box, which
-// its tracing keeps per plane over the box's whole extent, whichever is more.
-double HeldPoints(double const first[3], double const last[3], clipper::Grid_range const& held) {
-  int const low[3] = {held.min().u(), held.min().v(), held.min().w()};
-  int const high[3] = {held.max().u(), held.max().v(), held.max().w()};
-  double inside = 1.0, side[3];
-  for (int i = 0; i < 3; ++i) {
-    side[i] = last[i] - first[i] + 1.0;
-    inside *= std::max(0.0, std::min(last[i], double(high[i])) - std::max(first[i], double(low[i])) + 1.0);
-  }
-  return std::max({inside, side[0] * side[1], side[0] * side[2], side[1] * side[2]});
-}
-
 }  // namespace
 
 template <class T>
@@ -67,6 +53,19 @@ void CXMapIsoSurface<T>::ClearResults() {
   this->m_lineVertices.clear();
   this->m_maskVertices.clear();
   this->m_nClippedIndices = 0;
+}
+
+template <class T>
+double CXMapIsoSurface<T>::HeldPoints(double const first[3], double const last[3],
+                                      clipper::Grid_range const& held) {
+  int const low[3] = {held.min().u(), held.min().v(), held.min().w()};
+  int const high[3] = {held.max().u(), held.max().v(), held.max().w()};
+  double inside = 1.0, side[3];
+  for (int i = 0; i < 3; ++i) {
+    side[i] = last[i] - first[i] + 1.0;
+    inside *= std::max(0.0, std::min(last[i], double(high[i])) - std::max(first[i], double(low[i])) + 1.0);
+  }
+  return std::max({inside, side[0] * side[1], side[0] * side[2], side[1] * side[2]});
 }
 
 template <class T>

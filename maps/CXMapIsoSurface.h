@@ -43,6 +43,11 @@ class QEL_EXPORT CXMapIsoSurface : public CIsoSurface<T> {
                                      clipper::Grid_range const& held,
                                      std::vector<Cartesian> const& positions, double reach);
 
+  // The points the held-box wire makes for a box from first to last (grid points, inclusive):
+  // the held points within the box, copied with a mark each, or the values of one plane of the
+  // box, which its tracing keeps per plane over the box's whole extent, whichever is more.
+  static double HeldPoints(double const first[3], double const last[3], clipper::Grid_range const& held);
+
   // New arrays (delete[]), in orthogonal A.
   double* returnVertices();
   // Unit normals in orthogonal space, turned to agree with returnIndices.

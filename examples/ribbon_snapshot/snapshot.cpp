@@ -1130,17 +1130,15 @@ double ContouringBox(clipper::Xmap<float> const& xmap, Cartesian const& centre, 
   clipper::Grid_sampling const& g = xmap.grid_sampling();
   double const half[3] = {radius / edges[0], radius / edges[1], radius / edges[2]};
   int const n[3] = {g.nu(), g.nv(), g.nw()};
-  int const low[3] = {held.min().u(), held.min().v(), held.min().w()};
-  int const high[3] = {held.max().u(), held.max().v(), held.max().w()};
-  double inside = 1.0, side[3];
+  double first[3], last[3], whole = 1.0;
   for (int k = 0; k < 3; ++k) {
-    double const first = std::nearbyint((middle[k] - half[k]) * n[k]), last = std::nearbyint((middle[k] + half[k]) * n[k]);
-    side[k] = last - first + 1.0;
-    inside *= std::max(0.0, std::min(last, double(high[k])) - std::max(first, double(low[k])) + 1.0);
+    first[k] = std::nearbyint((middle[k] - half[k]) * n[k]);
+    last[k] = std::nearbyint((middle[k] + half[k]) * n[k]);
+    whole *= last[k] - first[k] + 1.0;
   }
   // Nothing to clip to: the whole box is contoured.
-  if (atoms.empty()) return side[0] * side[1] * side[2];
-  return std::max({inside, side[0] * side[1], side[0] * side[2], side[1] * side[2]});
+  if (atoms.empty()) return whole;
+  return CXMapIsoSurface<float>::HeldPoints(first, last, held);
 }
 
 // The grid box of the atoms' own fractional bounding box, widened on each axis by the reach of
@@ -1174,6 +1172,25 @@ clipper::Grid_range HeldBox(clipper::Xmap<float> const& xmap, Cartesian const& c
   return clipper::Grid_range(clipper::Coord_grid(low[0], low[1], low[2]), clipper::Coord_grid(high[0], high[1], high[2]));
 }
 
+// The count, mean and deviation of the finite values walk(take) hands to take, in two passes
+// over them in its order.
+template <class Walk>
+void Moments(Walk&& walk, Snapshot::MapSummary& summary) {
+  double sum = 0.0;
+  std::size_t n = 0;
+  walk([&](double x) {
+    if (std::isfinite(x)) sum += x, ++n;
+  });
+  double const mean = n > 0 ? sum / static_cast<double>(n) : 0.0;
+  double squares = 0.0;
+  walk([&](double x) {
+    if (std::isfinite(x)) squares += (x - mean) * (x - mean);
+  });
+  summary.points = n;
+  summary.mean = mean;
+  summary.sigma = n > 0 ? std::sqrt(squares / static_cast<double>(n)) : 0.0;
+}
+
 // The mean and deviation of the values a map file holds, values that are not numbers left out,
 // and how many: a file may hold only a box of its cell, whose other points the map holds as
 // zeros.
@@ -1185,17 +1202,11 @@ void FileStatistics(std::string const& file, Snapshot::MapSummary& summary) {
     in.import_nxmap(box);
     in.close_read();
   }
-  double sum = 0.0;
-  std::size_t n = 0;
-  for (clipper::NXmap<double>::Map_reference_index ix = box.first(); !ix.last(); ix.next())
-    if (std::isfinite(box[ix])) sum += box[ix], ++n;
-  double const mean = n > 0 ? sum / static_cast<double>(n) : 0.0;
-  double squares = 0.0;
-  for (clipper::NXmap<double>::Map_reference_index ix = box.first(); !ix.last(); ix.next())
-    if (std::isfinite(box[ix])) squares += (box[ix] - mean) * (box[ix] - mean);
-  summary.points = n;
-  summary.mean = mean;
-  summary.sigma = n > 0 ? std::sqrt(squares / static_cast<double>(n)) : 0.0;
+  Moments(
+      [&](auto&& take) {
+        for (clipper::NXmap<double>::Map_reference_index ix = box.first(); !ix.last(); ix.next()) take(box[ix]);
+      },
+      summary);
 }
 
 // The same figures from the map read from the file, walked over the file's own box in the
@@ -1213,19 +1224,7 @@ void BoxStatistics(clipper::Xmap<float> const& xmap, clipper::Grid_range const& 
         }
       }
   };
-  double sum = 0.0;
-  std::size_t n = 0;
-  walk([&](double x) {
-    if (std::isfinite(x)) sum += x, ++n;
-  });
-  double const mean = n > 0 ? sum / static_cast<double>(n) : 0.0;
-  double squares = 0.0;
-  walk([&](double x) {
-    if (std::isfinite(x)) squares += (x - mean) * (x - mean);
-  });
-  summary.points = n;
-  summary.mean = mean;
-  summary.sigma = n > 0 ? std::sqrt(squares / static_cast<double>(n)) : 0.0;
+  Moments(walk, summary);
 }
 
 // clipper's caches of space groups and map layouts keep their locks when memory runs out while an
@@ -1305,6 +1304,20 @@ class NullBuffer : public std::streambuf {
   int overflow(int c) override { return c == traits_type::eof() ? 0 : c; }
 };
 
+// clipper's message stream sent nowhere while it lives, and then given back.
+class QuietMessages {
+ public:
+  QuietMessages() : messages_(clipper::Message::stream()) { clipper::Message::set_stream(null_stream_); }
+  ~QuietMessages() { clipper::Message::set_stream(messages_); }
+  QuietMessages(QuietMessages const&) = delete;
+  QuietMessages& operator=(QuietMessages const&) = delete;
+
+ private:
+  NullBuffer nothing_;
+  std::ostream null_stream_{&nothing_};
+  std::ostream& messages_;
+};
+
 }  // namespace
 
 bool Snapshot::IsMtz(std::string const& file) {
@@ -1315,12 +1328,9 @@ bool Snapshot::IsMtz(std::string const& file) {
 
 std::string Snapshot::ColumnsTrouble(std::string const& file, std::string const& columns) {
   if (!IsMtz(file) || !columns.empty()) return "";
-  NullBuffer nothing;
-  std::ostream null_stream(&nothing);
-  std::ostream& messages = clipper::Message::stream();
-  clipper::Message::set_stream(null_stream);
   std::string trouble;
   try {
+    QuietMessages quiet_messages;
     Redirected quiet(false);
     std::vector<Column> const listing = ColumnsOf(file);
     std::string names;
@@ -1329,21 +1339,17 @@ std::string Snapshot::ColumnsTrouble(std::string const& file, std::string const&
   } catch (...) {
     // A header that cannot be read is the map stage's to refuse, in its words.
   }
-  clipper::Message::set_stream(messages);
   return trouble;
 }
 
 Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string const& columns,
                                        MapSummary& summary, std::string& error) {
   if (!(error = MapFileTrouble(file, IsMtz(file))).empty()) return MapOutcome::kUnreadable;
-  // clipper's message stream and the file library print what they throw; the message is ours.
-  NullBuffer nothing;
-  std::ostream null_stream(&nothing);
-  std::ostream& messages = clipper::Message::stream();
-  clipper::Message::set_stream(null_stream);
   std::unique_ptr<XMap> map;
   std::vector<Column> listing;  // an MTZ file's columns, once its header is read
   try {
+    // clipper's message stream and the file library print what they throw; the message is ours.
+    QuietMessages quiet_messages;
     // The file library's chatter goes to standard output; standard error stays the terminal's,
     // where a fault found while reading must be seen.
     Redirected quiet(false);
@@ -1372,7 +1378,6 @@ Snapshot::MapOutcome Snapshot::LoadMap(std::string const& file, std::string cons
   } catch (std::exception const& e) {
     error = e.what();
   }
-  clipper::Message::set_stream(messages);
   if (!map) {
     if (error.empty()) error = "unreadable";
     // Columns that could not be taken, named or not: which the file has.

@@ -253,10 +253,9 @@ void DensityMapFile::State::import_xmap(clipper::Xmap<float>& xmap, bool* held) 
 void DensityMapFile::import_nxmap(clipper::NXmap<double>& nxmap) {
   State& s = *state_;
   s.need_read("import_nxmap");
-  const clipper::Coord_grid low(s.lowest[0], s.lowest[1], s.lowest[2]);
-  const clipper::Coord_grid high(s.lowest[0] + s.extent[0] - 1, s.lowest[1] + s.extent[1] - 1,
-                                 s.lowest[2] + s.extent[2] - 1);
-  nxmap.init(s.cell, clipper::Grid_sampling(s.sampling[0], s.sampling[1], s.sampling[2]), clipper::Grid_range(low, high));
+  const clipper::Grid_range range = box();
+  const clipper::Coord_grid low = range.min();
+  nxmap.init(s.cell, clipper::Grid_sampling(s.sampling[0], s.sampling[1], s.sampling[2]), range);
   s.read_rows([&](const clipper::Coord_grid& first, int axis, const float* values, int n) {
     clipper::Coord_grid at = first - low;
     for (int c = 0; c < n; c++, at[axis]++) nxmap.set_data(at, values[c]);
