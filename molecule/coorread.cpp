@@ -979,7 +979,7 @@ bool FindCifMends(std::string const& path, std::string const& text, bool ids, bo
   };
   auto visit = [&](std::string_view tag, Token const& t, size_t column, size_t row) {
     if (refused) return;
-    longFields = longFields || (t.quoted && text[t.begin] == ';' && LongTextField(text, t));
+    longFields = longFields || LongTextField(text, t);
     size_t const length = t.quoted && t.end - t.begin >= 2 ? t.end - t.begin - 2 : t.end - t.begin;
     if (column != kItem && (int(column) == idColumn || int(column) == modelColumn)) {
       std::string_view const v(text.data() + t.begin + (length < t.end - t.begin ? 1 : 0), length);
