@@ -303,6 +303,8 @@ bool OrderPdbRecords(std::string& text, std::vector<PdbLine>& lines) {
   return true;
 }
 
+void MendAtomColumns(std::string& line);
+
 // PDB text: orphan records refused, huge model numbers refused, blank MODEL serials numbered,
 // overflowed serials named, lines of blanks and tabs made blank, records moved where mmdb2 reads
 // them. `lineNumbers` gives the file's number of each line of the text mmdb2 will read, when
@@ -325,6 +327,7 @@ bool MendPdb(std::string const& path, std::string& text, std::string& refusal, s
     std::string const record = line.substr(0, 6);
     CutPastLayout(record, line);
     if (!SequenceCounted(path, lineNo, record, line, refusal)) return false;
+    MendAtomColumns(line);
     if (record == "ATOM  " || record == "HETATM") {
       seenAtom = true;
     } else if ((record == "ANISOU" || record == "SIGATM" || record == "SIGUIJ") && !seenAtom) {
@@ -979,7 +982,7 @@ bool FindCifMends(std::string const& path, std::string const& text, bool ids, bo
   };
   auto visit = [&](std::string_view tag, Token const& t, size_t column, size_t row) {
     if (refused) return;
-    longFields = longFields || (t.quoted && text[t.begin] == ';' && LongTextField(text, t));
+    longFields = longFields || LongTextField(text, t);
     size_t const length = t.quoted && t.end - t.begin >= 2 ? t.end - t.begin - 2 : t.end - t.begin;
     if (column != kItem && (int(column) == idColumn || int(column) == modelColumn)) {
       std::string_view const v(text.data() + t.begin + (length < t.end - t.begin ? 1 : 0), length);
@@ -1187,7 +1190,7 @@ std::string ElementOfName(std::string name) {
   return !element.empty() && mmdb::getElementNo(element.c_str()) > 0 ? element : std::string();
 }
 
-// The columns past the name of the coordinate records, mended in one pass over the text:
+// The columns past the name of a coordinate record, the line without its line end:
 // - the pre-1996 layout kept the entry code and a line number in columns 73-80 of every record,
 //   where the segment, element and charge now stand: mmdb2 would read the line number's digits
 //   as an element and a charge. Columns 77-80 holding a bare number mark that layout (a charge
@@ -1195,40 +1198,30 @@ std::string ElementOfName(std::string name) {
 // - ATOM and HETATM records whose element field (columns 77-78) is blank or names no element
 //   then get the element of their name written there. mmdb2 would otherwise guess from the name
 //   itself and make HG21 of a threonine mercury and HO2' of a ribose holmium.
-void MendAtomColumns(std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t at = 0; at < text.size();) {
-    size_t end = PdbLineEnd(text, at);
-    size_t const next = end == std::string::npos ? text.size() : end + 1;
-    if (end == std::string::npos) end = text.size();
-    size_t stop = end;
-    if (stop > at && text[stop - 1] == '\r') --stop;
-    std::string line = text.substr(at, stop - at);
-    std::string const record = line.substr(0, 6);
-    bool const atom = record == "ATOM  " || record == "HETATM";
-    if ((atom || record == "ANISOU" || record == "SIGATM" || record == "SIGUIJ") && line.size() >= 80) {
-      std::string const number = Trimmed(line.substr(76, 4));
-      bool digits = !number.empty() && line[79] != ' ';
-      for (char c : number) digits = digits && c >= '0' && c <= '9';
-      if (digits) line.replace(72, 8, 8, ' ');
-    }
-    if (atom && line.size() >= 16) {
-      std::string field = line.size() > 76 ? line.substr(76, 2) : std::string();
-      field.resize(2, ' ');
-      if (Trimmed(field).empty() || mmdb::getElementNo(field.c_str()) <= 0) {
-        std::string const element = ElementOfName(line.substr(12, 4));
-        if (!element.empty()) {
-          if (line.size() < 78) line.resize(78, ' ');
-          line.replace(76, 2, element);
-        }
+void MendAtomColumns(std::string& line) {
+  // A carriage return before the line end stays last.
+  bool const returned = !line.empty() && line.back() == '\r';
+  if (returned) line.pop_back();
+  std::string const record = line.substr(0, 6);
+  bool const atom = record == "ATOM  " || record == "HETATM";
+  if ((atom || record == "ANISOU" || record == "SIGATM" || record == "SIGUIJ") && line.size() >= 80) {
+    std::string const number = Trimmed(line.substr(76, 4));
+    bool digits = !number.empty() && line[79] != ' ';
+    for (char c : number) digits = digits && c >= '0' && c <= '9';
+    if (digits) line.replace(72, 8, 8, ' ');
+  }
+  if (atom && line.size() >= 16) {
+    std::string field = line.size() > 76 ? line.substr(76, 2) : std::string();
+    field.resize(2, ' ');
+    if (Trimmed(field).empty() || mmdb::getElementNo(field.c_str()) <= 0) {
+      std::string const element = ElementOfName(line.substr(12, 4));
+      if (!element.empty()) {
+        if (line.size() < 78) line.resize(78, ' ');
+        line.replace(76, 2, element);
       }
     }
-    out += line;
-    out.append(text, stop, next - stop);
-    at = next;
   }
-  text.swap(out);
+  if (returned) line += '\r';
 }
 
 // Atoms whose element field names no element take the element of their name.
@@ -1418,7 +1411,6 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path,
     result.message = "cannot read " + refusal;
     return result;
   }
-  if (pdb) MendAtomColumns(text);
 
   qelsupport::CLocaleScope const cNumbers;
   mol.SetFlag(mmdb::MMDBF_IgnoreDuplSeqNum | mmdb::MMDBF_IgnoreBlankLines | mmdb::MMDBF_IgnoreNonCoorPDBErrors |

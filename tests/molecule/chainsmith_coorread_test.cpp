@@ -20,6 +20,8 @@ namespace {
 const std::string kAtom1 = "ATOM      1  N   ALA A   1      11.104   6.134  -6.504  1.00 20.00           N\n";
 const std::string kAtom2 = "ATOM      2  CA  ALA A   1      11.639   6.071  -5.147  1.00 20.00           C\n";
 const std::string kAnisou1 = "ANISOU    1  N   ALA A   1     2406   1892   1614    198    519   -328       N\n";
+const std::string kHelix = "HELIX    1   1 ALA A    1  ALA A    1  1                                   1\n";
+const std::string kWater3 = "HETATM    3  O   HOH A   2      13.000   6.000  -5.000  1.00 20.00           O\n";
 
 // An mmCIF atom_site loop of two atoms with the given ids, model numbers and x coordinates.
 std::string Cif(const char* id1, const char* id2, const char* model, const char* x1 = "1.0",
@@ -529,7 +531,7 @@ std::string Written(CMMDBManager& mol, const std::string& path) {
 }
 
 TEST_F(CoordinateReadingTest, RecordsAmongTheAtomsMoveOutOfThemAndEveryAtomIsRead) {
-  const std::string kAtom3 = "HETATM    3  O   HOH A   2      13.000   6.000  -5.000  1.00 20.00           O\n";
+  const std::string& kAtom3 = kWater3;
   struct Case {
     std::string record;
     bool header;  // read before the atoms, as mmdb2 reads it; the others go after them
@@ -602,11 +604,11 @@ TEST_F(CoordinateReadingTest, RecordsAmongTheAtomsMoveOutOfThemAndEveryAtomIsRea
 // mmdb2 tells a PDB text by its first record and takes some header records it reads for none;
 // SPLIT it does not read at all.
 TEST_F(CoordinateReadingTest, RecordsMovedBeforeTheFirstAtomKeepTheTextAPdbText) {
-  const std::string kAtom3 = "HETATM    3  O   HOH A   2      13.000   6.000  -5.000  1.00 20.00           O\n";
+  const std::string& kAtom3 = kWater3;
   const std::string linkr = "LINKR        C   ALA A   1                N   ALA A   2                gap\n";
   const std::string mdltyp = "MDLTYP    MINIMIZED AVERAGE\n";
   const std::string split = "SPLIT      1VOQ 1VOR\n";
-  const std::string helix = "HELIX    1   1 ALA A    1  ALA A    1  1                                   1\n";
+  const std::string& helix = kHelix;
   struct Case {
     std::string among, ordered;
   } const cases[] = {
@@ -1028,7 +1030,7 @@ TEST_F(TwinReadingTest, ABlankLineHoldingTabsReadsAsBlank) {
 // of the sections before the cell before CRYST1, ORIGXn, SCALEn and MTRIXn, the cell's before the
 // atoms. Found among the atoms, after them or after the cell, they move there in section order.
 TEST_F(TwinReadingTest, HeaderRecordsMoveWhereTheLibraryReadsThem) {
-  const std::string helix = "HELIX    1   1 ALA A    1  ALA A    1  1                                   1\n";
+  const std::string& helix = kHelix;
   const std::string sheet = "SHEET    1   A 2 ALA A   1  ALA A   1  0\n";
   const std::string helix2 = "HELIX    2   2 ALA A    1  ALA A    1  1                                   1\n";
   const std::string cryst = "CRYST1   40.000   50.000   60.000  90.00  90.00  90.00 P 1           1\n";
