@@ -194,6 +194,22 @@ class TextEnd {
   bool begun_ = false;
 };
 
+}  // namespace
+
+void ForEachPdbLine(std::string const& text, std::function<void(std::string_view)> const& visit) {
+  TextEnd ends;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = PdbLineEnd(text, at);
+    if (end == std::string::npos) end = text.size();
+    std::string_view const line(text.data() + at, end - at);
+    if (ends.At(std::string(line.substr(0, 6)))) return;
+    visit(line);
+    at = end + 1;
+  }
+}
+
+namespace {
+
 // Header records among or after the atoms, and those of the sections before the cell that stand
 // after it, move, in their order, to where mmdb2 reads them: into the header before its first
 // record of a later section, or last in it. Other records among the atoms move after the last
@@ -365,19 +381,14 @@ bool MendPdb(std::string const& path, std::string& text, std::string& refusal, s
 // line number and text of the one after the first `read` of them.
 int AtomRecords(std::string const& text, int read, int& unreadLine, std::string& unread) {
   int count = 0, lineNo = 0;
-  TextEnd ends;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = PdbLineEnd(text, at);
-    if (end == std::string::npos) end = text.size();
+  ForEachPdbLine(text, [&](std::string_view line) {
     ++lineNo;
-    std::string const record = text.substr(at, std::min<size_t>(6, end - at));
-    if (ends.At(record)) break;
+    std::string_view const record = line.substr(0, 6);
     if ((record == "ATOM  " || record == "HETATM") && count++ == read) {
       unreadLine = lineNo;
-      unread = text.substr(at, end - at);
+      unread = std::string(line);
     }
-    at = end + 1;
-  }
+  });
   return count;
 }
 

@@ -37,7 +37,9 @@
 // Atoms whose coordinates are not numbers or lie beyond kMaxCoordinate are taken out of the
 // model, so that no bond, surface or drawing meets them, and counted.
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "molecule/mmdb_compat.h"
 #include "qel_export.h"
@@ -63,5 +65,10 @@ struct CoordinateReading {
 // the "C" conventions whatever the process locale.
 QEL_EXPORT CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path,
                                                 int maxPiled = kMaxPiledAtoms);
+
+// Each line of a PDB text as mmdb2 reads them, up to the END record that ends the text for it
+// (one before the first coordinate record is passed over). A line ends at a line feed or at a
+// carriage return that no line feed follows; a carriage return before a line feed stays on it.
+QEL_EXPORT void ForEachPdbLine(std::string const& text, std::function<void(std::string_view)> const& visit);
 
 #endif

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "molecule/coorread.h"
+
 namespace {
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -189,36 +191,26 @@ bool Number(std::string const& line, std::size_t from, std::size_t width, int& v
   return Whole(field.substr(b, e - b + 1), value);
 }
 
-// The HELIX and SHEET records of a PDB text, up to the END that ends it (one before the first
-// coordinate record is passed over, as mmdb2 does), its lines ended as mmdb2 ends them.
+// The HELIX and SHEET records of a PDB text, as mmdb2 reads its lines.
 void PdbSpans(std::string const& text, std::vector<RecordedSpan>& helices, std::vector<RecordedSpan>& strands) {
-  bool begun = false;
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = at;
-    while (end < text.size() && text[end] != '\n' &&
-           !(text[end] == '\r' && (end + 1 == text.size() || text[end + 1] != '\n')))
-      ++end;
-    std::string line = text.substr(at, end - at);
-    at = end + 1;
+  ForEachPdbLine(text, [&](std::string_view read) {
+    std::string line(read);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string const record = (line + "      ").substr(0, 6);
-    if (record.compare(0, 3, "END") == 0 && record.find_first_not_of(' ', 3) == std::string::npos && begun) break;
-    begun = begun || record == "ATOM  " || record == "HETATM" || record.compare(0, 3, "TER") == 0 ||
-            record.compare(0, 5, "MODEL") == 0;
     bool const helix = record == "HELIX ", sheet = record == "SHEET ";
-    if (!helix && !sheet) continue;
+    if (!helix && !sheet) return;
     // The columns of the ends' chain, number and insertion code.
     struct Columns {
       std::size_t chain1, number1, code1, chain2, number2, code2;
     } const c = helix ? Columns{19, 21, 25, 31, 33, 37} : Columns{21, 22, 26, 32, 33, 37};
     RecordedSpan s;
-    if (!Number(line, c.number1, 4, s.first) || !Number(line, c.number2, 4, s.last)) continue;
+    if (!Number(line, c.number1, 4, s.first) || !Number(line, c.number2, 4, s.last)) return;
     s.first_chain = ChainId(line, c.chain1);
     s.last_chain = ChainId(line, c.chain2);
     s.first_code = ChainId(line, c.code1);
     s.last_code = ChainId(line, c.code2);
     (helix ? helices : strands).push_back(s);
-  }
+  });
 }
 
 // Whether the chain's amino acids hold CA atoms but no backbone N, or none an O: no hydrogen bond
