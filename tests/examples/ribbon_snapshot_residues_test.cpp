@@ -490,7 +490,9 @@ TEST(RibbonSnapshotResidues, AHelixRecordNamesItsChainsResiduesByNumberAndInsert
     SCOPED_TRACE(c.name);
     Drawn const drawn(c.text);
     ASSERT_TRUE(drawn.ok);
-    if (!c.over) EXPECT_EQ(drawn.elements, (std::pair<int, int>{1, 1}));
+    if (!c.over) {
+      EXPECT_EQ(drawn.elements, (std::pair<int, int>{1, 1}));
+    }
     EXPECT_EQ(drawn.snapshot.RecordedChains(), (std::vector<std::string>{"J", "K"}));
     std::vector<int> expected;
     CModel* model = drawn.snapshot.Molecule().GetModel(1);

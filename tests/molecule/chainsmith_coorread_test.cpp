@@ -925,7 +925,9 @@ TEST_F(CoordinateReadingTest, LongTextFieldsReadAsTheyStand) {
     CoordinateReading const r = ReadCoordinateFile(mol, path), own = LibraryReading(library, path);
     EXPECT_EQ(r.status, own.status);
     EXPECT_EQ(r.message, own.message);
-    if (r.status == 0) EXPECT_EQ(Written(mol, dir_.file("read.pdb")), Written(library, dir_.file("library.pdb")));
+    if (r.status == 0) {
+      EXPECT_EQ(Written(mol, dir_.file("read.pdb")), Written(library, dir_.file("library.pdb")));
+    }
   }
   // A field of 200,000 lines: the model is read as without it.
   CMMUTManager mol, plain;

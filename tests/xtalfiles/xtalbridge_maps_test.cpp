@@ -229,7 +229,9 @@ TEST_F(Maps, ImportPutsEveryValueWhereItsPointLooksItUp) {
             EXPECT_EQ(differ, 0) << "of " << points;
             EXPECT_GT(points, 0);
             // Every point holds its own value: mates disagree wherever the file has two.
-            if (asked) EXPECT_FALSE(held);
+            if (asked) {
+              EXPECT_FALSE(held);
+            }
           }
         }
 }
