@@ -77,6 +77,27 @@ void NameOverflowedSerial(std::string& line) {
   line.replace(0, 11, std::string(atom ? "ATOM  " : "HETATM") + Hybrid36(number));
 }
 
+// Record names as hand editing leaves them. mmdb2 takes an ATOM or HETATM record in lower case
+// or with a tab in columns 1-6 for no record, and ends the atoms there: such a record is given
+// its name. It ends the atoms at a TER record with a tab in its name columns too, and reads no
+// END so written: those tabs read as blanks. (An ENDMDL with a tab after its name it reads.)
+void NameRecord(std::string& line) {
+  size_t const n = std::min<size_t>(6, line.size());
+  auto const name = line.begin(), nameEnd = line.begin() + std::ptrdiff_t(n);
+  bool const tabs = std::find(name, nameEnd, '\t') != nameEnd;
+  if (!tabs && std::none_of(name, nameEnd, [](char c) { return c >= 'a' && c <= 'z'; })) return;
+  std::string read(name, nameEnd);
+  for (char& c : read) c = c == '\t' ? ' ' : char(std::toupper(static_cast<unsigned char>(c)));
+  read.resize(6, ' ');
+  if (read == "ATOM  " || read == "HETATM") {
+    line.replace(0, n, read);
+    return;
+  }
+  std::string blanked(name, nameEnd);
+  std::replace(blanked.begin(), blanked.end(), '\t', ' ');
+  if (tabs && (Trimmed(blanked) == "TER" || Trimmed(blanked) == "END")) line.replace(0, n, blanked);
+}
+
 // The records of a PDB text's coordinate section, which mmdb2 reads up to the first other record.
 bool CoordinateRecord(std::string const& record) {
   return record == "ATOM  " || record == "HETATM" || record == "ANISOU" || record == "SIGATM" ||
@@ -115,6 +136,23 @@ bool BlankLine(std::string const& line) {
   return line.find_first_not_of(" \t\r") == std::string::npos;
 }
 
+// The records mmdb2 reads in the header before the cell. Its reading of those ends at the first
+// other record (a USER, CONECT, MASTER, NUMMDL, DBREF1 or DBREF2, SSBOND or SITE record, a name
+// it does not know or in lower case, a line of free text): the records of these kinds after it
+// are lost, while the cell and the atoms are still read. Blank lines and lines opening with '#'
+// it passes over.
+bool HeaderRecordRead(std::string const& record) {
+  static char const* const kRead[] = {
+      "HEADER", "OBSLTE", "TITLE ", "SPLIT ", "CAVEAT", "COMPND", "SOURCE", "KEYWDS", "EXPDTA", "MDLTYP",
+      "AUTHOR", "REVDAT", "SPRSDE", "JRNL  ", "REMARK", "FTNOTE", "DBREF ", "SEQADV", "SEQRES", "MODRES",
+      "HET   ", "HETNAM", "HETSYN", "FORMUL", "HELIX ", "SHEET ", "TURN  ", "LINK  ", "LINKR ", "CISPEP",
+  };
+  std::string padded = record;
+  padded.resize(6, ' ');
+  for (char const* name : kRead)
+    if (padded == name) return true;
+  return false;
+}
 
 // Where one line of PDB text stands in it: its bytes, its line end, and its number in the file.
 struct PdbLine {
@@ -186,7 +224,6 @@ bool OrderPdbRecords(std::string& text, std::vector<PdbLine>& lines) {
     else after.push_back(lines[i]);
     moved = moved || section >= 0;
   }
-  if (!moved && after.empty()) return false;
   bool const leading =
       std::all_of(header.begin(), header.end(), [&](auto const& h) { return BlankLine(lineOf(h.first)); });
   std::vector<PdbLine> head;
@@ -201,6 +238,74 @@ bool OrderPdbRecords(std::string& text, std::vector<PdbLine>& lines) {
     head.push_back(line), fresh.push_back(false);
   }
   place(moving.size());
+  // Records mmdb2 does not read in the header, standing before one it reads there, move after the
+  // atoms (after the last atom when they came from past it).
+  auto passed = [&](PdbLine const& l) {
+    std::string const line = lineOf(l);
+    return BlankLine(line) || line[0] == '#';
+  };
+  auto stops = [&](PdbLine const& l) {
+    std::string const record = recordOf(l);
+    return !passed(l) && !HeaderRecordRead(record) && HeaderSection(record) != kCellSection;
+  };
+  size_t lastRead = 0;
+  for (size_t k = 0; k < head.size(); ++k)
+    if (HeaderRecordRead(recordOf(head[k]))) lastRead = k;
+  bool settled = false;
+  {
+    std::vector<PdbLine> kept;
+    std::vector<bool> keptFresh;
+    for (size_t k = 0; k < head.size(); ++k) {
+      if (k < lastRead && stops(head[k])) {
+        (head[k].number > lines[last].number ? tail : after).push_back(head[k]);
+        settled = true;
+        continue;
+      }
+      kept.push_back(head[k]), keptFresh.push_back(fresh[k]);
+    }
+    head.swap(kept);
+    fresh.swap(keptFresh);
+  }
+  // mmdb2 reads the cell's records only together, CRYST1 first: another record among them, or one
+  // of them before CRYST1, loses the cell. They go last in the header when they stand otherwise.
+  {
+    bool together = true, cryst = false;
+    std::string firstCell;
+    int run = 0;  // 0 before the cell's records, 1 among them, 2 past them
+    for (PdbLine const& l : head) {
+      if (passed(l)) continue;
+      std::string const record = recordOf(l);
+      bool const isCell = HeaderSection(record) == kCellSection;
+      if (isCell && run == 2) together = false;
+      if (isCell && run == 0) firstCell = record;
+      cryst = cryst || (isCell && record == "CRYST1");
+      run = isCell ? std::max(run, 1) : run == 1 ? 2 : run;
+    }
+    bool const crystFirst = !cryst || firstCell == "CRYST1";
+    if (!together || !crystFirst) {
+      std::vector<PdbLine> others, crysts, cells;
+      std::vector<bool> othersFresh, crystsFresh, cellsFresh;
+      for (size_t k = 0; k < head.size(); ++k) {
+        std::string const record = recordOf(head[k]);
+        bool const isCell = !passed(head[k]) && HeaderSection(record) == kCellSection;
+        auto& to = !isCell ? others : record == "CRYST1" ? crysts : cells;
+        auto& toFresh = !isCell ? othersFresh : record == "CRYST1" ? crystsFresh : cellsFresh;
+        to.push_back(head[k]), toFresh.push_back(fresh[k]);
+      }
+      head = others, fresh = othersFresh;
+      head.insert(head.end(), crysts.begin(), crysts.end());
+      fresh.insert(fresh.end(), crystsFresh.begin(), crystsFresh.end());
+      head.insert(head.end(), cells.begin(), cells.end());
+      fresh.insert(fresh.end(), cellsFresh.begin(), cellsFresh.end());
+      settled = true;
+    }
+  }
+  if (!moved && !settled && after.empty()) return false;
+  if (settled) {
+    auto const byNumber = [](PdbLine const& a, PdbLine const& b) { return a.number < b.number; };
+    std::sort(after.begin(), after.end(), byNumber);
+    std::sort(tail.begin(), tail.end(), byNumber);
+  }
   // mmdb2 tells a PDB text by its first record, and takes some header records it reads (LINKR,
   // MDLTYP, DBREF1) for no PDB text there. When a moved record now leads, one it takes leads;
   // when the header was blank and it takes none of them, they go back where they stood.
@@ -250,14 +355,15 @@ void MendAtomColumns(std::string& line);
 }  // namespace
 
 // PDB text: orphan records refused, huge model numbers refused, blank MODEL serials numbered,
-// overflowed serials named, lines of blanks and tabs made blank, records moved where mmdb2 reads
-// them. `lineNumbers` gives the file's number of each line of the text mmdb2 will read, when
+// overflowed serials and hand-edited record names named, lines of blanks and tabs and END records
+// in the header made blank, records moved where mmdb2 reads them. `lineNumbers` gives the file's number of each line of the text mmdb2 will read, when
 // lines were moved.
 bool MendPdb(std::string const& path, std::string& text, std::string& refusal, std::vector<int>& lineNumbers) {
   std::string out;
   out.reserve(text.size());
   std::vector<PdbLine> lines;
-  bool seenAtom = false;
+  bool seenAtom = false, coordinates = false;
+  std::vector<size_t> headerEnds;  // the END records before the first coordinate record
   long long lastModel = 0;
   int lineNo = 0;
   for (size_t at = 0; at < text.size();) {
@@ -266,9 +372,12 @@ bool MendPdb(std::string const& path, std::string& text, std::string& refusal, s
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
     ++lineNo;
+    NameRecord(line);
     NameOverflowedSerial(line);
     if (BlankLine(line)) std::replace(line.begin(), line.end(), '\t', ' ');
     std::string const record = line.substr(0, 6);
+    if (!coordinates && EndRecord(record)) headerEnds.push_back(lines.size());
+    coordinates = coordinates || CoordinateRecord(record);
     CutPastLayout(record, line);
     if (!SequenceCounted(path, lineNo, record, line, refusal)) return false;
     MendAtomColumns(line);
@@ -280,14 +389,17 @@ bool MendPdb(std::string const& path, std::string& text, std::string& refusal, s
     } else if (line.compare(0, 5, "MODEL") == 0 && (line.size() == 5 || Blank(line[5]))) {
       std::string const serial = Trimmed(line.substr(5));
       long long number = 0;
-      if (serial.empty()) {
-        number = lastModel + 1;
+      bool const whole = WholeNumber(serial, number);
+      if (whole && number > kMaxModelNumber) {
+        refusal = ModelRefusal(path, lineNo, serial);
+        return false;
+      }
+      // A serial after a tab mmdb2 does not find in columns 11-14: it is written there.
+      if (serial.empty() || (whole && line.find('\t') != std::string::npos)) {
+        if (serial.empty()) number = lastModel + 1;
         std::string const digits = std::to_string(number);
         line = "MODEL     " + std::string(digits.size() < 4 ? 4 - digits.size() : 0, ' ') + digits;
         if (!text.empty() && end > at && text[end - 1] == '\r') line += '\r';
-      } else if (WholeNumber(serial, number) && number > kMaxModelNumber) {
-        refusal = ModelRefusal(path, lineNo, serial);
-        return false;
       }
       if (!serial.empty() && !WholeNumber(serial, number)) number = lastModel + 1;
       lastModel = number;
@@ -297,6 +409,13 @@ bool MendPdb(std::string const& path, std::string& text, std::string& refusal, s
     if (next > end) out += text[end];
     lines.push_back({begin, begin + line.size(), out.size(), lineNo});
     at = next;
+  }
+  // mmdb2 passes over an END before the atoms for their end, but ends its reading of the header
+  // there: such an END reads as a blank line, as long as the line.
+  for (size_t i = coordinates ? 0 : headerEnds.size(); i < headerEnds.size(); ++i) {
+    PdbLine const& l = lines[headerEnds[i]];
+    for (size_t k = l.begin; k < l.end; ++k)
+      if (out[k] != '\r') out[k] = ' ';
   }
   text.swap(out);
   lineNumbers.clear();
