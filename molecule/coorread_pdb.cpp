@@ -95,7 +95,23 @@ void NameRecord(std::string& line) {
   }
   std::string blanked(name, nameEnd);
   std::replace(blanked.begin(), blanked.end(), '\t', ' ');
-  if (tabs && (Trimmed(blanked) == "TER" || Trimmed(blanked) == "END")) line.replace(0, n, blanked);
+  std::string const word = blanked.substr(0, blanked.find(' '));
+  if (tabs && (word == "TER" || word == "END")) line.replace(0, n, blanked);
+}
+
+// An ATOM or HETATM record whose name columns hold a tab or lower case that NameRecord could not
+// make the name (a tab standing for more than one blank moves the fields): mmdb2 cannot read it,
+// and it is counted with the atom records, so that a text holding one is refused at it.
+bool HandEditedAtom(std::string_view line) {
+  size_t const n = std::min<size_t>(6, line.size());
+  bool edited = false;
+  std::string word;
+  for (size_t i = 0; i < n; ++i) {
+    edited = edited || line[i] == '\t' || (line[i] >= 'a' && line[i] <= 'z');
+    if (word.size() == i && line[i] != ' ' && line[i] != '\t')
+      word += char(std::toupper(static_cast<unsigned char>(line[i])));
+  }
+  return edited && (word == "ATOM" || word == "HETATM");
 }
 
 // The records of a PDB text's coordinate section, which mmdb2 reads up to the first other record.
@@ -424,14 +440,14 @@ bool MendPdb(std::string const& path, std::string& text, std::string& refusal, s
   return true;
 }
 
-// The ATOM and HETATM records of a PDB text, in all models, up to the END that ends it; and the
-// line number and text of the one after the first `read` of them.
+// The ATOM and HETATM records of a PDB text (hand-edited ones too), in all models, up to the END
+// that ends it; and the line number and text of the one after the first `read` of them.
 int AtomRecords(std::string const& text, int read, int& unreadLine, std::string& unread) {
   int count = 0, lineNo = 0;
   ForEachPdbLine(text, [&](std::string_view line) {
     ++lineNo;
     std::string_view const record = line.substr(0, 6);
-    if ((record == "ATOM  " || record == "HETATM") && count++ == read) {
+    if ((record == "ATOM  " || record == "HETATM" || HandEditedAtom(line)) && count++ == read) {
       unreadLine = lineNo;
       unread = std::string(line);
     }
