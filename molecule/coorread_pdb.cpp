@@ -152,22 +152,26 @@ bool BlankLine(std::string const& line) {
   return line.find_first_not_of(" \t\r") == std::string::npos;
 }
 
-// The records mmdb2 reads in the header before the cell. Its reading of those ends at the first
-// other record (a USER, CONECT, MASTER, NUMMDL, DBREF1 or DBREF2, SSBOND or SITE record, a name
-// it does not know or in lower case, a line of free text): the records of these kinds after it
-// are lost, while the cell and the atoms are still read. Blank lines and lines opening with '#'
-// it passes over.
-bool HeaderRecordRead(std::string const& record) {
+// The records mmdb2 reads in the header before the cell. Its reading of most of them ends at the
+// first other record (a USER, CONECT, MASTER, NUMMDL, DBREF1 or DBREF2, SSBOND or SITE record, a
+// name it does not know or in lower case, a line of free text): those after it are lost, while
+// LINK, LINKR and CISPEP records, the cell and the atoms are still read. Blank lines and lines
+// opening with '#' it passes over. 1 for a record so lost, 2 for one read past such a record,
+// 0 for any other.
+int HeaderRecordRead(std::string const& record) {
   static char const* const kRead[] = {
       "HEADER", "OBSLTE", "TITLE ", "SPLIT ", "CAVEAT", "COMPND", "SOURCE", "KEYWDS", "EXPDTA", "MDLTYP",
       "AUTHOR", "REVDAT", "SPRSDE", "JRNL  ", "REMARK", "FTNOTE", "DBREF ", "SEQADV", "SEQRES", "MODRES",
-      "HET   ", "HETNAM", "HETSYN", "FORMUL", "HELIX ", "SHEET ", "TURN  ", "LINK  ", "LINKR ", "CISPEP",
+      "HET   ", "HETNAM", "HETSYN", "FORMUL", "HELIX ", "SHEET ", "TURN  ",
   };
+  static char const* const kReadPast[] = {"LINK  ", "LINKR ", "CISPEP"};
   std::string padded = record;
   padded.resize(6, ' ');
   for (char const* name : kRead)
-    if (padded == name) return true;
-  return false;
+    if (padded == name) return 1;
+  for (char const* name : kReadPast)
+    if (padded == name) return 2;
+  return 0;
 }
 
 // Where one line of PDB text stands in it: its bytes, its line end, and its number in the file.
@@ -262,11 +266,11 @@ bool OrderPdbRecords(std::string& text, std::vector<PdbLine>& lines) {
   };
   auto stops = [&](PdbLine const& l) {
     std::string const record = recordOf(l);
-    return !passed(l) && !HeaderRecordRead(record) && HeaderSection(record) != kCellSection;
+    return !passed(l) && HeaderRecordRead(record) == 0 && HeaderSection(record) != kCellSection;
   };
-  size_t lastRead = 0;
+  size_t lastRead = 0;  // the last record such a one would lose
   for (size_t k = 0; k < head.size(); ++k)
-    if (HeaderRecordRead(recordOf(head[k]))) lastRead = k;
+    if (HeaderRecordRead(recordOf(head[k])) == 1) lastRead = k;
   bool settled = false;
   {
     std::vector<PdbLine> kept;

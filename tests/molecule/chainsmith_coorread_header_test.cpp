@@ -171,10 +171,13 @@ TEST_F(HeaderReadingTest, RecordsTheLibraryStopsTheHeaderAtMoveAfterTheAtoms) {
        textbook + kConect + kMaster + kConect + kMaster + "END\n", 2, 1, true},
       {"NUMMDL", kHeader + kTitle + Line("NUMMDL    1") + kRemark + secondary + cell + all_ + "END\n",
        textbook + Line("NUMMDL    1") + "END\n", 2, 1, true},
-      {"SSBOND before a LINK", kHeader + kTitle + secondary + Line("SSBOND   1 CYS L    5    CYS L    8") + kLink +
-                                   kCryst + all_ + "END\n",
+      {"SSBOND between the helices and the sheets",
+       kHeader + kTitle + kHelices + Line("SSBOND   1 CYS L    5    CYS L    8") + kSheets + kLink + kCryst + all_ +
+           "END\n",
        kHeader + kTitle + secondary + kLink + kCryst + all_ + Line("SSBOND   1 CYS L    5    CYS L    8") + "END\n",
        2, 1, true},
+      {"USER before a LINK, which is read past it", kHeader + secondary + kUser + kLink + kCryst + all_ + "END\n",
+       kHeader + secondary + kLink + kCryst + all_ + kUser + "END\n", 2, 1, true},
       {"an unknown record, the last line without its end",
        kHeader + "XYZZY 1\n" + secondary + kCryst + all_.substr(0, all_.size() - 1),
        kHeader + secondary + kCryst + all_ + "XYZZY 1\n", 2, 1, true},
