@@ -376,8 +376,8 @@ void MendAtomColumns(std::string& line);
 
 // PDB text: orphan records refused, huge model numbers refused, blank MODEL serials numbered,
 // overflowed serials and hand-edited record names named, lines of blanks and tabs and END records
-// in the header made blank, records moved where mmdb2 reads them. `lineNumbers` gives the file's number of each line of the text mmdb2 will read, when
-// lines were moved.
+// in the header made blank, records moved where mmdb2 reads them. `lineNumbers` gives the file's
+// number of each line of the text mmdb2 will read, when lines were moved.
 bool MendPdb(std::string const& path, std::string& text, std::string& refusal, std::vector<int>& lineNumbers) {
   std::string out;
   out.reserve(text.size());

@@ -210,7 +210,8 @@ TEST_F(HeaderReadingTest, AnEndInTheHeaderReadsAsABlankLine) {
   for (auto const& c : cases) ExpectReadAsTwin(c);
   // The first END after an atom still ends the text.
   CMMUTManager mol;
-  ASSERT_EQ(ReadCoordinateFile(mol, Store("ended.pdb", "END\n" + atoms_[0] + "END\n" + kHelices + atoms_[1])).status, 0);
+  std::string const ended = Store("ended.pdb", "END\n" + atoms_[0] + "END\n" + kHelices + atoms_[1]);
+  ASSERT_EQ(ReadCoordinateFile(mol, ended).status, 0);
   EXPECT_EQ(AtomCount(mol), 1);
   EXPECT_EQ(mol.GetModel(1)->GetNumberOfHelices(), 0);
 }
@@ -230,7 +231,8 @@ TEST_F(HeaderReadingTest, TheCellsRecordsReadTogetherCrystFirst) {
        kHeader + secondary + kCryst + kScale + all_ + "END\n", 2, 1, true},
       {"CRYST1, REMARK, SCALE", kHeader + kCryst + kRemark + kScale + all_ + "END\n",
        kHeader + kRemark + kCryst + kScale + all_ + "END\n", 0, 0, true},
-      {"CRYST1 among the atoms after SCALE", kHeader + kScale + atoms_[0] + kCryst + Joined({atoms_.begin() + 1, atoms_.end()}),
+      {"CRYST1 among the atoms after SCALE",
+       kHeader + kScale + atoms_[0] + kCryst + Joined({atoms_.begin() + 1, atoms_.end()}),
        kHeader + kCryst + kScale + all_, 0, 0, true},
   };
   for (auto const& c : cases) ExpectReadAsTwin(c);
@@ -291,7 +293,8 @@ TEST_F(HeaderReadingTest, TabsInTheNamesOfTerEndAndModelRecordsReadAsBlanks) {
   };
   Twins const cases[] = {
       {"TER with a tab", first + "TER\t\n" + rest + "END\n", first + "TER\n" + rest + "END\n", 0, 0, false},
-      {"TER with a tab and blanks", first + "TER  \t\n" + rest + "END\n", first + "TER\n" + rest + "END\n", 0, 0, false},
+      {"TER with a tab and blanks", first + "TER  \t\n" + rest + "END\n", first + "TER\n" + rest + "END\n", 0, 0,
+       false},
       {"ENDMDL with a tab", models("MODEL        2\n", "ENDMDL\t\n"), models("MODEL        2\n", "ENDMDL\n"), 0, 0,
        false},
       {"MODEL with a tab", models("MODEL\t2\n", "ENDMDL\n"), models("MODEL        2\n", "ENDMDL\n"), 0, 0, false},
