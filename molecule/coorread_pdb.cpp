@@ -100,18 +100,23 @@ void NameRecord(std::string& line) {
 }
 
 // An ATOM or HETATM record whose name columns hold a tab or lower case that NameRecord could not
-// make the name (a tab standing for more than one blank moves the fields): mmdb2 cannot read it,
-// and it is counted with the atom records, so that a text holding one is refused at it.
+// make the name (a tab standing for more than one blank moves the fields), or that is indented:
+// the name, then its serial. mmdb2 cannot read it, and it is counted with the atom records, so
+// that a text holding one is refused at it.
 bool HandEditedAtom(std::string_view line) {
-  size_t const n = std::min<size_t>(6, line.size());
-  bool edited = false;
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  size_t from = 0;
+  while (from < line.size() && from < 8 && blank(line[from])) ++from;
+  size_t to = from;
   std::string word;
-  for (size_t i = 0; i < n; ++i) {
+  while (to < line.size() && word.size() < 7 && !blank(line[to]))
+    word += char(std::toupper(static_cast<unsigned char>(line[to++])));
+  if (word != "ATOM" && word != "HETATM") return false;
+  bool edited = from > 0;
+  for (size_t i = 0; i < std::min<size_t>(6, line.size()); ++i)
     edited = edited || line[i] == '\t' || (line[i] >= 'a' && line[i] <= 'z');
-    if (word.size() == i && line[i] != ' ' && line[i] != '\t')
-      word += char(std::toupper(static_cast<unsigned char>(line[i])));
-  }
-  return edited && (word == "ATOM" || word == "HETATM");
+  while (to < line.size() && blank(line[to])) ++to;
+  return edited && to < line.size() && line[to] >= '0' && line[to] <= '9';
 }
 
 // The records of a PDB text's coordinate section, which mmdb2 reads up to the first other record.
@@ -445,16 +450,21 @@ bool MendPdb(std::string const& path, std::string& text, std::string& refusal, s
 }
 
 // The ATOM and HETATM records of a PDB text (hand-edited ones too), in all models, up to the END
-// that ends it; and the line number and text of the one after the first `read` of them.
+// that ends it; and the line number and text of the one after the first `read` of them, or of
+// the first hand-edited one, which mmdb2 reads as none.
 int AtomRecords(std::string const& text, int read, int& unreadLine, std::string& unread) {
   int count = 0, lineNo = 0;
+  bool edited = false;
   ForEachPdbLine(text, [&](std::string_view line) {
     ++lineNo;
     std::string_view const record = line.substr(0, 6);
-    if ((record == "ATOM  " || record == "HETATM" || HandEditedAtom(line)) && count++ == read) {
+    bool const handEdited = record != "ATOM  " && record != "HETATM" && HandEditedAtom(line);
+    if (!handEdited && record != "ATOM  " && record != "HETATM") return;
+    if ((count++ == read && !edited) || (handEdited && !edited)) {
       unreadLine = lineNo;
       unread = std::string(line);
     }
+    edited = edited || handEdited;
   });
   return count;
 }

@@ -271,6 +271,8 @@ TEST_F(HeaderReadingTest, AtomRecordNamesWithTabsOrInLowerCaseRead) {
        "reading stopped at this atom record, 244 of 245 atom records read"},
       {"Atom 11  CA  LYS L   2      -8.738  -1.542   3.866  1.00  1.60           C\n",
        "reading stopped at this atom record, 244 of 245 atom records read"},
+      {" ATOM     11  CA  LYS L   2      -8.738  -1.542   3.866  1.00  1.60           C\n",
+       "reading stopped at this atom record, 244 of 245 atom records read"},
   };
   for (auto const& u : unread) {
     SCOPED_TRACE(u.line);
@@ -313,6 +315,8 @@ TEST_F(HeaderReadingTest, AFirstLineThatIsNoRecordReadsAsPdb) {
   std::string const book = kHeader + kHelices + kSheets + kCryst;
   Twins const cases[] = {
       {"free text, then atoms", free + all_ + "END\n", all_ + free + "END\n", 0, 0, false},
+      {"free text opening with a word that names a record", "Atom positions of the figure\n" + all_,
+       all_ + "Atom positions of the figure\n", 0, 0, false},
       {"free text, then the header", free + book + all_ + "END\n", book + all_ + free + "END\n", 2, 1, true},
       {"two lines of free text, then a cell", free + free + kCryst + all_, kCryst + all_ + free + free, 0, 0, true},
       {"an indented HEADER", indented + all_ + "END\n", all_ + indented + "END\n", 0, 0, false},
@@ -326,6 +330,12 @@ TEST_F(HeaderReadingTest, AFirstLineThatIsNoRecordReadsAsPdb) {
   std::string const message = ReadCoordinateFile(mol, path).message;
   EXPECT_EQ(message.substr(0, message.find('(')),
             "cannot read " + path + ": line 4: reading stopped at this atom record, 1 of 2 atom records read ");
+  // An indented atom record is none: first of all, it is refused as one not read.
+  CMMUTManager indentedAtom;
+  std::string const first = Store("indented-atom.pdb", " " + all_);
+  std::string const why = ReadCoordinateFile(indentedAtom, first).message;
+  EXPECT_EQ(why.substr(0, why.find(" (")),
+            "cannot read " + first + ": line 1: reading stopped at this atom record, 244 of 245 atom records read");
   // Free text without atom records is refused as before.
   CMMUTManager none;
   std::string const text = Store("text.pdb", free + "more text\n");
