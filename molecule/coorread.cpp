@@ -212,9 +212,7 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path,
     status = mol.ReadCoorFile(file);
     // mmdb2 tells a text's kind by its first record: a text opening with a line of free text, or
     // with an indented record, it takes for none. One that holds atom records is read as PDB.
-    int unreadLine = 0;
-    std::string unread;
-    if (status == mmdb::Error_ForeignFile && pdb && AtomRecords(text, -1, unreadLine, unread) > 0 && file.reset(true))
+    if (status == mmdb::Error_ForeignFile && pdb && HoldsPdbAtoms(text) && file.reset(true))
       status = mol.ReadPDBASCII(file);
     file.shut();
   }

@@ -469,6 +469,17 @@ int AtomRecords(std::string const& text, int read, int& unreadLine, std::string&
   return count;
 }
 
+// mmdb2 takes the rows of an mmCIF atom_site loop, which open with ATOM and HETATM too, and
+// lines of free text on atoms for such records when read as PDB: those name no PDB text.
+bool HoldsPdbAtoms(std::string const& text) {
+  bool atoms = false;
+  ForEachPdbLine(text, [&](std::string_view line) {
+    std::string_view const record = line.substr(0, 6);
+    atoms = atoms || record == "ATOM  " || record == "HETATM";
+  });
+  return atoms && !HoldsAtomSite(text);
+}
+
 bool MmdbTakesPdb(std::string const& text) {
   return MmdbTakes(text, [](mmdb::io::File& f) { return mmdb::isPDB(f, true); });
 }

@@ -88,6 +88,8 @@ bool MmdbTakesPdb(std::string const& text);
 // The text mended for mmdb2, or false with the refusal; `lineNumbers` maps moved lines back.
 bool MendPdb(std::string const& path, std::string& text, std::string& refusal, std::vector<int>& lineNumbers);
 int AtomRecords(std::string const& text, int read, int& unreadLine, std::string& unread);
+// Whether the text holds ATOM or HETATM records in their columns, and is no mmCIF text.
+bool HoldsPdbAtoms(std::string const& text);
 std::string ElementOfName(std::string name);
 
 // mmCIF text (coorread_cif.cpp).

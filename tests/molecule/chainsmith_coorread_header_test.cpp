@@ -336,12 +336,33 @@ TEST_F(HeaderReadingTest, AFirstLineThatIsNoRecordReadsAsPdb) {
   std::string const why = ReadCoordinateFile(indentedAtom, first).message;
   EXPECT_EQ(why.substr(0, why.find(" (")),
             "cannot read " + first + ": line 1: reading stopped at this atom record, 244 of 245 atom records read");
-  // Free text without atom records is refused as before.
-  CMMUTManager none;
-  std::string const text = Store("text.pdb", free + "more text\n");
-  CoordinateReading const r = ReadCoordinateFile(none, text);
-  EXPECT_EQ(r.status, mmdb::Error_ForeignFile);
-  EXPECT_EQ(r.message, "cannot read " + text + ": Attempt to read unknown-type file.");
+  // A text without atom records in their columns is refused as before: free text (words that
+  // read as atom record names too), atom records all indented, and an mmCIF text without its
+  // data_ heading, whose atom_site rows open with ATOM.
+  std::string indentedAll;
+  for (std::string const& l : atoms_) indentedAll += " " + l;
+  std::string const cif = "loop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n"
+                          "_atom_site.label_atom_id\n_atom_site.label_comp_id\n_atom_site.label_asym_id\n"
+                          "_atom_site.label_seq_id\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n"
+                          "ATOM   1    N N   LYS A 1  -7.011  -3.466   6.442\n"
+                          "ATOM   2    C CA  LYS A 1  -6.190  -2.260   6.289\n";
+  struct Foreign {
+    char const* name;
+    std::string text;
+  } const foreign[] = {
+      {"free text", free + "more text\n"},
+      {"free text on atoms", free + "Atom 5 is bonded to atom 6\natom 7 lies in the plane\n"},
+      {"indented atom records", indentedAll},
+      {"an mmCIF text without its heading", cif},
+  };
+  for (auto const& f : foreign) {
+    SCOPED_TRACE(f.name);
+    CMMUTManager none;
+    std::string const text = Store("text.pdb", f.text);
+    CoordinateReading const r = ReadCoordinateFile(none, text);
+    EXPECT_EQ(r.status, mmdb::Error_ForeignFile);
+    EXPECT_EQ(r.message, "cannot read " + text + ": Attempt to read unknown-type file.");
+  }
 }
 
 }  // namespace
