@@ -100,6 +100,8 @@ class HeaderReadingTest : public ::testing::Test {
     }
     return held;
   }
+  // Which of the cell, its scale and origin matrices mmdb2 holds from the text.
+  static int CellRecordsHeld(CMMDBManager& mol) { return mol.GetCrystData()->WhatIsSet; }
   static double CellA(CMMDBManager& mol) {
     double a = 0, b, c, alpha, beta, gamma, volume;
     int orthogonalisation;
@@ -133,6 +135,7 @@ class HeaderReadingTest : public ::testing::Test {
     EXPECT_EQ(mol.GetModel(1)->GetNumberOfHelices(), c.helices);
     EXPECT_EQ(mol.GetModel(1)->GetNumberOfSheets(), c.sheets);
     EXPECT_DOUBLE_EQ(CellA(mol), CellA(twin));
+    EXPECT_EQ(CellRecordsHeld(mol), CellRecordsHeld(twin));
     EXPECT_EQ(Written(mol, "text-out.pdb"), Written(twin, "twin-out.pdb"));
   }
 
@@ -313,8 +316,11 @@ TEST_F(HeaderReadingTest, AFirstLineThatIsNoRecordReadsAsPdb) {
   std::string const free = "Coordinates written by hand for the figure\n";
   std::string const indented = " " + kHeader;
   std::string const book = kHeader + kHelices + kSheets + kCryst;
+  std::string hetatms;
+  for (size_t i = 0; i < 20; ++i) hetatms += "HETATM" + atoms_[i].substr(6);
   Twins const cases[] = {
       {"free text, then atoms", free + all_ + "END\n", all_ + free + "END\n", 0, 0, false},
+      {"free text, then HETATM records only", free + hetatms + "END\n", hetatms + free + "END\n", 0, 0, false},
       {"free text opening with a word that names a record", "Atom positions of the figure\n" + all_,
        all_ + "Atom positions of the figure\n", 0, 0, false},
       {"free text, then the header", free + book + all_ + "END\n", book + all_ + free + "END\n", 2, 1, true},
