@@ -159,6 +159,10 @@ TEST_F(HeaderReadingTest, RecordsTheLibraryStopsTheHeaderAtMoveAfterTheAtoms) {
        textbook + kUser + "END\n", 2, 1, true},
       {"USER among the helices", kHeader + kTitle + kRemark + kHelices + kUser + kSheets + cell + all_ + "END\n",
        textbook + kUser + "END\n", 2, 1, true},
+      {"one USER line just before the last helix",
+       kHeader + kSheets + kHelices.substr(0, 81) + kUser.substr(0, kUser.find('\n') + 1) + kHelices.substr(81) +
+           kCryst + all_ + "END\n",
+       kHeader + kSheets + kHelices + kCryst + all_ + kUser.substr(0, kUser.find('\n') + 1) + "END\n", 2, 1, true},
       {"USER at the top of a CA-only chain", kUser.substr(0, kUser.find('\n') + 1) + caBook + ca + "END\n",
        caBook + ca + kUser.substr(0, kUser.find('\n') + 1) + "END\n", 2, 1, true},
       {"USER after HEADER of a CA-only chain", kHeader + kUser + kTitle + secondary + kCryst + ca + "END\n",
