@@ -84,7 +84,8 @@ class HeaderReadingTest : public ::testing::Test {
     mol.DeleteSelection(sel);
     return n;
   }
-  // What mmdb2 writes of the atoms, the secondary structure, the links and the cell it holds
+  // What mmdb2 writes of the title, the sequence, the atoms, the secondary structure, the links
+  // and the cell it holds
   // (it writes the lines it stopped its header at, wherever they stood, as well).
   std::string Written(CMMDBManager& mol, std::string const& name) {
     mol.WritePDBASCII(dir_.file(name).c_str());
@@ -93,8 +94,8 @@ class HeaderReadingTest : public ::testing::Test {
     for (size_t at = 0; at < text.size();) {
       size_t const end = std::min(text.find('\n', at), text.size());
       std::string const line = text.substr(at, end - at + 1);
-      for (char const* record : {"ATOM  ", "HETATM", "TER", "MODEL ", "ENDMDL", "HELIX ", "SHEET ", "LINK  ", "CRYST1",
-                                 "ORIGX", "SCALE", "MTRIX"})
+      for (char const* record : {"HEADER", "TITLE ", "COMPND", "REMARK", "SEQRES", "ATOM  ", "HETATM", "TER", "MODEL ",
+                                 "ENDMDL", "HELIX ", "SHEET ", "LINK  ", "CRYST1", "ORIGX", "SCALE", "MTRIX"})
         if (line.rfind(record, 0) == 0) held += line;
       at = end + 1;
     }
@@ -279,6 +280,8 @@ TEST_F(HeaderReadingTest, AtomRecordNamesWithTabsOrInLowerCaseRead) {
       {"Atom 11  CA  LYS L   2      -8.738  -1.542   3.866  1.00  1.60           C\n",
        "reading stopped at this atom record, 244 of 245 atom records read"},
       {" ATOM     11  CA  LYS L   2      -8.738  -1.542   3.866  1.00  1.60           C\n",
+       "reading stopped at this atom record, 244 of 245 atom records read"},
+      {"\tATOM     11  CA  LYS L   2      -8.738  -1.542   3.866  1.00  1.60           C\n",
        "reading stopped at this atom record, 244 of 245 atom records read"},
   };
   for (auto const& u : unread) {
