@@ -44,17 +44,19 @@ std::string Cif(int atoms, bool auth) {
   return text;
 }
 
-void Read(benchmark::State& state, bool auth) {
-  int const atoms = static_cast<int>(state.range(0));
+// Reads the text, stored under `name`, once an iteration; the benchmark's range is its size.
+void ReadText(benchmark::State& state, std::string const& name, std::string const& text) {
   qeltest::TempDir dir;
-  std::string const path = dir.file("atoms.cif");
-  qeltest::WriteFile(path, Cif(atoms, auth));
+  std::string const path = dir.file(name);
+  qeltest::WriteFile(path, text);
   for (auto _ : state) {
     CMMUTManager mol;
     benchmark::DoNotOptimize(ReadCoordinateFile(mol, path).status);
   }
-  state.SetComplexityN(atoms);
+  state.SetComplexityN(state.range(0));
 }
+
+void Read(benchmark::State& state, bool auth) { ReadText(state, "atoms.cif", Cif(int(state.range(0)), auth)); }
 
 void ReadLabelOnly(benchmark::State& state) { Read(state, false); }
 // The same atoms with both sets of items: the reading library's own time.
@@ -68,17 +70,7 @@ std::string TextField(int lines) {
   return text + ";\n";
 }
 
-void ReadTextField(benchmark::State& state) {
-  int const lines = static_cast<int>(state.range(0));
-  qeltest::TempDir dir;
-  std::string const path = dir.file("field.cif");
-  qeltest::WriteFile(path, TextField(lines));
-  for (auto _ : state) {
-    CMMUTManager mol;
-    benchmark::DoNotOptimize(ReadCoordinateFile(mol, path).status);
-  }
-  state.SetComplexityN(lines);
-}
+void ReadTextField(benchmark::State& state) { ReadText(state, "field.cif", TextField(int(state.range(0)))); }
 
 // Residues of four atoms along a line, in chains of 9,999 residues, after a header in order.
 std::string Pdb(int atoms) {
@@ -102,17 +94,7 @@ std::string Pdb(int atoms) {
   return text + "END\n";
 }
 
-void ReadPdb(benchmark::State& state) {
-  int const atoms = static_cast<int>(state.range(0));
-  qeltest::TempDir dir;
-  std::string const path = dir.file("atoms.pdb");
-  qeltest::WriteFile(path, Pdb(atoms));
-  for (auto _ : state) {
-    CMMUTManager mol;
-    benchmark::DoNotOptimize(ReadCoordinateFile(mol, path).status);
-  }
-  state.SetComplexityN(atoms);
-}
+void ReadPdb(benchmark::State& state) { ReadText(state, "atoms.pdb", Pdb(int(state.range(0)))); }
 
 }  // namespace
 
