@@ -31,7 +31,7 @@
 //   in the name columns of TER, END and MODEL records read as blanks; an atom record whose name
 //   so edited cannot be mended counts among the atom records below;
 // - a PDB text whose first line names no kind to mmdb2 (free text, an indented record) is read
-//   as PDB when it holds atom records;
+//   as PDB when it holds ATOM or HETATM records in their columns and no mmCIF atom_site items;
 // - a PDB text of which mmdb2 still reads fewer atoms than it holds ATOM and HETATM records (up
 //   to END) is refused at the first atom record not read.
 // An mmCIF text is parsed once, by mmdb2: the checks read that parse, and mmdb2 makes the model
