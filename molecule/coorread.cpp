@@ -227,6 +227,7 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path,
   if (status != mmdb::Error_NoError) {
     int lineNo = 0;
     std::string const where = Trimmed(InputLine(mol, lineNo));
+    if (pdb && lineNo > 0) lineNo = TextLineOfCount(text, lineNo);
     result.status = status;
     result.message = "cannot read " + path + ": " +
                      (lineNo > 0 ? "line " + std::to_string(fileLine(lineNo)) + ": " : "") +

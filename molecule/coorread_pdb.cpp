@@ -480,6 +480,19 @@ bool HoldsPdbAtoms(std::string const& text) {
   return atoms && !HoldsAtomSite(text);
 }
 
+int TextLineOfCount(std::string const& text, int counted) {
+  int line = 0, count = 0;
+  for (size_t at = 0; at < text.size() && count < counted;) {
+    size_t end = PdbLineEnd(text, at);
+    if (end == std::string::npos) end = text.size();
+    std::string_view const l(text.data() + at, end - at);
+    ++line;
+    if (l.find_first_not_of(" \r") != std::string_view::npos && l[0] != '#') ++count;
+    at = end + 1;
+  }
+  return line + (counted - count);
+}
+
 bool MmdbTakesPdb(std::string const& text) {
   return MmdbTakes(text, [](mmdb::io::File& f) { return mmdb::isPDB(f, true); });
 }

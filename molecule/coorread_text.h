@@ -90,6 +90,9 @@ bool MendPdb(std::string const& path, std::string& text, std::string& refusal, s
 int AtomRecords(std::string const& text, int read, int& unreadLine, std::string& unread);
 // Whether the text holds ATOM or HETATM records in their columns, and is no mmCIF text.
 bool HoldsPdbAtoms(std::string const& text);
+// The line of the text mmdb2's PDB reading names by its count, which passes over blank lines
+// and those opening with '#'.
+int TextLineOfCount(std::string const& text, int counted);
 std::string ElementOfName(std::string name);
 
 // mmCIF text (coorread_cif.cpp).

@@ -204,6 +204,34 @@ TEST_F(HeaderReadingTest, RefusalsNameTheFilesLineWhenHeaderRecordsMove) {
   EXPECT_NE(r.message.find(atoms_[1].substr(0, 54)), std::string::npos) << r.message;
 }
 
+// mmdb2 counts no blank line and no line opening with '#': a refusal still names the file's line
+// past them, and past an END in the header read as blank.
+TEST_F(HeaderReadingTest, RefusalsNameTheFilesLinePastLinesTheLibraryDoesNotCount) {
+  struct Case {
+    char const* name;
+    std::string before;
+    int line;  // of the atom mmdb2 cannot read
+  } const cases[] = {
+      {"an END in the header", kHeader + "END\n", 6},
+      {"an END as the first line", "END\n" + kHeader, 6},
+      {"an empty line", kHeader + "\n", 6},
+      {"a line of blanks and tabs", kHeader + " \t \n", 6},
+      {"a line opening with #", kHeader + "# written by hand\n", 6},
+      {"CR LF and an empty line", "HEADER    HAND\r\n\r\n", 6},
+      {"USER lines moved, then an empty line", kUser + kHeader + "\n", 9},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMMUTManager mol;
+    std::string const unreadable = atoms_[1].substr(0, 32) + "abcdefgh" + atoms_[1].substr(40) + atoms_[2];
+    std::string const path = Store("uncounted.pdb", c.before + kHelices + atoms_[0] + unreadable);
+    CoordinateReading const r = ReadCoordinateFile(mol, path);
+    EXPECT_EQ(r.status, mmdb::Error_ATOM_Unrecognized);
+    EXPECT_EQ(r.message.substr(0, r.message.find(" (")), "cannot read " + path + ": line " + std::to_string(c.line) +
+                                                             ": Numerical information in ATOM record is not recognized.");
+  }
+}
+
 // mmdb2 passes over an END before the atoms, but reads no header record after it.
 TEST_F(HeaderReadingTest, AnEndInTheHeaderReadsAsABlankLine) {
   std::string const book = kHeader + kTitle + kHelices + kSheets + kCryst;
