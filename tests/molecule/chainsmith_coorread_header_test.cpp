@@ -220,11 +220,11 @@ TEST_F(HeaderReadingTest, RefusalsNameTheFilesLinePastLinesTheLibraryDoesNotCoun
       {"CR LF and an empty line", "HEADER    HAND\r\n\r\n", 6},
       {"USER lines moved, then an empty line", kUser + kHeader + "\n", 9},
   };
+  std::string const unreadable = atoms_[1].substr(0, 32) + "abcdefgh" + atoms_[1].substr(40);
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
     CMMUTManager mol;
-    std::string const unreadable = atoms_[1].substr(0, 32) + "abcdefgh" + atoms_[1].substr(40) + atoms_[2];
-    std::string const path = Store("uncounted.pdb", c.before + kHelices + atoms_[0] + unreadable);
+    std::string const path = Store("uncounted.pdb", c.before + kHelices + atoms_[0] + unreadable + atoms_[2]);
     CoordinateReading const r = ReadCoordinateFile(mol, path);
     EXPECT_EQ(r.status, mmdb::Error_ATOM_Unrecognized);
     EXPECT_EQ(r.message.substr(0, r.message.find(" (")), "cannot read " + path + ": line " + std::to_string(c.line) +
