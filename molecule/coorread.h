@@ -22,7 +22,16 @@
 //   read past, as the field's tools read them;
 // - records among a PDB text's atoms, where mmdb2 would end the atoms, move before them (header
 //   records mmdb2 reads) or after them (the others), and an ATOM or HETATM record whose serial
-//   has run into its name is read as that record; a text in order is read as it stands;
+//   has run into its name is read as that record; records of its header at which mmdb2 ends its
+//   reading of the header (USER, CONECT, MASTER, NUMMDL, DBREF1 and DBREF2, SSBOND, SITE, lines
+//   of no record) move after the atoms when a record it would lose follows them, the cell's
+//   records stand together, CRYST1 first, after the others, and an END before the first atom
+//   reads as a blank line; a text in order is read as it stands;
+// - ATOM and HETATM records with tabs or in lower case in columns 1-6 are read as such, and tabs
+//   in the name columns of TER, END and MODEL records read as blanks; an atom record whose name
+//   so edited cannot be mended counts among the atom records below;
+// - a PDB text whose first line names no kind to mmdb2 (free text, an indented record) is read
+//   as PDB when it holds ATOM or HETATM records in their columns and no mmCIF atom_site items;
 // - a PDB text of which mmdb2 still reads fewer atoms than it holds ATOM and HETATM records (up
 //   to END) is refused at the first atom record not read.
 // An mmCIF text is parsed once, by mmdb2: the checks read that parse, and mmdb2 makes the model

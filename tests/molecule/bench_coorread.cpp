@@ -2,6 +2,9 @@
 // reading adds from their label twins before mmdb2 sees the text, beside the same loop with
 // both: from 10,000 to 160,000 atoms. The two should stay close; adding the items row by row in
 // place made the first grow with the square of the file (80 s for 196,000 atoms).
+// Pdb: a PDB text of 10,000 to 160,000 atoms under a header of title, sequence, secondary
+// structure and cell records. The text passes before mmdb2 should stay a small part of the time
+// beside mmdb2's own reading: compare against the library before a change to them.
 // TextField: a small model after a free-text field of 25,000 to 200,000 lines in a category the
 // reading takes nothing from. It should grow with the lines and read 200,000 of them in well under
 // a second; mmdb2's parse of a text field grows as its square (32.7 s for 200,000 lines).
@@ -41,17 +44,19 @@ std::string Cif(int atoms, bool auth) {
   return text;
 }
 
-void Read(benchmark::State& state, bool auth) {
-  int const atoms = static_cast<int>(state.range(0));
+// Reads the text, stored under `name`, once an iteration; the benchmark's range is its size.
+void ReadText(benchmark::State& state, std::string const& name, std::string const& text) {
   qeltest::TempDir dir;
-  std::string const path = dir.file("atoms.cif");
-  qeltest::WriteFile(path, Cif(atoms, auth));
+  std::string const path = dir.file(name);
+  qeltest::WriteFile(path, text);
   for (auto _ : state) {
     CMMUTManager mol;
     benchmark::DoNotOptimize(ReadCoordinateFile(mol, path).status);
   }
-  state.SetComplexityN(atoms);
+  state.SetComplexityN(state.range(0));
 }
+
+void Read(benchmark::State& state, bool auth) { ReadText(state, "atoms.cif", Cif(int(state.range(0)), auth)); }
 
 void ReadLabelOnly(benchmark::State& state) { Read(state, false); }
 // The same atoms with both sets of items: the reading library's own time.
@@ -65,20 +70,35 @@ std::string TextField(int lines) {
   return text + ";\n";
 }
 
-void ReadTextField(benchmark::State& state) {
-  int const lines = static_cast<int>(state.range(0));
-  qeltest::TempDir dir;
-  std::string const path = dir.file("field.cif");
-  qeltest::WriteFile(path, TextField(lines));
-  for (auto _ : state) {
-    CMMUTManager mol;
-    benchmark::DoNotOptimize(ReadCoordinateFile(mol, path).status);
+void ReadTextField(benchmark::State& state) { ReadText(state, "field.cif", TextField(int(state.range(0)))); }
+
+// Residues of four atoms along a line, in chains of 9,999 residues, after a header in order.
+std::string Pdb(int atoms) {
+  std::string text = "HEADER    BENCH                                   01-JAN-00   0XXX\n"
+                     "TITLE     ATOMS ALONG A LINE\n";
+  for (int i = 0; i < 200; ++i) text += "REMARK   3   A LINE OF THE REFINEMENT REMARKS " + std::to_string(i) + "\n";
+  text += "SEQRES   1 A    4  GLY GLY GLY GLY\n"
+          "HELIX    1   1 GLY A    1  GLY A   20  1                                  20\n"
+          "SHEET    1   A 2 GLY A  30  GLY A  34  0\n"
+          "SHEET    2   A 2 GLY A  40  GLY A  44 -1\n"
+          "CRYST1  100.000  100.000  100.000  90.00  90.00  90.00 P 1           1\n";
+  char const* const names[4][2] = {{" N  ", "N"}, {" CA ", "C"}, {" C  ", "C"}, {" O  ", "O"}};
+  char row[100];
+  for (int i = 0; i < atoms; ++i) {
+    int const residue = i / 4, chain = residue / 9999, seq = residue % 9999 + 1;
+    std::snprintf(row, sizeof row, "ATOM  %5d %s GLY %c%4d    %8.3f%8.3f%8.3f  1.00 20.00           %s\n",
+                  (i + 1) % 100000, names[i % 4][0], char('A' + chain % 26), seq, 1.2 * (i % 4) + 3.8 * (residue % 100),
+                  4.0 * (residue / 100 % 100), 4.0 * (residue / 10000), names[i % 4][1]);
+    text += row;
   }
-  state.SetComplexityN(lines);
+  return text + "END\n";
 }
+
+void ReadPdb(benchmark::State& state) { ReadText(state, "atoms.pdb", Pdb(int(state.range(0)))); }
 
 }  // namespace
 
+BENCHMARK(ReadPdb)->RangeMultiplier(4)->Range(10000, 160000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(ReadTextField)->RangeMultiplier(2)->Range(25000, 200000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(ReadLabelOnly)->RangeMultiplier(4)->Range(10000, 160000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(ReadWithAuth)->RangeMultiplier(4)->Range(10000, 160000)->Unit(benchmark::kMillisecond)->Complexity();
