@@ -402,15 +402,28 @@ bool Snapshot::IsMtz(std::string const& file) {
 }
 
 std::string Snapshot::ColumnsTrouble(std::string const& file, std::string const& columns) {
-  if (!IsMtz(file) || !columns.empty()) return "";
+  if (!IsMtz(file)) return "";
   std::string trouble;
   try {
     QuietMessages quiet_messages;
     Redirected quiet(false);
     std::vector<Column> const listing = ColumnsOf(file);
     std::string names;
-    if (DefaultAmplitudeAndPhase(listing, names).first.empty())
+    if (!columns.empty()) {
+      // Labels the file holds none of; a path (with its "/") is the file library's to match.
+      std::size_t const comma = columns.find(',');
+      std::vector<std::string> missing;
+      for (std::string const& name : {columns.substr(0, comma), columns.substr(comma + 1)}) {
+        bool const held = name.find('/') != std::string::npos ||
+                          std::any_of(listing.begin(), listing.end(), [&](Column const& c) { return c.label == name; });
+        if (!held && std::find(missing.begin(), missing.end(), name) == missing.end()) missing.push_back(name);
+      }
+      if (!missing.empty())
+        trouble = (missing.size() == 1 ? "no column " + missing[0] : "no columns " + missing[0] + " and " + missing[1]) +
+                  "; " + ColumnsListed(listing);
+    } else if (DefaultAmplitudeAndPhase(listing, names).first.empty()) {
       trouble = NoDefaultColumns(listing) + "; " + ColumnsListed(listing);
+    }
   } catch (...) {
     // A header that cannot be read is the map stage's to refuse, in its words.
   }

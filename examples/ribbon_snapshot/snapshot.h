@@ -105,9 +105,10 @@ class Snapshot {
   enum class MapOutcome { kDrawn, kUnreadable, kTooLarge };
   // Whether a map file is read as reflections (by its .mtz extension, in any case).
   static bool IsMtz(std::string const& file);
-  // Why an MTZ file given without columns has none to draw by default, with the columns it has
-  // (as LoadMap refuses it), read from its header alone; empty otherwise, and for a header that
-  // cannot be read.
+  // Why an MTZ file given without columns has none to draw by default, or why the columns named
+  // ("F,PHI") are not all there ("no column FX", by label), with the columns it has (as LoadMap
+  // refuses it), read from its header alone; empty otherwise, and for a header that cannot be
+  // read.
   static std::string ColumnsTrouble(std::string const& file, std::string const& columns);
   static constexpr double kMaxBoxPoints = 64.0 * 1024 * 1024;  // what the contouring takes
   MapOutcome LoadMap(std::string const& file, std::string const& columns, MapSummary& summary,
