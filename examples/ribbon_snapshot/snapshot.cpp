@@ -497,6 +497,9 @@ bool Snapshot::Read(std::string const& input) {
   bool const empty = std::filesystem::file_size(input, ignored) == 0;
   CoordinateReading reading;
   if (!empty) reading = ReadCoordinateFile(*mol_, input, kMaxPiledAtomsDrawn);
+  // A file mmdb2 takes for no coordinate text at all is named for what it is, where that shows.
+  std::string const foreign = reading.status == mmdb::Error_ForeignFile ? ForeignFileTrouble(input) : "";
+  if (!foreign.empty()) reading.message = "cannot read " + input + ": " + foreign;
   if (!reading.message.empty()) std::fprintf(stderr, "ribbon_snapshot: %s\n", reading.message.c_str());
   if (reading.status != 0) return false;
   KeepFirstModel();

@@ -211,4 +211,62 @@ TEST(RibbonSnapshotRefusals, EveryRefusalComesFirstAndSaysWhy) {
   ExpectRefusedFirst(dir, cases);
 }
 
+// A file mmdb2 takes for no coordinate text is named for what it is, before any stage line: a map
+// file (to be given with --map), a picture or another common binary kind by its signature, else
+// a binary file; text that is neither keeps mmdb2's words, and a coordinate text with a stray
+// binary byte is read as before.
+TEST(RibbonSnapshotRefusals, AFileOfAnotherKindGivenAsTheModelIsNamed) {
+  qeltest::TempDir dir;
+  auto binary = [](std::string head) {
+    for (int k = 0; k < 64; ++k) head += static_cast<char>(k % 7);
+    return head;
+  };
+  // A map file's header: the grid's size as little-endian words, "MAP " at byte 208 and the
+  // machine stamp after it.
+  std::string map(1024, '\0');
+  for (int k = 0; k < 3; ++k) map[4 * k] = 8;
+  map[12] = 2;
+  map.replace(208, 6, "MAP \x44\x41");
+  struct Kind {
+    char const* name;
+    std::string bytes, said;
+  };
+  std::vector<Kind> const kinds = {
+      {"density.map", map, "it is a map file, to be given with --map"},
+      {"picture.png", binary("\x89PNG\r\n\x1a\n"), "it is a PNG picture, no PDB or mmCIF text"},
+      {"picture.jpg", binary("\xff\xd8\xff\xe0"), "it is a JPEG picture, no PDB or mmCIF text"},
+      {"picture.gif", binary("GIF89a"), "it is a GIF picture, no PDB or mmCIF text"},
+      {"picture.tif", binary(std::string("II*\0", 4)), "it is a TIFF picture, no PDB or mmCIF text"},
+      {"picture.tiff", binary(std::string("MM\0*", 4)), "it is a TIFF picture, no PDB or mmCIF text"},
+      {"picture.bmp", binary("BM"), "it is a BMP picture, no PDB or mmCIF text"},
+      {"entry.pdf", binary("%PDF-1.7\n"), "it is a PDF document, no PDB or mmCIF text"},
+      {"entry.zip", binary("PK\x03\x04"), "it is a zip archive, no PDB or mmCIF text"},
+      {"entry.pdb.bz2", binary("BZh91AY&SY"), "it is bzip2-compressed, no PDB or mmCIF text"},
+      {"entry.pdb.xz", binary(std::string("\xfd" "7zXZ\0", 6)), "it is xz-compressed, no PDB or mmCIF text"},
+      {"entry.pdb.zst", binary("\x28\xb5\x2f\xfd"), "it is zstd-compressed, no PDB or mmCIF text"},
+      {"program", binary("\x7f" "ELF"), "it is a program, no PDB or mmCIF text"},
+      {"noise.pdb", binary("noise"), "it is binary, no PDB or mmCIF text"},
+      {"notes.txt", "neither PDB nor mmCIF\n", "Attempt to read unknown-type file."},
+  };
+  std::string const out = Quoted(dir.file("out.png"));
+  std::vector<Refused> cases;
+  for (Kind const& k : kinds) {
+    qeltest::WriteFile(dir.file(k.name), k.bytes);
+    cases.push_back({out + " " + Quoted(dir.file(k.name)), "cannot read " + dir.file(k.name) + ": " + k.said});
+  }
+  // Refused before the map is looked at, as an MTZ file given as the model is.
+  cases.push_back({"--map " + Quoted(dir.file("missing.map")) + " " + out + " " + Quoted(dir.file("picture.png")),
+                   "cannot read map " + dir.file("missing.map") + ": No such file or directory"});
+  ExpectRefusedFirst(dir, cases);
+
+  // A NUL byte among the records mmdb2 reads past: drawn as before.
+  std::string entry = qeltest::ReadFile(kEntry);
+  entry.insert(entry.find("\nATOM") + 1, std::string("REMARK \0\n", 9));
+  qeltest::WriteFile(dir.file("stray.pdb"), entry);
+  qeltest::TempDir logs;
+  qeltest::CommandRun const run = qeltest::RunProgram(out + " " + Quoted(dir.file("stray.pdb")), logs.file("err.txt"));
+  EXPECT_EQ(qeltest::ExitCode(run.status), 0) << qeltest::ReadFile(logs.file("err.txt"));
+  EXPECT_EQ(run.out.rfind("Read ", 0), 0u) << run.out;
+}
+
 }  // namespace
