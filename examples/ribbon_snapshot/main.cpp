@@ -307,14 +307,34 @@ int main(int argc, char** argv) try {
   }
   Begin("picture", output);
   if (!snapshot.WritePicture(output, picture_file)) return 1;
-  std::printf("Wrote %s (%.1f ms)\n", Absolute(output).c_str(), clock.Lap());
+  double const picture_time = clock.Lap();
   Begin("scene", scene);
   if (!snapshot.WritePovray(scene_file)) {
+    std::fprintf(stderr, "ribbon_snapshot: %s; the picture %s is left as it was\n",
+                 scene_file.CouldNotWrite(scene).c_str(), output.c_str());
+    return 1;
+  }
+  double const scene_time = clock.Lap();
+  // Both whole, they take their names together, the signals held off meanwhile: a run leaves
+  // both new files or both earlier ones, never a picture beside another run's scene.
+  std::string const picture_written = Absolute(output), scene_written = Absolute(scene);
+  bool picture_placed = false, scene_placed = false;
+  {
+    WholeFile::SignalsHeld const held;
+    picture_placed = picture_file.Commit();
+    scene_placed = picture_placed && scene_file.Commit();
+  }
+  if (!picture_placed) {
+    std::fprintf(stderr, "ribbon_snapshot: %s\n", picture_file.CouldNotWrite(output).c_str());
+    return 1;
+  }
+  if (!scene_placed) {
     std::fprintf(stderr, "ribbon_snapshot: %s; the picture %s is written and kept\n",
                  scene_file.CouldNotWrite(scene).c_str(), output.c_str());
     return 1;
   }
-  std::printf("Wrote %s (%.1f ms)\n", Absolute(scene).c_str(), clock.Lap());
+  std::printf("Wrote %s (%.1f ms)\n", picture_written.c_str(), picture_time);
+  std::printf("Wrote %s (%.1f ms)\n", scene_written.c_str(), scene_time);
   return 0;
 } catch (std::bad_alloc const&) {
   return Ended("out of memory", 13, " in ", "");

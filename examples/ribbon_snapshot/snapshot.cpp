@@ -342,7 +342,7 @@ DescriptorWriter WriterByDescriptor(std::string const& png) {
   return nullptr;
 }
 
-// The picture written into its fresh file and put in place. The image library's own lines about a
+// The picture written into its fresh file. The image library's own lines about a
 // failure stay off the terminal (the caller's one line names the file); what it says when the
 // picture is written is passed on.
 bool WritePictureWhole(OffScreenBuffer& buffer, WholeFile& file, std::string const& png) {
@@ -374,7 +374,7 @@ bool WritePictureWhole(OffScreenBuffer& buffer, WholeFile& file, std::string con
     for (std::size_t n; written && (n = std::fread(chunk, 1, sizeof chunk, said)) > 0;) std::fwrite(chunk, 1, n, stderr);
     std::fclose(said);
   }
-  return written && file.Commit();
+  return written;
 }
 
 // What the solver's exception says (it can only print itself), without its newline.
@@ -808,7 +808,10 @@ bool Snapshot::WritesPictureByName(std::string const& png) { return WriterByDesc
 
 bool Snapshot::WritePicture(std::string const& png) {
   WholeFile file(png, WritesPictureByName(png));
-  return WritePicture(png, file);
+  if (!WritePicture(png, file)) return false;
+  if (file.Commit()) return true;
+  std::fprintf(stderr, "ribbon_snapshot: %s\n", file.CouldNotWrite(png).c_str());
+  return false;
 }
 
 bool Snapshot::WritePicture(std::string const& png, WholeFile& file) {
@@ -861,7 +864,7 @@ bool Snapshot::WritePicture(std::string const& png, WholeFile& file) {
 // the writers negate z, so the eye at +distance becomes one at -distance.
 bool Snapshot::WritePovray(std::string const& path) const {
   WholeFile file(path);
-  return WritePovray(file);
+  return WritePovray(file) && file.Commit();
 }
 
 bool Snapshot::WritePovray(WholeFile& file) const {
@@ -903,5 +906,5 @@ bool Snapshot::WritePovray(WholeFile& file) const {
     file.Failed(errno);
     return false;
   }
-  return file.Commit();
+  return true;
 }

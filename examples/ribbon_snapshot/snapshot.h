@@ -124,10 +124,12 @@ class Snapshot {
   // suffix (gif, xbm): its file made beforehand must then be a named one.
   static bool WritesPictureByName(std::string const& png);
   // The same into a file made before the structure was read, so that an output that cannot be
-  // written is refused before the work; the message gives the file's reason.
+  // written is refused before the work; the message gives the file's reason. The file is left
+  // for the caller to put in place, with the scene's.
   bool WritePicture(std::string const& png, WholeFile& file);
   // The scene with the picture's camera and light, written in the picture's view; false when the
-  // file cannot be written (a file made beforehand then holds the reason).
+  // file cannot be written (a file made beforehand then holds the reason, and is left for the
+  // caller to put in place).
   bool WritePovray(std::string const& path) const;
   bool WritePovray(WholeFile& file) const;
 
