@@ -472,6 +472,44 @@ TEST(RibbonSnapshot, ASignalAsThePictureTakesItsNameLeavesAMatchedPair) {
   }
 }
 
+// A library that ends the program itself with exit (as one that cannot make the off-screen
+// context does; here the probe, after a stage line) leaves no fresh file, a named one (a gif's, an
+// xbm's) included, and the earlier picture and scene as they were.
+TEST(RibbonSnapshot, ALibraryThatEndsTheProgramLeavesNoFreshFile) {
+  std::string const entry = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
+  char const* options = std::getenv("ASAN_OPTIONS");
+  std::string const asan = std::string(options && *options ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
+  struct Case {
+    char const* picture;
+    char const* after;  // the stage line after which the program ends
+    bool earlier;       // a picture and a scene of an earlier run stand
+  };
+  for (Case const& c : {Case{"out.gif", "Read ", false}, Case{"out.xbm", "Primitives: ", false},
+                        Case{"out.gif", "Bonds: ", true}, Case{"out.png", "Primitives: ", true}}) {
+    SCOPED_TRACE(std::string(c.picture) + " after " + c.after);
+    qeltest::TempDir dir, logs;
+    std::string const picture = dir.file(c.picture), scene = dir.file("out.pov");
+    std::set<std::string> standing;
+    if (c.earlier) {
+      qeltest::WriteFile(picture, "the earlier picture");
+      qeltest::WriteFile(scene, "the earlier scene");
+      standing = {c.picture, "out.pov"};
+    }
+    qeltest::CommandRun const run = qeltest::RunCommand(
+        "env -u DISPLAY -u WAYLAND_DISPLAY EXIT_PROBE_AFTER='" + std::string(c.after) + "' LD_PRELOAD='" EXIT_PROBE
+        "' ASAN_OPTIONS='" + asan + "' '" RIBBON_SNAPSHOT "' '" + picture + "' " + entry + " 2>'" + logs.file("err.txt") + "'");
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 3) << run.status << " " << qeltest::ReadFile(logs.file("err.txt"));
+    EXPECT_NE(run.out.find(c.after), std::string::npos) << run.out;
+    std::set<std::string> names;
+    for (auto const& file : std::filesystem::directory_iterator(dir.path())) names.insert(file.path().filename());
+    EXPECT_EQ(names, standing);
+    if (c.earlier) {
+      EXPECT_EQ(qeltest::ReadFile(picture), "the earlier picture");
+      EXPECT_EQ(qeltest::ReadFile(scene), "the earlier scene");
+    }
+  }
+}
+
 std::string DefaultEntryAtoms() {
   std::string const entry = qeltest::ReadFile("/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb");
   std::string atoms;
