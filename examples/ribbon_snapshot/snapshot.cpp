@@ -342,9 +342,9 @@ DescriptorWriter WriterByDescriptor(std::string const& png) {
   return nullptr;
 }
 
-// The picture written into its fresh file. The image library's own lines about a
-// failure stay off the terminal (the caller's one line names the file); what it says when the
-// picture is written is passed on.
+// The picture written into its fresh file. The image library's own lines about a failure stay
+// off the terminal (the caller's one line names the file); what it says when the picture is
+// written is passed on.
 bool WritePictureWhole(OffScreenBuffer& buffer, WholeFile& file, std::string const& png) {
   std::FILE* said = std::tmpfile();
   bool written = false;

@@ -97,10 +97,10 @@ std::string LowerExtension(std::string const& name) {
 }
 
 WholeFile::SignalsHeld::SignalsHeld() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int signal : kRemovingSignals) sigaddset(&held, signal);
-  sigprocmask(SIG_BLOCK, &held, &before_);
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (int signal : kRemovingSignals) sigaddset(&handled, signal);
+  sigprocmask(SIG_BLOCK, &handled, &before_);
 }
 
 WholeFile::SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
