@@ -410,12 +410,15 @@ std::string Snapshot::ColumnsTrouble(std::string const& file, std::string const&
     std::vector<Column> const listing = ColumnsOf(file);
     std::string names;
     if (!columns.empty()) {
-      // Labels the file holds none of; a path (with its "/") is the file library's to match.
+      // Labels (or their "*" patterns) that match none of the file's, as the file library
+      // matches them; a path (with its "/") is the file library's to match.
       std::size_t const comma = columns.find(',');
       std::vector<std::string> missing;
       for (std::string const& name : {columns.substr(0, comma), columns.substr(comma + 1)}) {
         bool const held = name.find('/') != std::string::npos ||
-                          std::any_of(listing.begin(), listing.end(), [&](Column const& c) { return c.label == name; });
+                          std::any_of(listing.begin(), listing.end(), [&](Column const& c) {
+                            return xtalbridge::column_name_matches(name.c_str(), c.label.c_str());
+                          });
         if (!held && std::find(missing.begin(), missing.end(), name) == missing.end()) missing.push_back(name);
       }
       if (!missing.empty())

@@ -649,7 +649,8 @@ TEST(RibbonSnapshotCrystal, AnomalousAmplitudesAreListedAndDrawnWhenNamed) {
 
 // Columns named with --columns that the MTZ file does not hold, by label, are refused from its
 // header before the coordinates are read, in the words of the default columns' refusal and with
-// its listing; a path, and labels it holds, pass on to the map's reading.
+// its listing; a path, labels it holds and patterns ("FW*") that match one of them, as the file
+// library matches them, pass on to the map's reading.
 TEST(RibbonSnapshotCrystal, NamedColumnsTheFileLacksAreRefusedFromItsHeader) {
   ASSERT_TRUE(Cube().ok);
   qeltest::TempDir dir;
@@ -665,7 +666,9 @@ TEST(RibbonSnapshotCrystal, NamedColumnsTheFileLacksAreRefusedFromItsHeader) {
                         Case{"FX,PHX", refused + "no columns FX and PHX; " + listing},
                         Case{"FX,FX", refused + "no column FX; " + listing},
                         Case{"fwt,phwt", refused + "no columns fwt and phwt; " + listing},
-                        Case{"FWT,PHWT", ""}, Case{"/model/refined/FWT,/model/refined/PHWT", ""}}) {
+                        Case{"FX*,PHWT", refused + "no column FX*; " + listing},
+                        Case{"FWT,PHWT", ""}, Case{"/model/refined/FWT,/model/refined/PHWT", ""},
+                        Case{"FW*,PHW*", ""}, Case{"*WT,PHWT", ""}}) {
     SCOPED_TRACE(c.columns);
     qeltest::CommandRun const run = RunProgram(
         "--map '" + Cube().refined + "' --columns '" + c.columns + "' '" + png + "' '" + kDefaultEntry + "'", err);
