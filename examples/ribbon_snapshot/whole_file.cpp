@@ -97,10 +97,12 @@ std::string LowerExtension(std::string const& name) {
 }
 
 WholeFile::SignalsHeld::SignalsHeld() {
-  sigset_t handled;
-  sigemptyset(&handled);
-  for (int signal : kRemovingSignals) sigaddset(&handled, signal);
-  sigprocmask(SIG_BLOCK, &handled, &before_);
+  // Not only the handled ones: any signal that ends the program (an alarm, a CPU limit's) would
+  // part the names as well. A fault of the program's own cannot be held.
+  sigset_t held;
+  sigfillset(&held);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&held, fault);
+  sigprocmask(SIG_BLOCK, &held, &before_);
 }
 
 WholeFile::SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }

@@ -40,7 +40,7 @@ class WholeFile {
   std::string const& path() const { return temporary_; }
   // Gives the written file the earlier file's mode (a new file's otherwise) and puts it in place:
   // a named one renamed over the target; an unnamed one linked at the target's name where none
-  // stands, else linked at a hidden name and at once renamed over the target, the handled signals
+  // stands, else linked at a hidden name and at once renamed over the target, the signals
   // held off meanwhile. False, with the fresh file removed, when that fails.
   bool Commit();
   // Why the file could not be made or put in place, as the system says it ("Permission
@@ -52,8 +52,8 @@ class WholeFile {
   // the reason where one is known.
   std::string CouldNotWrite(std::string const& name) const;
 
-  // The handled signals held off while it lives, so that files put in place meanwhile take
-  // their names together: one that comes between them is delivered once both stand.
+  // Every signal but a fault's held off while it lives, so that files put in place meanwhile
+  // take their names together: one that comes between them is delivered once both stand.
   class SignalsHeld {
    public:
     SignalsHeld();

@@ -430,7 +430,8 @@ TEST(RibbonSnapshot, ARefusalOrASignalAfterTheOutputIsMadeLeavesNothingBeside) {
   }
 }
 
-// A hang-up, an interrupt or a termination that arrives as the picture takes its name (the probe
+// A hang-up, an interrupt, a termination or any other signal that would end the program (one the
+// program does not handle, an alarm say) that arrives as the picture takes its name (the probe
 // raises it there) waits until the scene has its name too: the run leaves both new files, never
 // a new picture beside an earlier scene or none; a new name, one that replaces an earlier file and
 // a gif's named fresh file alike, nothing else beside them.
@@ -445,7 +446,8 @@ TEST(RibbonSnapshot, ASignalAsThePictureTakesItsNameLeavesAMatchedPair) {
     int signal;
   };
   for (Case const& c : {Case{"out.png", false, SIGTERM}, Case{"out.png", true, SIGTERM}, Case{"out.jpg", true, SIGINT},
-                        Case{"out.gif", true, SIGHUP}, Case{"out.gif", false, SIGTERM}}) {
+                        Case{"out.gif", true, SIGHUP}, Case{"out.gif", false, SIGTERM},
+                        Case{"out.png", true, SIGUSR1}, Case{"out.gif", true, SIGALRM}}) {
     SCOPED_TRACE(std::string(c.picture) + (c.earlier ? " over earlier files, signal " : ", signal ") +
                  std::to_string(c.signal));
     qeltest::TempDir dir, logs;
