@@ -247,7 +247,9 @@ TEST(RibbonSnapshotRefusals, EveryRefusalComesFirstAndSaysWhy) {
 // tests run as root, its folder that user's, so that the outputs could be made there.
 TEST(RibbonSnapshotRefusals, AFileNotOursToReadIsRefusedWithTheSystemsReason) {
   qeltest::TempDir dir;
-  if (geteuid() == 0) ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
+  }
   std::string map(1024, '\0');
   map.replace(208, 6, "MAP \x44\x41");
   auto at = [&](char const* name) { return dir.file(name); };
@@ -270,8 +272,8 @@ TEST(RibbonSnapshotRefusals, AFileNotOursToReadIsRefusedWithTheSystemsReason) {
 
 // A file mmdb2 takes for no coordinate text is named for what it is, before any stage line: a map
 // file (to be given with --map), a picture or another common binary kind by its signature, else
-// a binary file; text that is neither keeps mmdb2's words, and a coordinate text with a stray
-// binary byte is read as before.
+// a binary file; text that is neither keeps mmdb2's words, as does a coordinate text with a stray
+// binary byte that mmdb2 refuses for a record; one it reads is read as before.
 TEST(RibbonSnapshotRefusals, AFileOfAnotherKindGivenAsTheModelIsNamed) {
   qeltest::TempDir dir;
   auto binary = [](std::string head) {
@@ -284,6 +286,8 @@ TEST(RibbonSnapshotRefusals, AFileOfAnotherKindGivenAsTheModelIsNamed) {
   for (int k = 0; k < 3; ++k) map[4 * k] = 8;
   map[12] = 2;
   map.replace(208, 6, "MAP \x44\x41");
+  // A stray binary byte in a coordinate text that mmdb2 refuses for one of its records.
+  std::string const broken = "ATOM      1  CA  ALA A   1         abc   0.000   0.000  1.00  0.00           C";
   struct Kind {
     char const* name;
     std::string bytes, said;
@@ -303,7 +307,10 @@ TEST(RibbonSnapshotRefusals, AFileOfAnotherKindGivenAsTheModelIsNamed) {
       {"entry.pdb.zst", binary("\x28\xb5\x2f\xfd"), "it is zstd-compressed, no PDB or mmCIF text"},
       {"program", binary("\x7f" "ELF"), "it is a program, no PDB or mmCIF text"},
       {"noise.pdb", binary("noise"), "it is binary, no PDB or mmCIF text"},
+      {"zeros.pdb", std::string(4096, '\0'), "it is binary, no PDB or mmCIF text"},
       {"notes.txt", "neither PDB nor mmCIF\n", "Attempt to read unknown-type file."},
+      {"broken.pdb", std::string("REMARK \0 a stray byte\n", 22) + broken + "\nEND\n",
+       "line 2: Numerical information in ATOM record is not recognized. (" + broken + ")"},
   };
   std::string const out = Quoted(dir.file("out.png"));
   std::vector<Refused> cases;
