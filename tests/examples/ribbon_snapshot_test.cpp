@@ -474,6 +474,58 @@ TEST(RibbonSnapshot, ASignalAsThePictureTakesItsNameLeavesAMatchedPair) {
   }
 }
 
+// A picture that cannot take its name (the probe fails that link or rename) ends the run with one
+// line naming it, and the scene, whole as well, does not take its own: both earlier files stay as
+// they were, or none stands. A scene that cannot take its name once the picture has says that the
+// picture is kept.
+TEST(RibbonSnapshot, APictureOrASceneThatCannotTakeItsNameIsNamedOnOneLine) {
+  std::string const entry = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
+  char const* options = std::getenv("ASAN_OPTIONS");
+  std::string const asan = std::string(options && *options ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
+  struct Case {
+    char const* picture;
+    bool earlier;  // a picture and a scene of an earlier run stand
+    bool scene;    // the scene's naming fails, not the picture's
+  };
+  for (Case const& c : {Case{"out.png", false, false}, Case{"out.png", true, false}, Case{"out.gif", true, false},
+                        Case{"out.png", true, true}, Case{"out.gif", false, true}}) {
+    SCOPED_TRACE(std::string(c.picture) + (c.earlier ? " over earlier files" : "") + (c.scene ? ", the scene" : ""));
+    qeltest::TempDir dir, logs;
+    std::string const picture = dir.file(c.picture), scene = dir.file("out.pov"), err = logs.file("err.txt");
+    if (c.earlier) {
+      qeltest::WriteFile(picture, "the earlier picture");
+      qeltest::WriteFile(scene, "the earlier scene");
+    }
+    qeltest::CommandRun const run = qeltest::RunCommand(
+        "env -u DISPLAY -u WAYLAND_DISPLAY SIGNAL_PROBE_REFUSED='" + (c.scene ? scene : picture) + "' LD_PRELOAD='" SIGNAL_PROBE
+        "' ASAN_OPTIONS='" + asan + "' '" RIBBON_SNAPSHOT "' '" + picture + "' " + entry + " 2>'" + err + "'");
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+    // The last line (a gif's writer says what it does before it).
+    std::string const said = qeltest::ReadFile(err);
+    std::string const line = "ribbon_snapshot: could not write " + (c.scene ? scene : picture) + ": Input/output error" +
+                             (c.scene ? "; the picture " + picture + " is written and kept" : "") + "\n";
+    EXPECT_TRUE(said == line || (said.size() > line.size() && said.compare(said.size() - line.size() - 1, std::string::npos,
+                                                                           "\n" + line) == 0))
+        << said;
+    EXPECT_EQ(run.out.find("Wrote "), std::string::npos) << run.out;
+    std::set<std::string> names;
+    for (auto const& file : std::filesystem::directory_iterator(dir.path())) names.insert(file.path().filename());
+    std::set<std::string> expected;
+    if (c.earlier || c.scene) expected.insert(c.picture);
+    if (c.earlier) expected.insert("out.pov");
+    EXPECT_EQ(names, expected);
+    if (c.earlier) {
+      EXPECT_EQ(qeltest::ReadFile(scene), "the earlier scene");
+    }
+    if (c.scene) {
+      image_info image(picture.c_str());
+      EXPECT_EQ(image.get_width(), 1600);
+    } else if (c.earlier) {
+      EXPECT_EQ(qeltest::ReadFile(picture), "the earlier picture");
+    }
+  }
+}
+
 // A library that ends the program itself with exit (as one that cannot make the off-screen
 // context does; here the probe, after a stage line) leaves no fresh file, a named one (a gif's, an
 // xbm's) included, and the earlier picture and scene as they were.
