@@ -28,6 +28,35 @@ int Head(std::string const& path, std::size_t size, std::string& head) {
   return 0;
 }
 
+// A map file's header: the characters "MAP " at byte 208, as the map library checks it.
+bool MapHeader(std::string const& head) { return head.size() >= 212 && head.compare(208, 4, "MAP ") == 0; }
+
+// Whether the bytes hold one no text does: a NUL or a control character other than the blanks
+// and line ends.
+bool Binary(std::string const& head) {
+  for (char c : head) {
+    unsigned char const b = static_cast<unsigned char>(c);
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r') return true;
+  }
+  return false;
+}
+
+// The common binary kinds by the bytes they begin with.
+struct Signature {
+  char const* bytes;
+  std::size_t size;
+  char const* kind;
+};
+constexpr Signature kSignatures[] = {
+    {"\x89PNG\r\n\x1a\n", 8, "a PNG picture"},  {"\xff\xd8\xff", 3, "a JPEG picture"},
+    {"GIF87a", 6, "a GIF picture"},              {"GIF89a", 6, "a GIF picture"},
+    {"II*\0", 4, "a TIFF picture"},              {"MM\0*", 4, "a TIFF picture"},
+    {"BM", 2, "a BMP picture"},                  {"%PDF-", 5, "a PDF document"},
+    {"PK\x03\x04", 4, "a zip archive"},          {"BZh", 3, "bzip2-compressed"},
+    {"\xfd" "7zXZ\0", 6, "xz-compressed"},        {"\x28\xb5\x2f\xfd", 4, "zstd-compressed"},
+    {"\x7f" "ELF", 4, "a program"},
+};
+
 }  // namespace
 
 std::string PathTrouble(std::string const& path, std::filesystem::file_type& type) {
@@ -64,6 +93,15 @@ std::string CoordinateFileTrouble(std::string const& path) {
   return "";
 }
 
+std::string ForeignFileTrouble(std::string const& path) {
+  std::string head;
+  if (Head(path, 4096, head) != 0 || !Binary(head)) return "";
+  if (MapHeader(head)) return "it is a map file, to be given with --map";
+  for (Signature const& s : kSignatures)
+    if (head.compare(0, s.size, s.bytes, s.size) == 0) return std::string("it is ") + s.kind + ", no PDB or mmCIF text";
+  return "it is binary, no PDB or mmCIF text";
+}
+
 std::string MapFileTrouble(std::string const& path, bool mtz) {
   std::string const trouble = InputFileTrouble(path);
   if (!trouble.empty()) return trouble;
@@ -72,7 +110,7 @@ std::string MapFileTrouble(std::string const& path, bool mtz) {
   if (int const error = Head(path, 212, head)) return std::strerror(error);
   if (head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0x1f && static_cast<unsigned char>(head[1]) == 0x8b)
     return "it is compressed";
-  if (!mtz && !(head.size() == 212 && head.compare(208, 4, "MAP ") == 0)) return "it is not a map file";
+  if (!mtz && !MapHeader(head)) return "it is not a map file";
   return "";
 }
 

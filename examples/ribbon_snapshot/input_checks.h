@@ -22,6 +22,12 @@ std::string InputFileTrouble(std::string const& path);
 // is to be given with --map).
 std::string CoordinateFileTrouble(std::string const& path);
 
+// What a file mmdb2 takes for neither PDB nor mmCIF text is, where its first bytes show it: "it
+// is a map file, to be given with --map", a picture or another common binary kind by its
+// signature ("it is a PNG picture, no PDB or mmCIF text"), else "it is binary, no PDB or mmCIF
+// text" for bytes no text holds. Empty for text, whose refusal stays mmdb2's.
+std::string ForeignFileTrouble(std::string const& path);
+
 // Why a map or MTZ path is not one for the map library to open: as InputFileTrouble, or it cannot
 // be opened (the system's reason, "Permission denied"), is compressed ("it is compressed"), or,
 // given as a map file, holds no map file's header ("it is not a map file"). Empty when the

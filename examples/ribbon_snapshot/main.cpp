@@ -102,8 +102,7 @@ struct Options {
 // Options anywhere among the positional arguments; false for anything else: an unknown option,
 // an option without its value or given twice, --columns without an MTZ map or not two names
 // joined by a comma, a third positional argument, an output name that is not a picture's (the
-// coordinate file given alone, say). `broken` says which rule a false broke, where it is one of
-// these: an unknown option, an option given twice, a rule of --columns, the picture's name.
+// coordinate file given alone, say). `broken` says which rule a false broke.
 bool Parse(int argc, char** argv, Options& o, std::string& broken) {
   std::vector<std::string> positional;
   bool columns_given = false;
@@ -115,11 +114,13 @@ bool Parse(int argc, char** argv, Options& o, std::string& broken) {
       o.surface = true;
     } else if (a == "--map") {
       if (!o.map.empty()) broken = "--map is given twice";
-      if (i + 1 >= argc || argv[i + 1][0] == '\0' || !o.map.empty()) return false;
+      else if (i + 1 >= argc || argv[i + 1][0] == '\0') broken = "--map takes the map or MTZ file after it";
+      if (!broken.empty()) return false;
       o.map = argv[++i];
     } else if (a == "--columns") {
       if (columns_given) broken = "--columns is given twice";
-      if (i + 1 >= argc || columns_given) return false;
+      else if (i + 1 >= argc) broken = "--columns takes two column names joined by a comma, amplitude first (FWT,PHWT)";
+      if (!broken.empty()) return false;
       o.columns = argv[++i];
       columns_given = true;
     } else if (a.size() > 1 && a[0] == '-') {
@@ -129,7 +130,12 @@ bool Parse(int argc, char** argv, Options& o, std::string& broken) {
       positional.push_back(a);
     }
   }
-  if (positional.size() > 2) return false;
+  if (positional.size() > 2) {
+    std::string extra;
+    for (std::size_t k = 2; k < positional.size(); ++k) extra += (k > 2 ? ", " : "") + positional[k];
+    broken = "only the picture and the coordinate file are named without an option (not also " + extra + ")";
+    return false;
+  }
   if (columns_given) {
     std::size_t const comma = o.columns.find(',');
     if (o.map.empty()) {
@@ -301,14 +307,34 @@ int main(int argc, char** argv) try {
   }
   Begin("picture", output);
   if (!snapshot.WritePicture(output, picture_file)) return 1;
-  std::printf("Wrote %s (%.1f ms)\n", Absolute(output).c_str(), clock.Lap());
+  double const picture_time = clock.Lap();
   Begin("scene", scene);
   if (!snapshot.WritePovray(scene_file)) {
+    std::fprintf(stderr, "ribbon_snapshot: %s; the picture %s is left as it was\n",
+                 scene_file.CouldNotWrite(scene).c_str(), output.c_str());
+    return 1;
+  }
+  double const scene_time = clock.Lap();
+  // Both whole, they take their names together, the signals held off meanwhile: a run leaves
+  // both new files or both earlier ones, never a picture beside another run's scene.
+  std::string const picture_written = Absolute(output), scene_written = Absolute(scene);
+  bool picture_placed = false, scene_placed = false;
+  {
+    WholeFile::SignalsHeld const held;
+    picture_placed = picture_file.Commit();
+    scene_placed = picture_placed && scene_file.Commit();
+  }
+  if (!picture_placed) {
+    std::fprintf(stderr, "ribbon_snapshot: %s\n", picture_file.CouldNotWrite(output).c_str());
+    return 1;
+  }
+  if (!scene_placed) {
     std::fprintf(stderr, "ribbon_snapshot: %s; the picture %s is written and kept\n",
                  scene_file.CouldNotWrite(scene).c_str(), output.c_str());
     return 1;
   }
-  std::printf("Wrote %s (%.1f ms)\n", Absolute(scene).c_str(), clock.Lap());
+  std::printf("Wrote %s (%.1f ms)\n", picture_written.c_str(), picture_time);
+  std::printf("Wrote %s (%.1f ms)\n", scene_written.c_str(), scene_time);
   return 0;
 } catch (std::bad_alloc const&) {
   return Ended("out of memory", 13, " in ", "");

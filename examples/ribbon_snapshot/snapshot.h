@@ -105,9 +105,10 @@ class Snapshot {
   enum class MapOutcome { kDrawn, kUnreadable, kTooLarge };
   // Whether a map file is read as reflections (by its .mtz extension, in any case).
   static bool IsMtz(std::string const& file);
-  // Why an MTZ file given without columns has none to draw by default, with the columns it has
-  // (as LoadMap refuses it), read from its header alone; empty otherwise, and for a header that
-  // cannot be read.
+  // Why an MTZ file given without columns has none to draw by default, or why the columns named
+  // ("F,PHI") are not all there ("no column FX", by label), with the columns it has (as LoadMap
+  // refuses it), read from its header alone; empty otherwise, and for a header that cannot be
+  // read.
   static std::string ColumnsTrouble(std::string const& file, std::string const& columns);
   static constexpr double kMaxBoxPoints = 64.0 * 1024 * 1024;  // what the contouring takes
   MapOutcome LoadMap(std::string const& file, std::string const& columns, MapSummary& summary,
@@ -123,10 +124,12 @@ class Snapshot {
   // suffix (gif, xbm): its file made beforehand must then be a named one.
   static bool WritesPictureByName(std::string const& png);
   // The same into a file made before the structure was read, so that an output that cannot be
-  // written is refused before the work; the message gives the file's reason.
+  // written is refused before the work; the message gives the file's reason. The file is left
+  // for the caller to put in place, with the scene's.
   bool WritePicture(std::string const& png, WholeFile& file);
   // The scene with the picture's camera and light, written in the picture's view; false when the
-  // file cannot be written (a file made beforehand then holds the reason).
+  // file cannot be written (a file made beforehand then holds the reason, and is left for the
+  // caller to put in place).
   bool WritePovray(std::string const& path) const;
   bool WritePovray(WholeFile& file) const;
 

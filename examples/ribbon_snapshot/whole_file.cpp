@@ -96,6 +96,17 @@ std::string LowerExtension(std::string const& name) {
   return extension;
 }
 
+WholeFile::SignalsHeld::SignalsHeld() {
+  // Not only the handled ones: any signal that ends the program (an alarm, a CPU limit's) would
+  // part the names as well. A fault of the program's own cannot be held.
+  sigset_t held;
+  sigfillset(&held);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&held, fault);
+  sigprocmask(SIG_BLOCK, &held, &before_);
+}
+
+WholeFile::SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
 void WholeFile::RemoveOnExit() { std::atexit(RemoveHeldAtExit); }
 
 void WholeFile::RemoveOnSignals() {
@@ -235,10 +246,7 @@ bool WholeFile::Place(mode_t mode) {
   }
   // Replacing needs a name to rename from: a hidden one, for as short a time as the two calls
   // take; a signal that would remove fresh files waits until the file has its name.
-  sigset_t held, before;
-  sigemptyset(&held);
-  for (int signal : kRemovingSignals) sigaddset(&held, signal);
-  sigprocmask(SIG_BLOCK, &held, &before);
+  SignalsHeld const holding;
   auto const [folder, name] = FolderAndName(target_);
   std::size_t const dot = ExtensionAt(name);
   std::string const extension = dot == std::string::npos ? "" : name.substr(dot);
@@ -259,7 +267,6 @@ bool WholeFile::Place(mode_t mode) {
     unlink(hidden.c_str());
     placed = false;
   }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
   if (!placed) reason_ = std::strerror(error);
   return placed;
 }

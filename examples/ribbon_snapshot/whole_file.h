@@ -8,6 +8,7 @@
 // nothing of it outlives the process however it ends, a kill included; elsewhere it has a hidden
 // name, which the signals of RemoveOnSignals remove but a kill leaves.
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -39,7 +40,7 @@ class WholeFile {
   std::string const& path() const { return temporary_; }
   // Gives the written file the earlier file's mode (a new file's otherwise) and puts it in place:
   // a named one renamed over the target; an unnamed one linked at the target's name where none
-  // stands, else linked at a hidden name and at once renamed over the target, the handled signals
+  // stands, else linked at a hidden name and at once renamed over the target, the signals
   // held off meanwhile. False, with the fresh file removed, when that fails.
   bool Commit();
   // Why the file could not be made or put in place, as the system says it ("Permission
@@ -50,6 +51,19 @@ class WholeFile {
   // The refusal of `name` (the target as the user gave it): "could not write NAME", and ": " with
   // the reason where one is known.
   std::string CouldNotWrite(std::string const& name) const;
+
+  // Every signal but a fault's held off while it lives, so that files put in place meanwhile
+  // take their names together: one that comes between them is delivered once both stand.
+  class SignalsHeld {
+   public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(SignalsHeld const&) = delete;
+    SignalsHeld& operator=(SignalsHeld const&) = delete;
+
+   private:
+    sigset_t before_;
+  };
 
   // A hang-up, interrupt, quit, broken pipe or termination that ends the program (where it has
   // the default action) first removes every fresh file not yet put in place or removed.

@@ -1,7 +1,8 @@
 /* Preloaded into the main job by its tests: once a stage line that begins with LIMIT_PROBE_AFTER
  * is printed (or, with LIMIT_PROBE_AFTER empty, when the program sets up its standard output,
- * before its first stage), the address space is limited to what the process holds, so that the
- * next stage's first request for more memory fails. */
+ * before its first stage), or once a file whose name begins with LIMIT_PROBE_OPENED is opened as
+ * a stream (the scene's, within a stage), the address space is limited to what the process
+ * holds, so that the next request for more memory fails. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdarg.h>
@@ -50,4 +51,23 @@ int setvbuf(FILE *stream, char *buffer, int mode, size_t size) {
   const char *line = getenv("LIMIT_PROBE_AFTER");
   if (stream == stdout && line && !*line) limit();
   return result;
+}
+
+typedef FILE *(*Open)(const char *, const char *);
+
+static void opened(const char *path) {
+  const char *name = getenv("LIMIT_PROBE_OPENED");
+  if (name && *name && path && strncmp(path, name, strlen(name)) == 0) limit();
+}
+
+FILE *fopen(const char *path, const char *mode) {
+  FILE *const file = ((Open)dlsym(RTLD_NEXT, "fopen"))(path, mode);
+  if (file) opened(path);
+  return file;
+}
+
+FILE *fopen64(const char *path, const char *mode) {
+  FILE *const file = ((Open)dlsym(RTLD_NEXT, "fopen64"))(path, mode);
+  if (file) opened(path);
+  return file;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -644,6 +645,44 @@ TEST(RibbonSnapshotCrystal, AnomalousAmplitudesAreListedAndDrawnWhenNamed) {
   // Read as a model it would be a file of unknown type: refused before the first stage line.
   qeltest::CommandRun const model = RunProgram("'" + png + "' '" + mtz + "'", err);
   EXPECT_EQ(model.out, "");
+}
+
+// Columns named with --columns that the MTZ file does not hold, by label, are refused from its
+// header before the coordinates are read, in the words of the default columns' refusal and with
+// its listing; a path, labels it holds and patterns ("FW*") that match one of them, as the file
+// library matches them, pass on to the map's reading.
+TEST(RibbonSnapshotCrystal, NamedColumnsTheFileLacksAreRefusedFromItsHeader) {
+  ASSERT_TRUE(Cube().ok);
+  qeltest::TempDir dir;
+  std::string const err = dir.file("err.txt"), png = dir.file("out.png");
+  std::string const listing = "its amplitude columns (type F): FP, FWT; its phase columns (type P): PHIC, PHWT\n";
+  std::string const refused = "ribbon_snapshot: cannot read map " + Cube().refined + ": ";
+  struct Case {
+    char const* columns;
+    std::string said;  // empty: drawn
+  };
+  for (Case const& c : {Case{"FX,PHWT", refused + "no column FX; " + listing},
+                        Case{"FWT,PHX", refused + "no column PHX; " + listing},
+                        Case{"FX,PHX", refused + "no columns FX and PHX; " + listing},
+                        Case{"FX,FX", refused + "no column FX; " + listing},
+                        Case{"fwt,phwt", refused + "no columns fwt and phwt; " + listing},
+                        Case{"FX*,PHWT", refused + "no column FX*; " + listing},
+                        Case{"FWT,PHWT", ""}, Case{"/model/refined/FWT,/model/refined/PHWT", ""},
+                        Case{"FW*,PHW*", ""}, Case{"*WT,PHWT", ""}}) {
+    SCOPED_TRACE(c.columns);
+    qeltest::CommandRun const run = RunProgram(
+        "--map '" + Cube().refined + "' --columns '" + c.columns + "' '" + png + "' '" + kDefaultEntry + "'", err);
+    std::string const said = qeltest::ReadFile(err);
+    if (c.said.empty()) {
+      EXPECT_EQ(ExitCode(run.status), 0) << said;
+      EXPECT_NE(run.out.find("Map " + Cube().refined + " (columns " + c.columns + ")"), std::string::npos) << run.out;
+      continue;
+    }
+    EXPECT_EQ(ExitCode(run.status), 1);
+    EXPECT_EQ(said, c.said);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(std::filesystem::exists(png));
+  }
 }
 
 // A model whose own cell differs from the map's by more than 1 % in an edge or 1 degree in an

@@ -619,12 +619,20 @@ TEST(RibbonSnapshotLayers, UnreadableMapsAndBadOptionsEndWithTheirMessages) {
   };
   for (Bad const& bad :
        {Bad{"--bogus", "ribbon_snapshot: unknown option --bogus\n"}, Bad{"-s", "ribbon_snapshot: unknown option -s\n"},
-        Bad{"--map"}, Bad{"--surface --columns"}, Bad{"--columns FC,PHIC", no_mtz},
+        Bad{"--map", "ribbon_snapshot: --map takes the map or MTZ file after it\n"},
+        Bad{"out.png --map ''", "ribbon_snapshot: --map takes the map or MTZ file after it\n"},
+        Bad{"--surface --columns", "ribbon_snapshot: --columns takes two column names joined by a comma, amplitude first "
+                                   "(FWT,PHWT)\n"},
+        Bad{"--columns FC,PHIC", no_mtz},
         Bad{"--map '" + Density().map + "' --columns FC,PHIC",
             "ribbon_snapshot: --columns names an MTZ file's columns; " + Density().map +
                 " is read as a map file, not an MTZ file\n"},
         Bad{mtz + "FC", pair + "FC\n"}, Bad{mtz + ",PHIC", pair + ",PHIC\n"}, Bad{mtz + "FC,", pair + "FC,\n"},
-        Bad{mtz + "FC,PHIC,W", pair + "FC,PHIC,W\n"}, Bad{"a.png b.pdb c.pdb"}}) {
+        Bad{mtz + "FC,PHIC,W", pair + "FC,PHIC,W\n"},
+        Bad{"a.png b.pdb c.pdb",
+            "ribbon_snapshot: only the picture and the coordinate file are named without an option (not also c.pdb)\n"},
+        Bad{"a.png --surface b.pdb c.pdb d.pdb", "ribbon_snapshot: only the picture and the coordinate file are named "
+                                                 "without an option (not also c.pdb, d.pdb)\n"}}) {
     SCOPED_TRACE(bad.arguments);
     qeltest::CommandRun run = RunProgram(bad.arguments, err);
     EXPECT_EQ(ExitCode(run.status), 2);

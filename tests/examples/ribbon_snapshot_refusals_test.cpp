@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -48,14 +51,49 @@ struct Refused {
   int status = 1;
 };
 
+// The unprivileged user the program is run as where a file must not be ours to read.
+constexpr uid_t kNobody = 65534;
+
+// Runs the program as RunProgram does, but as the user nobody where the tests run as root (who
+// reads anything); standard error into err_file, opened before the user is given up.
+qeltest::CommandRun RunUnprivileged(std::string const& arguments, std::string const& err_file) {
+  if (geteuid() != 0) return qeltest::RunProgram(arguments, err_file);
+  int out[2];
+  if (pipe(out) != 0) return {-1, ""};
+  std::string const command = "env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' " + arguments;
+  pid_t const child = fork();
+  if (child == 0) {
+    int const err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (err < 0 || dup2(err, 2) < 0 || dup2(out[1], 1) < 0) _exit(126);
+    close(out[0]);
+    close(out[1]);
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  qeltest::CommandRun run{-1, ""};
+  char chunk[4096];
+  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    run.out.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child) run.status = status;
+  return run;
+}
+
 // Runs each case in `dir`: refused with its line (and the usage line where the status is 2),
 // before any stage line, the folder left exactly as it was.
-void ExpectRefusedFirst(qeltest::TempDir const& dir, std::vector<Refused> const& cases) {
+void ExpectRefusedFirst(qeltest::TempDir const& dir, std::vector<Refused> const& cases,
+                        qeltest::CommandRun (*run_program)(std::string const&, std::string const&) = qeltest::RunProgram) {
   qeltest::TempDir logs;
   for (Refused const& c : cases) {
     SCOPED_TRACE(c.arguments);
     auto const before = Listing(dir.path());
-    qeltest::CommandRun const run = qeltest::RunProgram(c.arguments, logs.file("err.txt"));
+    qeltest::CommandRun const run = run_program(c.arguments, logs.file("err.txt"));
     EXPECT_EQ(qeltest::ExitCode(run.status), c.status);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(qeltest::ReadFile(logs.file("err.txt")),
@@ -194,13 +232,6 @@ TEST(RibbonSnapshotRefusals, EveryRefusalComesFirstAndSaysWhy) {
       {out + " --map a.map --map b.map", "--map is given twice", 2},
       {out + " --map a.mtz --columns FWT,PHWT --columns FP,PHIC", "--columns is given twice", 2},
   };
-  // Not ours to read (root reads anything).
-  if (geteuid() != 0) {
-    qeltest::WriteFile(at("locked.mtz"), "MTZ ");
-    std::filesystem::permissions(at("locked.mtz"), std::filesystem::perms::none);
-    cases.push_back({"--map " + Quoted(at("locked.mtz")) + " " + out + " " + kEntry,
-                     "cannot read map " + at("locked.mtz") + ": Permission denied"});
-  }
   if (MakeNullDevice(at("null.pdb"))) {
     cases.push_back({out + " " + Quoted(at("null.pdb")), "cannot read " + at("null.pdb") + ": it is not a regular file"});
     cases.push_back({"--map " + Quoted(at("null.pdb")) + " " + out + " " + kEntry,
@@ -209,6 +240,97 @@ TEST(RibbonSnapshotRefusals, EveryRefusalComesFirstAndSaysWhy) {
     std::printf("no device node can be made here: its cases are skipped\n");
   }
   ExpectRefusedFirst(dir, cases);
+}
+
+// A coordinate or map file that is not ours to read is refused with the system's reason before
+// any stage line, the map before the coordinates are read. Run as an unprivileged user where the
+// tests run as root, its folder that user's, so that the outputs could be made there.
+TEST(RibbonSnapshotRefusals, AFileNotOursToReadIsRefusedWithTheSystemsReason) {
+  qeltest::TempDir dir;
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
+  }
+  std::string map(1024, '\0');
+  map.replace(208, 6, "MAP \x44\x41");
+  auto at = [&](char const* name) { return dir.file(name); };
+  qeltest::WriteFile(at("locked.mtz"), "MTZ ");
+  qeltest::WriteFile(at("locked.map"), map);
+  qeltest::WriteFile(at("locked.pdb"), qeltest::ReadFile(kEntry));
+  for (char const* name : {"locked.mtz", "locked.map", "locked.pdb"})
+    std::filesystem::permissions(at(name), std::filesystem::perms::none);
+  std::string const out = Quoted(at("out.png"));
+  ExpectRefusedFirst(dir,
+                     {{"--map " + Quoted(at("locked.mtz")) + " " + out + " " + kEntry,
+                       "cannot read map " + at("locked.mtz") + ": Permission denied"},
+                      {"--map " + Quoted(at("locked.map")) + " " + out + " " + kEntry,
+                       "cannot read map " + at("locked.map") + ": Permission denied"},
+                      {"--map " + Quoted(at("locked.map")) + " " + out + " " + Quoted(at("locked.pdb")),
+                       "cannot read map " + at("locked.map") + ": Permission denied"},
+                      {out + " " + Quoted(at("locked.pdb")), "cannot read " + at("locked.pdb") + ": Permission denied"}},
+                     RunUnprivileged);
+}
+
+// A file mmdb2 takes for no coordinate text is named for what it is, before any stage line: a map
+// file (to be given with --map), a picture or another common binary kind by its signature, else
+// a binary file; text that is neither keeps mmdb2's words, as does a coordinate text with a stray
+// binary byte that mmdb2 refuses for a record; one it reads is read as before.
+TEST(RibbonSnapshotRefusals, AFileOfAnotherKindGivenAsTheModelIsNamed) {
+  qeltest::TempDir dir;
+  auto binary = [](std::string head) {
+    for (int k = 0; k < 64; ++k) head += static_cast<char>(k % 7);
+    return head;
+  };
+  // A map file's header: the grid's size as little-endian words, "MAP " at byte 208 and the
+  // machine stamp after it.
+  std::string map(1024, '\0');
+  for (int k = 0; k < 3; ++k) map[4 * k] = 8;
+  map[12] = 2;
+  map.replace(208, 6, "MAP \x44\x41");
+  // A stray binary byte in a coordinate text that mmdb2 refuses for one of its records.
+  std::string const broken = "ATOM      1  CA  ALA A   1         abc   0.000   0.000  1.00  0.00           C";
+  struct Kind {
+    char const* name;
+    std::string bytes, said;
+  };
+  std::vector<Kind> const kinds = {
+      {"density.map", map, "it is a map file, to be given with --map"},
+      {"picture.png", binary("\x89PNG\r\n\x1a\n"), "it is a PNG picture, no PDB or mmCIF text"},
+      {"picture.jpg", binary("\xff\xd8\xff\xe0"), "it is a JPEG picture, no PDB or mmCIF text"},
+      {"picture.gif", binary("GIF89a"), "it is a GIF picture, no PDB or mmCIF text"},
+      {"picture.tif", binary(std::string("II*\0", 4)), "it is a TIFF picture, no PDB or mmCIF text"},
+      {"picture.tiff", binary(std::string("MM\0*", 4)), "it is a TIFF picture, no PDB or mmCIF text"},
+      {"picture.bmp", binary("BM"), "it is a BMP picture, no PDB or mmCIF text"},
+      {"entry.pdf", binary("%PDF-1.7\n"), "it is a PDF document, no PDB or mmCIF text"},
+      {"entry.zip", binary("PK\x03\x04"), "it is a zip archive, no PDB or mmCIF text"},
+      {"entry.pdb.bz2", binary("BZh91AY&SY"), "it is bzip2-compressed, no PDB or mmCIF text"},
+      {"entry.pdb.xz", binary(std::string("\xfd" "7zXZ\0", 6)), "it is xz-compressed, no PDB or mmCIF text"},
+      {"entry.pdb.zst", binary("\x28\xb5\x2f\xfd"), "it is zstd-compressed, no PDB or mmCIF text"},
+      {"program", binary("\x7f" "ELF"), "it is a program, no PDB or mmCIF text"},
+      {"noise.pdb", binary("noise"), "it is binary, no PDB or mmCIF text"},
+      {"zeros.pdb", std::string(4096, '\0'), "it is binary, no PDB or mmCIF text"},
+      {"notes.txt", "neither PDB nor mmCIF\n", "Attempt to read unknown-type file."},
+      {"broken.pdb", std::string("REMARK \0 a stray byte\n", 22) + broken + "\nEND\n",
+       "line 2: Numerical information in ATOM record is not recognized. (" + broken + ")"},
+  };
+  std::string const out = Quoted(dir.file("out.png"));
+  std::vector<Refused> cases;
+  for (Kind const& k : kinds) {
+    qeltest::WriteFile(dir.file(k.name), k.bytes);
+    cases.push_back({out + " " + Quoted(dir.file(k.name)), "cannot read " + dir.file(k.name) + ": " + k.said});
+  }
+  // Refused before the map is looked at, as an MTZ file given as the model is.
+  cases.push_back({"--map " + Quoted(dir.file("missing.map")) + " " + out + " " + Quoted(dir.file("picture.png")),
+                   "cannot read map " + dir.file("missing.map") + ": No such file or directory"});
+  ExpectRefusedFirst(dir, cases);
+
+  // A NUL byte among the records mmdb2 reads past: drawn as before.
+  std::string entry = qeltest::ReadFile(kEntry);
+  entry.insert(entry.find("\nATOM") + 1, std::string("REMARK \0\n", 9));
+  qeltest::WriteFile(dir.file("stray.pdb"), entry);
+  qeltest::TempDir logs;
+  qeltest::CommandRun const run = qeltest::RunProgram(out + " " + Quoted(dir.file("stray.pdb")), logs.file("err.txt"));
+  EXPECT_EQ(qeltest::ExitCode(run.status), 0) << qeltest::ReadFile(logs.file("err.txt"));
+  EXPECT_EQ(run.out.rfind("Read ", 0), 0u) << run.out;
 }
 
 }  // namespace

@@ -213,8 +213,8 @@ TEST(RibbonSnapshot, UnwritableFileFailsWithAMessage) {
 }
 
 // A full disk, as a file-size limit makes it (writes past it fail, the signal ignored): the
-// picture or the scene that cannot be written whole leaves the earlier file of its name as it was,
-// mode included, and nothing partial beside it; one line of ours names the file.
+// picture or the scene that cannot be written whole leaves the earlier files of both names as they
+// were, mode included, and nothing partial beside them; one line of ours names the file.
 TEST(RibbonSnapshot, AFullDiskKeepsTheEarlierPictureAndScene) {
   qeltest::TempDir dir, logs;
   std::string const png = dir.file("scene.png"), pov = dir.file("scene.pov"), err = logs.file("err.txt");
@@ -245,23 +245,17 @@ TEST(RibbonSnapshot, AFullDiskKeepsTheEarlierPictureAndScene) {
         "trap '' XFSZ; ulimit -f " + std::to_string((c.limit + 511) / 512) + " && env -u DISPLAY -u WAYLAND_DISPLAY '" +
         RIBBON_SNAPSHOT "' '" + png + "' 2>'" + err + "'");
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
-    // The system's reason; a scene that fails after the picture says the picture is kept.
-    std::string const kept = c.failed == pov ? "; the picture " + png + " is written and kept" : "";
+    // The system's reason; a scene that fails says the picture, written whole, is not put in
+    // place without it.
+    std::string const kept = c.failed == pov ? "; the picture " + png + " is left as it was" : "";
     EXPECT_EQ(qeltest::ReadFile(err),
               "ribbon_snapshot: could not write " + c.failed + ": File too large" + kept + "\n");
-    EXPECT_EQ(run.out.find("Wrote " + c.failed), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Wrote "), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("rror"), std::string::npos) << run.out;
     EXPECT_EQ(listing(), both);
     EXPECT_TRUE(qeltest::ReadFile(pov) == "the earlier scene") << qeltest::ReadFile(pov).size() << " bytes";
+    EXPECT_TRUE(qeltest::ReadFile(png) == "the earlier picture") << qeltest::ReadFile(png).size() << " bytes";
     EXPECT_EQ(std::filesystem::status(png).permissions(), std::filesystem::perms(0640));
-    if (c.failed == png) {
-      EXPECT_TRUE(qeltest::ReadFile(png) == "the earlier picture") << qeltest::ReadFile(png).size() << " bytes";
-    } else {  // the picture was written whole before the scene failed
-      EXPECT_NE(run.out.find("Wrote " + png + " ("), std::string::npos) << run.out;
-      image_info image(png.c_str());
-      EXPECT_EQ(image.get_width(), 1600);
-      EXPECT_EQ(image.get_height(), 1200);
-    }
   }
 }
 
@@ -433,6 +427,140 @@ TEST(RibbonSnapshot, ARefusalOrASignalAfterTheOutputIsMadeLeavesNothingBeside) {
     int const status = SignalledWhileBlocked({RIBBON_SNAPSHOT, dir.file(c.picture), entry}, c.signal);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
     EXPECT_EQ(names(), inputs);
+  }
+}
+
+// A hang-up, an interrupt, a termination or any other signal that would end the program (one the
+// program does not handle, an alarm say) that arrives as the picture takes its name (the probe
+// raises it there) waits until the scene has its name too: the run leaves both new files, never
+// a new picture beside an earlier scene or none; a new name, one that replaces an earlier file and
+// a gif's named fresh file alike, nothing else beside them.
+TEST(RibbonSnapshot, ASignalAsThePictureTakesItsNameLeavesAMatchedPair) {
+  std::string const entry = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
+  // The probe comes before the sanitizer runtime in a sanitizer build.
+  char const* options = std::getenv("ASAN_OPTIONS");
+  std::string const asan = std::string(options && *options ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
+  struct Case {
+    char const* picture;
+    bool earlier;  // a picture and a scene of an earlier run stand
+    int signal;
+  };
+  for (Case const& c : {Case{"out.png", false, SIGTERM}, Case{"out.png", true, SIGTERM}, Case{"out.jpg", true, SIGINT},
+                        Case{"out.gif", true, SIGHUP}, Case{"out.gif", false, SIGTERM},
+                        Case{"out.png", true, SIGUSR1}, Case{"out.gif", true, SIGALRM}}) {
+    SCOPED_TRACE(std::string(c.picture) + (c.earlier ? " over earlier files, signal " : ", signal ") +
+                 std::to_string(c.signal));
+    qeltest::TempDir dir, logs;
+    std::string const picture = dir.file(c.picture), scene = dir.file("out.pov");
+    if (c.earlier) {
+      qeltest::WriteFile(picture, "the earlier picture");
+      qeltest::WriteFile(scene, "the earlier scene");
+    }
+    qeltest::CommandRun const run = qeltest::RunCommand(
+        "env -u DISPLAY -u WAYLAND_DISPLAY SIGNAL_PROBE_AT='" + picture + "' SIGNAL_PROBE_SIGNAL=" +
+        std::to_string(c.signal) + " LD_PRELOAD='" SIGNAL_PROBE "' ASAN_OPTIONS='" + asan + "' '" RIBBON_SNAPSHOT "' '" +
+        picture + "' " + entry + " 2>'" + logs.file("err.txt") + "'");
+    // Ended by the signal (a shell that waits for the program says so with 128 and its number).
+    EXPECT_TRUE((WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal) ||
+                (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 128 + c.signal))
+        << run.status << " " << qeltest::ReadFile(logs.file("err.txt"));
+    std::set<std::string> names;
+    for (auto const& file : std::filesystem::directory_iterator(dir.path())) names.insert(file.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{c.picture, "out.pov"}));
+    EXPECT_EQ(qeltest::ReadFile(scene).rfind("// A molecule as ribbons and sticks", 0), 0u) << qeltest::ReadFile(scene).size();
+    EXPECT_NE(qeltest::ReadFile(picture), "the earlier picture");
+    image_info image(picture.c_str());
+    EXPECT_EQ(image.get_width(), 1600);
+  }
+}
+
+// A picture that cannot take its name (the probe fails that link or rename) ends the run with one
+// line naming it, and the scene, whole as well, does not take its own: both earlier files stay as
+// they were, or none stands. A scene that cannot take its name once the picture has says that the
+// picture is kept.
+TEST(RibbonSnapshot, APictureOrASceneThatCannotTakeItsNameIsNamedOnOneLine) {
+  std::string const entry = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
+  char const* options = std::getenv("ASAN_OPTIONS");
+  std::string const asan = std::string(options && *options ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
+  struct Case {
+    char const* picture;
+    bool earlier;  // a picture and a scene of an earlier run stand
+    bool scene;    // the scene's naming fails, not the picture's
+  };
+  for (Case const& c : {Case{"out.png", false, false}, Case{"out.png", true, false}, Case{"out.gif", true, false},
+                        Case{"out.png", true, true}, Case{"out.gif", false, true}}) {
+    SCOPED_TRACE(std::string(c.picture) + (c.earlier ? " over earlier files" : "") + (c.scene ? ", the scene" : ""));
+    qeltest::TempDir dir, logs;
+    std::string const picture = dir.file(c.picture), scene = dir.file("out.pov"), err = logs.file("err.txt");
+    if (c.earlier) {
+      qeltest::WriteFile(picture, "the earlier picture");
+      qeltest::WriteFile(scene, "the earlier scene");
+    }
+    qeltest::CommandRun const run = qeltest::RunCommand(
+        "env -u DISPLAY -u WAYLAND_DISPLAY SIGNAL_PROBE_REFUSED='" + (c.scene ? scene : picture) + "' LD_PRELOAD='" SIGNAL_PROBE
+        "' ASAN_OPTIONS='" + asan + "' '" RIBBON_SNAPSHOT "' '" + picture + "' " + entry + " 2>'" + err + "'");
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+    // The last line (a gif's writer says what it does before it).
+    std::string const said = qeltest::ReadFile(err);
+    std::string const line = "ribbon_snapshot: could not write " + (c.scene ? scene : picture) + ": Input/output error" +
+                             (c.scene ? "; the picture " + picture + " is written and kept" : "") + "\n";
+    EXPECT_TRUE(said == line || (said.size() > line.size() && said.compare(said.size() - line.size() - 1, std::string::npos,
+                                                                           "\n" + line) == 0))
+        << said;
+    EXPECT_EQ(run.out.find("Wrote "), std::string::npos) << run.out;
+    std::set<std::string> names;
+    for (auto const& file : std::filesystem::directory_iterator(dir.path())) names.insert(file.path().filename());
+    std::set<std::string> expected;
+    if (c.earlier || c.scene) expected.insert(c.picture);
+    if (c.earlier) expected.insert("out.pov");
+    EXPECT_EQ(names, expected);
+    if (c.earlier) {
+      EXPECT_EQ(qeltest::ReadFile(scene), "the earlier scene");
+    }
+    if (c.scene) {
+      image_info image(picture.c_str());
+      EXPECT_EQ(image.get_width(), 1600);
+    } else if (c.earlier) {
+      EXPECT_EQ(qeltest::ReadFile(picture), "the earlier picture");
+    }
+  }
+}
+
+// A library that ends the program itself with exit (as one that cannot make the off-screen
+// context does; here the probe, after a stage line) leaves no fresh file, a named one (a gif's, an
+// xbm's) included, and the earlier picture and scene as they were.
+TEST(RibbonSnapshot, ALibraryThatEndsTheProgramLeavesNoFreshFile) {
+  std::string const entry = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
+  char const* options = std::getenv("ASAN_OPTIONS");
+  std::string const asan = std::string(options && *options ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
+  struct Case {
+    char const* picture;
+    char const* after;  // the stage line after which the program ends
+    bool earlier;       // a picture and a scene of an earlier run stand
+  };
+  for (Case const& c : {Case{"out.gif", "Read ", false}, Case{"out.xbm", "Primitives: ", false},
+                        Case{"out.gif", "Bonds: ", true}, Case{"out.png", "Primitives: ", true}}) {
+    SCOPED_TRACE(std::string(c.picture) + " after " + c.after);
+    qeltest::TempDir dir, logs;
+    std::string const picture = dir.file(c.picture), scene = dir.file("out.pov");
+    std::set<std::string> standing;
+    if (c.earlier) {
+      qeltest::WriteFile(picture, "the earlier picture");
+      qeltest::WriteFile(scene, "the earlier scene");
+      standing = {c.picture, "out.pov"};
+    }
+    qeltest::CommandRun const run = qeltest::RunCommand(
+        "env -u DISPLAY -u WAYLAND_DISPLAY EXIT_PROBE_AFTER='" + std::string(c.after) + "' LD_PRELOAD='" EXIT_PROBE
+        "' ASAN_OPTIONS='" + asan + "' '" RIBBON_SNAPSHOT "' '" + picture + "' " + entry + " 2>'" + logs.file("err.txt") + "'");
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 3) << run.status << " " << qeltest::ReadFile(logs.file("err.txt"));
+    EXPECT_NE(run.out.find(c.after), std::string::npos) << run.out;
+    std::set<std::string> names;
+    for (auto const& file : std::filesystem::directory_iterator(dir.path())) names.insert(file.path().filename());
+    EXPECT_EQ(names, standing);
+    if (c.earlier) {
+      EXPECT_EQ(qeltest::ReadFile(picture), "the earlier picture");
+      EXPECT_EQ(qeltest::ReadFile(scene), "the earlier scene");
+    }
   }
 }
 
