@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "examples/ribbon_snapshot/recorded_structure.h"
+#include "examples/ribbon_snapshot/residue_rules.h"
 #include "examples/ribbon_snapshot/snapshot.h"
 #include "molecule/coorread.h"
 #include "tests/examples/staged.h"
@@ -93,6 +95,135 @@ TEST(RibbonSnapshotResidues, ASelenomethionineDrawsAsItsMethionineTwin) {
     EXPECT_EQ(mse.primitives, met.primitives);
     EXPECT_EQ(mse.Codes(), met.Codes());
     EXPECT_TRUE(mse.pov == met.pov) << "the scenes differ";
+  }
+}
+
+struct Point {
+  double x, y, z;
+};
+Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Point operator*(double s, Point a) { return {s * a.x, s * a.y, s * a.z}; }
+Point Cross(Point a, Point b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Point Unit(Point a) { return (1.0 / std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z)) * a; }
+// The atom bonded to c at `bond`, at the angle b-c-it and the torsion a-b-c-it, in degrees.
+Point Place(Point a, Point b, Point c, double bond, double angle, double torsion) {
+  double const t = angle * M_PI / 180.0, p = torsion * M_PI / 180.0;
+  Point const bc = Unit(c - b), n = Unit(Cross(b - a, bc)), m = Cross(n, bc);
+  return c + (-bond * std::cos(t)) * bc + (bond * std::sin(t) * std::cos(p)) * m + (bond * std::sin(t) * std::sin(p)) * n;
+}
+
+// A peptide of residues `names`, chain A from 1, on a backbone of ideal bonds and the torsions
+// phi and psi (a helix by default) as a PDB text: N, CA, C and O, a CB but in GLY, an H on each N
+// after the first with `hydrogens`, and for MSE an SE. The caps keep what force fields give them:
+// ACE its C, O and a CH3 where a CA would be, NME its N, H and a CH3; they and MSE are HETATM.
+std::string Peptide(std::vector<std::string> const& names, bool hydrogens, double phi = -57.8, double psi = -47.0) {
+  std::string text;
+  char line[96];
+  int serial = 0;
+  auto put = [&](char const* name, std::string const& residue, int seq, Point at, char const* element) {
+    bool const het = residue == "ACE" || residue == "NME" || residue == "MSE";
+    std::snprintf(line, sizeof line, "%-6s%5d %-4s %3s A%4d    %8.3f%8.3f%8.3f  1.00 20.00          %2s\n",
+                  het ? "HETATM" : "ATOM", ++serial, name, residue.c_str(), seq, at.x, at.y, at.z, element);
+    text += line;
+  };
+  Point n{0, 0, 0}, ca{1.458, 0, 0}, c = Place({0, 1, 0}, n, ca, 1.525, 111.2, -60.0), before{0, 0, 0};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string const& r = names[i];
+    int const seq = static_cast<int>(i) + 1;
+    bool const ace = r == "ACE", nme = r == "NME";
+    if (!ace) put(" N", r, seq, n, "N");
+    if (!ace && hydrogens && i > 0) put(" H", r, seq, n + 1.01 * Unit(Unit(n - before) + Unit(n - ca)), "H");
+    put(ace || nme ? " CH3" : " CA", r, seq, ca, "C");
+    if (!nme) {
+      put(" C", r, seq, c, "C");
+      put(" O", r, seq, Place(n, ca, c, 1.231, 120.5, psi + 180.0), "O");
+    }
+    if (!ace && !nme && r != "GLY") {
+      Point const cb = Place(c, n, ca, 1.53, 110.5, -122.6);
+      put(" CB", r, seq, cb, "C");
+      if (r == "MSE") put("SE", r, seq, Place(n, ca, cb, 1.95, 114.0, 180.0), "SE");
+    }
+    Point const next_n = Place(n, ca, c, 1.329, 116.2, psi);
+    Point const next_ca = Place(ca, c, next_n, 1.458, 121.7, 180.0);
+    before = c;
+    c = Place(c, next_n, next_ca, 1.525, 111.2, phi);
+    n = next_n;
+    ca = next_ca;
+  }
+  return text + "END\n";
+}
+
+// The program's secondary-structure stage line without its time; empty when it has none.
+std::string StructureLine(std::string const& out) {
+  std::size_t const at = out.find("Secondary structure: ");
+  if (at == std::string::npos) return "";
+  return out.substr(at, out.find(" (", at) - at);
+}
+
+// Peptides as simulation packages and the archive write them, with modified residues (MSE) and
+// force-field names (CYX, HIE, HID, HIP) that mmdb2's table does not know, its caps (ACE, NME), in
+// which mmdb2 finds no secondary structure (too few amino acids) or a helix: each drawn with
+// status 0, with and without hydrogens, from a PDB and an mmCIF text, with the structure of its
+// twin of standard names. mmdb2 is handed the modified ones with the rest; where it found none it
+// used to free what the main job then freed again.
+TEST(RibbonSnapshotResidues, ModifiedAndForceFieldResiduesDrawWhereverMmdb2FindsNoStructure) {
+  std::vector<std::string> const helix = {"ACE", "ALA", "CYX", "HIE", "LEU", "HID", "GLU", "HIP", "LYS", "ALA",
+                                          "CYX", "LEU", "HIE", "ALA", "GLU", "LYS", "HID", "ALA", "LEU", "HIP",
+                                          "GLU", "ALA", "LYS", "CYX", "ALA", "HIE", "LEU", "ALA", "NME"};
+  auto standard = [](std::vector<std::string> names) {
+    for (std::string& name : names) {
+      if (name == "MSE") name = "MET";
+      if (name == "CYX") name = "CYS";
+      if (name == "HIE" || name == "HID" || name == "HIP") name = "HIS";
+    }
+    return names;
+  };
+  struct Case {
+    char const* name;
+    std::vector<std::string> residues;
+    int found;  // mmdb2's code for the model
+    char const* line;
+  } const cases[] = {
+      {"MSE dipeptide", {"MSE", "ASP"}, mmdb::SSERC_noSSE, "Secondary structure: 0 helices, 0 strands"},
+      {"one MSE, in no chain", {"MSE"}, mmdb::SSERC_noAminoacids, "Secondary structure: 0 helices, 0 strands"},
+      {"capped HIE", {"ACE", "HIE", "NME"}, mmdb::SSERC_noSSE, "Secondary structure: 0 helices, 0 strands"},
+      {"capped CYX, HID", {"ACE", "CYX", "HID", "NME"}, mmdb::SSERC_noSSE, "Secondary structure: 0 helices, 0 strands"},
+      {"capped helix", helix, mmdb::SSERC_Ok, "Secondary structure: 1 helix, 0 strands"},
+      {"caps alone", {"ACE", "NME"}, mmdb::SSERC_noAminoacids, "Secondary structure: 0 helices, 0 strands"},
+  };
+  for (auto const& c : cases) {
+    for (bool const hydrogens : {false, true}) {
+      for (bool const cif : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (hydrogens ? ", hydrogens" : "") + (cif ? ", mmCIF" : ""));
+        qeltest::TempDir dir;
+        std::string lines[2];
+        for (int twin = 0; twin < 2; ++twin) {
+          std::string const pdb = dir.file("in.pdb"), input = cif ? dir.file("in.cif") : pdb;
+          qeltest::WriteFile(pdb, Peptide(twin ? standard(c.residues) : c.residues, hydrogens));
+          if (cif) {
+            CMMDBManager mol;
+            ASSERT_EQ(ReadCoordinateFile(mol, pdb).status, 0);
+            ASSERT_EQ(mol.WriteCIFASCII(input.c_str()), mmdb::Error_NoError);
+          }
+          qeltest::CommandRun const run =
+              qeltest::RunProgram("'" + dir.file("out.png") + "' '" + input + "'", dir.file("err"));
+          ASSERT_EQ(run.status, 0) << (twin ? "standard twin: " : "") << qeltest::ReadFile(dir.file("err"));
+          lines[twin] = StructureLine(run.out);
+          if (twin) continue;
+          Snapshot snapshot;
+          int found = -1;
+          qeltest::Capture([&] {
+            if (!snapshot.Read(input)) return;
+            snapshot.FindBonds();
+            found = HydrogenBondedStructure(snapshot.Molecule(), snapshot.Molecule().GetModel(1));
+          });
+          EXPECT_EQ(found, c.found);
+        }
+        EXPECT_EQ(lines[0], c.line);
+        EXPECT_EQ(lines[0], lines[1]);
+      }
+    }
   }
 }
 
