@@ -44,11 +44,11 @@ int SeqNum(std::string const& line) { return std::atoi(line.substr(22, 4).c_str(
 
 // Every stage on one text, the picture and the scene written: the stages' counts and the scene.
 struct Drawn {
-  explicit Drawn(std::string const& pdb_text) {
-    qeltest::WriteFile(dir.file("in.pdb"), pdb_text);
+  explicit Drawn(std::string const& pdb_text, std::string const& name = "in.pdb") {
+    qeltest::WriteFile(dir.file(name), pdb_text);
     qeltest::Capture([&] {
       qeltest::Built built;
-      if (!qeltest::ReadAndBuild(snapshot, dir.file("in.pdb"), &built)) return;
+      if (!qeltest::ReadAndBuild(snapshot, dir.file(name), &built)) return;
       elements = built.elements, primitives = built.primitives;
       ok = snapshot.WritePicture(dir.file("out.png")) && snapshot.WritePovray(dir.file("out.pov"));
     });
@@ -251,50 +251,78 @@ std::string Records(std::vector<int> const& codes, char chain, int first) {
   return records;
 }
 
+// The ids a span's row gives its ends: label and author ids, label ids alone (as the dictionary
+// requires), author ids alone (the label ids "?"), author ids at its first end alone ("?" at the
+// last), or as mmdb2 writes struct_conf (label ids, with its own items), which it reads back.
+enum class Ids { kBoth, kLabels, kAuthors, kFirstAuthor, kMmdb2 };
+
 // A CA trace (PDB text, residues numbered from `first` in `chain`) as mmCIF, its helices in
-// struct_conf, by label and author ids or (not `author`) by label ids alone, as the dictionary
-// requires, and its strands in struct_sheet_range; label_asym_id "L", label_seq_id from 1.
-std::string TraceCif(std::vector<int> const& codes, std::string const& trace, int first, char chain, bool author) {
-  std::string cif = "data_trace\nloop_\n_struct_conf.conf_type_id\n_struct_conf.id\n_struct_conf.beg_label_asym_id\n"
-                    "_struct_conf.beg_label_seq_id\n_struct_conf.end_label_asym_id\n_struct_conf.end_label_seq_id\n";
-  if (author)
-    cif += "_struct_conf.beg_auth_asym_id\n_struct_conf.beg_auth_seq_id\n_struct_conf.end_auth_asym_id\n"
-           "_struct_conf.end_auth_seq_id\n_struct_conf.pdbx_beg_PDB_ins_code\n_struct_conf.pdbx_end_PDB_ins_code\n";
-  std::string sheets = "loop_\n_struct_sheet_range.sheet_id\n_struct_sheet_range.id\n"
-                       "_struct_sheet_range.beg_label_asym_id\n_struct_sheet_range.beg_label_seq_id\n"
-                       "_struct_sheet_range.end_label_asym_id\n_struct_sheet_range.end_label_seq_id\n"
-                       "_struct_sheet_range.beg_auth_asym_id\n_struct_sheet_range.beg_auth_seq_id\n"
-                       "_struct_sheet_range.end_auth_asym_id\n_struct_sheet_range.end_auth_seq_id\n";
+// struct_conf and its strands in struct_sheet_range, each by the ids given (a helix given both with
+// its insertion codes "?"); label_asym_id "L", label_seq_id from 1.
+std::string TraceCif(std::vector<int> const& codes, std::string const& trace, int first, char chain, Ids helix_ids,
+                     Ids sheet_ids = Ids::kBoth) {
+  auto tags = [](std::string const& category, Ids ids) {
+    std::string t = "loop_\n_" + category + (category == "struct_conf" ? ".conf_type_id\n" : ".sheet_id\n") + "_" +
+                    category + ".id\n";
+    if (ids == Ids::kMmdb2)
+      return t + "_struct_conf.pdb_id\n_struct_conf.beg_label_comp_id\n_struct_conf.beg_label_asym_id\n"
+                 "_struct_conf.beg_label_seq_id\n_struct_conf.ndb_beg_label_ins_code_pdb\n"
+                 "_struct_conf.end_label_comp_id\n_struct_conf.end_label_asym_id\n_struct_conf.end_label_seq_id\n"
+                 "_struct_conf.ndb_end_label_ins_code_pdb\n_struct_conf.ndb_helix_class_pdb\n"
+                 "_struct_conf.details\n_struct_conf.ndb_length\n";
+    for (char const* end : {"beg", "end"})
+      if (ids != Ids::kAuthors) t += "_" + category + "." + end + "_label_asym_id\n_" + category + "." + end + "_label_seq_id\n";
+    for (char const* end : {"beg", "end"})
+      if (ids != Ids::kLabels) t += "_" + category + "." + end + "_auth_asym_id\n_" + category + "." + end + "_auth_seq_id\n";
+    if (ids == Ids::kBoth && category == "struct_conf")
+      t += "_struct_conf.pdbx_beg_PDB_ins_code\n_struct_conf.pdbx_end_PDB_ins_code\n";
+    return t;
+  };
+  auto row = [&](std::string const& id, int from, int to, Ids ids) {
+    char text[160];
+    if (ids == Ids::kMmdb2) {
+      // Its ids are numbers: it reads no other.
+      std::string const n = id.substr(id.find_last_not_of("0123456789") + 1);
+      std::snprintf(text, sizeof text, "HELX_P %s %s GLY L %d . GLY L %d . 1 . %d\n", n.c_str(), n.c_str(), from, to,
+                    to - from + 1);
+      return std::string(text);
+    }
+    std::string r = id;
+    if (ids != Ids::kAuthors)
+      std::snprintf(text, sizeof text, " L %d L %d", from, to), r += text;
+    if (ids == Ids::kBoth || ids == Ids::kAuthors)
+      std::snprintf(text, sizeof text, " %c %d %c %d", chain, first + from - 1, chain, first + to - 1), r += text;
+    if (ids == Ids::kFirstAuthor) std::snprintf(text, sizeof text, " %c %d ? ?", chain, first + from - 1), r += text;
+    return r + "\n";
+  };
+  std::string cif = "data_trace\n" + tags("struct_conf", helix_ids);
+  std::string const codes_unknown = helix_ids == Ids::kBoth ? " ? ?" : "";
+  std::string sheets = tags("struct_sheet_range", sheet_ids);
   std::string atoms = "loop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n_atom_site.label_atom_id\n"
                       "_atom_site.label_comp_id\n_atom_site.label_asym_id\n_atom_site.label_seq_id\n"
                       "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.auth_seq_id\n"
                       "_atom_site.auth_asym_id\n_atom_site.pdbx_PDB_model_num\n";
   int helices = 0, strands = 0, serial = 0;
-  char row[160];
   for (std::size_t k = 0; k < codes.size();) {
     std::size_t end = k + 1;
     bool const helix = codes[k] == 6, strand = codes[k] == 1 || codes[k] == 2;
     while (end < codes.size() && (helix ? codes[end] == 6 : strand && (codes[end] == 1 || codes[end] == 2))) ++end;
     int const from = static_cast<int>(k) + 1, to = static_cast<int>(end);  // label numbers from 1
-    if (helix && author)
-      std::snprintf(row, sizeof row, "HELX_P HELX_P%d L %d L %d %c %d %c %d ? ?\n", ++helices, from, to, chain,
-                    first + from - 1, chain, first + to - 1),
-          cif += row;
-    if (helix && !author)
-      std::snprintf(row, sizeof row, "HELX_P HELX_P%d L %d L %d\n", ++helices, from, to), cif += row;
-    if (strand)
-      std::snprintf(row, sizeof row, "S %d L %d L %d %c %d %c %d\n", ++strands, from, to, chain, first + from - 1,
-                    chain, first + to - 1),
-          sheets += row;
+    if (helix) {
+      cif += row("HELX_P HELX_P" + std::to_string(++helices), from, to, helix_ids);
+      cif.insert(cif.size() - 1, codes_unknown);
+    }
+    if (strand) sheets += row("S " + std::to_string(++strands), from, to, sheet_ids);
     k = end;
   }
+  char line[160];
   std::istringstream lines(trace);
-  for (std::string line; std::getline(lines, line);)
-    if (IsAtom(line))
-      std::snprintf(row, sizeof row, "ATOM %d C CA %s L %d %.3f %.3f %.3f %d %c 1\n", ++serial,
-                    line.substr(17, 3).c_str(), SeqNum(line) - first + 1, std::stod(line.substr(30, 8)),
-                    std::stod(line.substr(38, 8)), std::stod(line.substr(46, 8)), SeqNum(line), chain),
-          atoms += row;
+  for (std::string text; std::getline(lines, text);)
+    if (IsAtom(text))
+      std::snprintf(line, sizeof line, "ATOM %d C CA %s L %d %.3f %.3f %.3f %d %c 1\n", ++serial,
+                    text.substr(17, 3).c_str(), SeqNum(text) - first + 1, std::stod(text.substr(30, 8)),
+                    std::stod(text.substr(38, 8)), std::stod(text.substr(46, 8)), SeqNum(text), chain),
+          atoms += line;
   return cif + "#\n" + sheets + "#\n" + atoms + "#\n";
 }
 
@@ -396,7 +424,7 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsHelicesAndStrandsFromTheFilesRe
   // struct_sheet_range strands (which mmdb2 reads by their label ids) give the same.
   {
     std::vector<std::string> chains;
-    EXPECT_EQ(CifElements(TraceCif(codes, trace, first, chain, true), &chains), t.elements);
+    EXPECT_EQ(CifElements(TraceCif(codes, trace, first, chain, Ids::kBoth), &chains), t.elements);
     EXPECT_EQ(chains, std::vector<std::string>(1, std::string(1, chain)));
   }
 
@@ -449,8 +477,188 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsRecordsWhereverTheTextHoldsThem
   for (bool const author : {true, false}) {
     SCOPED_TRACE(author ? "author and label ids" : "label ids alone");
     std::vector<std::string> chains;
-    EXPECT_EQ(CifElements(TraceCif(t.codes, t.text, t.first, t.chain, author), &chains), t.elements);
+    EXPECT_EQ(CifElements(TraceCif(t.codes, t.text, t.first, t.chain, author ? Ids::kBoth : Ids::kLabels), &chains), t.elements);
     EXPECT_EQ(chains, std::vector<std::string>(1, std::string(1, t.chain)));
+  }
+}
+
+// The trace without the residues of the given numbers, and its expected codes without theirs.
+std::pair<std::string, std::vector<int>> Without(CaTrace const& t, std::vector<int> const& seqs) {
+  std::string text;
+  std::istringstream lines(t.text);
+  for (std::string line; std::getline(lines, line);)
+    if (!IsAtom(line) || std::find(seqs.begin(), seqs.end(), SeqNum(line)) == seqs.end()) text += line + "\n";
+  std::vector<int> codes;
+  for (std::size_t k = 0; k < t.expected.size(); ++k)
+    if (std::find(seqs.begin(), seqs.end(), t.first + static_cast<int>(k)) == seqs.end()) codes.push_back(t.expected[k]);
+  return {text, codes};
+}
+
+// The numbers of the residues of the trace's first run of the code (a strand's: 1).
+std::vector<int> RunOf(CaTrace const& t, int code) {
+  std::vector<int> seqs;
+  for (std::size_t k = 0; k < t.expected.size(); ++k) {
+    if (t.expected[k] == code) seqs.push_back(t.first + static_cast<int>(k));
+    else if (!seqs.empty()) break;
+  }
+  return seqs;
+}
+
+// A span whose ends the model lacks, as residues not seen in the experiment are: it covers the
+// residues of the model between its ends, by chain order, and is dropped only when the model
+// holds none of them; from HELIX and SHEET records, and from an mmCIF text by author and by label
+// ids. The trace keeps its other spans as they were.
+TEST(RibbonSnapshotResidues, ACAOnlySpanCoversTheResiduesBetweenItsEndsThatTheModelHolds) {
+  CaTrace const t;
+  ASSERT_EQ(t.elements, (std::pair<int, int>{1, 3}));
+  std::vector<int> const helix = RunOf(t, 6), strand = RunOf(t, 1);
+  ASSERT_GE(helix.size(), 6u);
+  ASSERT_GE(strand.size(), 3u);
+  struct Case {
+    char const* name;
+    std::vector<int> missing;
+    int helices;
+  } const cases[] = {
+      {"the helix's first three", {helix[0], helix[1], helix[2]}, 1},
+      {"the helix's last", {helix.back()}, 1},
+      {"the helix's first and last", {helix.front(), helix.back()}, 1},
+      {"inside the helix", {helix[3]}, -1},  // the gap breaks the ribbon: drawn in two
+      {"a strand's first and last", {strand.front(), strand.back()}, 1},
+      {"the whole helix", helix, 0},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto const [text, expected] = Without(t, c.missing);
+    ASSERT_NE(std::find(expected.begin(), expected.end(), 1), expected.end());
+    Drawn const pdb(t.records + text);
+    ASSERT_TRUE(pdb.ok);
+    EXPECT_EQ(pdb.Codes(), expected);
+    if (c.helices >= 0) {
+      EXPECT_EQ(pdb.elements.first, c.helices);
+    }
+    for (Ids const ids : {Ids::kBoth, Ids::kLabels}) {
+      SCOPED_TRACE(ids == Ids::kBoth ? "mmCIF, author ids" : "mmCIF, label ids");
+      Drawn const cif(TraceCif(t.codes, text, t.first, t.chain, ids, ids), "in.cif");
+      ASSERT_TRUE(cif.ok);
+      EXPECT_EQ(cif.Codes(), expected);
+      EXPECT_EQ(cif.elements, pdb.elements);
+    }
+  }
+}
+
+// An mmCIF trace's helices and strands by whichever ids their rows give, its author numbers
+// apart from its label numbers: rows of author ids alone, of label ids alone, of both, and of an
+// author id at one end alone (read by its label ids), in struct_conf and struct_sheet_range, and
+// struct_conf as mmdb2 writes it, which mmdb2 reads back by label ids: each draws the helix and
+// strands of the trace.
+TEST(RibbonSnapshotResidues, ACAOnlyMmcifTracesSpansAreReadByTheIdsTheirRowsGive) {
+  CaTrace const t;
+  ASSERT_EQ(t.elements, (std::pair<int, int>{1, 3}));
+  ASSERT_NE(t.first, 1);
+  struct Case {
+    char const* name;
+    Ids helices, sheets;
+  } const cases[] = {
+      {"both", Ids::kBoth, Ids::kBoth},
+      {"label ids alone", Ids::kLabels, Ids::kLabels},
+      {"author ids alone", Ids::kAuthors, Ids::kAuthors},
+      {"sheets by author ids alone", Ids::kLabels, Ids::kAuthors},
+      {"sheets by label ids alone", Ids::kAuthors, Ids::kLabels},
+      {"an author id at one end alone", Ids::kFirstAuthor, Ids::kFirstAuthor},
+      {"mmdb2's struct_conf", Ids::kMmdb2, Ids::kLabels},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const cif = TraceCif(t.codes, t.text, t.first, t.chain, c.helices, c.sheets);
+    Drawn const drawn(cif, "in.cif");
+    ASSERT_TRUE(drawn.ok);
+    EXPECT_EQ(drawn.elements, t.elements);
+    EXPECT_EQ(drawn.Codes(), t.expected);
+    EXPECT_EQ(drawn.snapshot.RecordedChains(), std::vector<std::string>(1, std::string(1, t.chain)));
+    if (c.helices == Ids::kMmdb2) {
+      EXPECT_EQ(drawn.snapshot.Molecule().GetModel(1)->GetNumberOfHelices(), 1) << "mmdb2 holds the helix";
+    }
+    std::vector<RecordedSpan> const helices = CifHelices(cif), strands = CifStrands(cif);
+    ASSERT_EQ(helices.size(), 1u);
+    EXPECT_EQ(strands.size(), 3u);
+    bool const labels = c.helices != Ids::kAuthors && c.helices != Ids::kBoth;
+    EXPECT_EQ(helices[0].labels, labels);
+    EXPECT_EQ(helices[0].first_chain, labels ? "L" : std::string(1, t.chain));
+  }
+}
+
+// A residue of a CA trace that mmdb2 does not know (MSE) stands in the chain as an amino acid only
+// when each neighbour's CA lies at a CA-CA distance from its own: with one neighbour 3.8 A away
+// and the other about 6 A (the residue between them missing) it is none, by either side.
+TEST(RibbonSnapshotResidues, ACAOnlyResidueIsNoAminoAcidByOneNeighbourAlone) {
+  std::vector<std::string> names(9, "ALA");
+  names[4] = "MSE";
+  std::string const extended = Peptide(names, false, -120.0, 130.0);
+  struct Case {
+    char const* name;
+    int missing;  // the residue left out, 0 for none
+    bool amino;
+  } const cases[] = {
+      {"both neighbours 3.8 A away", 0, true},
+      {"the next about 6 A away", 6, false},
+      {"the one before about 6 A away", 4, false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string trace;
+    std::istringstream lines(extended);
+    for (std::string line; std::getline(lines, line);)
+      if (IsAtom(line) && line.substr(12, 4) == " CA " && SeqNum(line) != c.missing) trace += line + "\n";
+    Drawn const drawn(trace + "END\n");
+    ASSERT_TRUE(drawn.ok);
+    CMMANManager& mol = drawn.snapshot.Molecule();
+    CResidue* mse = mol.GetResidue(1, "A", 5, "");
+    ASSERT_TRUE(mse);
+    for (int seq : {4, 6}) {
+      CResidue* neighbour = mol.GetResidue(1, "A", seq == c.missing ? seq + (seq < 5 ? -1 : 1) : seq, "");
+      ASSERT_TRUE(neighbour);
+      CAtom* a = mse->GetAtom("CA");
+      CAtom* b = neighbour->GetAtom("CA");
+      double const d = std::sqrt((a->x - b->x) * (a->x - b->x) + (a->y - b->y) * (a->y - b->y) + (a->z - b->z) * (a->z - b->z));
+      if (seq == c.missing) {
+        EXPECT_GT(d, 5.5);
+        EXPECT_LT(d, 7.0);
+      } else {
+        EXPECT_NEAR(d, 3.8, 0.1);
+      }
+    }
+    EXPECT_EQ(mol.isAminoacid(mse), c.amino);
+  }
+}
+
+// A USER record stops mmdb2's reading of a PDB header: a CA trace's helix and sheet records after
+// one are taken from the text, wherever it stands among them, as its in-order twin draws them.
+TEST(RibbonSnapshotResidues, ACAOnlyTracesRecordsPastAUserRecordAreTaken) {
+  CaTrace const t;
+  ASSERT_EQ(t.elements, (std::pair<int, int>{1, 3}));
+  std::string const user = "USER  MOD reduce.3.24.130724 H: found=0, std=0, add=0, rem=0, adj=0\n";
+  std::size_t const sheet = t.records.find("SHEET"), second = t.records.find("SHEET", sheet + 1);
+  ASSERT_NE(second, std::string::npos);
+  auto at = [&](std::size_t where) { return t.records.substr(0, where) + user + t.records.substr(where); };
+  Drawn const twin(t.records + t.text);
+  ASSERT_TRUE(twin.ok);
+  ASSERT_EQ(twin.elements, t.elements);
+  struct Case {
+    char const* name;
+    std::string records;
+  } const cases[] = {
+      {"before the records", at(0)},
+      {"between the helix and the sheets", at(sheet)},
+      {"among the sheets", at(second)},
+      {"two, among the sheets", at(second) + user},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn const drawn(c.records + t.text);
+    ASSERT_TRUE(drawn.ok);
+    EXPECT_EQ(drawn.elements, twin.elements);
+    EXPECT_EQ(drawn.Codes(), twin.Codes());
+    EXPECT_TRUE(drawn.pov == twin.pov) << "the scenes differ";
   }
 }
 
