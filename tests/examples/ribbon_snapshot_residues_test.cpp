@@ -100,17 +100,19 @@ TEST(RibbonSnapshotResidues, ASelenomethionineDrawsAsItsMethionineTwin) {
 
 struct Point {
   double x, y, z;
+  double Length() const { return std::sqrt(x * x + y * y + z * z); }
 };
 Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Point operator*(double s, Point a) { return {s * a.x, s * a.y, s * a.z}; }
 Point Cross(Point a, Point b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Point Unit(Point a) { return (1.0 / std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z)) * a; }
+Point Unit(Point a) { return (1.0 / a.Length()) * a; }
 // The atom bonded to c at `bond`, at the angle b-c-it and the torsion a-b-c-it, in degrees.
 Point Place(Point a, Point b, Point c, double bond, double angle, double torsion) {
   double const t = angle * M_PI / 180.0, p = torsion * M_PI / 180.0;
   Point const bc = Unit(c - b), n = Unit(Cross(b - a, bc)), m = Cross(n, bc);
-  return c + (-bond * std::cos(t)) * bc + (bond * std::sin(t) * std::cos(p)) * m + (bond * std::sin(t) * std::sin(p)) * n;
+  return c + (-bond * std::cos(t)) * bc + (bond * std::sin(t) * std::cos(p)) * m +
+         (bond * std::sin(t) * std::sin(p)) * n;
 }
 
 // A peptide of residues `names`, chain A from 1, on a backbone of ideal bonds and the torsions
@@ -187,6 +189,7 @@ TEST(RibbonSnapshotResidues, ModifiedAndForceFieldResiduesDrawWhereverMmdb2Finds
   } const cases[] = {
       {"MSE dipeptide", {"MSE", "ASP"}, mmdb::SSERC_noSSE, "Secondary structure: 0 helices, 0 strands"},
       {"one MSE, in no chain", {"MSE"}, mmdb::SSERC_noAminoacids, "Secondary structure: 0 helices, 0 strands"},
+      {"one ALA", {"ALA"}, mmdb::SSERC_noSSE, "Secondary structure: 0 helices, 0 strands"},
       {"capped HIE", {"ACE", "HIE", "NME"}, mmdb::SSERC_noSSE, "Secondary structure: 0 helices, 0 strands"},
       {"capped CYX, HID", {"ACE", "CYX", "HID", "NME"}, mmdb::SSERC_noSSE, "Secondary structure: 0 helices, 0 strands"},
       {"capped helix", helix, mmdb::SSERC_Ok, "Secondary structure: 1 helix, 0 strands"},
@@ -271,9 +274,11 @@ std::string TraceCif(std::vector<int> const& codes, std::string const& trace, in
                  "_struct_conf.ndb_end_label_ins_code_pdb\n_struct_conf.ndb_helix_class_pdb\n"
                  "_struct_conf.details\n_struct_conf.ndb_length\n";
     for (char const* end : {"beg", "end"})
-      if (ids != Ids::kAuthors) t += "_" + category + "." + end + "_label_asym_id\n_" + category + "." + end + "_label_seq_id\n";
+      if (ids != Ids::kAuthors)
+        t += "_" + category + "." + end + "_label_asym_id\n_" + category + "." + end + "_label_seq_id\n";
     for (char const* end : {"beg", "end"})
-      if (ids != Ids::kLabels) t += "_" + category + "." + end + "_auth_asym_id\n_" + category + "." + end + "_auth_seq_id\n";
+      if (ids != Ids::kLabels)
+        t += "_" + category + "." + end + "_auth_asym_id\n_" + category + "." + end + "_auth_seq_id\n";
     if (ids == Ids::kBoth && category == "struct_conf")
       t += "_struct_conf.pdbx_beg_PDB_ins_code\n_struct_conf.pdbx_end_PDB_ins_code\n";
     return t;
@@ -477,7 +482,8 @@ TEST(RibbonSnapshotResidues, ACAOnlyChainTakesItsRecordsWhereverTheTextHoldsThem
   for (bool const author : {true, false}) {
     SCOPED_TRACE(author ? "author and label ids" : "label ids alone");
     std::vector<std::string> chains;
-    EXPECT_EQ(CifElements(TraceCif(t.codes, t.text, t.first, t.chain, author ? Ids::kBoth : Ids::kLabels), &chains), t.elements);
+    Ids const ids = author ? Ids::kBoth : Ids::kLabels;
+    EXPECT_EQ(CifElements(TraceCif(t.codes, t.text, t.first, t.chain, ids), &chains), t.elements);
     EXPECT_EQ(chains, std::vector<std::string>(1, std::string(1, t.chain)));
   }
 }
@@ -490,7 +496,8 @@ std::pair<std::string, std::vector<int>> Without(CaTrace const& t, std::vector<i
     if (!IsAtom(line) || std::find(seqs.begin(), seqs.end(), SeqNum(line)) == seqs.end()) text += line + "\n";
   std::vector<int> codes;
   for (std::size_t k = 0; k < t.expected.size(); ++k)
-    if (std::find(seqs.begin(), seqs.end(), t.first + static_cast<int>(k)) == seqs.end()) codes.push_back(t.expected[k]);
+    if (std::find(seqs.begin(), seqs.end(), t.first + static_cast<int>(k)) == seqs.end())
+      codes.push_back(t.expected[k]);
   return {text, codes};
 }
 
@@ -619,7 +626,7 @@ TEST(RibbonSnapshotResidues, ACAOnlyResidueIsNoAminoAcidByOneNeighbourAlone) {
       ASSERT_TRUE(neighbour);
       CAtom* a = mse->GetAtom("CA");
       CAtom* b = neighbour->GetAtom("CA");
-      double const d = std::sqrt((a->x - b->x) * (a->x - b->x) + (a->y - b->y) * (a->y - b->y) + (a->z - b->z) * (a->z - b->z));
+      double const d = (Point{a->x, a->y, a->z} - Point{b->x, b->y, b->z}).Length();
       if (seq == c.missing) {
         EXPECT_GT(d, 5.5);
         EXPECT_LT(d, 7.0);
