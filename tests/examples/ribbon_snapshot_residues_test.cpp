@@ -72,14 +72,27 @@ struct Drawn {
 };
 
 // A residue of 2drp1's helix, of a strand, of the loop between and at each end of the chain,
-// named MSE as a HETATM record
-// (its SD a selenium), and named MET as an ATOM record: the same helices, strands, ribbon pieces,
-// residue codes and scene. Without a dictionary mmdb2 does not know MSE as an amino acid.
+// named MSE as a HETATM record (its SD a selenium), and named MET as an ATOM record, the chain
+// alone or after another: the same helices, strands, ribbon pieces, residue codes and scene.
+// Without a dictionary mmdb2 does not know MSE as an amino acid.
 TEST(RibbonSnapshotResidues, ASelenomethionineDrawsAsItsMethionineTwin) {
-  for (int const seq : {103, 107, 113, 122, 126, 136}) {  // the chain's first and last among them
-    SCOPED_TRACE(seq);
-    auto named = [seq](char const* record, char const* name, bool selenium) {
-      return Edited("2drp1", [=](std::string& line) {
+  // 1sp1's chain 40 A along x, put before 2drp1's: a later chain's residues count as much.
+  std::string const before = Edited("1sp1", [](std::string& line) {
+    if (!IsAtom(line)) return;
+    char x[16];
+    std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + 40.0);
+    line = line.substr(0, 30) + x + line.substr(38);
+  });
+  struct Case {
+    int seq;
+    bool second;  // 2drp1's chain after 1sp1's
+  } const cases[] = {{103, false}, {107, false}, {113, false}, {122, false},
+                     {126, false}, {136, false}, {107, true},  {126, true}};
+  for (auto const& c : cases) {
+    int const seq = c.seq;
+    SCOPED_TRACE(std::to_string(seq) + (c.second ? ", the second chain" : ""));
+    auto named = [&](char const* record, char const* name, bool selenium) {
+      return (c.second ? before : std::string()) + Edited("2drp1", [=](std::string& line) {
         if (!IsAtom(line) || SeqNum(line) != seq) return;
         line = (std::string(record) + "      ").substr(0, 6) + line.substr(6, 11) + name + line.substr(20);
         if (selenium && line.substr(12, 4) == " SD ") {
@@ -165,10 +178,10 @@ std::string StructureLine(std::string const& out) {
 
 // Peptides as simulation packages and the archive write them, with modified residues (MSE) and
 // force-field names (CYX, HIE, HID, HIP) that mmdb2's table does not know, its caps (ACE, NME), in
-// which mmdb2 finds no secondary structure (too few amino acids) or a helix: each drawn with
-// status 0, with and without hydrogens, from a PDB and an mmCIF text, with the structure of its
-// twin of standard names. mmdb2 is handed the modified ones with the rest; where it found none it
-// used to free what the main job then freed again.
+// which mmdb2 finds no secondary structure (too few amino acids) or a helix: with and without
+// hydrogens, from a PDB and an mmCIF text, each takes the structure of its twin of standard names
+// and keeps its own names; the program draws each with status 0. mmdb2 is handed the modified ones
+// with the rest; where it found none it used to free what the main job then freed again.
 TEST(RibbonSnapshotResidues, ModifiedAndForceFieldResiduesDrawWhereverMmdb2FindsNoStructure) {
   std::vector<std::string> const helix = {"ACE", "ALA", "CYX", "HIE", "LEU", "HID", "GLU", "HIP", "LYS", "ALA",
                                           "CYX", "LEU", "HIE", "ALA", "GLU", "LYS", "HID", "ALA", "LEU", "HIP",
@@ -184,47 +197,73 @@ TEST(RibbonSnapshotResidues, ModifiedAndForceFieldResiduesDrawWhereverMmdb2Finds
   struct Case {
     char const* name;
     std::vector<std::string> residues;
-    int found;  // mmdb2's code for the model
-    char const* line;
+    int found;    // mmdb2's code for the model
+    bool drawn;   // one helix, else none; no strand
   } const cases[] = {
-      {"MSE dipeptide", {"MSE", "ASP"}, mmdb::SSERC_noSSE, "Secondary structure: 0 helices, 0 strands"},
-      {"one MSE, in no chain", {"MSE"}, mmdb::SSERC_noAminoacids, "Secondary structure: 0 helices, 0 strands"},
-      {"one ALA", {"ALA"}, mmdb::SSERC_noSSE, "Secondary structure: 0 helices, 0 strands"},
-      {"capped HIE", {"ACE", "HIE", "NME"}, mmdb::SSERC_noSSE, "Secondary structure: 0 helices, 0 strands"},
-      {"capped CYX, HID", {"ACE", "CYX", "HID", "NME"}, mmdb::SSERC_noSSE, "Secondary structure: 0 helices, 0 strands"},
-      {"capped helix", helix, mmdb::SSERC_Ok, "Secondary structure: 1 helix, 0 strands"},
-      {"caps alone", {"ACE", "NME"}, mmdb::SSERC_noAminoacids, "Secondary structure: 0 helices, 0 strands"},
+      {"MSE dipeptide", {"MSE", "ASP"}, mmdb::SSERC_noSSE, false},
+      {"one MSE, in no chain", {"MSE"}, mmdb::SSERC_noAminoacids, false},
+      {"one ALA", {"ALA"}, mmdb::SSERC_noSSE, false},
+      {"capped HIE", {"ACE", "HIE", "NME"}, mmdb::SSERC_noSSE, false},
+      {"capped CYX, HID", {"ACE", "CYX", "HID", "NME"}, mmdb::SSERC_noSSE, false},
+      {"capped helix", helix, mmdb::SSERC_Ok, true},
+      {"caps alone", {"ACE", "NME"}, mmdb::SSERC_noAminoacids, false},
   };
   for (auto const& c : cases) {
-    for (bool const hydrogens : {false, true}) {
+    std::pair<int, int> const expected{c.drawn ? 1 : 0, 0};
+    std::string const line =
+        std::string("Secondary structure: ") + (c.drawn ? "1 helix" : "0 helices") + ", 0 strands";
+    // With hydrogens first: the program's run of the modified text, on which a fault would end it,
+    // comes before the stages run in process.
+    for (bool const hydrogens : {true, false}) {
       for (bool const cif : {false, true}) {
         SCOPED_TRACE(std::string(c.name) + (hydrogens ? ", hydrogens" : "") + (cif ? ", mmCIF" : ""));
         qeltest::TempDir dir;
-        std::string lines[2];
+        std::string inputs[2];
         for (int twin = 0; twin < 2; ++twin) {
-          std::string const pdb = dir.file("in.pdb"), input = cif ? dir.file("in.cif") : pdb;
+          std::string const pdb = dir.file(twin ? "twin.pdb" : "in.pdb");
+          inputs[twin] = cif ? dir.file(twin ? "twin.cif" : "in.cif") : pdb;
           qeltest::WriteFile(pdb, Peptide(twin ? standard(c.residues) : c.residues, hydrogens));
           if (cif) {
             CMMDBManager mol;
             ASSERT_EQ(ReadCoordinateFile(mol, pdb).status, 0);
-            ASSERT_EQ(mol.WriteCIFASCII(input.c_str()), mmdb::Error_NoError);
+            ASSERT_EQ(mol.WriteCIFASCII(inputs[twin].c_str()), mmdb::Error_NoError);
           }
-          qeltest::CommandRun const run =
-              qeltest::RunProgram("'" + dir.file("out.png") + "' '" + input + "'", dir.file("err"));
-          ASSERT_EQ(run.status, 0) << (twin ? "standard twin: " : "") << qeltest::ReadFile(dir.file("err"));
-          lines[twin] = StructureLine(run.out);
-          if (twin) continue;
-          Snapshot snapshot;
-          int found = -1;
-          qeltest::Capture([&] {
-            if (!snapshot.Read(input)) return;
-            snapshot.FindBonds();
-            found = HydrogenBondedStructure(snapshot.Molecule(), snapshot.Molecule().GetModel(1));
-          });
-          EXPECT_EQ(found, c.found);
         }
-        EXPECT_EQ(lines[0], c.line);
-        EXPECT_EQ(lines[0], lines[1]);
+        if (hydrogens) {
+          qeltest::CommandRun const run =
+              qeltest::RunProgram("'" + dir.file("out.png") + "' '" + inputs[0] + "'", dir.file("err"));
+          ASSERT_EQ(run.status, 0) << qeltest::ReadFile(dir.file("err"));
+          EXPECT_EQ(StructureLine(run.out), line);
+        }
+        std::pair<int, int> elements[2];
+        std::vector<int> codes[2];
+        for (int twin = 0; twin < 2; ++twin) {
+          Snapshot snapshot;
+          qeltest::Built built;
+          bool read = false;
+          qeltest::Capture([&] { read = qeltest::ReadAndBuild(snapshot, inputs[twin], &built); });
+          ASSERT_TRUE(read);
+          elements[twin] = built.elements;
+          std::vector<std::string> names;
+          CModel* model = snapshot.Molecule().GetModel(1);
+          for (int ch = 0; model && ch < model->GetNumberOfChains(); ++ch)
+            for (int r = 0; r < model->GetChain(ch)->GetNumberOfResidues(); ++r) {
+              names.push_back(model->GetChain(ch)->GetResidue(r)->GetResName());
+              codes[twin].push_back(model->GetChain(ch)->GetResidue(r)->SSE);
+            }
+          EXPECT_EQ(names, twin ? standard(c.residues) : c.residues) << "the residues keep their names";
+        }
+        EXPECT_EQ(elements[0], expected);
+        EXPECT_EQ(elements[1], expected);
+        EXPECT_EQ(codes[0], codes[1]);
+        Snapshot snapshot;
+        int found = -1;
+        qeltest::Capture([&] {
+          if (!snapshot.Read(inputs[0])) return;
+          snapshot.FindBonds();
+          found = HydrogenBondedStructure(snapshot.Molecule(), snapshot.Molecule().GetModel(1));
+        });
+        EXPECT_EQ(found, c.found);
       }
     }
   }
@@ -532,6 +571,7 @@ TEST(RibbonSnapshotResidues, ACAOnlySpanCoversTheResiduesBetweenItsEndsThatTheMo
       {"inside the helix", {helix[3]}, -1},  // the gap breaks the ribbon: drawn in two
       {"a strand's first and last", {strand.front(), strand.back()}, 1},
       {"the whole helix", helix, 0},
+      {"the helix's all but its last", std::vector<int>(helix.begin(), helix.end() - 1), -1},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -595,8 +635,9 @@ TEST(RibbonSnapshotResidues, ACAOnlyMmcifTracesSpansAreReadByTheIdsTheirRowsGive
 }
 
 // A residue of a CA trace that mmdb2 does not know (MSE) stands in the chain as an amino acid only
-// when each neighbour's CA lies at a CA-CA distance from its own: with one neighbour 3.8 A away
-// and the other about 6 A (the residue between them missing) it is none, by either side.
+// when each neighbour's CA lies at a CA-CA distance (2.6 to 4.2 A) from its own: with one
+// neighbour 3.8 A away and the other about 6 A (the residue between them missing) it is none, by
+// either side; nor with the next one just beyond either bound.
 TEST(RibbonSnapshotResidues, ACAOnlyResidueIsNoAminoAcidByOneNeighbourAlone) {
   std::vector<std::string> names(9, "ALA");
   names[4] = "MSE";
@@ -604,18 +645,37 @@ TEST(RibbonSnapshotResidues, ACAOnlyResidueIsNoAminoAcidByOneNeighbourAlone) {
   struct Case {
     char const* name;
     int missing;  // the residue left out, 0 for none
+    double next;  // how far the next CA is put from the MSE's along their line, 0 where built
     bool amino;
   } const cases[] = {
-      {"both neighbours 3.8 A away", 0, true},
-      {"the next about 6 A away", 6, false},
-      {"the one before about 6 A away", 4, false},
+      {"both neighbours 3.8 A away", 0, 0.0, true},
+      {"the next about 6 A away", 6, 0.0, false},
+      {"the one before about 6 A away", 4, 0.0, false},
+      {"the next 4.1 A away", 0, 4.1, true},
+      {"the next 4.3 A away", 0, 4.3, false},
+      {"the next 2.7 A away", 0, 2.7, true},
+      {"the next 2.5 A away", 0, 2.5, false},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string trace;
+    std::vector<std::string> cas;
     std::istringstream lines(extended);
     for (std::string line; std::getline(lines, line);)
-      if (IsAtom(line) && line.substr(12, 4) == " CA " && SeqNum(line) != c.missing) trace += line + "\n";
+      if (IsAtom(line) && line.substr(12, 4) == " CA " && SeqNum(line) != c.missing) cas.push_back(line);
+    auto at = [](std::string const& line) {
+      return Point{std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)), std::stod(line.substr(46, 8))};
+    };
+    Point const mse_at = at(*std::find_if(cas.begin(), cas.end(), [](auto const& l) { return SeqNum(l) == 5; }));
+    std::string trace;
+    for (std::string& line : cas) {
+      if (c.next > 0.0 && SeqNum(line) == 6) {
+        Point const moved = mse_at + c.next * Unit(at(line) - mse_at);
+        char xyz[32];
+        std::snprintf(xyz, sizeof xyz, "%8.3f%8.3f%8.3f", moved.x, moved.y, moved.z);
+        line = line.substr(0, 30) + xyz + line.substr(54);
+      }
+      trace += line + "\n";
+    }
     Drawn const drawn(trace + "END\n");
     ASSERT_TRUE(drawn.ok);
     CMMANManager& mol = drawn.snapshot.Molecule();
@@ -631,7 +691,7 @@ TEST(RibbonSnapshotResidues, ACAOnlyResidueIsNoAminoAcidByOneNeighbourAlone) {
         EXPECT_GT(d, 5.5);
         EXPECT_LT(d, 7.0);
       } else {
-        EXPECT_NEAR(d, 3.8, 0.1);
+        EXPECT_NEAR(d, seq == 6 && c.next > 0.0 ? c.next : 3.8, seq == 6 && c.next > 0.0 ? 0.01 : 0.1);
       }
     }
     EXPECT_EQ(mol.isAminoacid(mse), c.amino);
@@ -666,6 +726,66 @@ TEST(RibbonSnapshotResidues, ACAOnlyTracesRecordsPastAUserRecordAreTaken) {
     EXPECT_EQ(drawn.elements, twin.elements);
     EXPECT_EQ(drawn.Codes(), twin.Codes());
     EXPECT_TRUE(drawn.pov == twin.pov) << "the scenes differ";
+  }
+}
+
+// Two CA traces, chains J and K numbered alike, a helix recorded in J whose two ends J lacks and a
+// strand in K: the helix covers the residues of J between its ends, none of K's, nor one before
+// its first end by insertion code; from HELIX records, with the helix's residues numbered 116A to
+// 116K or by number, and from the mmCIF text mmdb2 writes, whose label ids are J's and K's.
+TEST(RibbonSnapshotResidues, ACAOnlySpanWithoutItsEndsCoversOnlyItsOwnChain) {
+  for (bool const coded : {false, true}) {
+    for (bool const cif : {false, true}) {
+      // mmdb2 writes the author's numbers as label numbers, alike under insertion codes.
+      if (coded && cif) continue;
+      SCOPED_TRACE(std::string(coded ? "insertion codes" : "numbers") + (cif ? ", mmCIF" : ""));
+      // The helix's ends, which J lacks; K keeps every residue.
+      auto number = [coded](std::string& line, int seq) {
+        if (coded && seq >= 117 && seq <= 127)
+          line = line.substr(0, 22) + " 116" + char('A' + seq - 117) + line.substr(27);
+      };
+      std::string j, k;
+      std::istringstream lines(Edited("2drp1", [](std::string& line) {
+        if (!IsAtom(line) || line.substr(12, 4) != " CA ") line.clear();
+      }));
+      for (std::string line; std::getline(lines, line);) {
+        int const seq = SeqNum(line);
+        char x[16];
+        std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + 30.0);
+        std::string shifted = line.substr(0, 21) + "K" + line.substr(22, 8) + x + line.substr(38);
+        number(line, seq);
+        number(shifted, seq);
+        if (seq != 117 && seq != 127) j += line + "\n";
+        k += shifted + "\n";
+      }
+      std::string const records =
+          std::string(coded ? "HELIX    1   1 SER J  116A LYS J  116K 1                                  11\n"
+                            : "HELIX    1   1 SER J  117  LYS J  127  1                                  11\n") +
+          "SHEET    1   S 1 PHE K 103  ARG K 106  0\n";
+      qeltest::TempDir dir;
+      std::string input = dir.file("in.pdb");
+      qeltest::WriteFile(input, records + j + "TER\n" + k + "END\n");
+      if (cif) {
+        CMMDBManager mol;
+        ASSERT_EQ(ReadCoordinateFile(mol, input).status, 0);
+        input = dir.file("in.cif");
+        ASSERT_EQ(mol.WriteCIFASCII(input.c_str()), mmdb::Error_NoError);
+      }
+      Drawn const drawn(qeltest::ReadFile(input), cif ? "in.cif" : "in.pdb");
+      ASSERT_TRUE(drawn.ok);
+      EXPECT_EQ(drawn.elements, (std::pair<int, int>{1, 1}));
+      CModel* model = drawn.snapshot.Molecule().GetModel(1);
+      ASSERT_TRUE(model && model->GetNumberOfChains() == 2);
+      std::vector<int> expected;
+      for (int ch = 0; ch < 2; ++ch)
+        for (int r = 0; r < model->GetChain(ch)->GetNumberOfResidues(); ++r) {
+          CResidue* residue = model->GetChain(ch)->GetResidue(r);
+          int const seq = residue->GetSeqNum();
+          bool const helix = coded ? residue->GetInsCode()[0] != '\0' : seq > 117 && seq < 127;
+          expected.push_back(ch == 0 ? (helix ? 6 : 0) : seq >= 103 && seq <= 106 ? 1 : 0);
+        }
+      EXPECT_EQ(drawn.Codes(), expected);
+    }
   }
 }
 
@@ -890,6 +1010,30 @@ TEST(RibbonSnapshotResidues, AnMmcifTextsHelicesAreReadFromStructConf) {
   EXPECT_EQ(single[0].last, 17);
   EXPECT_TRUE(CifHelices("data_z\n_struct_conf_type.id HELX_P\n").empty());
   EXPECT_TRUE(CifHelices("data_z\n_struct_conf.conf_type_id HELX_P\n_struct_conf.beg_auth_seq_id 5x\n").empty());
+}
+
+// struct_sheet_range's rows, each a strand, by the author's ids with their insertion codes where a
+// row gives them, by the label ids else.
+TEST(RibbonSnapshotResidues, AnMmcifTextsStrandsAreReadFromStructSheetRange) {
+  std::string const loop =
+      "data_x\nloop_\n_struct_sheet_range.sheet_id\n_struct_sheet_range.id\n"
+      "_struct_sheet_range.beg_label_asym_id\n_struct_sheet_range.beg_label_seq_id\n"
+      "_struct_sheet_range.pdbx_beg_PDB_ins_code\n_struct_sheet_range.end_label_asym_id\n"
+      "_struct_sheet_range.end_label_seq_id\n_struct_sheet_range.pdbx_end_PDB_ins_code\n"
+      "_struct_sheet_range.beg_auth_asym_id\n_struct_sheet_range.beg_auth_seq_id\n"
+      "_struct_sheet_range.end_auth_asym_id\n_struct_sheet_range.end_auth_seq_id\n"
+      "A 1 L 3 B L 7 ? J 103 J 107\n"
+      "A 2 L 10 ? L 14 C ? ? ? ?\n"
+      "A 3 ? ? ? ? ? ? J 120 J 125\n"
+      "#\n";
+  std::vector<RecordedSpan> const read = CifStrands(loop);
+  ASSERT_EQ(read.size(), 3u);
+  std::vector<std::string> spans;
+  for (RecordedSpan const& r : read)
+    spans.push_back(std::string(r.labels ? "label " : "author ") + r.first_chain + std::to_string(r.first) +
+                    r.first_code + "-" + r.last_chain + std::to_string(r.last) + r.last_code);
+  EXPECT_EQ(spans, (std::vector<std::string>{"author J103B-J107", "label L10-L14", "author J120-J125"}));
+  EXPECT_TRUE(CifHelices(loop).empty());
 }
 
 // A peptide of 2drp1 that ends in a strand, and the whole entry: the ribbon runs from each chain's
