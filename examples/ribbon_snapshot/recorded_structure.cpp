@@ -77,14 +77,15 @@ bool Whole(std::string const& digits, int& value) {
   return true;
 }
 
-// One struct_conf row, its items by name (lower case, after "_struct_conf."). Its ends are read
-// by the author's ids when the row gives both ends' chains and numbers so, by the label ids else.
-void Take(std::map<std::string, std::string> const& row, std::vector<RecordedSpan>& helices) {
+// One struct_conf or struct_sheet_range row, its items by name (lower case, after the category's
+// prefix); of struct_conf, only a helix's. Its ends are read by the author's ids when the row gives
+// both ends' chains and numbers so, by the label ids else.
+void Take(std::map<std::string, std::string> const& row, bool conf, std::vector<RecordedSpan>& helices) {
   auto item = [&](char const* name) {
     auto const found = row.find(name);
     return found == row.end() ? std::string() : found->second;
   };
-  if (Lower(item("conf_type_id")).rfind("helx", 0) != 0) return;
+  if (conf && Lower(item("conf_type_id")).rfind("helx", 0) != 0) return;
   RecordedSpan h;
   std::string first, last;
   auto ends = [&](char const* kind) {
@@ -109,11 +110,10 @@ void Take(std::map<std::string, std::string> const& row, std::vector<RecordedSpa
   helices.push_back(h);
 }
 
-}  // namespace
-
-std::vector<RecordedSpan> CifHelices(std::string const& text) {
+// The spans of a category's rows (a loop or a single row of tags), in file order.
+std::vector<RecordedSpan> CifSpans(std::string const& text, std::string const& prefix) {
+  bool const conf = prefix == "_struct_conf.";
   std::vector<RecordedSpan> helices;
-  std::string const prefix = "_struct_conf.";
   // Tags are read in any case: the text is searched so, without a lowered copy of it.
   auto const same = [](char c, char lower) { return std::tolower(static_cast<unsigned char>(c)) == lower; };
   if (std::search(text.begin(), text.end(), prefix.begin(), prefix.end(), same) == text.end()) return helices;
@@ -143,7 +143,7 @@ std::vector<RecordedSpan> CifHelices(std::string const& text) {
         if (row.size() < names.size()) return;
         std::map<std::string, std::string> items;
         for (std::size_t n = 0; n < names.size(); ++n) items[names[n]] = std::move(row[n]);
-        Take(items, helices);
+        Take(items, conf, helices);
         row.clear();
         return;
       }
@@ -164,9 +164,15 @@ std::vector<RecordedSpan> CifHelices(std::string const& text) {
       state = kSingle;
     }
   });
-  if (!single.empty()) Take(single, helices);
+  if (!single.empty()) Take(single, conf, helices);
   return helices;
 }
+
+}  // namespace
+
+std::vector<RecordedSpan> CifHelices(std::string const& text) { return CifSpans(text, "_struct_conf."); }
+
+std::vector<RecordedSpan> CifStrands(std::string const& text) { return CifSpans(text, "_struct_sheet_range."); }
 
 namespace {
 
@@ -242,15 +248,54 @@ class SpanMarks {
         }
   }
 
-  // The chain's residues from the span's first to its last, given the code; none when either end
-  // is not there.
+  // The chain's residues from the span's first to its last, given the code. An end the model
+  // lacks (a residue not seen) is passed over in chain order: the span runs from the first residue
+  // of its chain past its first end, or to the last short of its last end; it takes none when no
+  // residue lies between.
   void Mark(RecordedSpan const& span, int code) {
     auto const begins = at_.find(Key(span.labels, span.first_chain, span.first, span.first_code));
     auto const ends = at_.find(Key(span.labels, span.last_chain, span.last, span.last_code));
-    if (begins == at_.end() || ends == at_.end()) return;
-    for (Found const& b : begins->second)
-      for (Found const& e : ends->second)
-        if (e.chain == b.chain && e.last >= b.first) marks_.push_back({b.chain, b.first, e.last, code});
+    if (begins != at_.end() && ends != at_.end()) {
+      for (Found const& b : begins->second)
+        for (Found const& e : ends->second)
+          if (e.chain == b.chain && e.last >= b.first) marks_.push_back({b.chain, b.first, e.last, code});
+      return;
+    }
+    if (span.first_chain != span.last_chain) return;
+    for (std::size_t c = 0; c < chains_.size(); ++c) {
+      CChain* chain = chains_[c];
+      if (!span.labels && span.first_chain != chain->GetChainID()) continue;
+      int const n = chain->GetNumberOfResidues();
+      auto ours = [&](int r) {
+        CResidue* residue = chain->GetResidue(r);
+        return residue && (!span.labels || span.first_chain == residue->label_asym_id);
+      };
+      // Whether the residue lies past the end of that number and insertion code.
+      auto past = [&](int r, int number, std::string const& code) {
+        CResidue* residue = chain->GetResidue(r);
+        int const at = span.labels ? residue->label_seq_id : residue->GetSeqNum();
+        return at != number ? at > number : !span.labels && code.compare(residue->GetInsCode()) < 0;
+      };
+      std::vector<int> from;
+      if (begins != at_.end()) {
+        for (Found const& b : begins->second)
+          if (b.chain == c) from.push_back(b.first);
+      } else {
+        for (int r = 0; r < n && from.empty(); ++r)
+          if (ours(r) && past(r, span.first, span.first_code)) from.push_back(r);
+      }
+      for (int const first : from) {
+        int last = -1;
+        if (ends != at_.end()) {
+          for (Found const& e : ends->second)
+            if (e.chain == c && e.last >= first && last < 0) last = e.last;
+        } else {
+          for (int r = first; r < n && !(ours(r) && past(r, span.last, span.last_code)); ++r)
+            if (ours(r)) last = r;
+        }
+        if (last >= first) marks_.push_back({c, first, last, code});
+      }
+    }
   }
 
   // Gives the marked residues their codes; the chains marked, by their ids.
@@ -313,25 +358,30 @@ std::vector<std::string> RecordedStructure(CMMANManager& mol, CModel* model, std
     if (CChain* chain = model->GetChain(c); chain && WithoutBackbone(mol, chain)) without.push_back(chain);
   if (without.empty()) return {};
   bool const cif = mol.GetFileType() == mmdb::MMDB_FILE_CIF;
-  std::vector<RecordedSpan> helices, strands;
-  if (cif && model->GetNumberOfHelices() == 0) helices = CifHelices(FileText(path));
-  else if (!cif && model->GetNumberOfHelices() == 0 && model->GetNumberOfSheets() == 0)
-    PdbSpans(FileText(path), helices, strands);
-  SpanMarks marks(without);
-  for (RecordedSpan const& h : helices) marks.Mark(h, mmdb::SSE_Helix);
-  for (RecordedSpan const& s : strands) marks.Mark(s, mmdb::SSE_Strand);
+  std::vector<RecordedSpan> helices, strands, held_helices, held_strands;
+  std::string const text = FileText(path);
+  if (cif) {
+    helices = CifHelices(text);
+    strands = CifStrands(text);
+  } else {
+    PdbSpans(text, helices, strands);
+  }
   for (int h = 1; h <= model->GetNumberOfHelices(); ++h)
     if (mmdb::PHelix helix = model->GetHelix(h))
-      marks.Mark({helix->initChainID, helix->endChainID, helix->initSeqNum, helix->endSeqNum, helix->initICode,
-                  helix->endICode, cif},
-                 mmdb::SSE_Helix);
+      held_helices.push_back({helix->initChainID, helix->endChainID, helix->initSeqNum, helix->endSeqNum,
+                              helix->initICode, helix->endICode, cif});
   for (int sh = 1; sh <= model->GetNumberOfSheets(); ++sh) {
     mmdb::PSheet sheet = model->GetSheet(sh);
     for (int k = 0; sheet && k < sheet->nStrands; ++k)
       if (mmdb::PStrand strand = sheet->strand[k])
-        marks.Mark({strand->initChainID, strand->endChainID, strand->initSeqNum, strand->endSeqNum,
-                    strand->initICode, strand->endICode, cif},
-                   mmdb::SSE_Strand);
+        held_strands.push_back({strand->initChainID, strand->endChainID, strand->initSeqNum, strand->endSeqNum,
+                                strand->initICode, strand->endICode, cif});
   }
+  if (held_helices.size() >= helices.size()) helices = std::move(held_helices);
+  if (held_strands.size() > strands.size() || (!cif && held_strands.size() == strands.size()))
+    strands = std::move(held_strands);
+  SpanMarks marks(without);
+  for (RecordedSpan const& h : helices) marks.Mark(h, mmdb::SSE_Helix);
+  for (RecordedSpan const& s : strands) marks.Mark(s, mmdb::SSE_Strand);
   return marks.Apply();
 }

@@ -23,11 +23,18 @@ struct RecordedSpan {
 // them, by its label ids otherwise. Rows that give neither are passed over; a text without the
 // category gives none.
 std::vector<RecordedSpan> CifHelices(std::string const& text);
+// The rows of struct_sheet_range, each a strand, by the same rule of ids.
+std::vector<RecordedSpan> CifStrands(std::string const& text);
 
 // A chain without backbone N or O (CA-only) takes its helices and strands from the file's
-// records (at `path`), as its depositors found them: those mmdb2 holds for the model, or, where
-// it holds none (an mmCIF file's helices, which it does not read; an ensemble's records after
-// NUMMDL, which it drops), those the text gives. The chains that took any, by their ids.
+// records (at `path`), as its depositors found them: of each kind, those mmdb2 holds for the
+// model, or those the text gives where it gives more (mmdb2 reads no struct_conf but its own,
+// drops an ensemble's records after NUMMDL, stops reading a header at some records), and an
+// mmCIF file's strands where it gives as many (mmdb2 reads struct_sheet_range by label ids alone,
+// and a row of author ids alone as one of no residue). A span covers the residues of its chain
+// from its first end to its last in chain order, an end the model lacks passed over to the
+// nearest residue within; a span none of whose residues is there is dropped. The chains that took
+// any, by their ids.
 std::vector<std::string> RecordedStructure(CMMANManager& mol, CModel* model, std::string const& path);
 
 #endif

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <mmdb2/mmdb_tables.h>
 
@@ -107,4 +109,50 @@ bool TakeModifiedResidues(CMMANManager& mol, CModel* model) {
   }
   for (std::string const& name : names) mol.SetCustomRestype(name, 0, false);
   return !names.empty();
+}
+
+namespace {
+
+// The residues mmdb2's table does not name amino acids but the molecule takes as such, named as
+// a standard one while the guard lives, and then given back their names.
+class NamedStandard {
+ public:
+  NamedStandard(CMMANManager& mol, CModel* model) {
+    for (int c = 0; c < model->GetNumberOfChains(); ++c)
+      for (int r = 0; model->GetChain(c) && r < model->GetChain(c)->GetNumberOfResidues(); ++r)
+        if (CResidue* residue = model->GetChain(c)->GetResidue(r);
+            residue && !residue->isAminoacid() && mol.isAminoacid(residue)) {
+          renamed_.emplace_back(residue, residue->GetResName());
+          residue->SetResName("ALA");
+        }
+  }
+  ~NamedStandard() {
+    for (auto const& [residue, name] : renamed_) residue->SetResName(name.c_str());
+  }
+  NamedStandard(NamedStandard const&) = delete;
+  NamedStandard& operator=(NamedStandard const&) = delete;
+
+ private:
+  std::vector<std::pair<CResidue*, std::string>> renamed_;
+};
+
+}  // namespace
+
+int HydrogenBondedStructure(CMMANManager& mol, CModel* model) {
+  TakeModifiedResidues(mol, model);
+  int found = mmdb::SSERC_noResidues;
+  {
+    // mmdb2 takes the residues its own table names, or those of a selection; but where it finds
+    // no structure in a selection's residues it frees the selection's index, which deleting the
+    // selection then frees again. So it is handed none, and the modified residues bear a standard
+    // name while it works.
+    NamedStandard const standard(mol, model);
+    found = model->CalcSecStructure(true);
+  }
+  // No residues, no amino acids, or no structure among them: every residue is coil.
+  if (found != mmdb::SSERC_Ok)
+    for (int c = 0; c < model->GetNumberOfChains(); ++c)
+      for (int r = 0; model->GetChain(c) && r < model->GetChain(c)->GetNumberOfResidues(); ++r)
+        if (CResidue* residue = model->GetChain(c)->GetResidue(r)) residue->SSE = mmdb::SSE_None;
+  return found;
 }

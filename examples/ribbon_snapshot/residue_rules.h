@@ -21,4 +21,10 @@ std::string AtomName(CAtom* atom);
 // any were found.
 bool TakeModifiedResidues(CMMANManager& mol, CModel* model);
 
+// mmdb2's secondary structure, from the hydrogen bonds of the main chain, of the model's amino
+// acids in chain order, the modified ones (as TakeModifiedResidues takes them) with the rest.
+// mmdb2's code: SSERC_Ok, or why it found none (no residues, no amino acids, no structure), and
+// every residue is then coil.
+int HydrogenBondedStructure(CMMANManager& mol, CModel* model);
+
 #endif

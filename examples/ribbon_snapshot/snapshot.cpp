@@ -579,20 +579,7 @@ std::pair<int, int> Snapshot::FindSecondaryStructure() {
   }
 
   if (CModel* model = FirstModel(*mol_)) {
-    if (TakeModifiedResidues(*mol_, model)) {
-      // The secondary structure of every residue the guide curve takes, the modified ones with
-      // the rest, in chain order.
-      int const amino = mol_->NewSelection();
-      for (int c = 0; c < model->GetNumberOfChains(); ++c)
-        for (int r = 0; model->GetChain(c) && r < model->GetChain(c)->GetNumberOfResidues(); ++r)
-          if (CResidue* residue = model->GetChain(c)->GetResidue(r); residue && mol_->isAminoacid(residue))
-            mol_->SelectResidue(amino, residue, mmdb::STYPE_RESIDUE, mmdb::SKEY_OR, false);
-      mol_->MakeSelIndex(amino);
-      model->CalcSecStructure(true, amino);
-      mol_->DeleteSelection(amino);
-    } else {
-      model->CalcSecStructure(true);
-    }
+    HydrogenBondedStructure(*mol_, model);
     recorded_chains_ = RecordedStructure(*mol_, model, input_);
   }
 
