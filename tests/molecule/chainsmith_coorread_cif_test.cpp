@@ -314,12 +314,12 @@ TEST_F(CifReadingTest, LongLinesAreBrokenBetweenTheirTokens) {
     char const* name;
     std::string text, twin;
   } const cases[] = {
-      {"51 rows a line", rowsALine(entry, 51), entry.Text()},
+      {"60 rows a line", rowsALine(entry, 60), entry.Text()},
       {"every row on one line", rowsALine(entry, entry.rows.size()), entry.Text()},
       {"a line of 4096", exact.Text(), entry.Text()},
       {"quoted words", rowsALine(noted, 30), noted.Text()},
-      {"CR LF", Crlf(rowsALine(entry, 51)), entry.Text()},
-      {"a text field after", rowsALine(entry, 51) + "_pdbx_note.text\n;\n" + std::string(5000, 'n') + "\n;\n",
+      {"CR LF", Crlf(rowsALine(entry, 60)), entry.Text()},
+      {"a text field after", rowsALine(entry, 60) + "_pdbx_note.text\n;\n" + std::string(5000, 'n') + "\n;\n",
        entry.Text() + "_pdbx_note.text\n;\n" + std::string(5000, 'n') + "\n;\n"},
       {"label-only", [] {
          std::string const t = LabelOnly(false);
