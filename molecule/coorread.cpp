@@ -157,7 +157,8 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path,
   std::vector<char const*> twins;
   bool longFields = false;  // whether the text holds a text field long enough to be read short
   bool fit = pdb ? MendPdb(path, text, refusal, lineNumbers)
-                 : TagsFit(path, text, refusal) && MendCif(path, text, refusal, untwinned, twins, longFields, lineNumbers);
+                 : TagsFit(path, text, refusal) &&
+                       MendCif(path, text, refusal, untwinned, twins, longFields, lineNumbers);
   if (!fit) {
     result.status = -1;
     result.message = "cannot read " + refusal;

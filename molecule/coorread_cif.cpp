@@ -117,8 +117,9 @@ constexpr size_t kCifLine = 4095;
 bool UpperReservedWord(std::string const& text) {
   char const* const p = text.data();
   size_t const n = text.size();
-  for (void const* at = std::memchr(p, '_', n); at; at = std::memchr(static_cast<char const*>(at) + 1, '_', size_t(p + n - static_cast<char const*>(at) - 1))) {
-    size_t const end = size_t(static_cast<char const*>(at) - p) + 1;
+  for (char const* at = static_cast<char const*>(std::memchr(p, '_', n)); at;
+       at = static_cast<char const*>(std::memchr(at + 1, '_', size_t(p + n - at - 1)))) {
+    size_t const end = size_t(at - p) + 1;
     for (char const* word : {"loop_", "data_", "save_", "stop_", "global_"}) {
       size_t const length = std::strlen(word);
       if (end < length || (end > length && !Blank(p[end - length - 1]))) continue;
@@ -226,7 +227,8 @@ size_t ReportedLongest(std::string const& tag) {
   for (char const* t : texts)
     if (item.find(t) != std::string::npos) return std::string::npos;
   if (SameWord(category, "_atom_site") &&
-      std::none_of(std::begin(kAtomSiteNumbers), std::end(kAtomSiteNumbers), [&](char const* number) { return SameWord(item, number); }))
+      std::none_of(std::begin(kAtomSiteNumbers), std::end(kAtomSiteNumbers),
+                   [&](char const* number) { return SameWord(item, number); }))
     return std::string::npos;
   for (char const* c : kMmdbCategories)
     if (SameWord(category, c)) return tag.size() < kMaxReported ? kMaxReported - tag.size() : 0;
@@ -725,9 +727,33 @@ struct CifMend {
   bool date;
 };
 
+// mmdb2 takes a model number below 1 for 1, laying such a model on model 1: where one stands,
+// the atom_site loop's models are numbered from 1 in the order each first stands in (a number
+// that is not whole is 1 to mmdb2). The mends join `mends`, in the order of the text.
+void NumberModels(std::string const& text, std::vector<CifMend>& mends) {
+  int modelColumn = -1;
+  std::map<long long, long long> numbers;
+  auto loop = [&](std::vector<std::string_view> const& tags) {
+    modelColumn = StartsWithWord(tags[0], "_atom_site.") ? ColumnOf(tags, "_atom_site.pdbx_PDB_model_num") : -1;
+  };
+  auto visit = [&](std::string_view, Token const& t, size_t column, size_t) {
+    if (column == kItem || int(column) != modelColumn) return;
+    size_t const length = t.quoted && t.end - t.begin >= 2 ? t.end - t.begin - 2 : t.end - t.begin;
+    std::string_view const v(text.data() + t.begin + (length < t.end - t.begin ? 1 : 0), length);
+    long long number = 1;
+    if (!WholeNumber(v, number)) number = 1;
+    std::string const with = std::to_string(numbers.emplace(number, (long long)numbers.size() + 1).first->second);
+    if (Word(text, t) != with) mends.push_back({t, with, false});
+  };
+  ForEachCifValue(text, loop, visit);
+  std::stable_sort(mends.begin(), mends.end(),
+                   [](CifMend const& a, CifMend const& b) { return a.token.begin < b.token.begin; });
+}
+
 // The mends of mmCIF values, found in one walk over them:
 // - with `ids`, the atom_site loop's ids made whole numbers where they are not (the atom's row
-//   number), and its model numbers bounded: one above kMaxModelNumber is refused;
+//   number), and its model numbers bounded: one above kMaxModelNumber is refused, and models
+//   numbered anew where one is below 1 (NumberModels);
 // - with `dates`, dates mmdb2 cannot read made absent: mmdb2 converts an item named "date" or
 //   "date_original" by reading characters at fixed places of a YYYY-MM-DD date
 //   (mmdb::DateCIFto11), past the end of a shorter value.
@@ -742,10 +768,7 @@ bool FindCifMends(std::string const& path, std::string const& text, bool ids, bo
   };
   int idColumn = -1, modelColumn = -1;
   std::vector<bool> dateColumns;  // of the loop being walked
-  bool refused = false;
-  // Each model number's token and the number mmdb2 takes it for: one that is not a whole
-  // number it takes for 1.
-  std::vector<std::pair<Token, long long>> models;
+  bool refused = false, belowOne = false;
   auto loop = [&](std::vector<std::string_view> const& tags) {
     idColumn = modelColumn = -1;
     dateColumns.assign(tags.size(), false);
@@ -770,7 +793,7 @@ bool FindCifMends(std::string const& path, std::string const& text, bool ids, bo
         refusal = ModelRefusal(path, t.line, std::string(v));
         refused = true;
       }
-      if (int(column) == modelColumn) models.push_back({t, WholeNumber(v, number) ? number : 1});
+      belowOne = belowOne || (int(column) == modelColumn && WholeNumber(v, number) && number < 1);
       return;
     }
     if (!dates || !(column == kItem ? isDate(tag) : dateColumns[column])) return;
@@ -779,18 +802,7 @@ bool FindCifMends(std::string const& path, std::string const& text, bool ids, bo
   };
   ForEachCifValue(text, loop, visit);
   if (refused) return false;
-  // mmdb2 takes a model number below 1 for 1, laying the models one on another: where one
-  // stands, each model is numbered from 1 in the order it first stands in.
-  if (std::any_of(models.begin(), models.end(), [](auto const& m) { return m.second < 1; })) {
-    std::map<long long, long long> numbers;
-    for (auto const& [token, number] : models) {
-      long long const ordinal = numbers.emplace(number, (long long)numbers.size() + 1).first->second;
-      std::string const with = std::to_string(ordinal);
-      if (Word(text, token) != with) mends.push_back({token, with, false});
-    }
-    std::stable_sort(mends.begin(), mends.end(),
-                     [](CifMend const& a, CifMend const& b) { return a.token.begin < b.token.begin; });
-  }
+  if (belowOne) NumberModels(text, mends);
   return true;
 }
 
@@ -1069,7 +1081,8 @@ int CifAtomRows(mmdb::mmcif::Data& data, std::string& firstTag) {
         category->GetNofTags() == 0 || !category->GetTag(0))
       continue;
     firstTag = std::string("_atom_site.") + category->GetTag(0);
-    if (category->GetCategoryID() == mmdb::mmcif::MMCIF_Loop) return static_cast<mmdb::mmcif::PLoop>(category)->GetLoopLength();
+    if (category->GetCategoryID() == mmdb::mmcif::MMCIF_Loop)
+      return static_cast<mmdb::mmcif::PLoop>(category)->GetLoopLength();
     return category->GetCategoryID() == mmdb::mmcif::MMCIF_Struct ? 1 : 0;
   }
   return 0;
@@ -1104,7 +1117,8 @@ int CifReportedLine(std::string const& text, std::string const& location, std::s
   if (data == std::string::npos) return 0;
   if (location.compare(0, 5, "loop ") == 0) {
     size_t const rowAt = location.find(" row ", 5);
-    if (rowAt == std::string::npos || rowAt > data || !WholeNumber(std::string_view(location).substr(rowAt + 5, data - rowAt - 5), row))
+    if (rowAt == std::string::npos || rowAt > data ||
+        !WholeNumber(std::string_view(location).substr(rowAt + 5, data - rowAt - 5), row))
       return 0;
     tag = location.substr(5, rowAt - 5);
   } else if (location.compare(0, 10, "structure ") == 0) {

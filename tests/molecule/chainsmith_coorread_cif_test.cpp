@@ -214,9 +214,9 @@ TEST_F(CifReadingTest, ModelsNumberedBelowOneStayApart) {
 std::string LabelOnly(bool auth) {
   Table const entry = Entry();
   std::string text = "data_LABELS\nloop_\n";
-  for (char const* tag : {"id", "type_symbol", "label_atom_id", "label_alt_id", "label_comp_id", "label_asym_id",
-                          "label_entity_id", "label_seq_id", "Cartn_x", "Cartn_y", "Cartn_z", "occupancy",
-                          "B_iso_or_equiv", "pdbx_PDB_model_num"})
+  for (char const* tag :
+       {"id", "type_symbol", "label_atom_id", "label_alt_id", "label_comp_id", "label_asym_id", "label_entity_id",
+        "label_seq_id", "Cartn_x", "Cartn_y", "Cartn_z", "occupancy", "B_iso_or_equiv", "pdbx_PDB_model_num"})
     text += std::string("_atom_site.") + tag + "\n";
   if (auth)
     for (char const* tag : {"auth_seq_id", "auth_comp_id", "auth_asym_id", "auth_atom_id"})
@@ -268,7 +268,8 @@ TEST_F(CifReadingTest, ATableTheLibraryStopsInIsRefusedAtTheRowItLeft) {
   int const read = int(Entry().rows.size()), rows = read + 10;
   for (char const* absent : {".", "?"}) {
     SCOPED_TRACE(absent);
-    std::string const stopped = row.substr(0, row.size() - std::string(" 1 HOH B O").size()) + " " + absent + " HOH B O";
+    std::string const stopped =
+        row.substr(0, row.size() - std::string(" 1 HOH B O").size()) + " " + absent + " HOH B O";
     std::string const text = table.substr(0, begin) + stopped + table.substr(begin + row.size());
     ExpectRefused(text, ": line " + std::to_string(line) + ": reading stopped at this _atom_site row, " +
                             std::to_string(read) + " of " + std::to_string(rows) + " rows read (" + stopped + ")");
@@ -321,7 +322,8 @@ TEST_F(CifReadingTest, LongLinesAreBrokenBetweenTheirTokens) {
       {"CR LF", Crlf(rowsALine(entry, 60)), entry.Text()},
       {"a text field after", rowsALine(entry, 60) + "_pdbx_note.text\n;\n" + std::string(5000, 'n') + "\n;\n",
        entry.Text() + "_pdbx_note.text\n;\n" + std::string(5000, 'n') + "\n;\n"},
-      {"label-only", [] {
+      {"label-only",
+       [] {
          std::string const t = LabelOnly(false);
          std::string out;
          for (char c : t.substr(t.find("\n1 "))) out += c == '\n' ? ' ' : c;
@@ -339,10 +341,12 @@ TEST_F(CifReadingTest, LongLinesAreBrokenBetweenTheirTokens) {
   c[kModel] = "'" + std::string(5005, 'x') + "'";
   single.rows[3] = Joined(c);
   int const row = 1 + int(std::count(single.head.begin(), single.head.end(), '\n')) + 3;
-  ExpectRefused(single.Text(), ": line " + std::to_string(row) + ": a value of 5005 characters, more than a line of 4095 holds");
+  ExpectRefused(single.Text(),
+                ": line " + std::to_string(row) + ": a value of 5005 characters, more than a line of 4095 holds");
   c[kModel] = std::string(4096, 'x');
   single.rows[3] = Joined(c);
-  ExpectRefused(single.Text(), ": line " + std::to_string(row) + ": a value of 4096 characters, more than a line of 4095 holds");
+  ExpectRefused(single.Text(),
+                ": line " + std::to_string(row) + ": a value of 4096 characters, more than a line of 4095 holds");
   // One of 4,095 characters has a line of its own.
   c[kModel] = "'" + std::string(4093, 'x') + "'";
   single.rows[3] = Joined(c);
@@ -370,9 +374,9 @@ TEST_F(CifReadingTest, LongValuesOfItemsTheLibraryDoesNotReadAreRead) {
     c[kModel] = std::string(155, 'n');
     t.rows[0] = Joined(c);
     int const line = 1 + int(std::count(t.head.begin(), t.head.end(), '\n'));
-    ExpectRefused(t.Text(), ": line " + std::to_string(line) + ": _atom_site." + item +
-                                " is 155 characters long, more than " +
-                                std::to_string(200 - 1 - 5 - 5 - 11 - 6 - (sizeof "_atom_site." - 1) - std::string(item).size()));
+    ExpectRefused(t.Text(),
+                  ": line " + std::to_string(line) + ": _atom_site." + item + " is 155 characters long, more than " +
+                      std::to_string(200 - 1 - 5 - 5 - 11 - 6 - (sizeof "_atom_site." - 1) - std::string(item).size()));
   }
 }
 
@@ -380,7 +384,8 @@ TEST_F(CifReadingTest, LongValuesOfItemsTheLibraryDoesNotReadAreRead) {
 TEST_F(CifReadingTest, ReservedWordsReadInAnyCase) {
   std::string const text = Entry().Text();
   auto replaced = [&](std::string t, std::string const& word, std::string const& with) {
-    for (size_t at = t.find(word); at != std::string::npos; at = t.find(word, at + with.size())) t.replace(at, word.size(), with);
+    for (size_t at = t.find(word); at != std::string::npos; at = t.find(word, at + with.size()))
+      t.replace(at, word.size(), with);
     return t;
   };
   // A text field and a quoted value that hold the words stay as they are.
@@ -442,7 +447,8 @@ TEST_F(CifReadingTest, AValueTheLibraryCannotReadIsRefusedAtItsLine) {
     std::string const path = Store("library.cif", t.Text());
     int const status = library.ReadCoorFile(path.c_str());
     ASSERT_GT(status, 0);
-    ExpectRefused(t.Text(), ": line " + std::to_string(first + int(c.row)) + ": " + c.reason + " (" + t.rows[c.row] + ")",
+    ExpectRefused(t.Text(),
+                  ": line " + std::to_string(first + int(c.row)) + ": " + c.reason + " (" + t.rows[c.row] + ")",
                   status);
   }
 }
@@ -465,13 +471,14 @@ TEST_F(CifReadingTest, LongTextFieldsOfEveryCategoryReadAsTheLibraryReadsThem) {
     bool returns;
   } const cases[] = {
       {"_pdbx_struct_details.text", false}, {"_pdbx_struct_details.text", true}, {"_struct.pdbx_descriptor", false},
-      {"_struct.pdbx_descriptor", true},    {"_exptl.details", false},            {"_exptl.details", true},
+      {"_struct.pdbx_descriptor", true},    {"_exptl.details", false},           {"_exptl.details", true},
       {"_struct_keywords.text", false},     {"_struct_keywords.text", true},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(std::string(c.tag) + (c.returns ? " CR LF" : " LF"));
     // Blanks at the lines' ends and lines of blanks are the value's too.
-    std::string const field = c.tag + std::string("\n;first line  \n") + FreeText(1500) + "  \n\n" + FreeText(1500) + ";\n";
+    std::string const field =
+        c.tag + std::string("\n;first line  \n") + FreeText(1500) + "  \n\n" + FreeText(1500) + ";\n";
     std::string const with = c.returns ? crlf(text + field) : text + field;
     std::string const path = Store("field.cif", with);
     CMMUTManager mol;
@@ -506,7 +513,8 @@ TEST_F(CifReadingTest, LongTextFieldsOfEveryCategoryReadAsTheLibraryReadsThem) {
       std::string out;
       std::istringstream in(pdb);
       for (std::string line; std::getline(in, line);)
-        if (line.rfind("ATOM", 0) == 0 || line.rfind("HELIX", 0) == 0 || line.rfind("SHEET", 0) == 0) out += line + "\n";
+        if (line.rfind("ATOM", 0) == 0 || line.rfind("HELIX", 0) == 0 || line.rfind("SHEET", 0) == 0)
+          out += line + "\n";
       return out;
     };
     EXPECT_EQ(atoms(qeltest::ReadFile(dir_.file("long.pdb"))), atoms(qeltest::ReadFile(dir_.file("plain.pdb"))));
