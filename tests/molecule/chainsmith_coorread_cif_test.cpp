@@ -518,6 +518,14 @@ TEST_F(CifReadingTest, LongTextFieldsOfEveryCategoryReadAsTheLibraryReadsThem) {
       return out;
     };
     EXPECT_EQ(atoms(qeltest::ReadFile(dir_.file("long.pdb"))), atoms(qeltest::ReadFile(dir_.file("plain.pdb"))));
+    // mmdb2 keeps the keywords, their lines run together.
+    if (std::string(c.tag) == "_struct_keywords.text") {
+      mol.WriteCIFASCII(dir_.file("long.cif").c_str());
+      std::string const written = qeltest::ReadFile(dir_.file("long.cif"));
+      EXPECT_NE(written.find("\nline 0 of a free text about the model line 1 of"), std::string::npos);
+      EXPECT_NE(written.find("line 199998 of a free text about the model line 199999 of a free text about the model"),
+                std::string::npos);
+    }
   }
 }
 
