@@ -29,9 +29,9 @@ struct Table {
   std::vector<std::string> rows;
   std::string tail;
 
-  std::string Text(std::string const& separator = "\n") const {
+  std::string Text() const {
     std::string text = head;
-    for (size_t i = 0; i < rows.size(); ++i) text += rows[i] + (i + 1 < rows.size() ? separator : "\n");
+    for (std::string const& row : rows) text += row + "\n";
     return text + tail;
   }
 };
@@ -70,30 +70,29 @@ std::string Joined(std::vector<std::string> const& columns) {
 // The columns of CifTwin's rows.
 constexpr size_t kX = 10, kModel = 20;
 
-// The entry's atoms as the archive writes them, with a helix and a strand over its residues, so
-// that each reading shows what it makes of them too.
+// The entry's atoms as the archive writes them, with a helix and a sheet of two strands over its
+// first residues, in the items mmdb2 reads them from, so that each reading shows what it makes
+// of them too.
 Table Entry() {
   Table t = Split(qeltest::CifTwin(qeltest::ReadFile(kEntry)));
+  std::vector<std::string> const first = Columns(t.rows.front());
+  std::string const chain = first[6], residue = first[5];
+  int const seq = std::atoi(first[8].c_str());
+  auto end = [&](int offset) { return residue + " " + chain + " " + std::to_string(seq + offset) + " . "; };
   t.tail +=
-      "loop_\n_struct_conf.conf_type_id\n_struct_conf.id\n_struct_conf.pdbx_PDB_helix_id\n"
-      "_struct_conf.beg_label_comp_id\n_struct_conf.beg_label_asym_id\n_struct_conf.beg_label_seq_id\n"
+      "loop_\n_struct_conf.conf_type_id\n_struct_conf.id\n_struct_conf.pdb_id\n_struct_conf.beg_label_comp_id\n"
+      "_struct_conf.beg_label_asym_id\n_struct_conf.beg_label_seq_id\n_struct_conf.ndb_beg_label_ins_code_pdb\n"
       "_struct_conf.end_label_comp_id\n_struct_conf.end_label_asym_id\n_struct_conf.end_label_seq_id\n"
-      "_struct_conf.beg_auth_comp_id\n_struct_conf.beg_auth_asym_id\n_struct_conf.beg_auth_seq_id\n"
-      "_struct_conf.end_auth_comp_id\n_struct_conf.end_auth_asym_id\n_struct_conf.end_auth_seq_id\n"
-      "_struct_conf.pdbx_PDB_helix_class\n_struct_conf.pdbx_PDB_helix_length\n";
-  std::vector<std::string> const first = Columns(t.rows.front()), last = Columns(t.rows.back());
-  auto end = [](std::vector<std::string> const& c) { return c[5] + " " + c[6] + " " + c[8] + " "; };
-  auto authEnd = [](std::vector<std::string> const& c) { return c[17] + " " + c[18] + " " + c[16] + " "; };
-  t.tail += "HELX_P HELX_P1 1 " + end(first) + end(last) + authEnd(first) + authEnd(last) + "1 5\n#\n";
-  t.tail +=
+      "_struct_conf.ndb_end_label_ins_code_pdb\n_struct_conf.ndb_helix_class_pdb\n_struct_conf.details\n"
+      "_struct_conf.ndb_length\n"
+      "HELX_P 1 1 " + end(0) + end(4) + "1 . 5\n#\n"
+      "loop_\n_struct_sheet.sheet_id\n_struct_sheet.number_strands\nA 2\n#\n"
       "loop_\n_struct_sheet_range.sheet_id\n_struct_sheet_range.id\n_struct_sheet_range.beg_label_comp_id\n"
       "_struct_sheet_range.beg_label_asym_id\n_struct_sheet_range.beg_label_seq_id\n"
-      "_struct_sheet_range.end_label_comp_id\n_struct_sheet_range.end_label_asym_id\n"
-      "_struct_sheet_range.end_label_seq_id\n_struct_sheet_range.beg_auth_comp_id\n"
-      "_struct_sheet_range.beg_auth_asym_id\n_struct_sheet_range.beg_auth_seq_id\n"
-      "_struct_sheet_range.end_auth_comp_id\n_struct_sheet_range.end_auth_asym_id\n"
-      "_struct_sheet_range.end_auth_seq_id\n";
-  t.tail += "A 1 " + end(first) + end(first) + authEnd(first) + authEnd(first) + "\n#\n";
+      "_struct_sheet_range.ndb_beg_label_ins_code_pdb\n_struct_sheet_range.end_label_comp_id\n"
+      "_struct_sheet_range.end_label_asym_id\n_struct_sheet_range.end_label_seq_id\n"
+      "_struct_sheet_range.ndb_end_label_ins_code_pdb\n"
+      "A 1 " + end(0) + end(1) + "\nA 2 " + end(3) + end(4) + "\n#\n";
   return t;
 }
 
@@ -200,6 +199,12 @@ TEST_F(CifReadingTest, ModelsNumberedBelowOneStayApart) {
     SCOPED_TRACE(c.name);
     ExpectReadAsTwin(Models(c.numbers).Text(), Models(c.twin).Text());
   }
+  // The helix and the sheet are read with the models.
+  CMMUTManager helices;
+  ASSERT_EQ(ReadCoordinateFile(helices, Store("helices.cif", Models({"0", "1"}).Text())).status, 0);
+  ASSERT_EQ(helices.GetNumberOfModels(), 2);
+  EXPECT_EQ(helices.GetModel(1)->GetNumberOfHelices(), 1);
+  EXPECT_EQ(helices.GetModel(1)->GetNumberOfSheets(), 1);
   // Models numbered from 1, in any order, stand as they are numbered.
   CMMUTManager mol;
   ASSERT_EQ(ReadCoordinateFile(mol, Store("ordered.cif", Models({"2", "1"}).Text())).status, 0);
