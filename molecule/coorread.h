@@ -28,7 +28,8 @@
 // - a PDB text of which mmdb2 still reads fewer atoms than it holds ATOM and HETATM records (up
 //   to END) is refused at the first atom record not read, and an mmCIF text of which it reads
 //   fewer atoms than its _atom_site table has rows at the first row not read; the waters and
-//   other groups of a label-only table, which it would not read, are given residue numbers;
+//   other groups of a label-only table, which it would not read or would lay in one residue,
+//   are given residue numbers;
 // - mmCIF lines longer than mmdb2 reads whole are broken between their tokens (a token longer
 //   is refused), reserved words are read in any case, and CR LF line ends as line feeds.
 // An mmCIF text is parsed once, by mmdb2: the checks read that parse, and mmdb2 makes the model

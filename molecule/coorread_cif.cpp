@@ -993,12 +993,13 @@ void AddAuthTwins(std::string& text, std::string& before, std::vector<char const
     size_t const columns = tags.size();
     std::vector<Token> row(columns);
     // mmdb2 ends the atoms of a table without group_PDB at the first row whose auth_seq_id is
-    // absent: in a label-only table, the first water or other group outside the polymers, whose
-    // label_seq_id is ".". Each such group is given the number after the last of its chain in
-    // its model, in the order they stand; a group ends where the model, the chain or the
-    // compound changes, or at an atom name it holds already.
+    // absent, and lays all such rows of a chain in one residue in a table with it: in a
+    // label-only table, the waters and other groups outside the polymers, whose label_seq_id is
+    // ".". Each such group is given the number after the last of its chain in its model, in the
+    // order they stand; a group ends where the model, the chain or the compound changes, or at an
+    // atom name it holds already.
     int const seqColumn = column("_atom_site.label_seq_id");
-    bool const numbered = column("_atom_site.group_PDB") < 0 && column("_atom_site.auth_seq_id") < 0;
+    bool const numbered = column("_atom_site.auth_seq_id") < 0;
     int const modelColumn = column("_atom_site.pdbx_PDB_model_num"), chainColumn = column("_atom_site.label_asym_id"),
               compoundColumn = column("_atom_site.label_comp_id"), nameColumn = column("_atom_site.label_atom_id"),
               altColumn = column("_atom_site.label_alt_id");

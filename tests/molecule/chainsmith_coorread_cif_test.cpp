@@ -214,11 +214,12 @@ TEST_F(CifReadingTest, ModelsNumberedBelowOneStayApart) {
   EXPECT_NEAR(mol.GetModel(1)->GetChain(0)->GetResidue(0)->GetAtom(0)->x, first + 3.0, 1e-6);
 }
 
-// A label-only atom_site table as some writers give it: no group_PDB, no auth items, and waters
-// and other groups outside the polymers with "." for their label_seq_id.
-std::string LabelOnly(bool auth) {
+// A label-only atom_site table as some writers give it: no auth items, with or without
+// group_PDB, and waters and other groups outside the polymers with "." for their label_seq_id.
+std::string LabelOnly(bool auth, bool group = false) {
   Table const entry = Entry();
   std::string text = "data_LABELS\nloop_\n";
+  if (group) text += "_atom_site.group_PDB\n";
   for (char const* tag :
        {"id", "type_symbol", "label_atom_id", "label_alt_id", "label_comp_id", "label_asym_id", "label_entity_id",
         "label_seq_id", "Cartn_x", "Cartn_y", "Cartn_z", "occupancy", "B_iso_or_equiv", "pdbx_PDB_model_num"})
@@ -229,6 +230,7 @@ std::string LabelOnly(bool auth) {
   int id = 0;
   auto row = [&](std::string const& element, std::string const& name, std::string const& compound,
                  std::string const& chain, std::string const& seq, std::string const& x, std::string const& number) {
+    if (group) text += compound == "HOH" || compound == "SO4" ? "HETATM " : "ATOM ";
     text += std::to_string(++id) + " " + element + " " + name + " . " + compound + " " + chain + " 1 " + seq + " " + x +
             " 5.000 5.000 1.00 20.00 1";
     if (auth) text += " " + number + " " + compound + " " + chain + " " + name;
@@ -249,17 +251,22 @@ std::string LabelOnly(bool auth) {
   return text + "#\n";
 }
 
+// mmdb2 reads no such row of a table without group_PDB, and lays those of a chain in one
+// residue in a table with it.
 TEST_F(CifReadingTest, WatersOfALabelOnlyTableAreRead) {
-  ExpectReadAsTwin(LabelOnly(false), LabelOnly(true));
-  CMMUTManager mol;
-  ASSERT_EQ(ReadCoordinateFile(mol, Store("labels.cif", LabelOnly(false))).status, 0);
-  CChain* const waters = mol.GetChain(1, "B");
-  ASSERT_NE(waters, nullptr);
-  ASSERT_EQ(waters->GetNumberOfResidues(), 3);
-  EXPECT_EQ(waters->GetResidue(1)->GetSeqNum(), 2);
-  EXPECT_EQ(waters->GetResidue(1)->GetNumberOfAtoms(), 3);
-  ASSERT_NE(mol.GetChain(1, "C"), nullptr);
-  EXPECT_EQ(mol.GetChain(1, "C")->GetNumberOfResidues(), 1);
+  for (bool group : {false, true}) {
+    SCOPED_TRACE(group ? "group_PDB" : "no group_PDB");
+    ExpectReadAsTwin(LabelOnly(false, group), LabelOnly(true, group));
+    CMMUTManager mol;
+    ASSERT_EQ(ReadCoordinateFile(mol, Store("labels.cif", LabelOnly(false, group))).status, 0);
+    CChain* const waters = mol.GetChain(1, "B");
+    ASSERT_NE(waters, nullptr);
+    ASSERT_EQ(waters->GetNumberOfResidues(), 3);
+    EXPECT_EQ(waters->GetResidue(1)->GetSeqNum(), 2);
+    EXPECT_EQ(waters->GetResidue(1)->GetNumberOfAtoms(), 3);
+    ASSERT_NE(mol.GetChain(1, "C"), nullptr);
+    EXPECT_EQ(mol.GetChain(1, "C")->GetNumberOfResidues(), 1);
+  }
 }
 
 // mmdb2 ends the atoms of a table without group_PDB at the first row whose auth_seq_id is absent
