@@ -106,9 +106,10 @@ bool IsTag(std::string const& text, Token const& t) { return !t.quoted && text[t
 
 bool IsLoop(std::string const& text, Token const& t) { return !t.quoted && SameWord(Word(text, t), "loop_"); }
 
-// mmdb2 reads a line of mmCIF text into a buffer that holds kCifLine characters and reads what
-// stands past them as a line of its own, splitting the token there (an atom_site loop written
-// many rows to a line is then refused as inconsistent, at the loop's end).
+// mmdb2 reads a line of mmCIF text into a buffer that holds kCifLine characters; of a longer
+// line of text in memory, as the reading hands it over, it passes over what stands past them (an
+// atom_site loop written many rows to a line is then refused as inconsistent, at the loop's end,
+// and a value cut short or an item lost may go unnoticed).
 constexpr size_t kCifLine = 4095;
 
 // Whether a reserved word may stand in the text in other than lower case: a word of letters
