@@ -177,7 +177,9 @@ class CifReadingTest : public ::testing::Test {
     CoordinateReading const r = ReadCoordinateFile(mol, path);
     EXPECT_EQ(r.status, status);
     EXPECT_EQ(r.message, "cannot read " + path + message);
-    if (status == -1) EXPECT_EQ(mol.GetNumberOfModels(), 0);
+    if (status == -1) {
+      EXPECT_EQ(mol.GetNumberOfModels(), 0);
+    }
   }
   qeltest::TempDir dir_;
 };
@@ -215,8 +217,9 @@ TEST_F(CifReadingTest, ModelsNumberedBelowOneStayApart) {
 }
 
 // A label-only atom_site table as some writers give it: no auth items, with or without
-// group_PDB, and waters and other groups outside the polymers with "." for their label_seq_id.
-std::string LabelOnly(bool auth, bool group = false) {
+// group_PDB, and waters and other groups outside the polymers with "." for their label_seq_id;
+// its rows once per model.
+std::string LabelOnly(bool auth, bool group = false, int models = 1) {
   Table const entry = Entry();
   std::string text = "data_LABELS\nloop_\n";
   if (group) text += "_atom_site.group_PDB\n";
@@ -227,65 +230,76 @@ std::string LabelOnly(bool auth, bool group = false) {
   if (auth)
     for (char const* tag : {"auth_seq_id", "auth_comp_id", "auth_asym_id", "auth_atom_id"})
       text += std::string("_atom_site.") + tag + "\n";
-  int id = 0;
+  int id = 0, model = 1;
   auto row = [&](std::string const& element, std::string const& name, std::string const& compound,
                  std::string const& chain, std::string const& seq, std::string const& x, std::string const& number) {
     if (group) text += compound == "HOH" || compound == "SO4" ? "HETATM " : "ATOM ";
     text += std::to_string(++id) + " " + element + " " + name + " . " + compound + " " + chain + " 1 " + seq + " " + x +
-            " 5.000 5.000 1.00 20.00 1";
+            " 5.000 5.000 1.00 20.00 " + std::to_string(model);
     if (auth) text += " " + number + " " + compound + " " + chain + " " + name;
     text += "\n";
   };
-  for (std::string const& r : entry.rows) {
-    std::vector<std::string> const c = Columns(r);
-    row(c[2], c[3], c[5], c[6], c[8], c[kX], c[16]);
+  for (; model <= models; ++model) {
+    for (std::string const& r : entry.rows) {
+      std::vector<std::string> const c = Columns(r);
+      row(c[2], c[3], c[5], c[6], c[8], c[kX], c[16]);
+    }
+    // Three waters, one with its hydrogens, and a sulphate.
+    row("O", "O", "HOH", "B", ".", "40.000", "1");
+    row("O", "O", "HOH", "B", ".", "43.000", "2");
+    row("H", "H1", "HOH", "B", ".", "43.500", "2");
+    row("H", "H2", "HOH", "B", ".", "42.500", "2");
+    row("O", "O", "HOH", "B", ".", "46.000", "3");
+    for (char const* name : {"S", "O1", "O2", "O3", "O4"})
+      row(name[0] == 'S' ? "S" : "O", name, "SO4", "C", ".", "50.000", "1");
   }
-  // Three waters, one with its hydrogens, and a sulphate.
-  row("O", "O", "HOH", "B", ".", "40.000", "1");
-  row("O", "O", "HOH", "B", ".", "43.000", "2");
-  row("H", "H1", "HOH", "B", ".", "43.500", "2");
-  row("H", "H2", "HOH", "B", ".", "42.500", "2");
-  row("O", "O", "HOH", "B", ".", "46.000", "3");
-  for (char const* name : {"S", "O1", "O2", "O3", "O4"})
-    row(name[0] == 'S' ? "S" : "O", name, "SO4", "C", ".", "50.000", "1");
   return text + "#\n";
 }
 
 // mmdb2 reads no such row of a table without group_PDB, and lays those of a chain in one
 // residue in a table with it.
 TEST_F(CifReadingTest, WatersOfALabelOnlyTableAreRead) {
-  for (bool group : {false, true}) {
-    SCOPED_TRACE(group ? "group_PDB" : "no group_PDB");
-    ExpectReadAsTwin(LabelOnly(false, group), LabelOnly(true, group));
-    CMMUTManager mol;
-    ASSERT_EQ(ReadCoordinateFile(mol, Store("labels.cif", LabelOnly(false, group))).status, 0);
-    CChain* const waters = mol.GetChain(1, "B");
-    ASSERT_NE(waters, nullptr);
-    ASSERT_EQ(waters->GetNumberOfResidues(), 3);
-    EXPECT_EQ(waters->GetResidue(1)->GetSeqNum(), 2);
-    EXPECT_EQ(waters->GetResidue(1)->GetNumberOfAtoms(), 3);
-    ASSERT_NE(mol.GetChain(1, "C"), nullptr);
-    EXPECT_EQ(mol.GetChain(1, "C")->GetNumberOfResidues(), 1);
-  }
+  for (bool group : {false, true})
+    for (int models : {1, 2}) {
+      SCOPED_TRACE(std::string(group ? "group_PDB, " : "no group_PDB, ") + std::to_string(models) + " models");
+      ExpectReadAsTwin(LabelOnly(false, group, models), LabelOnly(true, group, models));
+      CMMUTManager mol;
+      ASSERT_EQ(ReadCoordinateFile(mol, Store("labels.cif", LabelOnly(false, group, models))).status, 0);
+      ASSERT_EQ(mol.GetNumberOfModels(), models);
+      // Each model's waters numbered as the first model's.
+      CChain* const waters = mol.GetChain(models, "B");
+      ASSERT_NE(waters, nullptr);
+      ASSERT_EQ(waters->GetNumberOfResidues(), 3);
+      EXPECT_EQ(waters->GetResidue(1)->GetSeqNum(), 2);
+      EXPECT_EQ(waters->GetResidue(1)->GetNumberOfAtoms(), 3);
+      ASSERT_NE(mol.GetChain(models, "C"), nullptr);
+      EXPECT_EQ(mol.GetChain(models, "C")->GetNumberOfResidues(), 1);
+    }
 }
 
 // mmdb2 ends the atoms of a table without group_PDB at the first row whose auth_seq_id is absent
 // and calls that a success: such a table is refused at that row.
 TEST_F(CifReadingTest, ATableTheLibraryStopsInIsRefusedAtTheRowItLeft) {
   std::string const table = LabelOnly(true);
-  // The first water's row, its auth_seq_id last but three.
-  size_t const begin = table.rfind('\n', table.find(" HOH B 1 . 40.000")) + 1;
-  std::string const row = table.substr(begin, table.find('\n', begin) - begin);
-  int const line = 1 + int(std::count(table.begin(), table.begin() + std::ptrdiff_t(begin), '\n'));
-  int const read = int(Entry().rows.size()), rows = read + 10;
-  for (char const* absent : {".", "?"}) {
-    SCOPED_TRACE(absent);
-    std::string const stopped =
-        row.substr(0, row.size() - std::string(" 1 HOH B O").size()) + " " + absent + " HOH B O";
-    std::string const text = table.substr(0, begin) + stopped + table.substr(begin + row.size());
-    ExpectRefused(text, ": line " + std::to_string(line) + ": reading stopped at this _atom_site row, " +
-                            std::to_string(read) + " of " + std::to_string(rows) + " rows read (" + stopped + ")");
-  }
+  int const rows = int(Entry().rows.size()) + 10;
+  // The first water's row and the last row, their auth_seq_id last but three.
+  struct Case {
+    char const* at;
+    int read;
+    char const* kept;
+  } const cases[] = {{" HOH B 1 . 40.000", rows - 10, " HOH B O"}, {" SO4 C 1 . 50.000 5.000 5.000 1.00 20.00 1 1 SO4 C O4", rows - 1, " SO4 C O4"}};
+  for (auto const& c : cases)
+    for (char const* absent : {".", "?"}) {
+      SCOPED_TRACE(std::string(c.kept) + " " + absent);
+      size_t const begin = table.rfind('\n', table.find(c.at)) + 1;
+      std::string const row = table.substr(begin, table.find('\n', begin) - begin);
+      int const line = 1 + int(std::count(table.begin(), table.begin() + std::ptrdiff_t(begin), '\n'));
+      std::string const stopped =
+          row.substr(0, row.size() - std::string(c.kept).size() - 2) + " " + absent + c.kept;
+      std::string const text = table.substr(0, begin) + stopped + table.substr(begin + row.size());
+      ExpectRefused(text, ": line " + std::to_string(line) + ": reading stopped at this _atom_site row, " +
+                              std::to_string(c.read) + " of " + std::to_string(rows) + " rows read (" + stopped + ")");
+    }
   // In a later model, every model's rows counted.
   Table two = Models({"1", "2"});
   std::vector<std::string> c = Columns(two.rows[300]);
@@ -298,8 +312,7 @@ TEST_F(CifReadingTest, ATableTheLibraryStopsInIsRefusedAtTheRowItLeft) {
                                 " rows read (" + two.rows[300] + ")");
 }
 
-// mmdb2 reads a line into a buffer of 4,095 characters and takes what is past it for a line of
-// its own.
+// mmdb2 reads a line into a buffer of 4,095 characters and passes over what is past it.
 TEST_F(CifReadingTest, LongLinesAreBrokenBetweenTheirTokens) {
   Table entry = Entry();
   // A note of words in quotes, which no line break may split.
@@ -331,6 +344,13 @@ TEST_F(CifReadingTest, LongLinesAreBrokenBetweenTheirTokens) {
       {"every row on one line", rowsALine(entry, entry.rows.size()), entry.Text()},
       {"a line of 4096", exact.Text(), entry.Text()},
       {"quoted words", rowsALine(noted, 30), noted.Text()},
+      // What mmdb2 reads past its buffer is no comment.
+      {"a comment after",
+       [&] {
+         std::string t = rowsALine(entry, 30);
+         return t.insert(t.find('\n', entry.head.size()), " # " + std::string(2000, 'c'));
+       }(),
+       entry.Text()},
       {"CR LF", Crlf(rowsALine(entry, 60)), entry.Text()},
       {"a text field after", rowsALine(entry, 60) + "_pdbx_note.text\n;\n" + std::string(5000, 'n') + "\n;\n",
        entry.Text() + "_pdbx_note.text\n;\n" + std::string(5000, 'n') + "\n;\n"},
@@ -346,6 +366,22 @@ TEST_F(CifReadingTest, LongLinesAreBrokenBetweenTheirTokens) {
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
     ExpectReadAsTwin(c.text, c.twin);
+  }
+  // A refusal names the file's line, past lines broken before it.
+  {
+    Table t = entry;
+    size_t const row = 130;
+    std::vector<std::string> c = Columns(t.rows[row]);
+    c[kX] = "?";
+    t.rows[row] = Joined(c);
+    std::string const path = Store("unread.cif", rowsALine(t, 60));
+    CMMUTManager mol;
+    CoordinateReading const r = ReadCoordinateFile(mol, path);
+    int const line = 1 + int(std::count(t.head.begin(), t.head.end(), '\n')) + int(row / 60);
+    std::string const start = "cannot read " + path + ": line " + std::to_string(line) +
+                              ": Numerical information in ATOM record is not recognized. (";
+    EXPECT_EQ(r.message.substr(0, start.size()), start);
+    EXPECT_NE(r.message.find(t.rows[row]), std::string::npos) << r.message;
   }
   // A value no line holds alone is refused at its line, by its own length.
   Table single = Noted(entry, "n");
@@ -377,7 +413,7 @@ TEST_F(CifReadingTest, LongValuesOfItemsTheLibraryDoesNotReadAreRead) {
     ExpectReadAsTwin(Noted(entry, std::string(length, 'z')).Text(), Noted(entry, "z").Text());
   }
   // Those it reads as numbers stay bounded.
-  for (char const* item : {"occupancy_esd", "B_iso_or_equiv_esd"}) {
+  for (char const* item : {"Cartn_x_esd", "Cartn_y_esd", "Cartn_z_esd", "occupancy_esd", "B_iso_or_equiv_esd"}) {
     SCOPED_TRACE(item);
     Table t = entry;
     t.head.insert(t.head.find("_atom_site.pdbx_PDB_model_num"), std::string("_atom_site.") + item + "\n");
@@ -500,6 +536,15 @@ TEST_F(CifReadingTest, LongTextFieldsOfEveryCategoryReadAsTheLibraryReadsThem) {
     EXPECT_EQ(r.message, "");
     ASSERT_EQ(library.ReadCoorFile(path.c_str()), 0);
     EXPECT_EQ(Written(mol, "read"), Written(library, "library"));
+    // Of a line longer than mmdb2 reads whole it keeps the first part only: such a field reads as
+    // the text read whole does (a comment holding the markers' first byte keeps any field from
+    // being made short).
+    std::string const wide = c.tag + std::string("\n;\n") + FreeText(1500) + std::string(5000, 'w') + "\n" +
+                             FreeText(1500) + ";\n";
+    CMMUTManager wideMol, whole;
+    ASSERT_EQ(ReadCoordinateFile(wideMol, Store("wide.cif", c.returns ? crlf(text + wide) : text + wide)).status, 0);
+    ASSERT_EQ(ReadCoordinateFile(whole, Store("whole.cif", text + "#\x01\n" + wide)).status, 0);
+    EXPECT_EQ(Written(wideMol, "wide"), Written(whole, "whole"));
     // In a loop as well.
     std::string const loop = std::string("loop_\n") + c.tag + "\n" + c.tag + "_extra\n;\n" + FreeText(2000) + ";\nx\n";
     std::string const looped = Store("loop.cif", c.returns ? crlf(text + loop) : text + loop);
