@@ -513,6 +513,7 @@ bool LongTextField(std::string const& text, Token const& t) {
   return lines > kLongFieldLines;
 }
 
+// Whether the tag's item is one mmdb2 reads as a date.
 bool IsDate(std::string_view tag) {
   size_t const dot = tag.find('.');
   std::string_view const item = dot == tag.npos ? "" : tag.substr(dot + 1);
@@ -535,8 +536,8 @@ bool PlainField(std::string const& text, Token const& t) {
 // Whether mmdb2's model or the bounds read a value of the tag: a category mmdb2 reads, or a date.
 bool ValueRead(std::string_view tag) {
   size_t const dot = tag.find('.');
-  std::string_view const category = tag.substr(0, dot), item = dot == tag.npos ? "" : tag.substr(dot + 1);
-  if (SameWord(item, "date") || SameWord(item, "date_original")) return true;
+  if (IsDate(tag)) return true;
+  std::string_view const category = tag.substr(0, dot);
   for (char const* c : kMmdbCategories)
     if (SameWord(category, c)) return true;
   for (char const* c : kMmdbTextCategories)
@@ -761,19 +762,13 @@ void NumberModels(std::string const& text, std::vector<CifMend>& mends) {
 // `twins` is set when an atom_site loop lacks an auth item whose label twin it holds.
 bool FindCifMends(std::string const& path, std::string const& text, bool ids, bool dates, std::vector<CifMend>& mends,
                   bool& twins, bool& longFields, std::string& refusal) {
-  auto isDate = [](std::string_view tag) {
-    size_t const dot = tag.find('.');
-    if (dot == std::string_view::npos) return false;
-    std::string_view const item = tag.substr(dot + 1);
-    return SameWord(item, "date") || SameWord(item, "date_original");
-  };
   int idColumn = -1, modelColumn = -1;
   std::vector<bool> dateColumns;  // of the loop being walked
   bool refused = false, belowOne = false;
   auto loop = [&](std::vector<std::string_view> const& tags) {
     idColumn = modelColumn = -1;
     dateColumns.assign(tags.size(), false);
-    for (size_t c = 0; dates && c < tags.size(); ++c) dateColumns[c] = isDate(tags[c]);
+    for (size_t c = 0; dates && c < tags.size(); ++c) dateColumns[c] = IsDate(tags[c]);
     if (!StartsWithWord(tags[0], "_atom_site.")) return;
     if (ids) {
       idColumn = ColumnOf(tags, "_atom_site.id");
@@ -797,7 +792,7 @@ bool FindCifMends(std::string const& path, std::string const& text, bool ids, bo
       belowOne = belowOne || (int(column) == modelColumn && WholeNumber(v, number) && number < 1);
       return;
     }
-    if (!dates || !(column == kItem ? isDate(tag) : dateColumns[column])) return;
+    if (!dates || !(column == kItem ? IsDate(tag) : dateColumns[column])) return;
     bool const absent = !t.quoted && length == 1 && (text[t.begin] == '?' || text[t.begin] == '.');
     if (!absent && length < 10) mends.push_back({t, "?", true});
   };
