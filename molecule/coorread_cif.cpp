@@ -1077,10 +1077,10 @@ int CifAtomRows(mmdb::mmcif::Data& data, std::string& firstTag) {
     if (!category || !category->GetCategoryName() || !SameWord(category->GetCategoryName(), "_atom_site") ||
         category->GetNofTags() == 0 || !category->GetTag(0))
       continue;
+    // mmdb2 makes atoms of a loop only: a table of single items holds none to it.
+    if (category->GetCategoryID() != mmdb::mmcif::MMCIF_Loop) return 0;
     firstTag = std::string("_atom_site.") + category->GetTag(0);
-    if (category->GetCategoryID() == mmdb::mmcif::MMCIF_Loop)
-      return static_cast<mmdb::mmcif::PLoop>(category)->GetLoopLength();
-    return category->GetCategoryID() == mmdb::mmcif::MMCIF_Struct ? 1 : 0;
+    return static_cast<mmdb::mmcif::PLoop>(category)->GetLoopLength();
   }
   return 0;
 }

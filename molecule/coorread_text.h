@@ -104,7 +104,7 @@ int ParseCifShort(std::string const& text, bool longFields, mmdb::mmcif::Data& d
 bool BoundCif(std::string const& path, std::string const& text, mmdb::mmcif::Data& data, int rc,
               std::vector<int> const& lineNumbers, std::string& refusal);
 bool TwinsRead(mmdb::mmcif::Data& data, std::vector<char const*> const& twins);
-// The rows of the _atom_site table of mmdb2's parse (1 for single items, 0 for none) and its first
+// The rows of the _atom_site loop of mmdb2's parse (0 for none, or for single items) and its first
 // tag.
 int CifAtomRows(mmdb::mmcif::Data& data, std::string& firstTag);
 // The line of the text on which row `row` of tag `tag` stands (row 0 of a single item), and

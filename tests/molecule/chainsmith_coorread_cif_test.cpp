@@ -310,6 +310,18 @@ TEST_F(CifReadingTest, ATableTheLibraryStopsInIsRefusedAtTheRowItLeft) {
   ExpectRefused(two.Text(), ": line " + std::to_string(int(std::count(two.head.begin(), two.head.end(), '\n')) + 301) +
                                 ": reading stopped at this _atom_site row, 300 of " + std::to_string(two.rows.size()) +
                                 " rows read (" + two.rows[300] + ")");
+  // mmdb2 makes no atom of an atom written as single items: no row of a loop is left out, and the
+  // text reads, without atoms, as before.
+  std::string single = "data_ONE\n";
+  std::vector<std::string> const tags = Columns(Entry().head.substr(Entry().head.find("_atom_site.")));
+  std::vector<std::string> const values = Columns(Entry().rows.front());
+  ASSERT_EQ(tags.size(), values.size());
+  for (size_t i = 0; i < tags.size(); ++i) single += tags[i] + " " + values[i] + "\n";
+  CMMUTManager mol;
+  CoordinateReading const r = ReadCoordinateFile(mol, Store("single.cif", single));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.message, "");
+  EXPECT_EQ(Atoms(mol), 0);
 }
 
 // mmdb2 reads a line into a buffer of 4,095 characters and passes over what is past it.
