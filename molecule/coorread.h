@@ -27,7 +27,7 @@
 //   has run into its name is read as that record; a text in order is read as it stands;
 // - a PDB text of which mmdb2 still reads fewer atoms than it holds ATOM and HETATM records (up
 //   to END) is refused at the first atom record not read, and an mmCIF text of which it reads
-//   fewer atoms than its _atom_site table has rows at the first row not read; the waters and
+//   fewer atoms than its _atom_site loop has rows at the first row not read; the waters and
 //   other groups of a label-only table, which it would not read or would lay in one residue,
 //   are given residue numbers;
 // - mmCIF lines longer than mmdb2 reads whole are broken between their tokens (a token longer
