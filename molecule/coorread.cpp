@@ -148,7 +148,7 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path,
   // mmCIF mends would spoil a text read as PDB.
   bool const cif = !MmdbTakesPdb(text) && (cifByFirstLine || MmdbTakesCif(text));
   bool const pdb = !cif;
-  std::vector<int> lineNumbers;  // the file's line of each line mmdb2 reads, when lines moved
+  std::vector<int> lineNumbers;  // the file's line of each line mmdb2 reads, when lines moved or broke
   auto fileLine = [&](int line) {
     return line > 0 && size_t(line) <= lineNumbers.size() ? lineNumbers[size_t(line) - 1] : line;
   };
@@ -157,7 +157,8 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path,
   std::vector<char const*> twins;
   bool longFields = false;  // whether the text holds a text field long enough to be read short
   bool fit = pdb ? MendPdb(path, text, refusal, lineNumbers)
-                 : TagsFit(path, text, refusal) && MendCif(path, text, refusal, untwinned, twins, longFields);
+                 : TagsFit(path, text, refusal) &&
+                       MendCif(path, text, refusal, untwinned, twins, longFields, lineNumbers);
   if (!fit) {
     result.status = -1;
     result.message = "cannot read " + refusal;
@@ -177,11 +178,11 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path,
     bool const printWarnings = readsCif && (mol.*(&RootAccess::Flags) & mmdb::MMDBF_PrintCIFWarnings) != 0;
     rc = ParseCifShort(text, longFields, data, window, lines, printWarnings);
     if (untwinned.empty()) {
-      fit = BoundCif(path, text, data, rc, refusal);
+      fit = BoundCif(path, text, data, rc, lineNumbers, refusal);
     } else if (rc == mmdb::mmcif::CIFRC_Ok && TwinsRead(data, twins)) {
       // The twins mmdb2 read are their label items' values: the bounds of the text as it stood
       // hold for what is read, at the lines of the file.
-      fit = BoundCif(path, untwinned, data, rc, refusal);
+      fit = BoundCif(path, untwinned, data, rc, {}, refusal);
     } else {
       // mmdb2 split a hostile text's rows where the twins' copy did not (at a NUL byte): the text
       // as it stood is bounded, and then as it is read, its line numbers counting the twins' tags.
@@ -189,7 +190,8 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path,
       std::vector<char> beforeWindow;
       int beforeLines = 0;
       int const beforeRc = ParseCif(untwinned, before, beforeWindow, beforeLines);
-      fit = BoundCif(path, untwinned, before, beforeRc, refusal) && BoundCif(path, text, data, rc, refusal);
+      fit = BoundCif(path, untwinned, before, beforeRc, {}, refusal) &&
+            BoundCif(path, text, data, rc, lineNumbers, refusal);
     }
   }
   if (!fit) {
@@ -198,7 +200,10 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path,
     return result;
   }
   int status = 0;
+  int atomRows = 0;  // the rows of the _atom_site table mmdb2 makes atoms of
+  std::string atomTag;
   if (readsCif) {
+    if (rc == mmdb::mmcif::CIFRC_Ok) atomRows = CifAtomRows(data, atomTag);
     status = MmdbReadCif(mol, data, rc, window, lines);
   } else {
     // mmdb2 reads from memory, without writing to the text.
@@ -224,13 +229,25 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path,
     result.message = noAtomSite;
     return result;
   }
+  // The lines of the file: a line of the text before the auth twins were added is the file's; one
+  // of the text read, the file's by lineNumbers.
+  std::string const& stood = untwinned.empty() ? text : untwinned;
+  auto stoodLine = [&](int line) { return untwinned.empty() ? fileLine(line) : line; };
   if (status != mmdb::Error_NoError) {
     int lineNo = 0;
-    std::string const where = Trimmed(InputLine(mol, lineNo));
+    std::string where = Trimmed(InputLine(mol, lineNo));
     if (pdb && lineNo > 0) lineNo = TextLineOfCount(text, lineNo);
+    int shown = lineNo > 0 ? fileLine(lineNo) : 0;
+    // mmdb2 names a value of its parse that it could not read by its tag and row: its line is
+    // named, and shown, as for any other.
+    std::string line;
+    if (cif && lineNo <= 0)
+      if (int const at = CifReportedLine(stood, where, line); at > 0) {
+        shown = stoodLine(at);
+        where = Trimmed(line);
+      }
     result.status = status;
-    result.message = "cannot read " + path + ": " +
-                     (lineNo > 0 ? "line " + std::to_string(fileLine(lineNo)) + ": " : "") +
+    result.message = "cannot read " + path + ": " + (shown > 0 ? "line " + std::to_string(shown) + ": " : "") +
                      mmdb::GetErrorDescription(static_cast<mmdb::ERROR_CODE>(status)) +
                      (where.empty() ? "" : " (" + where + ")");
     return result;
@@ -260,6 +277,19 @@ CoordinateReading ReadCoordinateFile(CMMDBManager& mol, std::string const& path,
     result.message = "cannot read " + path + ": line " + std::to_string(fileLine(unreadLine)) +
                      ": reading stopped at this atom record, " + std::to_string(n) + " of " + std::to_string(records) +
                      " atom records read (" + Trimmed(unread) + ")";
+    return result;
+  }
+  // mmdb2 ends an mmCIF table's atoms at the first row it cannot place (a row without group_PDB
+  // whose auth_seq_id is absent) and calls that a success as well.
+  if (n < atomRows) {
+    std::string line;
+    int const at = CifValueLine(stood, atomTag, n, line);
+    mol.DeleteSelection(all);
+    mol.FreeFileMemory();
+    result.status = -1;
+    result.message = "cannot read " + path + ": line " + std::to_string(stoodLine(at)) +
+                     ": reading stopped at this _atom_site row, " + std::to_string(n) + " of " +
+                     std::to_string(atomRows) + " rows read (" + Trimmed(line) + ")";
     return result;
   }
   NameElements(atoms, n);

@@ -10,9 +10,11 @@
 //   is refused (mmdb2 allocates every model up to it);
 // - an mmCIF tag whose item name, or an _atom_site value (residue, chain, atom and element names,
 //   alternate location, insertion code, segment), is longer than mmdb2's fixed arrays take is
-//   refused (mmdb2 overruns them), and so is a value of a category mmdb2 reads numbers from that
+//   refused (mmdb2 overruns them), and so is a value of an item mmdb2 reads a number from that
 //   is too long for its error report; the values are taken as mmdb2's own mmCIF reading gives
 //   them;
+// - mmCIF model numbers below 1, which mmdb2 takes for 1, are numbered from 1 in the order the
+//   models stand in;
 // - an mmCIF date too short for YYYY-MM-DD is read as absent (mmdb2 reads past its end);
 // - more than kMaxChains chains in one model of an mmCIF file are refused (mmdb2 looks every
 //   atom's chain up one by one: 10^5 chains take it minutes);
@@ -33,10 +35,16 @@
 // - a PDB text whose first line names no kind to mmdb2 (free text, an indented record) is read
 //   as PDB when it holds ATOM or HETATM records in their columns and no mmCIF atom_site items;
 // - a PDB text of which mmdb2 still reads fewer atoms than it holds ATOM and HETATM records (up
-//   to END) is refused at the first atom record not read.
+//   to END) is refused at the first atom record not read, and an mmCIF text of which it reads
+//   fewer atoms than its _atom_site loop has rows at the first row not read; the waters and
+//   other groups of a label-only table, which it would not read or would lay in one residue,
+//   are given residue numbers;
+// - mmCIF lines longer than mmdb2 reads whole are broken between their tokens (a token longer
+//   is refused), reserved words are read in any case, and CR LF line ends as line feeds.
 // An mmCIF text is parsed once, by mmdb2: the checks read that parse, and mmdb2 makes the model
-// from it. A long text field of a category neither reads is parsed as one line (mmdb2's parse of
-// a text field grows as the square of its lines), where mmdb2 is seen to read it in its place.
+// from it. A long text field is parsed as one line (mmdb2's parse of a text field grows as the
+// square of its lines), where mmdb2 is seen to read it in its place; the value of one mmdb2 reads
+// is then put in the parse as mmdb2's parse of it would give it.
 // A UTF-8 byte-order mark before the first record is passed over; an mmCIF text without an
 // _atom_site item that mmdb2 refuses, or from which it reads no atom, is refused as holding no
 // _atom_site table.

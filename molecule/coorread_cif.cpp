@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -104,6 +106,65 @@ bool IsTag(std::string const& text, Token const& t) { return !t.quoted && text[t
 
 bool IsLoop(std::string const& text, Token const& t) { return !t.quoted && SameWord(Word(text, t), "loop_"); }
 
+// mmdb2 reads a line of mmCIF text into a buffer that holds kCifLine characters; of a longer
+// line of text in memory, as the reading hands it over, it passes over what stands past them (an
+// atom_site loop written many rows to a line is then refused as inconsistent, at the loop's end,
+// and a value cut short or an item lost may go unnoticed).
+constexpr size_t kCifLine = 4095;
+
+// Whether a reserved word may stand in the text in other than lower case: a word of letters
+// ending in '_' that is one of them in some case but not in lower case. Most texts hold none,
+// and are then spared a walk over their tokens.
+bool UpperReservedWord(std::string const& text) {
+  char const* const p = text.data();
+  size_t const n = text.size();
+  for (char const* at = static_cast<char const*>(std::memchr(p, '_', n)); at;
+       at = static_cast<char const*>(std::memchr(at + 1, '_', size_t(p + n - at - 1)))) {
+    size_t const end = size_t(at - p) + 1;
+    for (char const* word : {"loop_", "data_", "save_", "stop_", "global_"}) {
+      size_t const length = std::strlen(word);
+      if (end < length || (end > length && !Blank(p[end - length - 1]))) continue;
+      std::string_view const w(p + end - length, length);
+      if (SameWord(w, word) && w != word) return true;
+    }
+  }
+  return false;
+}
+
+// CIF's reserved words are the same in any case, but mmdb2 knows them only in lower case (it
+// refuses LOOP_ and takes no DATA_ line for a data block): each is written in lower case where it
+// stands outside quotes and text fields, a heading's block or frame name as it was. False when
+// none stood otherwise.
+bool LowerReservedWords(std::string& text) {
+  if (!UpperReservedWord(text)) return false;
+  bool changed = false;
+  CifTokens tokens(text);
+  Token t{};
+  while (tokens.Next(t)) {
+    if (t.quoted || text[t.begin] == '_' || !Reserved(text, t)) continue;
+    std::string_view const w = Word(text, t);
+    size_t const n = StartsWithWord(w, "data_") || StartsWithWord(w, "save_") ? 5 : w.size();
+    for (size_t i = t.begin; i < t.begin + n; ++i) {
+      char const lower = char(std::tolower(static_cast<unsigned char>(text[i])));
+      changed = changed || lower != text[i];
+      text[i] = lower;
+    }
+  }
+  return changed;
+}
+
+// mmdb2 ends a line at a line feed, at a carriage return and line feed together, and at a lone
+// carriage return. A text whose every carriage return stands before a line feed is its lines
+// with line feeds alone, values and all, and is made so: the passes here then see its lines as
+// mmdb2 does.
+void DropReturnsBeforeFeeds(std::string& text) {
+  size_t const first = text.find('\r');
+  if (first == std::string::npos) return;
+  for (size_t at = first; at != std::string::npos; at = text.find('\r', at + 1))
+    if (at + 1 == text.size() || text[at + 1] != '\n') return;
+  text.erase(std::remove(text.begin() + std::ptrdiff_t(first), text.end(), '\r'), text.end());
+}
+
 // mmdb2 copies a tag's item name (the part after the first '.'), unbounded, into a 100-byte
 // buffer on its stack while it reads a loop or an item (mmdb::mmcif::Data::GetLoop and
 // GetDataItem; 100 is the size they give their own checked copies into that buffer, which the
@@ -143,6 +204,14 @@ constexpr char const* kMmdbCategories[] = {
       "_struct_ref",         "_struct_ref_seq",       "_struct_ref_seq_dif",  "_struct_sheet",
       "_struct_sheet_hbond", "_struct_sheet_order",   "_struct_sheet_range",  "_symmetry",
   };
+// The _atom_site items mmdb2 reads as numbers: of that category, only a value of these is
+// reported (the others it reads as names, or not at all).
+constexpr char const* kAtomSiteNumbers[] = {
+    "id",          "label_entity_id", "label_seq_id",   "auth_seq_id",        "Cartn_x",
+    "Cartn_y",     "Cartn_z",         "Cartn_x_esd",    "Cartn_y_esd",        "Cartn_z_esd",
+    "occupancy",   "occupancy_esd",   "B_iso_or_equiv", "B_iso_or_equiv_esd", "pdbx_formal_charge",
+    "pdbx_PDB_model_num",
+};
 // The categories it reads text only from.
 constexpr char const* kMmdbTextCategories[] = {"_database", "_struct", "_struct_keywords"};
 
@@ -158,6 +227,10 @@ size_t ReportedLongest(std::string const& tag) {
   for (char& c : item) c = char(std::tolower(static_cast<unsigned char>(c)));
   for (char const* t : texts)
     if (item.find(t) != std::string::npos) return std::string::npos;
+  if (SameWord(category, "_atom_site") &&
+      std::none_of(std::begin(kAtomSiteNumbers), std::end(kAtomSiteNumbers),
+                   [&](char const* number) { return SameWord(item, number); }))
+    return std::string::npos;
   for (char const* c : kMmdbCategories)
     if (SameWord(category, c)) return tag.size() < kMaxReported ? kMaxReported - tag.size() : 0;
   return std::string::npos;
@@ -228,11 +301,18 @@ int LineOfRow(std::string const& text, std::string const& tag, int row) {
   return line;
 }
 
+// The line of the file a line of the text stood on, by the file's line of each line of the text
+// (none when they are the same); 0 stays 0.
+struct FileLines {
+  std::vector<int> const& lines;
+  int operator()(int line) const { return line > 0 && size_t(line) <= lines.size() ? lines[size_t(line) - 1] : line; }
+};
+
 // mmdb2 keeps a compound per chem_comp row by its id and crashes on a second row whose id it
 // already holds (a repeated id, or two rows with none: ".", "?" or no id column); such a loop is
 // refused. Ids differing only in case are two compounds to it.
 bool CompoundsDistinct(std::string const& path, std::string const& text, mmdb::mmcif::PLoop loop,
-                       std::string& refusal) {
+                       FileLines const& fileLine, std::string& refusal) {
   int id = -1;
   for (int c = 0; c < loop->GetNofTags(); ++c)
     if (loop->GetTag(c) && SameWord(loop->GetTag(c), "id")) id = c;
@@ -244,7 +324,7 @@ bool CompoundsDistinct(std::string const& path, std::string const& text, mmdb::m
     if (seen.insert(value).second) continue;
     // The line of the repeated row, by its id or its first value.
     char const* const tag = loop->GetTag(id >= 0 ? id : 0);
-    int const line = LineOfRow(text, std::string("_chem_comp.") + (tag ? tag : ""), r);
+    int const line = fileLine(LineOfRow(text, std::string("_chem_comp.") + (tag ? tag : ""), r));
     refusal = path + ": line " + std::to_string(line) + ": " +
               (value.empty() ? std::string("more than one _chem_comp row without an id")
                              : "_chem_comp.id " + Shown(value) + " stands in more than one row");
@@ -278,14 +358,16 @@ int ParseCif(std::string const& text, mmdb::mmcif::Data& data, std::vector<char>
 // mmCIF text: values past what mmdb2 holds, too many chains and dates it cannot read refused. The
 // values are those of mmdb2's own reading of the first data block (`data`, read with return code
 // `rc`), with the settings of its coordinate reading, so that they are the ones it then puts in
-// its atoms, whatever it makes of quotes, tabs and text fields. Lines are those of `text`.
+// its atoms, whatever it makes of quotes, tabs and text fields. Lines are those of `text`, or the
+// file's each stands for in `lineNumbers`.
 bool BoundCif(std::string const& path, std::string const& text, mmdb::mmcif::Data& data, int rc,
-              std::string& refusal) {
+              std::vector<int> const& lineNumbers, std::string& refusal) {
+  FileLines const fileLine{lineNumbers};
   // mmdb2 makes no model from a block it did not read cleanly.
   if (rc != mmdb::mmcif::CIFRC_Ok) return true;
 
   auto where = [&](std::string const& category, std::string const& value) {
-    return path + ": line " + std::to_string(LineOf(text, category, value)) + ": ";
+    return path + ": line " + std::to_string(fileLine(LineOf(text, category, value))) + ": ";
   };
   // What a column may hold: whether it is a date, and its longest value.
   struct Bound {
@@ -340,7 +422,7 @@ bool BoundCif(std::string const& path, std::string const& text, mmdb::mmcif::Dat
         char const* const field = loop->GetField(r, c);
         if (!within(bounds[size_t(c)], field) && !fits(name, bounds[size_t(c)], field)) return false;
       }
-    if (SameWord(name, "_chem_comp") && !CompoundsDistinct(path, text, loop, refusal)) return false;
+    if (SameWord(name, "_chem_comp") && !CompoundsDistinct(path, text, loop, fileLine, refusal)) return false;
     if (!SameWord(name, "_atom_site")) continue;
     // The chains of each model, as mmdb2 names them: by the author's id where there is one.
     int authChain = -1, labelChain = -1, modelColumn = -1;
@@ -369,7 +451,7 @@ bool BoundCif(std::string const& path, std::string const& text, mmdb::mmcif::Dat
       auto& seen = chains[model];
       if (seen.insert(chain).second && seen.size() > size_t(kMaxChains)) {
         // A chain id is short and may stand as another value before: the line is the row's.
-        int const line = LineOfRow(text, name + "." + item(0), r);
+        int const line = fileLine(LineOfRow(text, name + "." + item(0), r));
         refusal = (line > 0 ? path + ": line " + std::to_string(line) + ": " : where(name, chain)) + "more than " + std::to_string(kMaxChains) + " chains in model " + Shown(model);
         return false;
       }
@@ -431,11 +513,31 @@ bool LongTextField(std::string const& text, Token const& t) {
   return lines > kLongFieldLines;
 }
 
+// Whether the tag's item is one mmdb2 reads as a date.
+bool IsDate(std::string_view tag) {
+  size_t const dot = tag.find('.');
+  std::string_view const item = dot == tag.npos ? "" : tag.substr(dot + 1);
+  return SameWord(item, "date") || SameWord(item, "date_original");
+}
+
+// Whether a text field's lines are all mmdb2 reads of them: no NUL byte, no carriage return, no
+// line past kCifLine.
+bool PlainField(std::string const& text, Token const& t) {
+  char const* const p = text.data();
+  for (size_t at = t.begin; at < t.end;) {
+    void const* const feed = std::memchr(p + at, '\n', t.end - at);
+    size_t const end = feed ? size_t(static_cast<char const*>(feed) - p) : t.end;
+    if (end - at > kCifLine || std::memchr(p + at, '\0', end - at) || std::memchr(p + at, '\r', end - at)) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
 // Whether mmdb2's model or the bounds read a value of the tag: a category mmdb2 reads, or a date.
 bool ValueRead(std::string_view tag) {
   size_t const dot = tag.find('.');
-  std::string_view const category = tag.substr(0, dot), item = dot == tag.npos ? "" : tag.substr(dot + 1);
-  if (SameWord(item, "date") || SameWord(item, "date_original")) return true;
+  if (IsDate(tag)) return true;
+  std::string_view const category = tag.substr(0, dot);
   for (char const* c : kMmdbCategories)
     if (SameWord(category, c)) return true;
   for (char const* c : kMmdbTextCategories)
@@ -450,6 +552,10 @@ struct ShortText {
     size_t column, row;  // column kItem for a single item
     bool closed;         // whether the field ends before the text does
     std::string marker;
+    // Of a category mmdb2 reads: the field's value as mmdb2's parse of it gives it, put in the
+    // parse in the marker's place.
+    bool read = false;
+    std::string value;
   };
   std::string text;
   std::vector<Field> fields;
@@ -473,6 +579,9 @@ struct ShortText {
 // block only, and ends a line at a carriage return as well: only fields within the first block
 // and before any carriage return are made short, where its lines are the text's. A text that
 // holds the markers' first byte itself is read whole, so no marker can be taken for its own text.
+// A field of a category mmdb2 reads is made short where its value is plainly its lines: it is
+// closed, and holds no NUL byte and no line longer than mmdb2 reads whole; mmdb2's parse of
+// such a field is the text between its opening ';' and the line feed before its closing one.
 bool ShortenTextFields(std::string const& text, ShortText& out) {
   char const* const p = text.data();
   size_t const n = text.size();
@@ -499,9 +608,11 @@ bool ShortenTextFields(std::string const& text, ShortText& out) {
     if (t.begin <= firstBlock || t.begin >= secondBlock || t.end > returned) return;
     if (!t.quoted && text[t.begin] == ';') doubtful = true;
     if (t.quoted && text[t.begin] != ';' && std::memchr(p + t.begin, ';', t.end - t.begin)) doubtful = true;
-    if (!LongTextField(text, t) || ValueRead(tag)) return;
+    if (!LongTextField(text, t)) return;
     size_t const eol = size_t(static_cast<char const*>(std::memchr(p + t.begin, '\n', t.end - t.begin)) - p);
     bool const closed = t.end >= 2 && p[t.end - 1] == ';' && p[t.end - 2] == '\n';
+    bool const read = ValueRead(tag);
+    if (read && (!closed || IsDate(tag) || !PlainField(text, t))) return;
     // A field runs to its closing line, or to the text's last line, which is kept as mmdb2's last.
     size_t const last = closed ? t.end - 2 : text.rfind('\n', n - 2);
     if (last == std::string::npos || last <= eol) return;
@@ -515,6 +626,8 @@ bool ShortenTextFields(std::string const& text, ShortText& out) {
     field.row = row;
     field.closed = closed;
     field.marker = "\x01" + std::to_string(out.fields.size());
+    field.read = read;
+    if (read) field.value.assign(text, t.begin + 1, t.end - 2 - (t.begin + 1));
     out.text.append(text, from, eol - from);
     out.text += "\n" + field.marker;
     from = last;
@@ -561,6 +674,20 @@ bool ShortFieldsRead(mmdb::mmcif::Data& data, ShortText const& shortText) {
 
 }  // namespace
 
+// The values of the fields made short of categories mmdb2 reads put in its parse of the short
+// text, where it holds their markers (ShortFieldsRead).
+void PutReadFields(mmdb::mmcif::Data& data, ShortText const& shortText) {
+  for (ShortText::Field const& f : shortText.fields) {
+    if (!f.read) continue;
+    if (f.column == kItem) {
+      if (mmdb::mmcif::PStruct const item = data.GetStructure(f.category.c_str()))
+        item->PutString(f.value.c_str(), f.item.c_str());
+    } else if (mmdb::mmcif::PLoop const loop = data.GetLoop(f.category.c_str())) {
+      loop->PutString(f.value.c_str(), f.item.c_str(), int(f.row));
+    }
+  }
+}
+
 // ParseCif of the text, its long unread text fields read short (`longFields`: it may hold some).
 // The parse is the text's own where mmdb2 is seen to have read each short field where the text
 // holds it, or where it stopped on a fault in a text whose tokens leave no doubt; otherwise the
@@ -572,6 +699,7 @@ int ParseCifShort(std::string const& text, bool longFields, mmdb::mmcif::Data& d
     int const rc = ParseCif(shortText.text, data, window, lines, printWarnings);
     if (rc == mmdb::mmcif::CIFRC_Ok ? ShortFieldsRead(data, shortText) : shortText.plain) {
       lines = shortText.FileLine(lines);
+      if (rc == mmdb::mmcif::CIFRC_Ok) PutReadFields(data, shortText);
       return rc;
     }
     data.FreeMemory(0);
@@ -601,28 +729,46 @@ struct CifMend {
   bool date;
 };
 
+// mmdb2 takes a model number below 1 for 1, laying such a model on model 1: where one stands,
+// the atom_site loop's models are numbered from 1 in the order each first stands in (a number
+// that is not whole is 1 to mmdb2). The mends join `mends`, in the order of the text.
+void NumberModels(std::string const& text, std::vector<CifMend>& mends) {
+  int modelColumn = -1;
+  std::map<long long, long long> numbers;
+  auto loop = [&](std::vector<std::string_view> const& tags) {
+    modelColumn = StartsWithWord(tags[0], "_atom_site.") ? ColumnOf(tags, "_atom_site.pdbx_PDB_model_num") : -1;
+  };
+  auto visit = [&](std::string_view, Token const& t, size_t column, size_t) {
+    if (column == kItem || int(column) != modelColumn) return;
+    size_t const length = t.quoted && t.end - t.begin >= 2 ? t.end - t.begin - 2 : t.end - t.begin;
+    std::string_view const v(text.data() + t.begin + (length < t.end - t.begin ? 1 : 0), length);
+    long long number = 1;
+    if (!WholeNumber(v, number)) number = 1;
+    std::string const with = std::to_string(numbers.emplace(number, (long long)numbers.size() + 1).first->second);
+    if (Word(text, t) != with) mends.push_back({t, with, false});
+  };
+  ForEachCifValue(text, loop, visit);
+  std::stable_sort(mends.begin(), mends.end(),
+                   [](CifMend const& a, CifMend const& b) { return a.token.begin < b.token.begin; });
+}
+
 // The mends of mmCIF values, found in one walk over them:
 // - with `ids`, the atom_site loop's ids made whole numbers where they are not (the atom's row
-//   number), and its model numbers bounded: one above kMaxModelNumber is refused;
+//   number), and its model numbers bounded: one above kMaxModelNumber is refused, and models
+//   numbered anew where one is below 1 (NumberModels);
 // - with `dates`, dates mmdb2 cannot read made absent: mmdb2 converts an item named "date" or
 //   "date_original" by reading characters at fixed places of a YYYY-MM-DD date
 //   (mmdb::DateCIFto11), past the end of a shorter value.
 // `twins` is set when an atom_site loop lacks an auth item whose label twin it holds.
 bool FindCifMends(std::string const& path, std::string const& text, bool ids, bool dates, std::vector<CifMend>& mends,
                   bool& twins, bool& longFields, std::string& refusal) {
-  auto isDate = [](std::string_view tag) {
-    size_t const dot = tag.find('.');
-    if (dot == std::string_view::npos) return false;
-    std::string_view const item = tag.substr(dot + 1);
-    return SameWord(item, "date") || SameWord(item, "date_original");
-  };
   int idColumn = -1, modelColumn = -1;
   std::vector<bool> dateColumns;  // of the loop being walked
-  bool refused = false;
+  bool refused = false, belowOne = false;
   auto loop = [&](std::vector<std::string_view> const& tags) {
     idColumn = modelColumn = -1;
     dateColumns.assign(tags.size(), false);
-    for (size_t c = 0; dates && c < tags.size(); ++c) dateColumns[c] = isDate(tags[c]);
+    for (size_t c = 0; dates && c < tags.size(); ++c) dateColumns[c] = IsDate(tags[c]);
     if (!StartsWithWord(tags[0], "_atom_site.")) return;
     if (ids) {
       idColumn = ColumnOf(tags, "_atom_site.id");
@@ -643,14 +789,17 @@ bool FindCifMends(std::string const& path, std::string const& text, bool ids, bo
         refusal = ModelRefusal(path, t.line, std::string(v));
         refused = true;
       }
+      belowOne = belowOne || (int(column) == modelColumn && WholeNumber(v, number) && number < 1);
       return;
     }
-    if (!dates || !(column == kItem ? isDate(tag) : dateColumns[column])) return;
+    if (!dates || !(column == kItem ? IsDate(tag) : dateColumns[column])) return;
     bool const absent = !t.quoted && length == 1 && (text[t.begin] == '?' || text[t.begin] == '.');
     if (!absent && length < 10) mends.push_back({t, "?", true});
   };
   ForEachCifValue(text, loop, visit);
-  return !refused;
+  if (refused) return false;
+  if (belowOne) NumberModels(text, mends);
+  return true;
 }
 
 // The mends written into the text in one pass (a replace each would move the rest of the text
@@ -672,6 +821,93 @@ void WriteCifMends(std::string& text, std::vector<CifMend> const& mends, bool da
 
 void AddAuthTwins(std::string& text, std::string& before, std::vector<char const*>& twins);
 
+bool LongLines(std::string const& text) {
+  char const* const p = text.data();
+  size_t const n = text.size();
+  for (size_t at = 0; at < n;) {
+    void const* const feed = std::memchr(p + at, '\n', n - at);
+    size_t const end = feed ? size_t(static_cast<char const*>(feed) - p) : n;
+    if (end - at > kCifLine) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+bool TextField(std::string const& text, Token const& t) { return t.quoted && text[t.begin] == ';'; }
+
+// A token outside text fields that no line holds alone is refused.
+bool TokensFitLines(std::string const& path, std::string const& text, std::string& refusal) {
+  if (!LongLines(text)) return true;
+  CifTokens tokens(text);
+  Token t{};
+  while (tokens.Next(t)) {
+    if (TextField(text, t) || t.end - t.begin <= kCifLine) continue;
+    size_t const length = t.quoted && t.end - t.begin >= 2 ? t.end - t.begin - 2 : t.end - t.begin;
+    refusal = path + ": line " + std::to_string(t.line) + ": a value of " + std::to_string(length) +
+              " characters, more than a line of " + std::to_string(kCifLine) + " holds";
+    return false;
+  }
+  return true;
+}
+
+// Each line longer than kCifLine outside text fields broken at blanks between its tokens, each
+// line as full as it goes; never before a token that opens with ';', which opens a text field at
+// a line's start. What stands after a line's last token (blanks, a comment) goes to a line of
+// its own. `lineNumbers` takes the line each line of the text stood on before, when one was
+// broken. The tokens fit their lines (TokensFitLines).
+void BreakLongLines(std::string& text, std::vector<int>& lineNumbers) {
+  if (!LongLines(text)) return;
+  std::vector<size_t> breaks;  // the blanks made line ends, in order
+  size_t lineStart = 0;        // where the line being walked starts, as broken
+  // The blank after the line's last token and that after the one before it, where it may break.
+  size_t gap = std::string::npos, before = std::string::npos;
+  int line = 0;  // the line being walked, 0 for none
+  auto breakAt = [&](size_t at) {
+    breaks.push_back(at);
+    lineStart = at + 1;
+  };
+  auto endLine = [&] {
+    if (line == 0 || gap == std::string::npos || gap >= text.size() || text[gap] == '\n') return;
+    size_t end = text.find('\n', gap);
+    if (end == std::string::npos) end = text.size();
+    if (end - lineStart > kCifLine) breakAt(gap);
+  };
+  CifTokens tokens(text);
+  Token t{};
+  while (tokens.Next(t)) {
+    if (t.line != line) {
+      endLine();
+      size_t const feed = text.rfind('\n', t.begin);
+      lineStart = feed == std::string::npos ? 0 : feed + 1;
+      gap = before = std::string::npos;
+      line = t.line;
+    }
+    if (TextField(text, t)) {
+      line = 0;  // the line it closes on is walked anew
+      continue;
+    }
+    if (t.end - lineStart > kCifLine) {
+      size_t const at = text[t.begin] == ';' ? before : gap;
+      if (at != std::string::npos && at >= lineStart) breakAt(at);
+    }
+    before = gap;
+    gap = t.end;
+  }
+  endLine();
+  if (breaks.empty()) return;
+  for (size_t at : breaks) text[at] = '\n';
+  // Line k of the text as broken stood on line k less the breaks before it.
+  lineNumbers.clear();
+  int file = 1;
+  lineNumbers.push_back(file);
+  size_t next = 0;
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+    if (next < breaks.size() && breaks[next] == at) ++next;
+    else ++file;
+    lineNumbers.push_back(file);
+  }
+}
+
 }  // namespace
 
 // mmCIF text: the atom_site loop's ids and model numbers, its dates and the auth twins of a
@@ -679,9 +915,14 @@ void AddAuthTwins(std::string& text, std::string& before, std::vector<char const
 // When no text field is among the values written anew, the tokens of the text stay as they were
 // and one walk finds the ids and dates alike; a text field written anew may join the token after
 // it, and then each mend walks the text the one before it left. `before` and `twins` are those
-// of AddAuthTwins.
+// of AddAuthTwins. Before them, carriage returns before line feeds are dropped and reserved words
+// written in lower case, as mmdb2 takes them; after them, long lines are broken (`lineNumbers`,
+// as BreakLongLines gives them).
 bool MendCif(std::string const& path, std::string& text, std::string& refusal, std::string& before,
-             std::vector<char const*>& twins, bool& longFields) {
+             std::vector<char const*>& twins, bool& longFields, std::vector<int>& lineNumbers) {
+  DropReturnsBeforeFeeds(text);
+  LowerReservedWords(text);
+  if (!TokensFitLines(path, text, refusal)) return false;
   std::vector<CifMend> mends;
   bool labelOnly = false;
   if (!FindCifMends(path, text, true, true, mends, labelOnly, longFields, refusal)) return false;
@@ -691,13 +932,14 @@ bool MendCif(std::string const& path, std::string& text, std::string& refusal, s
   if (!joins) {
     WriteCifMends(text, mends, true);
     if (labelOnly) AddAuthTwins(text, before, twins);
-    return true;
+  } else {
+    WriteCifMends(text, mends, false);
+    mends.clear();
+    FindCifMends(path, text, false, true, mends, labelOnly, longFields, refusal);
+    WriteCifMends(text, mends, true);
+    AddAuthTwins(text, before, twins);
   }
-  WriteCifMends(text, mends, false);
-  mends.clear();
-  FindCifMends(path, text, false, true, mends, labelOnly, longFields, refusal);
-  WriteCifMends(text, mends, true);
-  AddAuthTwins(text, before, twins);
+  BreakLongLines(text, lineNumbers);
   return true;
 }
 
@@ -746,6 +988,41 @@ void AddAuthTwins(std::string& text, std::string& before, std::vector<char const
     for (char const* tag : added) out.append("\n").append(tag);
     size_t const columns = tags.size();
     std::vector<Token> row(columns);
+    // mmdb2 ends the atoms of a table without group_PDB at the first row whose auth_seq_id is
+    // absent, and lays all such rows of a chain in one residue in a table with it: in a
+    // label-only table, the waters and other groups outside the polymers, whose label_seq_id is
+    // ".". Each such group is given the number after the last of its chain in its model, in the
+    // order they stand; a group ends where the model, the chain or the compound changes, or at an
+    // atom name it holds already.
+    int const seqColumn = column("_atom_site.label_seq_id");
+    bool const numbered = column("_atom_site.auth_seq_id") < 0;
+    int const modelColumn = column("_atom_site.pdbx_PDB_model_num"), chainColumn = column("_atom_site.label_asym_id"),
+              compoundColumn = column("_atom_site.label_comp_id"), nameColumn = column("_atom_site.label_atom_id"),
+              altColumn = column("_atom_site.label_alt_id");
+    auto value = [&](int c) { return c >= 0 ? Word(text, row[size_t(c)]) : std::string_view(); };
+    std::map<std::string, long long> last;  // by model and chain, the last residue number
+    std::string group;                      // the model, chain and compound of the group being numbered
+    std::unordered_set<std::string> names;  // its atoms' names and alternate locations
+    long long groupNumber = 0;
+    auto seqOf = [&]() -> std::string {
+      Token const& v = row[size_t(seqColumn)];
+      std::string_view const seq = Word(text, v);
+      std::string chain = std::string(value(modelColumn)) + ' ' + std::string(value(chainColumn));
+      long long number = 0;
+      if (v.quoted || seq != ".") {
+        group.clear();
+        if (WholeNumber(seq, number) && number > last[chain]) last[chain] = number;
+        return std::string(seq);
+      }
+      std::string const key = chain + ' ' + std::string(value(compoundColumn));
+      std::string const name = std::string(value(nameColumn)) + ' ' + std::string(value(altColumn));
+      if (key != group || !names.insert(name).second) {
+        group = key;
+        names = {name};
+        groupNumber = ++last[chain];
+      }
+      return std::to_string(groupNumber);
+    };
     for (size_t index = 0; pending && !Reserved(text, t); ++index, pending = tokens.Next(t)) {
       row[index % columns] = t;
       if (index % columns != columns - 1) continue;
@@ -754,7 +1031,8 @@ void AddAuthTwins(std::string& text, std::string& before, std::vector<char const
         Token const& v = row[size_t(c)];
         // A text field must start a line of its own.
         out += v.quoted && text[v.begin] == ';' ? '\n' : ' ';
-        out.append(text, v.begin, v.end - v.begin);
+        if (numbered && c == seqColumn) out += seqOf();
+        else out.append(text, v.begin, v.end - v.begin);
       }
     }
   }
@@ -767,7 +1045,7 @@ void AddAuthTwins(std::string& text, std::string& before, std::vector<char const
 }  // namespace
 
 // Whether each twin added to the atom_site loop holds, in every row mmdb2 read, the value of its
-// label item.
+// label item, or a residue number where the label item is ".".
 bool TwinsRead(mmdb::mmcif::Data& data, std::vector<char const*> const& twins) {
   mmdb::mmcif::PLoop const loop = data.GetLoop("_atom_site");
   if (!loop) return false;
@@ -782,10 +1060,71 @@ bool TwinsRead(mmdb::mmcif::Data& data, std::vector<char const*> const& twins) {
     for (int r = 0; r < loop->GetLoopLength(); ++r) {
       char const* a = loop->GetField(r, label);
       char const* b = loop->GetField(r, auth);
+      long long number = 0;
+      if (a && b && std::strcmp(a, mmdb::mmcif::CIF_NODATA_DOT_FIELD) == 0 && SameWord(twins[i], "label_seq_id") &&
+          WholeNumber(b, number))
+        continue;
       if ((a == nullptr) != (b == nullptr) || (a && std::strcmp(a, b) != 0)) return false;
     }
   }
   return true;
+}
+
+int CifAtomRows(mmdb::mmcif::Data& data, std::string& firstTag) {
+  firstTag.clear();
+  for (int i = 0; i < data.GetNumberOfCategories(); ++i) {
+    mmdb::mmcif::PCategory const category = data.GetCategory(i);
+    if (!category || !category->GetCategoryName() || !SameWord(category->GetCategoryName(), "_atom_site") ||
+        category->GetNofTags() == 0 || !category->GetTag(0))
+      continue;
+    // mmdb2 makes atoms of a loop only: a table of single items holds none to it.
+    if (category->GetCategoryID() != mmdb::mmcif::MMCIF_Loop) return 0;
+    firstTag = std::string("_atom_site.") + category->GetTag(0);
+    return static_cast<mmdb::mmcif::PLoop>(category)->GetLoopLength();
+  }
+  return 0;
+}
+
+namespace {
+
+// Line `lineNo` of the text, without its line end.
+std::string LineText(std::string const& text, int lineNo) {
+  size_t at = 0;
+  for (int line = 1; line < lineNo && at != std::string::npos; ++line) {
+    at = text.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  if (at == std::string::npos || at > text.size()) return "";
+  return text.substr(at, std::min(text.find('\n', at), text.size()) - at);
+}
+
+}  // namespace
+
+int CifValueLine(std::string const& text, std::string const& tag, int row, std::string& line) {
+  int const lineNo = tag.empty() ? 0 : LineOfRow(text, tag, row);
+  line = lineNo > 0 ? LineText(text, lineNo) : "";
+  return lineNo;
+}
+
+int CifReportedLine(std::string const& text, std::string const& location, std::string& line) {
+  // "loop <tag> row <row> data <value>" or "structure <tag> data <value>".
+  std::string tag;
+  long long row = 0;
+  size_t const data = location.find(" data ");
+  if (data == std::string::npos) return 0;
+  if (location.compare(0, 5, "loop ") == 0) {
+    size_t const rowAt = location.find(" row ", 5);
+    if (rowAt == std::string::npos || rowAt > data ||
+        !WholeNumber(std::string_view(location).substr(rowAt + 5, data - rowAt - 5), row))
+      return 0;
+    tag = location.substr(5, rowAt - 5);
+  } else if (location.compare(0, 10, "structure ") == 0) {
+    tag = location.substr(10, data - 10);
+  } else {
+    return 0;
+  }
+  if (row < 0 || row > 2147483647LL) return 0;
+  return CifValueLine(text, tag, int(row), line);
 }
 
 // Whether mmCIF text holds an item of the _atom_site category, in a loop or not.
@@ -808,8 +1147,12 @@ bool IsCif(std::string const& text) {
   return false;
 }
 
+// mmdb2's test, of the text with its reserved words in lower case as the reading gives it.
 bool MmdbTakesCif(std::string const& text) {
-  return MmdbTakes(text, [](mmdb::io::File& f) { return mmdb::mmcif::isCIF(f); });
+  auto test = [](mmdb::io::File& f) { return mmdb::mmcif::isCIF(f); };
+  if (MmdbTakes(text, test)) return true;
+  std::string lowered = text;
+  return LowerReservedWords(lowered) && MmdbTakes(lowered, test);
 }
 
 // Whether mmdb2's reading of a coordinate text (mmdb::Root::ReadCoorFile) reads it as mmCIF: it

@@ -101,14 +101,24 @@ bool IsCif(std::string const& text);
 bool MmdbTakesCif(std::string const& text);
 bool TagsFit(std::string const& path, std::string const& text, std::string& refusal);
 bool MendCif(std::string const& path, std::string& text, std::string& refusal, std::string& before,
-             std::vector<char const*>& twins, bool& longFields);
+             std::vector<char const*>& twins, bool& longFields, std::vector<int>& lineNumbers);
 int ParseCif(std::string const& text, mmdb::mmcif::Data& data, std::vector<char>& window, int& lines,
              bool printWarnings = false);
 int ParseCifShort(std::string const& text, bool longFields, mmdb::mmcif::Data& data, std::vector<char>& window,
                   int& lines, bool printWarnings);
 bool BoundCif(std::string const& path, std::string const& text, mmdb::mmcif::Data& data, int rc,
-              std::string& refusal);
+              std::vector<int> const& lineNumbers, std::string& refusal);
 bool TwinsRead(mmdb::mmcif::Data& data, std::vector<char const*> const& twins);
+// The rows of the _atom_site loop of mmdb2's parse (0 for none, or for single items) and its first
+// tag.
+int CifAtomRows(mmdb::mmcif::Data& data, std::string& firstTag);
+// The line of the text on which row `row` of tag `tag` stands (row 0 of a single item), and
+// that line in `line`; 0 when the text's values do not reach it.
+int CifValueLine(std::string const& text, std::string const& tag, int row, std::string& line);
+// CifValueLine of a value mmdb2 reports it could not read, by the place it names
+// (mmdb::CIFErrorLocation: "loop <tag> row <row> data <value>", rows from 0, or "structure <tag>
+// data <value>"); 0 for any other text.
+int CifReportedLine(std::string const& text, std::string const& location, std::string& line);
 bool HoldsAtomSite(std::string const& text);
 bool MmdbReadsCif(CMMDBManager& mol, std::string const& text);
 int MmdbReadCif(CMMDBManager& mol, mmdb::mmcif::Data& data, int rc, std::vector<char> const& window, int lines);

@@ -8,6 +8,10 @@
 // TextField: a small model after a free-text field of 25,000 to 200,000 lines in a category the
 // reading takes nothing from. It should grow with the lines and read 200,000 of them in well under
 // a second; mmdb2's parse of a text field grows as its square (32.7 s for 200,000 lines).
+// LongField: a field of 200,000 lines in each of four categories, one mmdb2 reads nothing from
+// and three it reads (_struct.pdbx_descriptor, _exptl.details, _struct_keywords.text), with line
+// feeds and with CR LF line ends: each should read in under a second (20 to 24 s when mmdb2
+// parsed such fields itself).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -96,9 +100,30 @@ std::string Pdb(int atoms) {
 
 void ReadPdb(benchmark::State& state) { ReadText(state, "atoms.pdb", Pdb(int(state.range(0)))); }
 
+// The categories of LongField, by its first argument.
+char const* const kFieldTags[] = {"_pdbx_struct_details.text", "_struct.pdbx_descriptor", "_exptl.details",
+                                  "_struct_keywords.text"};
+
+void ReadLongField(benchmark::State& state) {
+  char const* const tag = kFieldTags[state.range(0)];
+  bool const returns = state.range(1) != 0;
+  std::string text = Cif(4, true) + tag + "\n;\n";
+  for (int i = 0; i < 200000; ++i) text += "line " + std::to_string(i) + " of a long free text about the model\n";
+  text += ";\n";
+  if (returns) {
+    std::string crlf;
+    crlf.reserve(text.size() + 200100);
+    for (char c : text) c == '\n' ? crlf += "\r\n" : crlf += c;
+    text.swap(crlf);
+  }
+  ReadText(state, "field.cif", text);
+  state.SetLabel(std::string(tag) + (returns ? " CR LF" : " LF"));
+}
+
 }  // namespace
 
 BENCHMARK(ReadPdb)->RangeMultiplier(4)->Range(10000, 160000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(ReadLongField)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadTextField)->RangeMultiplier(2)->Range(25000, 200000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(ReadLabelOnly)->RangeMultiplier(4)->Range(10000, 160000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(ReadWithAuth)->RangeMultiplier(4)->Range(10000, 160000)->Unit(benchmark::kMillisecond)->Complexity();

@@ -840,7 +840,6 @@ TEST_F(CoordinateReadingTest, MmcifReadsAsTheLibrarysOwnReadingOfIt) {
       {"opened.cif", head + row + ";\nsome text\n" + row},
       {"cut.cif", head + row + row.substr(0, 30) + "\n"},
       {"not-a-loop.cif", head + row + "_atom_site.extra 1\n"},
-      {"number.cif", OneAtomCif("Cartn_x", "x1.0")},
       {"empty-loop.cif", head},
       // global_ ends the loop's values: none after it is mended.
       {"global.cif", head + row + "global_\nA B C\n" + row},
