@@ -430,6 +430,19 @@ TEST(RibbonSnapshot, ARefusalOrASignalAfterTheOutputIsMadeLeavesNothingBeside) {
   }
 }
 
+// The sanitizer options of a run with a probe preloaded, which comes before the sanitizer
+// runtime in a sanitizer build.
+std::string ProbedAsanOptions() {
+  char const* options = std::getenv("ASAN_OPTIONS");
+  return std::string(options && *options ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
+}
+
+std::set<std::string> Names(std::string const& folder) {
+  std::set<std::string> names;
+  for (auto const& file : std::filesystem::directory_iterator(folder)) names.insert(file.path().filename());
+  return names;
+}
+
 // A hang-up, an interrupt, a termination or any other signal that would end the program (one the
 // program does not handle, an alarm say) that arrives as the picture takes its name (the probe
 // raises it there) waits until the scene has its name too: the run leaves both new files, never
@@ -437,9 +450,7 @@ TEST(RibbonSnapshot, ARefusalOrASignalAfterTheOutputIsMadeLeavesNothingBeside) {
 // a gif's named fresh file alike, nothing else beside them.
 TEST(RibbonSnapshot, ASignalAsThePictureTakesItsNameLeavesAMatchedPair) {
   std::string const entry = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
-  // The probe comes before the sanitizer runtime in a sanitizer build.
-  char const* options = std::getenv("ASAN_OPTIONS");
-  std::string const asan = std::string(options && *options ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
+  std::string const asan = ProbedAsanOptions();
   struct Case {
     char const* picture;
     bool earlier;  // a picture and a scene of an earlier run stand
@@ -464,8 +475,7 @@ TEST(RibbonSnapshot, ASignalAsThePictureTakesItsNameLeavesAMatchedPair) {
     EXPECT_TRUE((WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal) ||
                 (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 128 + c.signal))
         << run.status << " " << qeltest::ReadFile(logs.file("err.txt"));
-    std::set<std::string> names;
-    for (auto const& file : std::filesystem::directory_iterator(dir.path())) names.insert(file.path().filename());
+    std::set<std::string> const names = Names(dir.path());
     EXPECT_EQ(names, (std::set<std::string>{c.picture, "out.pov"}));
     EXPECT_EQ(qeltest::ReadFile(scene).rfind("// A molecule as ribbons and sticks", 0), 0u) << qeltest::ReadFile(scene).size();
     EXPECT_NE(qeltest::ReadFile(picture), "the earlier picture");
@@ -480,8 +490,7 @@ TEST(RibbonSnapshot, ASignalAsThePictureTakesItsNameLeavesAMatchedPair) {
 // picture is kept.
 TEST(RibbonSnapshot, APictureOrASceneThatCannotTakeItsNameIsNamedOnOneLine) {
   std::string const entry = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
-  char const* options = std::getenv("ASAN_OPTIONS");
-  std::string const asan = std::string(options && *options ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
+  std::string const asan = ProbedAsanOptions();
   struct Case {
     char const* picture;
     bool earlier;  // a picture and a scene of an earlier run stand
@@ -508,8 +517,7 @@ TEST(RibbonSnapshot, APictureOrASceneThatCannotTakeItsNameIsNamedOnOneLine) {
                                                                            "\n" + line) == 0))
         << said;
     EXPECT_EQ(run.out.find("Wrote "), std::string::npos) << run.out;
-    std::set<std::string> names;
-    for (auto const& file : std::filesystem::directory_iterator(dir.path())) names.insert(file.path().filename());
+    std::set<std::string> const names = Names(dir.path());
     std::set<std::string> expected;
     if (c.earlier || c.scene) expected.insert(c.picture);
     if (c.earlier) expected.insert("out.pov");
@@ -531,8 +539,7 @@ TEST(RibbonSnapshot, APictureOrASceneThatCannotTakeItsNameIsNamedOnOneLine) {
 // xbm's) included, and the earlier picture and scene as they were.
 TEST(RibbonSnapshot, ALibraryThatEndsTheProgramLeavesNoFreshFile) {
   std::string const entry = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
-  char const* options = std::getenv("ASAN_OPTIONS");
-  std::string const asan = std::string(options && *options ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
+  std::string const asan = ProbedAsanOptions();
   struct Case {
     char const* picture;
     char const* after;  // the stage line after which the program ends
@@ -554,8 +561,7 @@ TEST(RibbonSnapshot, ALibraryThatEndsTheProgramLeavesNoFreshFile) {
         "' ASAN_OPTIONS='" + asan + "' '" RIBBON_SNAPSHOT "' '" + picture + "' " + entry + " 2>'" + logs.file("err.txt") + "'");
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 3) << run.status << " " << qeltest::ReadFile(logs.file("err.txt"));
     EXPECT_NE(run.out.find(c.after), std::string::npos) << run.out;
-    std::set<std::string> names;
-    for (auto const& file : std::filesystem::directory_iterator(dir.path())) names.insert(file.path().filename());
+    std::set<std::string> const names = Names(dir.path());
     EXPECT_EQ(names, standing);
     if (c.earlier) {
       EXPECT_EQ(qeltest::ReadFile(picture), "the earlier picture");
