@@ -237,8 +237,12 @@ int main(int argc, char** argv) try {
     std::fprintf(stderr, "ribbon_snapshot: cannot read map %s: %s\n", options.map.c_str(), no_columns.c_str());
     return 1;
   }
-  Clock clock;
   Snapshot snapshot;
+  // The picture's context first, while the address space is at its emptiest.
+  Begin("picture", output);
+  if (!snapshot.MakeDrawingContext()) return 1;
+  Begin("read", input);
+  Clock clock;
   if (!snapshot.Read(input)) return 1;
   std::printf("Read %s: %s, %s, %s%s (%.1f ms)\n", input.c_str(), Counted(snapshot.Atoms(), "atom", "atoms").c_str(),
               Counted(snapshot.Residues(), "residue", "residues").c_str(),
