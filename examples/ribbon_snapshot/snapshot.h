@@ -127,6 +127,9 @@ class Snapshot {
   // largest across, the smallest towards the viewer; two points: the line through them across),
   // centred on it and fitted to 80 % of the width, each side of it within the picture (a model
   // without extent seen across 10 A); false with a message. The view's context stays current for the scene.
+  // std::bad_alloc, under a limit on the address space, before anything is drawn when what is
+  // left cannot hold the drawing of the scene built; and when the picture runs out of memory as it
+  // is written.
   bool WritePicture(std::string const& png);
   // Whether the picture's type is one the image library writes only by a name that ends in its
   // suffix (gif, xbm): its file made beforehand must then be a named one.
