@@ -1,7 +1,8 @@
 /* Preloaded into the main job by its tests: once a stage line that begins with LIMIT_PROBE_AFTER
  * is printed (or, with LIMIT_PROBE_AFTER empty, when the program sets up its standard output,
- * before its first stage), the address space is limited to what the process holds, so that the
- * next stage's first request for more memory fails. */
+ * before anything else; with "eglMakeCurrent", once it first makes an EGL context current, its
+ * picture's before the model's stages), the address space is limited to what the process holds,
+ * so that the next stage's first request for more memory fails. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdarg.h>
@@ -50,4 +51,14 @@ int setvbuf(FILE *stream, char *buffer, int mode, size_t size) {
   const char *line = getenv("LIMIT_PROBE_AFTER");
   if (stream == stdout && line && !*line) limit();
   return result;
+}
+
+typedef unsigned (*MakeCurrent)(void *, void *, void *, void *);
+
+unsigned eglMakeCurrent(void *display, void *draw, void *read, void *context) {
+  MakeCurrent const next = (MakeCurrent)dlsym(RTLD_NEXT, "eglMakeCurrent");
+  unsigned const made = next(display, draw, read, context);
+  const char *line = getenv("LIMIT_PROBE_AFTER");
+  if (made && context && line && strcmp(line, "eglMakeCurrent") == 0) limit();
+  return made;
 }

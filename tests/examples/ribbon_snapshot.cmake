@@ -30,8 +30,9 @@ if(TARGET ribbon_snapshot AND TARGET pixfile)
   add_dependencies(ribbon_snapshot_tests ribbon_snapshot)
   # Probes preloaded into the program, each named to the tests by its macro: open says on standard
   # error when a map file is opened; limit limits the address space once a given stage line is
-  # printed; relax keeps the relaxation of the surface's potential from converging.
-  foreach(probe open limit relax)
+  # printed; relax keeps the relaxation of the surface's potential from converging; deflate denies
+  # zlib's compressor its memory.
+  foreach(probe open limit relax deflate)
     add_library(ribbon_snapshot_${probe}_probe MODULE ${CMAKE_SOURCE_DIR}/tests/examples/${probe}_probe.c)
     target_link_libraries(ribbon_snapshot_${probe}_probe PRIVATE ${CMAKE_DL_LIBS})
     string(TOUPPER ${probe} _qel_probe)

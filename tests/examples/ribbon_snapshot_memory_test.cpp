@@ -5,9 +5,11 @@
 // it); AddressSanitizer's shadow memory takes far more address space, so there nothing is tried.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "tests/examples/density_fixture.h"
 #include "tests/examples/entry_copies.h"
@@ -39,20 +41,23 @@ TEST(RibbonSnapshotMemory, EachStageOutOfMemoryEndsWithALineNamingItAndLeavesNoF
   qeltest::WriteMapFile(qeltest::DensityOf(qeltest::AtomsOf(some)), map);
   std::set<std::string> const inputs = {"in.pdb", "density.map"};
   struct Case {
-    std::string after;  // the stage line after which the address space is held; empty: from the start
+    // The stage line after which the address space is held; empty: from the start;
+    // eglMakeCurrent: once the picture's context is made, before the model's stages.
+    std::string after;
     std::string const& model;
-    std::string options, line;  // line: empty where a library ends the program with its own lines
+    std::string options, line;
     bool picture_kept = false;  // put in place before the stage
   } const cases[] = {
-      {"", many, "", "out of memory in the read stage of " + in},
+      // The context is made first, and none is asked of the renderer where it would not fit.
+      {"", many, "", "out of memory in the picture stage of " + png},
+      {"eglMakeCurrent", many, "", "out of memory in the read stage of " + in},
       {"Read ", many, "", "out of memory in the bonds stage of " + in},
       {"Bonds: ", many, "", "out of memory in the secondary structure stage of " + in},
       {"Secondary structure: ", many, "", "out of memory in the primitives stage of " + in},
       {"Primitives: ", some, "--surface", "cannot colour the surface of " + in + ": out of memory"},
       {"Primitives: ", some, "--map '" + map + "'", "cannot read map " + map + ": out of memory"},
       {"Surface: ", some, "--surface", "out of memory in the picture stage of " + png},
-      // The off-screen context may be what cannot be made: its library says so and ends the run.
-      {"Map ", some, "--map '" + map + "'", ""},
+      {"Map ", some, "--map '" + map + "'", "out of memory in the picture stage of " + png},
       {"Wrote ", many, "--surface", "out of memory in the scene stage of " + pov, true},
   };
   for (Case const& c : cases) {
@@ -63,17 +68,111 @@ TEST(RibbonSnapshotMemory, EachStageOutOfMemoryEndsWithALineNamingItAndLeavesNoF
         qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY LIMIT_PROBE_AFTER='" + c.after + "' LD_PRELOAD='" LIMIT_PROBE
                             "' '" RIBBON_SNAPSHOT "' " + c.options + " '" + png + "' '" + in + "' 2>'" + err + "'");
     EXPECT_EQ(ExitCode(run.status), 1) << run.out;
-    std::string const said = qeltest::ReadFile(err);
-    if (c.line.empty())
-      EXPECT_FALSE(said.empty());
-    else
-      EXPECT_EQ(said, "ribbon_snapshot: " + c.line + "\n");
+    EXPECT_EQ(qeltest::ReadFile(err), "ribbon_snapshot: " + c.line + "\n");
     std::filesystem::remove(err);
     std::set<std::string> expected = inputs;
     if (c.picture_kept) expected.insert("out.png");
     EXPECT_EQ(Listed(dir.path()), expected);
     std::filesystem::remove(png);
   }
+}
+
+// Under an address-space limit, as batch clusters set one with `ulimit -v`, a run draws or ends
+// with one line naming its stage and status 1, in bounded time, leaving no fresh file: Mesa's
+// software renderer is not left to crash, abort or wait for ever for a thread it could not make
+// inside the drawing. Where the limit leaves room enough for the model and the renderer alike the
+// run draws (with fewer of the renderer's threads). The timeout only catches a wait without end.
+TEST(RibbonSnapshotMemory, UnderAnAddressSpaceLimitARunDrawsOrEndsWithOneLineInBoundedTime) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's shadow memory needs the address space";
+#endif
+  qeltest::TempDir dir;
+  std::string const entry = qeltest::ReadFile(qeltest::kDefaultEntry);
+  std::string const copies = qeltest::EntryCopies(qeltest::kDefaultEntry, 32, 4);
+  std::string const mapped = qeltest::EntryCopies(qeltest::kDefaultEntry, 8, 2);
+  std::string const in = dir.file("in.pdb"), map = dir.file("density.map");
+  std::string const png = dir.file("out.png"), pov = dir.file("out.pov");
+  qeltest::WriteMapFile(qeltest::DensityOf(qeltest::AtomsOf(mapped)), map);
+  // The lines a stage ends a run with for want of memory, each naming its file; the surface's
+  // reason is its solver's own.
+  std::set<std::string> lines = {"cannot read map " + map + ": out of memory",
+                                 "cannot contour map " + map + ": out of memory contouring it"};
+  using Named = std::pair<char const*, std::string const&>;
+  for (auto const& [stage, file] : {Named{"read", in}, Named{"bonds", in}, Named{"secondary structure", in},
+                                    Named{"primitives", in}, Named{"surface", in}, Named{"map", map},
+                                    Named{"picture", png}, Named{"scene", pov}})
+    lines.insert(std::string("out of memory in the ") + stage + " stage of " + file);
+  std::string const surface = "cannot colour the surface of " + in + ": ";
+  struct Case {
+    char const* job;
+    std::string const& model;
+    std::string options;
+    int megabytes;
+    bool drawn;  // the limit leaves room to draw; otherwise either outcome
+  } const cases[] = {
+      {"2drp1", entry, "", 300, false},
+      {"2drp1", entry, "", 400, false},
+      {"2drp1", entry, "", 500, false},
+      {"2drp1", entry, "", 1000, true},
+      {"map", mapped, "--map '" + map + "'", 400, false},
+      {"map", mapped, "--map '" + map + "'", 500, false},
+      {"map", mapped, "--map '" + map + "'", 600, false},
+      {"map", mapped, "--map '" + map + "'", 800, false},
+      {"map", mapped, "--map '" + map + "'", 1000, true},
+      {"32 copies", copies, "", 500, false},
+      {"32 copies", copies, "", 1000, true},
+      {"32 copies", copies, "--surface", 500, false},
+      {"32 copies", copies, "--surface", 600, false},
+      {"32 copies", copies, "--surface", 1500, true},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::string(c.job) + " " + c.options + " within " + std::to_string(c.megabytes) + " MB");
+    qeltest::WriteFile(in, c.model);
+    std::string const err = dir.file("err.txt");
+    qeltest::CommandRun const run = qeltest::RunCommand(
+        "ulimit -v " + std::to_string(c.megabytes * 1024) +
+        " && timeout -s KILL 300 env -u DISPLAY -u WAYLAND_DISPLAY -u LP_NUM_THREADS '" RIBBON_SNAPSHOT "' " + c.options +
+        " '" + png + "' '" + in + "' 2>'" + err + "'");
+    int const status = ExitCode(run.status);
+    std::string const said = qeltest::ReadFile(err);
+    std::filesystem::remove(err);
+    std::set<std::string> expected = {"in.pdb", "density.map"};
+    if (c.drawn || status == 0) {
+      EXPECT_EQ(status, 0) << said;
+      EXPECT_EQ(said, "");
+      expected.insert({"out.png", "out.pov"});
+    } else {
+      EXPECT_EQ(status, 1) << said;
+      std::string const prefix = "ribbon_snapshot: ";
+      std::size_t const end = said.find('\n');
+      std::string const line = said.rfind(prefix, 0) == 0 && end == said.size() - 1
+                                   ? said.substr(prefix.size(), end - prefix.size())
+                                   : "";
+      EXPECT_TRUE(lines.count(line) == 1 || (line.rfind(surface, 0) == 0 && line.size() > surface.size())) << said;
+    }
+    EXPECT_EQ(Listed(dir.path()), expected);
+    std::filesystem::remove(png);
+    std::filesystem::remove(pov);
+  }
+}
+
+// A picture whose writer runs out of memory says so in the picture stage's line, not as a file
+// that could not be written, and the earlier picture stays as it was, with nothing beside it.
+TEST(RibbonSnapshotMemory, APictureThatRunsOutOfMemoryAsItIsWrittenSaysSoInThePictureStagesLine) {
+  qeltest::TempDir dir;
+  std::string const png = dir.file("out.png"), err = dir.file("err.txt");
+  qeltest::WriteFile(png, "earlier");
+  // The probe comes before the sanitizer runtime in a sanitizer build.
+  char const* options = std::getenv("ASAN_OPTIONS");
+  std::string const asan = std::string(options && *options ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
+  qeltest::CommandRun const run = qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY LD_PRELOAD='" DEFLATE_PROBE
+                                                      "' ASAN_OPTIONS='" + asan + "' '" RIBBON_SNAPSHOT "' '" + png +
+                                                      "' 2>'" + err + "'");
+  EXPECT_EQ(ExitCode(run.status), 1) << run.out;
+  EXPECT_EQ(qeltest::ReadFile(err), "ribbon_snapshot: out of memory in the picture stage of " + png + "\n");
+  std::filesystem::remove(err);
+  EXPECT_EQ(qeltest::ReadFile(png), "earlier");
+  EXPECT_EQ(Listed(dir.path()), std::set<std::string>{"out.png"});
 }
 
 }  // namespace
