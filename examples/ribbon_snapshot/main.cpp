@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "examples/ribbon_snapshot/address_space.h"
 #include "examples/ribbon_snapshot/input_checks.h"
 #include "examples/ribbon_snapshot/snapshot.h"
 #include "examples/ribbon_snapshot/whole_file.h"
@@ -238,10 +239,13 @@ int main(int argc, char** argv) try {
     return 1;
   }
   Snapshot snapshot;
-  // The picture's context first, while the address space is at its emptiest.
-  Begin("picture", output);
-  if (!snapshot.MakeDrawingContext()) return 1;
-  Begin("read", input);
+  // Under a limit on the address space the picture's context first, while the space is at its
+  // emptiest; without one, in the picture stage, so that nothing before it waits for the renderer.
+  if (address_space::Left() >= 0) {
+    Begin("picture", output);
+    if (!snapshot.MakeDrawingContext()) return 1;
+    Begin("read", input);
+  }
   Clock clock;
   if (!snapshot.Read(input)) return 1;
   std::printf("Read %s: %s, %s, %s%s (%.1f ms)\n", input.c_str(), Counted(snapshot.Atoms(), "atom", "atoms").c_str(),

@@ -841,12 +841,10 @@ bool BufferWhole() {
 // What drawing the scene and writing its picture take of the address space beyond the context,
 // with room to spare over what was measured: the shaders of each kind of primitive and the picture
 // read back, copied and encoded; what the renderer copies of the atoms' shapes, the surface's
-// triangles and the wire's segments; and, where it draws with threads, the one more malloc arena
-// they come to.
+// triangles and the wire's segments. The renderer's threads have their arenas by then, or do
+// without one.
 long long DrawingRoom(long long atoms, long long triangles, long long segments) {
-  constexpr long long kArena = 64 * address_space::kMiB;
-  return 48 * address_space::kMiB + (RendererThreads() > 0 ? kArena : 0) + 1024 * atoms + 64 * triangles +
-         128 * segments;
+  return 48 * address_space::kMiB + 1024 * atoms + 64 * triangles + 128 * segments;
 }
 
 }  // namespace

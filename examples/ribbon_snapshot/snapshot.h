@@ -114,14 +114,14 @@ class Snapshot {
                      std::string& error);
   // The wire's segments, six values each, where the map lies: the frame the model was read in.
   std::vector<double> const& WireSegments() const;
-  // The picture's off-screen buffer and its context, current from then on. The main job makes
-  // them before the model's stages, so that the renderer's libraries, threads and buffer are in
-  // place while the address space is at its emptiest; WritePicture makes them when they are not
-  // yet made. Under a limit on the address space the renderer's threads are held to what fits
-  // (unless LP_NUM_THREADS says how many), and std::bad_alloc is thrown, before the renderer is
-  // asked for anything, when what is left cannot hold them, or when they cannot be made; the
-  // renderer's own lines about a failure stay off the terminal. Without a limit, false with a
-  // message when they cannot be made.
+  // The picture's off-screen buffer and its context, current from then on. Under a limit on the
+  // address space the main job makes them before the model's stages, so that the renderer's
+  // libraries, threads and buffer are in place while the space is at its emptiest; WritePicture
+  // makes them when they are not yet made. Under such a limit the renderer's threads are held to
+  // what fits (unless LP_NUM_THREADS says how many), and std::bad_alloc is thrown, before the
+  // renderer is asked for anything, when what is left cannot hold them, or when they cannot be
+  // made; the renderer's own lines about a failure stay off the terminal. Without a limit, false
+  // with a message when they cannot be made.
   bool MakeDrawingContext();
   // The picture, 1600 x 1200, the view turned to the principal axes of what is drawn (the
   // largest across, the smallest towards the viewer; two points: the line through them across),

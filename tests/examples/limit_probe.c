@@ -22,7 +22,10 @@ static void limit(void) {
   if (fscanf(statm, "%lu", &pages) != 1) pages = 0;
   fclose(statm);
   if (pages == 0) return;
-  struct rlimit const held = {pages * (unsigned long)sysconf(_SC_PAGESIZE), RLIM_INFINITY};
+  /* The hard limit as it was: raising it takes a privilege the run may not have. */
+  struct rlimit held;
+  if (getrlimit(RLIMIT_AS, &held) != 0) held.rlim_max = RLIM_INFINITY;
+  held.rlim_cur = pages * (unsigned long)sysconf(_SC_PAGESIZE);
   setrlimit(RLIMIT_AS, &held);
 }
 

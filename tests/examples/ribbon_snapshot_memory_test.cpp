@@ -47,10 +47,12 @@ TEST(RibbonSnapshotMemory, EachStageOutOfMemoryEndsWithALineNamingItAndLeavesNoF
     std::string const& model;
     std::string options, line;
     bool picture_kept = false;  // put in place before the stage
+    // Run under a limit it fits in from the start: only then is the picture's context made first.
+    bool limited = false;
   } const cases[] = {
       // The context is made first, and none is asked of the renderer where it would not fit.
       {"", many, "", "out of memory in the picture stage of " + png},
-      {"eglMakeCurrent", many, "", "out of memory in the read stage of " + in},
+      {"eglMakeCurrent", many, "", "out of memory in the read stage of " + in, false, true},
       {"Read ", many, "", "out of memory in the bonds stage of " + in},
       {"Bonds: ", many, "", "out of memory in the secondary structure stage of " + in},
       {"Secondary structure: ", many, "", "out of memory in the primitives stage of " + in},
@@ -64,9 +66,11 @@ TEST(RibbonSnapshotMemory, EachStageOutOfMemoryEndsWithALineNamingItAndLeavesNoF
     SCOPED_TRACE(c.after + " " + c.options);
     qeltest::WriteFile(in, c.model);
     std::string const err = dir.file("err.txt");
+    std::string const limit = c.limited ? "ulimit -v 16000000 && " : "";
     qeltest::CommandRun const run =
-        qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY LIMIT_PROBE_AFTER='" + c.after + "' LD_PRELOAD='" LIMIT_PROBE
-                            "' '" RIBBON_SNAPSHOT "' " + c.options + " '" + png + "' '" + in + "' 2>'" + err + "'");
+        qeltest::RunCommand(limit + "env -u DISPLAY -u WAYLAND_DISPLAY LIMIT_PROBE_AFTER='" + c.after +
+                            "' LD_PRELOAD='" LIMIT_PROBE "' '" RIBBON_SNAPSHOT "' " + c.options + " '" + png +
+                            "' '" + in + "' 2>'" + err + "'");
     EXPECT_EQ(ExitCode(run.status), 1) << run.out;
     EXPECT_EQ(qeltest::ReadFile(err), "ribbon_snapshot: " + c.line + "\n");
     std::filesystem::remove(err);
@@ -109,6 +113,7 @@ TEST(RibbonSnapshotMemory, UnderAnAddressSpaceLimitARunDrawsOrEndsWithOneLineInB
     std::string options;
     int megabytes;
     bool drawn;  // the limit leaves room to draw; otherwise either outcome
+    int threads = -1;  // the renderer's thread count the caller sets; -1: none set
   } const cases[] = {
       {"2drp1", entry, "", 300, false},
       {"2drp1", entry, "", 400, false},
@@ -124,14 +129,20 @@ TEST(RibbonSnapshotMemory, UnderAnAddressSpaceLimitARunDrawsOrEndsWithOneLineInB
       {"32 copies", copies, "--surface", 500, false},
       {"32 copies", copies, "--surface", 600, false},
       {"32 copies", copies, "--surface", 1500, true},
+      // A count the caller sets is kept where it fits, and refused in time where it does not.
+      {"2drp1", entry, "", 1000, false, 8},
+      {"2drp1", entry, "", 1400, false, 8},
+      {"2drp1", entry, "", 4000, true, 8},
   };
   for (Case const& c : cases) {
-    SCOPED_TRACE(std::string(c.job) + " " + c.options + " within " + std::to_string(c.megabytes) + " MB");
+    SCOPED_TRACE(std::string(c.job) + " " + c.options + " within " + std::to_string(c.megabytes) + " MB, threads " +
+                 std::to_string(c.threads));
+    std::string const threads = c.threads < 0 ? "-u LP_NUM_THREADS" : "LP_NUM_THREADS=" + std::to_string(c.threads);
     qeltest::WriteFile(in, c.model);
     std::string const err = dir.file("err.txt");
     qeltest::CommandRun const run = qeltest::RunCommand(
         "ulimit -v " + std::to_string(c.megabytes * 1024) +
-        " && timeout -s KILL 300 env -u DISPLAY -u WAYLAND_DISPLAY -u LP_NUM_THREADS '" RIBBON_SNAPSHOT "' " + c.options +
+        " && timeout -s KILL 300 env -u DISPLAY -u WAYLAND_DISPLAY " + threads + " '" RIBBON_SNAPSHOT "' " + c.options +
         " '" + png + "' '" + in + "' 2>'" + err + "'");
     int const status = ExitCode(run.status);
     std::string const said = qeltest::ReadFile(err);
@@ -153,6 +164,40 @@ TEST(RibbonSnapshotMemory, UnderAnAddressSpaceLimitARunDrawsOrEndsWithOneLineInB
     EXPECT_EQ(Listed(dir.path()), expected);
     std::filesystem::remove(png);
     std::filesystem::remove(pov);
+  }
+}
+
+// Without a limit on the address space the picture's context is asked for in the picture stage
+// alone: where no context can be made (EGL finds no driver), the model's stages still run and
+// say so first, a model that holds nothing to draw keeps its own refusal, and the run ends with
+// one line of its own in place of the renderer's, leaving nothing behind.
+TEST(RibbonSnapshotMemory, WithoutALimitThePicturesContextIsAskedForInThePictureStage) {
+  qeltest::TempDir dir;
+  std::string const in = dir.file("in.pdb"), png = dir.file("out.png"), err = dir.file("err.txt");
+  std::string const waters = "HETATM    1  O   HOH A   1      10.000  10.000  10.000  1.00 20.00           O\nEND\n";
+  struct Case {
+    std::string const model;
+    std::string stages;  // the first words of each stage line, in order
+    std::string line;
+  } const cases[] = {
+      {qeltest::ReadFile(qeltest::kDefaultEntry), "Read Bonds: Secondary Primitives: ",
+       "cannot draw into the off-screen buffer"},
+      {waters, "Read Bonds: Secondary Primitives: ", in + " holds nothing to draw (no chain and no atom but water)"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.line);
+    qeltest::WriteFile(in, c.model);
+    qeltest::CommandRun const run =
+        qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/vendor.json '"
+                            RIBBON_SNAPSHOT "' '" + png + "' '" + in + "' 2>'" + err + "'");
+    EXPECT_EQ(ExitCode(run.status), 1);
+    std::string stages;
+    for (std::size_t at = 0; at < run.out.size(); at = run.out.find('\n', at) + 1)
+      stages += run.out.substr(at, run.out.find(' ', at) - at) + " ";
+    EXPECT_EQ(stages, c.stages) << run.out;
+    EXPECT_EQ(qeltest::ReadFile(err), "ribbon_snapshot: " + c.line + "\n");
+    std::filesystem::remove(err);
+    EXPECT_EQ(Listed(dir.path()), std::set<std::string>{"in.pdb"});
   }
 }
 
