@@ -168,28 +168,33 @@ TEST(RibbonSnapshotMemory, UnderAnAddressSpaceLimitARunDrawsOrEndsWithOneLineInB
 }
 
 // Without a limit on the address space the picture's context is asked for in the picture stage
-// alone: where no context can be made (EGL finds no driver), the model's stages still run and
-// say so first, a model that holds nothing to draw keeps its own refusal, and the run ends with
-// one line of its own in place of the renderer's, leaving nothing behind.
+// alone: where no context can be made (EGL finds no vendor, or Mesa no driver), the model's
+// stages still run and say so first, a model that holds nothing to draw keeps its own refusal,
+// and the run ends with one line of its own in place of the renderer's, leaving nothing behind.
 TEST(RibbonSnapshotMemory, WithoutALimitThePicturesContextIsAskedForInThePictureStage) {
   qeltest::TempDir dir;
   std::string const in = dir.file("in.pdb"), png = dir.file("out.png"), err = dir.file("err.txt");
   std::string const waters = "HETATM    1  O   HOH A   1      10.000  10.000  10.000  1.00 20.00           O\nEND\n";
+  std::string const entry = qeltest::ReadFile(qeltest::kDefaultEntry);
+  std::string const no_vendor = "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/vendor.json";
   struct Case {
-    std::string const model;
+    std::string const& model;
+    std::string renderer;  // the environment that keeps it from being made
     std::string stages;  // the first words of each stage line, in order
     std::string line;
   } const cases[] = {
-      {qeltest::ReadFile(qeltest::kDefaultEntry), "Read Bonds: Secondary Primitives: ",
+      {entry, no_vendor, "Read Bonds: Secondary Primitives: ", "cannot draw into the off-screen buffer"},
+      {entry, "LIBGL_DRIVERS_PATH=/nonexistent", "Read Bonds: Secondary Primitives: ",
        "cannot draw into the off-screen buffer"},
-      {waters, "Read Bonds: Secondary Primitives: ", in + " holds nothing to draw (no chain and no atom but water)"},
+      {waters, no_vendor, "Read Bonds: Secondary Primitives: ",
+       in + " holds nothing to draw (no chain and no atom but water)"},
   };
   for (Case const& c : cases) {
-    SCOPED_TRACE(c.line);
+    SCOPED_TRACE(c.renderer + ": " + c.line);
     qeltest::WriteFile(in, c.model);
     qeltest::CommandRun const run =
-        qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/vendor.json '"
-                            RIBBON_SNAPSHOT "' '" + png + "' '" + in + "' 2>'" + err + "'");
+        qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + c.renderer + " '" RIBBON_SNAPSHOT "' '" + png + "' '" +
+                            in + "' 2>'" + err + "'");
     EXPECT_EQ(ExitCode(run.status), 1);
     std::string stages;
     for (std::size_t at = 0; at < run.out.size(); at = run.out.find('\n', at) + 1)
