@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "examples/ribbon_snapshot/address_space.h"
 #include "examples/ribbon_snapshot/input_checks.h"
 #include "examples/ribbon_snapshot/snapshot.h"
 #include "examples/ribbon_snapshot/whole_file.h"
@@ -243,8 +244,15 @@ int main(int argc, char** argv) try {
     std::fprintf(stderr, "ribbon_snapshot: cannot read map %s: %s\n", options.map.c_str(), no_columns.c_str());
     return 1;
   }
-  Clock clock;
   Snapshot snapshot;
+  // Under a limit on the address space the picture's context first, while the space is at its
+  // emptiest; without one, in the picture stage, so that nothing before it waits for the renderer.
+  if (address_space::Left() >= 0) {
+    Begin("picture", output);
+    if (!snapshot.MakeDrawingContext()) return 1;
+    Begin("read", input);
+  }
+  Clock clock;
   if (!snapshot.Read(input)) return 1;
   std::printf("Read %s: %s, %s, %s%s (%.1f ms)\n", input.c_str(), Counted(snapshot.Atoms(), "atom", "atoms").c_str(),
               Counted(snapshot.Residues(), "residue", "residues").c_str(),

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "appservices/hueworks/colourscheme.h"
 #include "appservices/hueworks/molcolour.h"
 #include "atomcolour/atomtint/atomcolourvector.h"
+#include "examples/ribbon_snapshot/address_space.h"
 #include "examples/ribbon_snapshot/density_stage.h"
 #include "examples/ribbon_snapshot/input_checks.h"
 #include "examples/ribbon_snapshot/recorded_structure.h"
@@ -345,15 +347,16 @@ DescriptorWriter WriterByDescriptor(std::string const& png) {
 // The picture written into its fresh file. The image library's own lines about a failure stay
 // off the terminal (the caller's one line names the file); what it says when the picture is
 // written is passed on.
-bool WritePictureWhole(OffScreenBuffer& buffer, WholeFile& file, std::string const& png) {
+bool WritePictureWhole(WholeFile& file, std::string const& png) {
   std::FILE* said = std::tmpfile();
   bool written = false;
+  int error = 0;
   {
     Redirected quiet(true, said ? fileno(said) : -1);
     errno = 0;
     if (DescriptorWriter const write = WriterByDescriptor(png)) {
       // As the buffer writes it by name: read back top row first, at its own size.
-      image_info image = buffer.get_pixdata(1);
+      image_info image = get_pixdata(1);
       image.invert();
       int const fd = image.get_pixels() ? open(file.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) : -1;
       try {
@@ -364,9 +367,9 @@ bool WritePictureWhole(OffScreenBuffer& buffer, WholeFile& file, std::string con
       } catch (...) {
       }
     } else {
-      written = buffer.Write(file.path().c_str(), 0, 0, 1) != 0;
+      written = write_pixdata(file.path().c_str(), 0, 0, 1) != 0;
     }
-    if (!written) file.Failed(errno);
+    if (!written) file.Failed(error = errno);
   }
   if (said) {
     std::rewind(said);
@@ -374,6 +377,7 @@ bool WritePictureWhole(OffScreenBuffer& buffer, WholeFile& file, std::string con
     for (std::size_t n; written && (n = std::fread(chunk, 1, sizeof chunk, said)) > 0;) std::fwrite(chunk, 1, n, stderr);
     std::fclose(said);
   }
+  if (error == ENOMEM) throw std::bad_alloc();  // the stage's own line says it
   return written;
 }
 
@@ -790,6 +794,80 @@ bool Snapshot::BuildSurface(SurfaceSummary& summary, std::string& error) {
   return true;
 }
 
+namespace {
+
+// What making the context and drawing a first picture into its buffer takes of the address space
+// with no threads of the renderer's own: Mesa's software renderer and LLVM mapped, its one helper
+// thread, the buffer, the first shaders compiled.
+constexpr long long kContextRoom = 320 * address_space::kMiB;
+
+// The threads llvmpipe makes: the count set, else one for each processor where there are
+// several.
+long long RendererThreads() {
+  if (char const* set = std::getenv("LP_NUM_THREADS")) return std::max(0L, std::strtol(set, nullptr, 10));
+  long const processors = sysconf(_SC_NPROCESSORS_ONLN);
+  return processors > 1 ? processors : 0;
+}
+
+// Under a limit, llvmpipe's threads (two for each of its count: a rasterizer and one of its
+// compute pool) held to those that fit in a quarter of what the context leaves, none when one
+// pair does not: the rest is the model's stages' and the drawing's. A count the caller set is
+// kept.
+void HoldRendererThreads(long long left) {
+  if (left < 0 || std::getenv("LP_NUM_THREADS") != nullptr) return;
+  long long const spare = (left - kContextRoom) / 4;
+  long long const fit = spare > 0 ? spare / (2 * address_space::PerThread()) : 0;
+  setenv("LP_NUM_THREADS", std::to_string(std::min(RendererThreads(), fit)).c_str(), 1);
+}
+
+// Whether the current context's buffer is whole: a context made where the buffer's memory could
+// not be had draws into nothing, and its viewport is empty.
+bool BufferWhole() {
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  return viewport[2] == GLint(kWidth) && viewport[3] == GLint(kHeight);
+}
+
+// What drawing the scene and writing its picture take of the address space beyond the context,
+// with room to spare over what was measured: the shaders of each kind of primitive and the picture
+// read back, copied and encoded; what the renderer copies of the atoms' shapes, the surface's
+// triangles and the wire's segments. The renderer's threads have their arenas by then, or do
+// without one.
+long long DrawingRoom(long long atoms, long long triangles, long long segments) {
+  return 48 * address_space::kMiB + 1024 * atoms + 64 * triangles + 128 * segments;
+}
+
+}  // namespace
+
+bool Snapshot::MakeDrawingContext() {
+  long long const left = address_space::Left();
+  HoldRendererThreads(left);
+  // Each of the renderer's threads is made with the context, and a thread it cannot make is
+  // one it later waits for without end.
+  if (left >= 0 && left < kContextRoom + 2 * RendererThreads() * address_space::PerThread()) throw std::bad_alloc();
+  // What the renderer says is passed on only when all is made.
+  std::FILE* said = std::tmpfile();
+  auto context = std::make_unique<qelgl::PbufferContext>();
+  bool made;
+  {
+    Redirected quiet(true, said ? fileno(said) : -1);
+    made = context->ChooseConfig(32) && context->BindOpenGL() && context->CreateSurface(kWidth, kHeight) &&
+           context->CreateContext() && context->MakeCurrent() && BufferWhole();
+  }
+  if (said) {
+    std::rewind(said);
+    char chunk[512];
+    for (std::size_t n; made && (n = std::fread(chunk, 1, sizeof chunk, said)) > 0;) std::fwrite(chunk, 1, n, stderr);
+    std::fclose(said);
+  }
+  if (!made && left >= 0) throw std::bad_alloc();
+  if (!made) {
+    std::fprintf(stderr, "ribbon_snapshot: cannot draw into the off-screen buffer\n");
+    return false;
+  }
+  context_ = std::move(context);
+  return true;
+}
 
 bool Snapshot::WritesPictureByName(std::string const& png) { return WriterByDescriptor(png) == nullptr; }
 
@@ -807,8 +885,13 @@ bool Snapshot::WritePicture(std::string const& png, WholeFile& file) {
     return false;
   }
   view_ = FitView(drawn_);
-  buffer_ = std::make_unique<OffScreenBuffer>(kWidth, kHeight);
-  if (!buffer_->MakeCurrent()) {
+  if (!context_ && !MakeDrawingContext()) return false;
+  // Refused before the renderer is asked for what a limit would not let it have.
+  long long const left = address_space::Left();
+  if (left >= 0 && left < DrawingRoom(n_atoms_, surface_ ? surface_->Mesh().numberOfTriangles() : 0,
+                                      map_ ? static_cast<long long>(map_->Segments()) : 0))
+    throw std::bad_alloc();
+  if (!context_->MakeCurrent()) {
     std::fprintf(stderr, "ribbon_snapshot: cannot draw into the off-screen buffer\n");
     return false;
   }
@@ -839,7 +922,7 @@ bool Snapshot::WritePicture(std::string const& png, WholeFile& file) {
     }
   }
   glFinish();
-  if (!WritePictureWhole(*buffer_, file, png)) {
+  if (!WritePictureWhole(file, png)) {
     std::fprintf(stderr, "ribbon_snapshot: %s\n", file.CouldNotWrite(png).c_str());
     return false;
   }
@@ -857,7 +940,7 @@ bool Snapshot::WritePovray(std::string const& path) const {
 bool Snapshot::WritePovray(WholeFile& file) const {
   View const& v = view_;
   Displayobject const& obj = obj_;
-  if (buffer_) buffer_->MakeCurrent();
+  if (context_) context_->MakeCurrent();
   if (!file.ok()) return false;
   errno = 0;
   std::ofstream out(file.path());
@@ -880,7 +963,7 @@ bool Snapshot::WritePovray(WholeFile& file) const {
          "light_source { <300, 500, -1000> color rgb <0.9, 0.9, 0.9> parallel point_at <0, 0, 0> }\n";
   Quat const view = ViewTurn(v);
   obj.DrawPovRay(out, view, 0.0, -v.centre.x, -v.centre.y, -v.centre.z);
-  if (map_ && buffer_) {
+  if (map_ && context_) {
     // The wire is clipped by the view's volume, here in the frame the map lies in.
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();

@@ -17,11 +17,11 @@
 #include "appservices/hueworks/molcolour.h"
 #include "atomcolour/atomtint/atomcolourvector.h"
 #include "geometry/cartesian.h"
-#include "imaging/glstage/offscreen.h"
 #include "molecule/mman_manager.h"
 #include "molecule/molbonds.h"
 #include "molecule/qelsbase.h"
 #include "molecule/splineinfo.h"
+#include "platform/gl/glcontext.h"
 #include "primitives/cdisplayobject.h"
 #include "support/settingsbag/paramsmanager.h"
 
@@ -115,10 +115,22 @@ class Snapshot {
                      std::string& error);
   // The wire's segments, six values each, where the map lies: the frame the model was read in.
   std::vector<double> const& WireSegments() const;
+  // The picture's off-screen buffer and its context, current from then on. Under a limit on the
+  // address space the main job makes them before the model's stages, so that the renderer's
+  // libraries, threads and buffer are in place while the space is at its emptiest; WritePicture
+  // makes them when they are not yet made. Under such a limit the renderer's threads are held to
+  // what fits (unless LP_NUM_THREADS says how many), and std::bad_alloc is thrown, before the
+  // renderer is asked for anything, when what is left cannot hold them, or when they cannot be
+  // made; the renderer's own lines about a failure stay off the terminal. Without a limit, false
+  // with a message when they cannot be made.
+  bool MakeDrawingContext();
   // The picture, 1600 x 1200, the view turned to the principal axes of what is drawn (the
   // largest across, the smallest towards the viewer; two points: the line through them across),
   // centred on it and fitted to 80 % of the width, each side of it within the picture (a model
   // without extent seen across 10 A); false with a message. The view's context stays current for the scene.
+  // std::bad_alloc, under a limit on the address space, before anything is drawn when what is
+  // left cannot hold the drawing of the scene built; and when the picture runs out of memory as it
+  // is written.
   bool WritePicture(std::string const& png);
   // Whether the picture's type is one the image library writes only by a name that ends in its
   // suffix (gif, xbm): its file made beforehand must then be a named one.
@@ -178,7 +190,7 @@ class Snapshot {
   Relaxation relaxation_;
   std::unique_ptr<WireMap> map_;
   View view_;
-  std::unique_ptr<OffScreenBuffer> buffer_;
+  std::unique_ptr<qelgl::PbufferContext> context_;
 };
 
 #endif

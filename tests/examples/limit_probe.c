@@ -1,8 +1,9 @@
 /* Preloaded into the main job by its tests: once a stage line that begins with LIMIT_PROBE_AFTER
  * is printed (or, with LIMIT_PROBE_AFTER empty, when the program sets up its standard output,
- * before its first stage), or once a file whose name begins with LIMIT_PROBE_OPENED is opened as
- * a stream (the scene's, within a stage), the address space is limited to what the process
- * holds, so that the next request for more memory fails. */
+ * before anything else; with "eglMakeCurrent", once it first makes an EGL context current, its
+ * picture's before the model's stages), or once a file whose name begins with LIMIT_PROBE_OPENED
+ * is opened as a stream (the scene's, within a stage), the address space is limited to what the
+ * process holds, so that the next request for more memory fails. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdarg.h>
@@ -22,7 +23,10 @@ static void limit(void) {
   if (fscanf(statm, "%lu", &pages) != 1) pages = 0;
   fclose(statm);
   if (pages == 0) return;
-  struct rlimit const held = {pages * (unsigned long)sysconf(_SC_PAGESIZE), RLIM_INFINITY};
+  /* The hard limit as it was: raising it takes a privilege the run may not have. */
+  struct rlimit held;
+  if (getrlimit(RLIMIT_AS, &held) != 0) held.rlim_max = RLIM_INFINITY;
+  held.rlim_cur = pages * (unsigned long)sysconf(_SC_PAGESIZE);
   setrlimit(RLIMIT_AS, &held);
 }
 
@@ -70,4 +74,14 @@ FILE *fopen64(const char *path, const char *mode) {
   FILE *const file = ((Open)dlsym(RTLD_NEXT, "fopen64"))(path, mode);
   if (file) opened(path);
   return file;
+}
+
+typedef unsigned (*MakeCurrent)(void *, void *, void *, void *);
+
+unsigned eglMakeCurrent(void *display, void *draw, void *read, void *context) {
+  MakeCurrent const next = (MakeCurrent)dlsym(RTLD_NEXT, "eglMakeCurrent");
+  unsigned const made = next(display, draw, read, context);
+  const char *line = getenv("LIMIT_PROBE_AFTER");
+  if (made && context && line && strcmp(line, "eglMakeCurrent") == 0) limit();
+  return made;
 }

@@ -32,8 +32,9 @@ if(TARGET ribbon_snapshot AND TARGET pixfile)
   # error when a map file is opened; limit limits the address space once a given stage line is
   # printed or a given file opened; relax keeps the relaxation of the surface's potential from
   # converging; signal raises a signal once a file takes a given name (or fails that naming); exit
-  # ends the program with exit once a given stage line is printed.
-  foreach(probe open limit relax signal exit)
+  # ends the program with exit once a given stage line is printed; deflate denies zlib's
+  # compressor its memory.
+  foreach(probe open limit relax signal exit deflate)
     add_library(ribbon_snapshot_${probe}_probe MODULE ${CMAKE_SOURCE_DIR}/tests/examples/${probe}_probe.c)
     target_link_libraries(ribbon_snapshot_${probe}_probe PRIVATE ${CMAKE_DL_LIBS})
     string(TOUPPER ${probe} _qel_probe)

@@ -484,16 +484,17 @@ TEST(RibbonSnapshotCrystal, AMapFilesFiguresAreThoseOfItsOwnPointsFromOneRead) {
   EXPECT_NE(numbers->error.find("does not suit space group"), std::string::npos) << numbers->error;
 
   // No finite value in a few points of a cell whose map would not fit in the memory at hand
-  // (400^3 points, within 300 MB of address space): refused as holding none, not for the memory.
+  // (500^3 points, within 600 MB of address space, of which the picture's context takes more
+  // than 300 before the map is read): refused as holding none, not for the memory.
   // AddressSanitizer reserves far more for its shadow memory: there the run is not limited.
   std::string const vast = dir.file("vast_blank.map");
-  float const cube_cell[6] = {400, 400, 400, 90, 90, 90};
-  int const vast_sampling[3] = {400, 400, 400}, corner[3] = {0, 0, 0}, few[3] = {4, 4, 4};
+  float const cube_cell[6] = {500, 500, 500, 90, 90, 90};
+  int const vast_sampling[3] = {500, 500, 500}, corner[3] = {0, 0, 0}, few[3] = {4, 4, 4};
   WriteMapBox(vast, cube_cell, vast_sampling, corner, few, 1, [](int, int, int) { return std::nanf(""); });
 #ifdef __SANITIZE_ADDRESS__
   std::string const limit = "";
 #else
-  std::string const limit = "ulimit -v 300000; ";
+  std::string const limit = "ulimit -v 600000; ";
 #endif
   std::string const err = dir.file("err.txt");
   qeltest::CommandRun const run =
