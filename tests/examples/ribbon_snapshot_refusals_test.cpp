@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -54,10 +56,27 @@ struct Refused {
 // The unprivileged user the program is run as where a file must not be ours to read.
 constexpr uid_t kNobody = 65534;
 
-// Runs the program as RunProgram does, but as the user nobody where the tests run as root (who
-// reads anything); standard error into err_file, opened before the user is given up.
+// Whether the user nobody may run the program: the build tree may stand in a folder closed to
+// others (a clone in a private temporary folder, say).
+bool NobodyRunsTheProgram() {
+  static bool const runs = [] {
+    pid_t const child = fork();
+    if (child == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
+      _exit(access(RIBBON_SNAPSHOT, X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }();
+  return runs;
+}
+
+// Runs the program as RunProgram does, but, where the tests run as root (who reads anything), as
+// the user nobody, or, where nobody may not run it, as root without the powers to read and search
+// past a file's mode; standard error into err_file, opened before those are given up.
 qeltest::CommandRun RunUnprivileged(std::string const& arguments, std::string const& err_file) {
   if (geteuid() != 0) return qeltest::RunProgram(arguments, err_file);
+  bool const as_nobody = NobodyRunsTheProgram();
   int out[2];
   if (pipe(out) != 0) return {-1, ""};
   std::string const command = "env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' " + arguments;
@@ -67,7 +86,12 @@ qeltest::CommandRun RunUnprivileged(std::string const& arguments, std::string co
     if (err < 0 || dup2(err, 2) < 0 || dup2(out[1], 1) < 0) _exit(126);
     close(out[0]);
     close(out[1]);
-    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+    if (as_nobody) {
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+    } else if (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+               prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0) {
+      _exit(126);  // root's programs keep only what the bounding set holds
+    }
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -244,10 +268,11 @@ TEST(RibbonSnapshotRefusals, EveryRefusalComesFirstAndSaysWhy) {
 
 // A coordinate or map file that is not ours to read is refused with the system's reason before
 // any stage line, the map before the coordinates are read. Run as an unprivileged user where the
-// tests run as root, its folder that user's, so that the outputs could be made there.
+// tests run as root, its folder that user's, so that the outputs could be made there (or as root
+// without the power to read past a file's mode, where that user may not run the program).
 TEST(RibbonSnapshotRefusals, AFileNotOursToReadIsRefusedWithTheSystemsReason) {
   qeltest::TempDir dir;
-  if (geteuid() == 0) {
+  if (geteuid() == 0 && NobodyRunsTheProgram()) {
     ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
   }
   std::string map(1024, '\0');
