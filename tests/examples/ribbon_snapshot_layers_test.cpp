@@ -293,8 +293,7 @@ TEST(RibbonSnapshotLayers, ASurfaceWhosePotentialDoesNotConvergeIsDrawnGrey) {
 TEST(RibbonSnapshotLayers, TheProgramSaysWhyTheSurfaceIsGrey) {
   qeltest::TempDir dir;
   std::string const err = dir.file("err.txt"), png = dir.file("out.png"), pov = dir.file("out.pov");
-  char const* options = std::getenv("ASAN_OPTIONS");
-  std::string const asan = std::string(options && *options ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
+  std::string const asan = qeltest::ProbedAsanOptions();
   qeltest::CommandRun const run = qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY LD_PRELOAD='" RELAX_PROBE
                                                       "' ASAN_OPTIONS='" + asan + "' '" RIBBON_SNAPSHOT "' --surface '" +
                                                       png + "' '" + kDefaultEntry + "' 2>'" + err + "'");
@@ -757,9 +756,7 @@ TEST(RibbonSnapshotLayers, StandardErrorStaysTheTerminalsWhileAMapLoads) {
   ASSERT_TRUE(Density().ok);
   qeltest::TempDir dir;
   std::string const err = dir.file("err.txt");
-  // The probe comes before the sanitizer runtime in a sanitizer build.
-  char const* options = std::getenv("ASAN_OPTIONS");
-  std::string const asan = std::string(options && *options ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
+  std::string const asan = qeltest::ProbedAsanOptions();
   qeltest::CommandRun run = qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY LD_PRELOAD='" OPEN_PROBE "' ASAN_OPTIONS='" +
                                                 asan + "' '" RIBBON_SNAPSHOT "' --map '" + Density().map + "' '" +
                                                 dir.file("out.png") + "' 2>'" + err + "'");

@@ -187,14 +187,11 @@ TEST(RibbonSnapshotMemory, WithoutALimitThePicturesContextIsAskedForInThePicture
   struct Case {
     std::string const& model;
     std::string renderer;  // the environment that keeps it from being made
-    std::string stages;  // the first words of each stage line, in order
     std::string line;
   } const cases[] = {
-      {entry, no_vendor, "Read Bonds: Secondary Primitives: ", "cannot draw into the off-screen buffer"},
-      {entry, "LIBGL_DRIVERS_PATH=/nonexistent", "Read Bonds: Secondary Primitives: ",
-       "cannot draw into the off-screen buffer"},
-      {waters, no_vendor, "Read Bonds: Secondary Primitives: ",
-       in + " holds nothing to draw (no chain and no atom but water)"},
+      {entry, no_vendor, "cannot draw into the off-screen buffer"},
+      {entry, "LIBGL_DRIVERS_PATH=/nonexistent", "cannot draw into the off-screen buffer"},
+      {waters, no_vendor, in + " holds nothing to draw (no chain and no atom but water)"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.renderer + ": " + c.line);
@@ -203,10 +200,10 @@ TEST(RibbonSnapshotMemory, WithoutALimitThePicturesContextIsAskedForInThePicture
         qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + c.renderer + " '" RIBBON_SNAPSHOT "' '" + png + "' '" +
                             in + "' 2>'" + err + "'");
     EXPECT_EQ(ExitCode(run.status), 1);
-    std::string stages;
+    std::string stages;  // the first words of each stage line, in order
     for (std::size_t at = 0; at < run.out.size(); at = run.out.find('\n', at) + 1)
       stages += run.out.substr(at, run.out.find(' ', at) - at) + " ";
-    EXPECT_EQ(stages, c.stages) << run.out;
+    EXPECT_EQ(stages, "Read Bonds: Secondary Primitives: ") << run.out;
     EXPECT_EQ(qeltest::ReadFile(err), "ribbon_snapshot: " + c.line + "\n");
     std::filesystem::remove(err);
     EXPECT_EQ(Listed(dir.path()), std::set<std::string>{"in.pdb"});
@@ -219,9 +216,7 @@ TEST(RibbonSnapshotMemory, APictureThatRunsOutOfMemoryAsItIsWrittenSaysSoInThePi
   qeltest::TempDir dir;
   std::string const png = dir.file("out.png"), err = dir.file("err.txt");
   qeltest::WriteFile(png, "earlier");
-  // The probe comes before the sanitizer runtime in a sanitizer build.
-  char const* options = std::getenv("ASAN_OPTIONS");
-  std::string const asan = std::string(options && *options ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
+  std::string const asan = qeltest::ProbedAsanOptions();
   qeltest::CommandRun const run = qeltest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY LD_PRELOAD='" DEFLATE_PROBE
                                                       "' ASAN_OPTIONS='" + asan + "' '" RIBBON_SNAPSHOT "' '" + png +
                                                       "' 2>'" + err + "'");

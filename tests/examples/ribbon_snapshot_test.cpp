@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "imaging/pixfile/image_info.h"
+#include "tests/examples/staged.h"
 #include "tests/harness/capture.h"
 
 namespace {
@@ -430,13 +431,6 @@ TEST(RibbonSnapshot, ARefusalOrASignalAfterTheOutputIsMadeLeavesNothingBeside) {
   }
 }
 
-// The sanitizer options of a run with a probe preloaded, which comes before the sanitizer
-// runtime in a sanitizer build.
-std::string ProbedAsanOptions() {
-  char const* options = std::getenv("ASAN_OPTIONS");
-  return std::string(options && *options ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
-}
-
 std::set<std::string> Names(std::string const& folder) {
   std::set<std::string> names;
   for (auto const& file : std::filesystem::directory_iterator(folder)) names.insert(file.path().filename());
@@ -450,7 +444,7 @@ std::set<std::string> Names(std::string const& folder) {
 // a gif's named fresh file alike, nothing else beside them.
 TEST(RibbonSnapshot, ASignalAsThePictureTakesItsNameLeavesAMatchedPair) {
   std::string const entry = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
-  std::string const asan = ProbedAsanOptions();
+  std::string const asan = qeltest::ProbedAsanOptions();
   struct Case {
     char const* picture;
     bool earlier;  // a picture and a scene of an earlier run stand
@@ -490,7 +484,7 @@ TEST(RibbonSnapshot, ASignalAsThePictureTakesItsNameLeavesAMatchedPair) {
 // picture is kept.
 TEST(RibbonSnapshot, APictureOrASceneThatCannotTakeItsNameIsNamedOnOneLine) {
   std::string const entry = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
-  std::string const asan = ProbedAsanOptions();
+  std::string const asan = qeltest::ProbedAsanOptions();
   struct Case {
     char const* picture;
     bool earlier;  // a picture and a scene of an earlier run stand
@@ -539,7 +533,7 @@ TEST(RibbonSnapshot, APictureOrASceneThatCannotTakeItsNameIsNamedOnOneLine) {
 // xbm's) included, and the earlier picture and scene as they were.
 TEST(RibbonSnapshot, ALibraryThatEndsTheProgramLeavesNoFreshFile) {
   std::string const entry = "/usr/share/doc/mustang-testdata/examples/pdbs/2drp1.pdb";
-  std::string const asan = ProbedAsanOptions();
+  std::string const asan = qeltest::ProbedAsanOptions();
   struct Case {
     char const* picture;
     char const* after;  // the stage line after which the program ends

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -40,6 +41,13 @@ inline CommandRun RunProgram(std::string const& arguments, std::string const& er
   return RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY '" RIBBON_SNAPSHOT "' " + arguments + " 2>'" + err_file + "'");
 }
 #endif
+
+// The sanitizer options of a run with a probe preloaded, which comes before the sanitizer
+// runtime in a sanitizer build.
+inline std::string ProbedAsanOptions() {
+  char const* options = std::getenv("ASAN_OPTIONS");
+  return std::string(options && *options ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
+}
 
 // A finished command's exit code; -1 when a signal ended it.
 inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
